@@ -1,0 +1,21 @@
+// The sample: the first 264 lines of the input, each entry empty or owning a copy of
+// one line exactly as the line reader delivered it.
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string>
+
+namespace pagetwin {
+
+inline constexpr int sample_size = 264;
+inline constexpr int lines_per_block = 66;
+
+struct Sample {
+  std::array<std::optional<std::string>, sample_size> entries{};
+  // For tests: the allocation for a line fails once this many more lines have been
+  // stored (-1: never), as when memory runs out.
+  int allocations_before_failure = -1;
+};
+
+}  // namespace pagetwin

@@ -1,0 +1,227 @@
+#include "platform/dos_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace pagetwin {
+
+namespace {
+constexpr size_t block_size = 1 << 20;
+
+void set_error(std::string* error, int err) {
+  if (error != nullptr) *error = std::strerror(err);
+}
+
+FileIdentity identity_of_fd(int fd) {
+  struct stat st {};
+  if (fd < 0 || fstat(fd, &st) != 0) return {};
+  return FileIdentity{st.st_dev, st.st_ino, true};
+}
+}  // namespace
+
+FileIdentity identity_of_path(const std::string& path) {
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0) return {};
+  return FileIdentity{st.st_dev, st.st_ino, true};
+}
+
+DosTextReader::DosTextReader() = default;
+DosTextReader::~DosTextReader() { close(); }
+
+bool DosTextReader::open(const std::string& path, std::string* error) {
+  close();
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) {
+    set_error(error, errno);
+    return false;
+  }
+  struct stat st {};
+  if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    set_error(error, EISDIR);
+    return false;
+  }
+  if (!block_) block_ = std::make_unique<unsigned char[]>(block_size);
+  fd_ = fd;
+  pos_ = end_ = 0;
+  at_end_ = false;
+  read_error_ = 0;
+  return true;
+}
+
+void DosTextReader::close() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+}
+
+FileIdentity DosTextReader::identity() const { return identity_of_fd(fd_); }
+
+bool DosTextReader::refill() {
+  if (at_end_ || fd_ < 0) return false;
+  for (;;) {
+    const ssize_t got = ::read(fd_, block_.get(), block_size);
+    if (got > 0) {
+      pos_ = 0;
+      end_ = static_cast<size_t>(got);
+      return true;
+    }
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) read_error_ = errno;
+    at_end_ = true;
+    return false;
+  }
+}
+
+bool DosTextReader::read_line(std::string_view& line) {
+  size_t n = 0;
+  for (;;) {
+    if (pos_ == end_ && !refill()) break;
+    const unsigned char* p = block_.get() + pos_;
+    const unsigned char* const stop = block_.get() + end_;
+    while (p != stop && n < max_line_length) {
+      const unsigned char ch = *p++;
+      if (ch == '\r') continue;
+      if (ch == ctrl_z) {
+        at_end_ = true;
+        pos_ = end_;
+        line = std::string_view(line_, n);
+        return n != 0;
+      }
+      line_[n++] = static_cast<char>(ch);
+      if (ch == '\n') {
+        pos_ = static_cast<size_t>(p - block_.get());
+        line = std::string_view(line_, n);
+        return true;
+      }
+    }
+    pos_ = static_cast<size_t>(p - block_.get());
+    if (n == max_line_length) break;
+  }
+  line = std::string_view(line_, n);
+  return n != 0;
+}
+
+DosAppendWriter::DosAppendWriter() = default;
+DosAppendWriter::~DosAppendWriter() { close(); }
+
+bool DosAppendWriter::open(const std::string& path, std::string* error) {
+  close();
+  created_ = false;
+  write_error_ = 0;
+  int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0 && errno == ENOENT) {
+    fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+    created_ = fd >= 0;
+  }
+  if (fd < 0) {
+    set_error(error, errno);
+    return false;
+  }
+  struct stat st {};
+  if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    set_error(error, EISDIR);
+    return false;
+  }
+  if (!block_) block_ = std::make_unique<char[]>(block_size);
+  used_ = 0;
+  fd_ = fd;
+  return true;
+}
+
+FileIdentity DosAppendWriter::identity() const { return identity_of_fd(fd_); }
+
+off_t DosAppendWriter::size_on_disk() const {
+  struct stat st {};
+  if (fd_ < 0 || fstat(fd_, &st) != 0) return 0;
+  return st.st_size;
+}
+
+void DosAppendWriter::put(const char* data, size_t size) {
+  while (size > 0) {
+    if (used_ == block_size && !flush()) return;
+    const size_t room = block_size - used_;
+    const size_t take = size < room ? size : room;
+    std::memcpy(block_.get() + used_, data, take);
+    used_ += take;
+    data += take;
+    size -= take;
+  }
+}
+
+void DosAppendWriter::write(std::string_view text) {
+  if (fd_ < 0 || write_error_ != 0) return;
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  while (p != end) {
+    const auto* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
+    if (lf == nullptr) {
+      put(p, static_cast<size_t>(end - p));
+      return;
+    }
+    put(p, static_cast<size_t>(lf - p));
+    put("\r\n", 2);
+    p = lf + 1;
+  }
+}
+
+bool DosAppendWriter::flush() {
+  if (fd_ < 0) return write_error_ == 0;
+  size_t done = 0;
+  while (done < used_ && write_error_ == 0) {
+    const ssize_t put = ::write(fd_, block_.get() + done, used_ - done);
+    if (put > 0) {
+      done += static_cast<size_t>(put);
+    } else if (put < 0 && errno == EINTR) {
+      continue;
+    } else {
+      write_error_ = put < 0 ? errno : ENOSPC;
+    }
+  }
+  used_ = 0;
+  return write_error_ == 0;
+}
+
+bool DosAppendWriter::close() {
+  if (fd_ < 0) return write_error_ == 0;
+  flush();
+  if (::close(fd_) != 0 && write_error_ == 0) write_error_ = errno;
+  fd_ = -1;
+  return write_error_ == 0;
+}
+
+bool BinaryReader::open(const std::string& path) {
+  close();
+  file_ = std::fopen(path.c_str(), "rb");
+  return file_ != nullptr;
+}
+
+void BinaryReader::close() {
+  if (file_ != nullptr) std::fclose(file_);
+  file_ = nullptr;
+}
+
+bool BinaryReader::read_line(std::string& line, size_t max_bytes) {
+  line.clear();
+  if (file_ == nullptr) return false;
+  while (line.size() < max_bytes) {
+    const int ch = std::getc(file_);
+    if (ch == EOF) break;
+    line.push_back(static_cast<char>(ch));
+    if (ch == '\n') break;
+  }
+  return !line.empty();
+}
+
+bool BinaryReader::seek(long offset) {
+  if (file_ == nullptr || offset < 0) return false;
+  return std::fseek(file_, offset, SEEK_SET) == 0;
+}
+
+long BinaryReader::tell() const { return file_ == nullptr ? -1 : std::ftell(file_); }
+
+}  // namespace pagetwin

@@ -1,0 +1,120 @@
+// DOS-style text files on this system. The reader delivers lines as the design's
+// text mode did: carriage returns dropped wherever they stand, Ctrl-Z ends the
+// input, at most 131 characters a line with the line feed counted and kept, longer
+// lines in pieces. Lines are byte strings with a length: a NUL byte is data. The
+// appending writer turns every line feed into CR LF. Both are buffered in large
+// blocks, since the splitter streams whole files through them.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace pagetwin {
+
+inline constexpr size_t max_line_length = 131;  // line feed included
+inline constexpr uint8_t ctrl_z = 0x1A;
+
+// Identity of an open file on this system, so that two spellings of one file compare equal.
+struct FileIdentity {
+  dev_t device = 0;
+  ino_t inode = 0;
+  bool known = false;
+  bool operator==(const FileIdentity& other) const {
+    return known && other.known && device == other.device && inode == other.inode;
+  }
+};
+
+FileIdentity identity_of_path(const std::string& path);
+
+class DosTextReader {
+ public:
+  DosTextReader();
+  ~DosTextReader();
+  DosTextReader(const DosTextReader&) = delete;
+  DosTextReader& operator=(const DosTextReader&) = delete;
+
+  // Opens a regular file (or anything readable that is not a directory) for reading.
+  bool open(const std::string& path, std::string* error = nullptr);
+  void close();
+  bool is_open() const { return fd_ >= 0; }
+
+  // The next line, valid until the next call; false at the end of the input (end of
+  // file, a Ctrl-Z, or a read error: see failed()).
+  bool read_line(std::string_view& line);
+  bool failed() const { return read_error_ != 0; }
+  int read_error() const { return read_error_; }
+  FileIdentity identity() const;
+
+ private:
+  bool refill();
+
+  int fd_ = -1;
+  std::unique_ptr<unsigned char[]> block_;
+  size_t pos_ = 0;
+  size_t end_ = 0;
+  bool at_end_ = false;
+  int read_error_ = 0;
+  char line_[max_line_length + 1];
+};
+
+class DosAppendWriter {
+ public:
+  DosAppendWriter();
+  ~DosAppendWriter();  // flushes and closes
+  DosAppendWriter(const DosAppendWriter&) = delete;
+  DosAppendWriter& operator=(const DosAppendWriter&) = delete;
+
+  // Opens for appending; the file is created when it does not exist.
+  bool open(const std::string& path, std::string* error = nullptr);
+  // Whether this open created the file.
+  bool created() const { return created_; }
+  bool is_open() const { return fd_ >= 0; }
+  FileIdentity identity() const;
+  // Bytes on disk in this file (what was there before, plus what was flushed).
+  off_t size_on_disk() const;
+
+  // Appends `text`, each line feed as CR LF. After a write error nothing more is written.
+  void write(std::string_view text);
+  // Writes out the buffer; false after any write error.
+  bool flush();
+  bool close();
+  bool ok() const { return write_error_ == 0; }
+  int write_error() const { return write_error_; }
+
+ private:
+  void put(const char* data, size_t size);
+
+  int fd_ = -1;
+  bool created_ = false;
+  std::unique_ptr<char[]> block_;
+  size_t used_ = 0;
+  int write_error_ = 0;
+};
+
+// A file read in binary mode, a line at a time, with positioning: the help files.
+class BinaryReader {
+ public:
+  BinaryReader() = default;
+  ~BinaryReader() { close(); }
+  BinaryReader(const BinaryReader&) = delete;
+  BinaryReader& operator=(const BinaryReader&) = delete;
+
+  bool open(const std::string& path);
+  void close();
+  bool is_open() const { return file_ != nullptr; }
+  // At most `max_bytes` bytes, stopping after a line feed; false at the end of the file.
+  bool read_line(std::string& line, size_t max_bytes);
+  // Sets the position; false (and the position unchanged) for a negative offset.
+  bool seek(long offset);
+  long tell() const;
+
+ private:
+  std::FILE* file_ = nullptr;
+};
+
+}  // namespace pagetwin

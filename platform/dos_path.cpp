@@ -1,0 +1,37 @@
+#include "platform/dos_path.h"
+
+namespace pagetwin {
+
+PathParts split_path(std::string_view path) {
+  PathParts parts;
+  const size_t slash = path.rfind('/');
+  const size_t name_start = slash == std::string_view::npos ? 0 : slash + 1;
+  parts.directory = std::string(path.substr(0, name_start));
+  const std::string_view name = path.substr(name_start);
+  const size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos) {
+    parts.base = std::string(name);
+  } else {
+    parts.base = std::string(name.substr(0, dot));
+    parts.extension = std::string(name.substr(dot));
+  }
+  return parts;
+}
+
+std::string join_path(const PathParts& parts) { return parts.directory + parts.base + parts.extension; }
+
+std::string upper_ascii(std::string_view text) {
+  std::string out(text);
+  for (char& ch : out)
+    if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
+  return out;
+}
+
+std::string page_file_name(std::string_view typed_path, std::string_view extension) {
+  PathParts parts = split_path(typed_path);
+  parts.base = upper_ascii(parts.base);
+  parts.extension = std::string(extension);
+  return join_path(parts);
+}
+
+}  // namespace pagetwin

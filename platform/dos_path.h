@@ -1,0 +1,27 @@
+// Names of files as the splitter builds them on this file system: the directory is
+// everything up to the last '/', kept exactly as typed; the extension is the last
+// component's part from its last dot; there is no drive and nothing is cut.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace pagetwin {
+
+struct PathParts {
+  std::string directory;  // with its trailing '/', or empty
+  std::string base;
+  std::string extension;  // with its leading '.', or empty
+};
+
+PathParts split_path(std::string_view path);
+std::string join_path(const PathParts& parts);
+
+// ASCII letters upper-cased; every other byte unchanged.
+std::string upper_ascii(std::string_view text);
+
+// The name of a page file for the typed input path: its directory as typed, its base
+// name upper-cased, and `extension` in place of its own.
+std::string page_file_name(std::string_view typed_path, std::string_view extension);
+
+}  // namespace pagetwin

@@ -1,0 +1,101 @@
+// The machine the program runs on: what the PC's BIOS gave the design (keyboard,
+// timer tick, bell, cursor, screen blanking, display kind) and nothing more, over
+// the video memory. Two machines implement it: the terminal that users get and the
+// scripted machine that tests drive.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/video.h"
+
+namespace pagetwin {
+
+// Thrown by Machine::exit_program and caught in main (or by a test): unwinding
+// flushes and closes every open file on the way out.
+struct ProgramExit {
+  int status;
+};
+
+// Key words as the BIOS keyboard service returns them: scan code high, character low.
+inline constexpr uint8_t scan_code(uint16_t key) { return static_cast<uint8_t>(key >> 8); }
+inline constexpr uint8_t char_code(uint16_t key) { return static_cast<uint8_t>(key & 0xFF); }
+
+namespace key {
+inline constexpr uint16_t esc = 0x011B;
+inline constexpr uint16_t enter = 0x1C0D;
+inline constexpr uint16_t ctrl_c = 0x2E03;
+inline constexpr uint16_t space = 0x3920;
+inline constexpr uint16_t backspace = 0x0E08;
+inline constexpr uint16_t tab = 0x0F09;
+inline constexpr uint16_t f1 = 0x3B00;
+inline constexpr uint16_t f2 = 0x3C00;
+inline constexpr uint16_t f10 = 0x4400;
+inline constexpr uint16_t home = 0x4700;
+inline constexpr uint16_t up = 0x4800;
+inline constexpr uint16_t pgup = 0x4900;
+inline constexpr uint16_t left = 0x4B00;
+inline constexpr uint16_t right = 0x4D00;
+inline constexpr uint16_t end = 0x4F00;
+inline constexpr uint16_t down = 0x5000;
+inline constexpr uint16_t pgdn = 0x5100;
+inline constexpr uint16_t ins = 0x5200;
+inline constexpr uint16_t del = 0x5300;
+}  // namespace key
+
+inline constexpr int display_monochrome = 7;
+inline constexpr int display_colour = 1;
+
+class Machine {
+ public:
+  virtual ~Machine() = default;
+
+  VideoMemory& video() { return video_; }
+  const VideoMemory& video() const { return video_; }
+
+  // Keyboard: is a key waiting (it stays waiting); take the next key, waiting for one.
+  virtual bool key_waiting() = 0;
+  virtual uint16_t take_key() = 0;
+
+  // The 16-bit timer tick word, about 18.2 changes a second; wraps from 65535 to 0.
+  virtual uint16_t tick_word() = 0;
+
+  // Blocks until a key is waiting or the tick word has changed since the call began.
+  // Pauses call it between their passes, so waiting costs no CPU.
+  virtual void idle() = 0;
+
+  virtual void bell() = 0;
+
+  // 7 for a monochrome display, 1 for colour.
+  virtual int display_kind() const = 0;
+
+  // 1: send only the cells that changed; 0: repaint everything. Same picture either way.
+  virtual void set_output_method(int method) { output_method_ = method; }
+  int output_method() const { return output_method_; }
+
+  // Cells changed outside a wait; the machine may draw them, at a rate of its choosing.
+  virtual void screen_changed() {}
+  // One step of an exploding window opening has been drawn into video memory.
+  virtual void animation_step() {}
+
+  // The window kit's start-up and shut-down: the user's screen is saved, and later given back.
+  virtual void save_user_screen() {}
+  virtual void restore_user_screen() {}
+
+  // Standard output while the screen is in use: written at the hardware cursor as a
+  // teletype would (CR to column 0, LF a row down, scrolling at the bottom).
+  void teletype(std::string_view text);
+
+  // Ends the program with `status` by unwinding to main.
+  [[noreturn]] void exit_program(int status) { throw ProgramExit{status}; }
+
+ protected:
+  // Every byte that went through teletype(), for tests to read.
+  virtual void on_standard_output(std::string_view) {}
+
+  VideoMemory video_;
+  int output_method_ = 1;
+};
+
+}  // namespace pagetwin

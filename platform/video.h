@@ -1,0 +1,38 @@
+// The PC text screen as the program sees it: 80 x 25 cells, each a code page 437
+// character byte and an attribute byte, plus the hardware cursor.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace pagetwin {
+
+struct Cell {
+  uint8_t ch = ' ';
+  uint8_t attr = 0x07;
+  bool operator==(const Cell&) const = default;
+};
+
+struct HardwareCursor {
+  int row = 0;
+  int col = 0;
+  bool shown = true;
+  bool operator==(const HardwareCursor&) const = default;
+};
+
+struct VideoMemory {
+  static constexpr int rows = 25;
+  static constexpr int cols = 80;
+
+  std::array<Cell, rows * cols> cells{};
+  HardwareCursor cursor;
+
+  Cell& at(int row, int col) { return cells[row * cols + col]; }
+  const Cell& at(int row, int col) const { return cells[row * cols + col]; }
+  static bool inside(int row, int col) { return row >= 0 && row < rows && col >= 0 && col < cols; }
+
+  // Blanks the rectangle to spaces in `attr`, as the BIOS scroll service does with a count of 0.
+  void blank(int top, int left, int bottom, int right, uint8_t attr);
+};
+
+}  // namespace pagetwin

@@ -1,0 +1,106 @@
+// The text-window kit: bordered, overlapping windows over the video memory. Each
+// open window owns a copy of the cells it covers and the cursor as it was; closing
+// writes them back, so closing last-opened-first restores the screen exactly.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "platform/machine.h"
+
+namespace pagetwin {
+
+namespace window_flags {
+inline constexpr uint16_t exploding = 800;
+inline constexpr uint16_t no_border = 1000;
+}  // namespace window_flags
+
+namespace box {
+inline constexpr uint8_t top_left = 201, top_right = 187, bottom_left = 200, bottom_right = 188;
+inline constexpr uint8_t horizontal = 205, vertical = 186;
+}  // namespace box
+
+struct Window {
+  uint32_t mark = 0;  // tells a live window record from a dead or foreign one
+  int row = 0, col = 0;        // outer top-left corner
+  int width = 0, height = 0;   // inside size
+  bool bordered = true;
+  // The program changes these two directly for bright writes.
+  uint16_t window_attr = 0;
+  uint16_t border_attr = 0;
+  int cur_row = 0, cur_col = 0;  // text cursor, inside position
+  bool wrap = false;
+  bool sync = false;
+  std::vector<Cell> covered;     // the cells beneath, row by row over the outer rectangle
+  HardwareCursor cursor_before;  // the hardware cursor when the window was opened
+
+  int outer_width() const { return bordered ? width + 2 : width; }
+  int outer_height() const { return bordered ? height + 2 : height; }
+  int inside_top() const { return bordered ? row + 1 : row; }
+  int inside_left() const { return bordered ? col + 1 : col; }
+};
+
+using WindowHandle = Window*;
+
+class WindowKit {
+ public:
+  explicit WindowKit(Machine& machine) : machine_(machine) {}
+  WindowKit(const WindowKit&) = delete;
+  WindowKit& operator=(const WindowKit&) = delete;
+
+  // The open-window operation. Null, with nothing drawn, when no memory is left.
+  WindowHandle wn_open(uint16_t flags, int row, int col, int width, int height, uint16_t window_attr,
+                       uint16_t border_attr);
+  int wn_close(WindowHandle w);
+  int wn_title(WindowHandle w, std::string_view text);
+  int wn_puts(WindowHandle w, int row, int col, std::string_view text);
+  int wn_putsa(WindowHandle w, int row, int col, std::string_view text, uint16_t attr);
+  int wn_printf(WindowHandle w, const char* format, ...) __attribute__((format(printf, 3, 4)));
+  int wn_clr(WindowHandle w);
+  int wn_locate(WindowHandle w, int row, int col);
+  int wn_wrap(WindowHandle w, int flag);
+  int wn_sync(WindowHandle w, int flag);
+
+  // Start-up saves the whole screen and the cursor; shut-down puts them back.
+  int wn_init();
+  int wn_exit();
+  // Display timing for direct video writes: there is no retrace to wait for here.
+  int wn_dmode(int mode);
+
+  // 0: every screen access as through the BIOS (the machine repaints whole frames);
+  // 1: direct video output. The picture is the same either way.
+  void set_output_method(int method) {
+    output_method_ = method;
+    machine_.set_output_method(method);
+  }
+  int output_method() const { return output_method_; }
+
+  int display_kind = display_colour;
+
+  // For tests: the open-window operation fails as if memory ran out once this many
+  // more windows have been opened (-1: never).
+  int opens_before_failure = -1;
+
+  size_t open_windows() const { return stack_.size(); }
+  WindowHandle topmost() const { return stack_.empty() ? nullptr : stack_.back().get(); }
+
+ private:
+  bool valid(WindowHandle w) const;
+  [[noreturn]] void bad_handle(const char* operation);
+  void draw_border(const Window& w);
+  void fill_inside(const Window& w, int top, int bottom);
+  void explode(const Window& w);
+  void put_text(Window& w, int row, int col, std::string_view text, uint16_t attr);
+  void follow_cursor(const Window& w);
+
+  Machine& machine_;
+  int output_method_ = 1;
+  std::vector<std::unique_ptr<Window>> stack_;
+  bool started_ = false;
+  std::vector<Cell> saved_screen_;
+  HardwareCursor saved_cursor_;
+};
+
+}  // namespace pagetwin

@@ -1,0 +1,85 @@
+// Screen tables: the constant text of every message window and of the help menu.
+// A table is a list of lines, each with its own row and column inside the window,
+// ended by a line whose row is 0.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <initializer_list>
+#include <string_view>
+
+#include "platform/window_kit.h"
+
+namespace pagetwin {
+
+struct ScreenLine {
+  int16_t row = 0;  // 0 ends the table
+  int16_t col = 0;
+  const char* text = "";
+  int16_t code = 0;  // what menu_select returns for this line; never 99
+};
+
+struct ScreenTable {
+  static constexpr int capacity = 25;  // 24 lines and the end line
+  int16_t first = 0;
+  int16_t last = 0;
+  std::array<ScreenLine, capacity> lines{};
+};
+
+inline constexpr ScreenLine end_line{0, 0, "", 9};
+
+// Builds a table from its lines in drawing order and closes it with the end line.
+constexpr ScreenTable make_table(int16_t first, int16_t last, std::initializer_list<ScreenLine> lines) {
+  ScreenTable table;
+  table.first = first;
+  table.last = last;
+  size_t i = 0;
+  for (const ScreenLine& line : lines) table.lines[i++] = line;
+  table.lines[i] = end_line;
+  for (++i; i < table.lines.size(); ++i) table.lines[i] = ScreenLine{0, 0, "", 0};
+  return table;
+}
+constexpr ScreenTable make_table(std::initializer_list<ScreenLine> lines) { return make_table(0, 0, lines); }
+
+constexpr size_t text_length(const char* text) {
+  size_t n = 0;
+  while (text[n] != '\0') ++n;
+  return n;
+}
+
+// Where a message window stands, as passed to the open-window operation, with its table.
+struct MessageWindow {
+  uint16_t flags, row, col, width, height;
+  const ScreenTable* table;
+};
+
+// True when every line of the table lies inside the window's inside area and the
+// table has its end line: checked at compile time for every window of the program.
+constexpr bool table_fits(const ScreenTable& table, int width, int height) {
+  for (const ScreenLine& line : table.lines) {
+    if (line.row == 0) return true;
+    if (line.row >= height || line.col >= width) return false;
+    if (line.col + static_cast<int>(text_length(line.text)) > width) return false;
+  }
+  return false;
+}
+constexpr bool fits(const MessageWindow& w) { return table_fits(*w.table, w.width, w.height); }
+
+// Colour-scheme globals of the run: the background colour and the current pair.
+struct ColourScheme {
+  uint16_t background_colour = 1;  // blue; 0 on a monochrome display
+  uint16_t window_attr = 0;
+  uint16_t border_attr = 0;
+};
+
+// Opens a window with the seven values unchanged and writes every line of `table`.
+WindowHandle open_screen(WindowKit& kit, uint16_t flags, int row, int col, int width, int height, uint16_t window_attr,
+                         uint16_t border_attr, const ScreenTable& table);
+
+// The same for a message window with the current attribute pair.
+WindowHandle open_screen(WindowKit& kit, const MessageWindow& w, const ColourScheme& colours);
+
+// A bright write of a title: bit 3 of the border attribute set for this one call.
+int bright_title(WindowKit& kit, WindowHandle w, std::string_view text);
+
+}  // namespace pagetwin
