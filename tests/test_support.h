@@ -9,8 +9,47 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
+
+#include "platform/scripted_machine.h"
 
 namespace pagetwin::testing_support {
+
+// Records every distinct screen the program shows while it waits, with the tick at
+// which it first showed: whole runs can then be checked frame by frame.
+class ScreenRecorder {
+ public:
+  struct Frame {
+    uint32_t tick;
+    VideoMemory video;
+    std::vector<std::string> text() const { return screen_text(video); }
+    std::string row(int r, int c = 0, int w = 80) const { return screen_row_text(video, r, c, w); }
+  };
+
+  explicit ScreenRecorder(ScriptedMachine& machine) {
+    machine.on_wait = [this](ScriptedMachine& m) {
+      if (frames.empty() || frames.back().video.cells != m.video().cells ||
+          frames.back().video.cursor != m.video().cursor)
+        frames.push_back(Frame{m.now(), m.video()});
+    };
+  }
+
+  // The first frame whose row `r` from column `c` starts with `text`; null if none.
+  const Frame* find(const std::string& text, int r, int c) const {
+    for (const Frame& f : frames)
+      if (f.row(r, c, static_cast<int>(text.size())) == text) return &f;
+    return nullptr;
+  }
+  // The first frame that shows `text` anywhere.
+  const Frame* find_anywhere(const std::string& text) const {
+    for (const Frame& f : frames)
+      for (const std::string& row : f.text())
+        if (row.find(text) != std::string::npos) return &f;
+    return nullptr;
+  }
+
+  std::vector<Frame> frames;
+};
 
 // A fresh directory under the system's temporary directory, removed afterwards.
 class ScratchDir {

@@ -1,0 +1,153 @@
+// The fixed texts of the run's windows, one source line per screen line, with the
+// place and size of the window each is shown in.
+#pragma once
+
+#include "screen/screen_table.h"
+
+namespace pagetwin::run_screens {
+
+inline constexpr const char* status_text = "                 Press F1 for help, or ESC to end processing";
+inline constexpr const char* main_title = " Pagetwin ";
+
+inline constexpr ScreenTable banner_screen = make_table({
+    {1, 5, "P A G E T W I N"},
+    {2, 5, ""},
+    {4, 3, "Prints your ASCII text"},
+    {5, 3, "files on both sides of"},
+    {6, 3, "computer paper with"},
+    {7, 3, "odd and even pages put"},
+    {8, 3, "in separate files."},
+});
+
+inline constexpr ScreenTable usage_screen = make_table({
+    {1, 3, "The program requires the name of an ASCII text"},
+    {2, 3, "file to print.  Please re-enter the command in"},
+    {3, 3, "this form:"},
+    {5, 7, "PAGETWIN <filename.ext>"},
+    {7, 3, "where <filename.ext> is the full name and ext-"},
+    {8, 3, "ention of the file you wish to print."},
+});
+
+inline constexpr ScreenTable cannot_open_screen = make_table({
+    {1, 3, "The program requires the name of an ASCII text"},
+    {2, 3, "file to print.  The file you specified couldn't"},
+    {3, 3, "be opened."},
+});
+
+inline constexpr ScreenTable blank_pages_screen = make_table({
+    {1, 2, "  The file appears to have no formfeeds in it.  It has"},
+    {2, 2, "  blank lines at 66 line intervals indicating that "},
+    {3, 2, "  page breaks assume a standard page length."},
+    {5, 2, "  Press any key to proceed."},
+});
+
+inline constexpr ScreenTable no_structure_screen = make_table({
+    {1, 2, "  The file appears to be organized without either "},
+    {2, 2, "  forced formfeeds, or blanks between pages.  In other"},
+    {3, 2, "  words, if you printed this using a normal DOS COPY "},
+    {4, 2, "  or PRINT command, it would come out in one unbroken"},
+    {5, 2, "  strip, with the only possible breaks between pages "},
+    {6, 2, "  decided on by your printer - and most printers do"},
+    {7, 2, "  not necessarily provide those breaks."},
+    {9, 2, "  Pagetwin will set 58 lines to each page and"},
+    {10, 2, "  insert page numbers."},
+    {12, 2, "  Press: any key to proceed."},
+});
+
+inline constexpr ScreenTable few_formfeeds_screen = make_table({
+    {1, 2, "  The file appears to have formfeeds in it.  This"},
+    {2, 2, "  means that the page contents were decided at the"},
+    {3, 2, "  time the file was created.  Unfortunately the"},
+    {4, 2, "  number of formfeeds detected in the 264 line"},
+    {5, 2, "  sample needs to be 4 or more, or else the file"},
+    {6, 2, "  has been set up for more than 66 lines to a page"},
+    {7, 2, "  and Pagetwin isn't able to cope with that at"},
+    {8, 2, "  this time.  Edit the file to remove the form-"},
+    {9, 2, "  feeds before re-running Pagetwin."},
+    {11, 2, "                Press: ESC to quit"},
+});
+
+inline constexpr ScreenTable formfeeds_screen = make_table({
+    {1, 2, "  The file appears to have formfeeds in it.  This"},
+    {2, 2, "  means that the page contents were decided at the"},
+    {3, 2, "  time the file was created.  "},
+    {5, 2, "  Press any key to proceed."},
+});
+
+inline constexpr ScreenTable pitch10_screen = make_table({
+    {1, 2, "  The maximum line length found in the sample is"},
+    {2, 2, "  65 or less characters.  This will look best if"},
+    {3, 2, "  it is printed in 10 characters per inch or "},
+    {4, 2, "  Pica style.  This is the normal style that most"},
+    {5, 2, "  printers start out in when they are first turned"},
+    {6, 2, "  on.  Before printing your two output files, make"},
+    {7, 2, "  sure that your printer is set correctly."},
+    {9, 12, "  Press any key to continue..."},
+});
+
+inline constexpr ScreenTable pitch12_screen = make_table({
+    {1, 2, "  The maximum line length found in the sample is"},
+    {2, 2, "  greater than 65, but less than 84.  This will"},
+    {3, 2, "  look best if it is printed in 12 characters"},
+    {4, 2, "  per inch or Elite Style.  Set your printer to"},
+    {5, 2, "  this setting before printing your two output"},
+    {6, 2, "  files."},
+    {8, 12, "  Press any key to continue..."},
+});
+
+inline constexpr ScreenTable pitch17_screen = make_table({
+    {1, 2, "  The maximum line length found in the sample is"},
+    {2, 2, "  greater than 84, but less than 120.  This will"},
+    {3, 2, "  look best if it is printed in 17 characters"},
+    {4, 2, "  per inch or Compressed style.  Set your printer"},
+    {5, 2, "  to this setting before printing your two output"},
+    {6, 2, "  files."},
+    {8, 12, "  Press any key to continue..."},
+});
+
+inline constexpr ScreenTable pitch17_wide_screen = make_table({
+    {1, 2, "  The maximum line length found in the sample is"},
+    {2, 2, "  greater than 120 characters.  This will look"},
+    {3, 2, "  reasonably good if printed in 17 characters"},
+    {4, 2, "  per inch or Compressed style.  Set your printer"},
+    {5, 2, "  to this setting before printing your two output"},
+    {6, 2, "  files.  Providing margins at the edges will not"},
+    {7, 2, "  be possible with lines of this length."},
+    {9, 12, "  Press any key to continue..."},
+});
+
+inline constexpr ScreenTable closing_screen = make_table({
+    {1, 7, "PAGETWIN"},
+    {2, 0, "  Version " PAGETWIN_VERSION},
+    {3, 0, "  Two-sided printing for"},
+    {4, 0, "  plain text files."},
+    {5, 0, "  Thank you for using it."},
+});
+
+using window_flags::exploding;
+
+inline constexpr MessageWindow banner_window{0, 5, 24, 29, 11, &banner_screen};
+inline constexpr MessageWindow usage_window{exploding, 7, 14, 52, 10, &usage_screen};
+inline constexpr MessageWindow cannot_open_window{exploding, 7, 13, 54, 5, &cannot_open_screen};
+inline constexpr MessageWindow few_formfeeds_window{0, 4, 9, 60, 13, &few_formfeeds_screen};
+inline constexpr MessageWindow formfeeds_window{0, 7, 9, 60, 7, &formfeeds_screen};
+inline constexpr MessageWindow blank_pages_window{0, 7, 9, 60, 7, &blank_pages_screen};
+inline constexpr MessageWindow no_structure_window{0, 2, 9, 60, 18, &no_structure_screen};
+inline constexpr MessageWindow pitch10_window{0, 5, 10, 57, 11, &pitch10_screen};
+inline constexpr MessageWindow pitch12_window{0, 5, 10, 57, 10, &pitch12_screen};
+inline constexpr MessageWindow pitch17_window{0, 5, 10, 57, 10, &pitch17_screen};
+inline constexpr MessageWindow pitch17_wide_window{0, 5, 10, 57, 11, &pitch17_wide_screen};
+inline constexpr MessageWindow closing_window{exploding, 7, 27, 25, 7, &closing_screen};
+
+static_assert(fits(banner_window) && fits(usage_window) && fits(cannot_open_window));
+static_assert(fits(few_formfeeds_window) && fits(formfeeds_window) && fits(blank_pages_window) &&
+              fits(no_structure_window));
+static_assert(fits(pitch10_window) && fits(pitch12_window) && fits(pitch17_window) && fits(pitch17_wide_window));
+static_assert(fits(closing_window));
+static_assert(text_length("files on both sides of") <= 26, "the banner's fifth row holds at most 26 characters");
+
+// The advice window for each line-length class, 1 to 4.
+inline constexpr const MessageWindow* advice_windows[] = {&pitch10_window, &pitch12_window, &pitch17_window,
+                                                          &pitch17_wide_window};
+
+}  // namespace pagetwin::run_screens

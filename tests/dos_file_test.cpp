@@ -1,0 +1,171 @@
+#include "platform/dos_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <vector>
+
+#include "test_support.h"
+
+namespace pagetwin {
+namespace {
+
+using testing_support::read_file;
+using testing_support::ScratchDir;
+using testing_support::write_file;
+
+std::vector<std::string> read_all_lines(const std::string& path) {
+  DosTextReader reader;
+  EXPECT_TRUE(reader.open(path));
+  std::vector<std::string> lines;
+  std::string_view line;
+  while (reader.read_line(line)) lines.emplace_back(line);
+  return lines;
+}
+
+TEST(DosTextReader, DeliversLinesAsDosTextMode) {
+  const std::string a130(130, 'a'), a131(131, 'a'), a132(132, 'a');
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::vector<std::string> lines;
+  };
+  const std::vector<Case> cases = {
+      {"empty file", "", {}},
+      {"plain lines", "one\ntwo\n", {"one\n", "two\n"}},
+      {"CR LF ends", "one\r\ntwo\r\n", {"one\n", "two\n"}},
+      {"CR anywhere is dropped", "o\rne\r\r\n\r", {"one\n"}},
+      {"CR-only line ends join", "a\rb\rc", {"abc"}},
+      {"no final line feed", "one\ntwo", {"one\n", "two"}},
+      {"Ctrl-Z ends the input", "one\ntw\x1Ao\nthree\n", {"one\n", "tw"}},
+      {"Ctrl-Z first", "\x1A" "abc\n", {}},
+      {"130 characters come whole", a130 + "\n", {a130 + "\n"}},
+      {"131 characters come as a piece and a bare line feed", a131 + "\n", {a131, "\n"}},
+      {"132 characters", a132 + "\n", {a131, "a\n"}},
+      {"CR does not count towards the 131", a130 + "\r\n", {a130 + "\n"}},
+      {"NUL is data", std::string("a\0b\n", 4), {std::string("a\0b\n", 4)}},
+      {"formfeed is data", "\fpage\n", {"\fpage\n"}},
+  };
+  ScratchDir dir;
+  for (const Case& c : cases) {
+    write_file(dir.file("in"), c.bytes);
+    EXPECT_EQ(read_all_lines(dir.file("in")), c.lines) << c.name;
+  }
+}
+
+TEST(DosTextReader, LinesSpanningBlockBoundariesComeWhole) {
+  ScratchDir dir;
+  std::string bytes;
+  std::vector<std::string> expected;
+  for (int i = 0; bytes.size() < (3u << 20); ++i) {
+    std::string line(static_cast<size_t>(i % 97), static_cast<char>('a' + i % 26));
+    bytes += line + "\r\n";
+    expected.push_back(line + "\n");
+  }
+  write_file(dir.file("big"), bytes);
+  EXPECT_EQ(read_all_lines(dir.file("big")), expected);
+}
+
+TEST(DosTextReader, RefusesDirectoriesAndMissingFiles) {
+  ScratchDir dir;
+  DosTextReader reader;
+  std::string error;
+  EXPECT_FALSE(reader.open(dir.path().string(), &error));
+  EXPECT_FALSE(error.empty());
+  EXPECT_FALSE(reader.open(dir.file("missing"), &error));
+}
+
+TEST(DosAppendWriter, WritesLineFeedsAsCrLfAndAppends) {
+  ScratchDir dir;
+  const std::string path = dir.file("out");
+  {
+    DosAppendWriter writer;
+    ASSERT_TRUE(writer.open(path));
+    EXPECT_TRUE(writer.created());
+    writer.write("a\nb");
+    writer.write(std::string("\0\n\n", 3));
+    EXPECT_TRUE(writer.close());
+  }
+  EXPECT_EQ(read_file(path), std::string("a\r\nb\0\r\n\r\n", 9));
+  {
+    DosAppendWriter writer;
+    ASSERT_TRUE(writer.open(path));
+    EXPECT_FALSE(writer.created());
+    writer.write("c\n");
+  }  // the destructor flushes
+  EXPECT_EQ(read_file(path), std::string("a\r\nb\0\r\n\r\nc\r\n", 12));
+}
+
+TEST(DosAppendWriter, ReportsOpenFailures) {
+  ScratchDir dir;
+  write_file(dir.file("plain"), "x");
+  DosAppendWriter writer;
+  std::string error;
+  EXPECT_FALSE(writer.open(dir.file("plain") + "/REPORT.1ST", &error));  // through a regular file
+  EXPECT_FALSE(error.empty());
+  EXPECT_FALSE(writer.open(dir.path().string(), &error));  // a directory
+}
+
+TEST(DosAppendWriter, WriteErrorIsDetectedAndStopsWriting) {
+  // A file-size limit in a child process: the writes fail with EFBIG.
+  ScratchDir dir;
+  const std::string path = dir.file("limited");
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{4096, 4096};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    DosAppendWriter writer;
+    if (!writer.open(path)) _exit(10);
+    for (int i = 0; i < 2000; ++i) writer.write("0123456789\n");
+    const bool closed = writer.close();
+    _exit(closed ? 11 : (writer.write_error() == EFBIG ? 0 : 12));
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(read_file(path).size(), 4096u);
+}
+
+TEST(BinaryReader, ReadsPiecesOfAtMostTheGivenSizeAndSeeks) {
+  ScratchDir dir;
+  write_file(dir.file("h"), "abc\r\n" + std::string(100, 'x') + "\r\nend");
+  BinaryReader reader;
+  ASSERT_TRUE(reader.open(dir.file("h")));
+  std::string line;
+  ASSERT_TRUE(reader.read_line(line, 79));
+  EXPECT_EQ(line, "abc\r\n");
+  ASSERT_TRUE(reader.read_line(line, 79));
+  EXPECT_EQ(line, std::string(79, 'x'));
+  ASSERT_TRUE(reader.read_line(line, 79));
+  EXPECT_EQ(line, std::string(21, 'x') + "\r\n");
+  EXPECT_EQ(reader.tell(), 107);
+  ASSERT_TRUE(reader.read_line(line, 79));
+  EXPECT_EQ(line, "end");
+  EXPECT_FALSE(reader.read_line(line, 79));
+  EXPECT_TRUE(reader.seek(1));
+  ASSERT_TRUE(reader.read_line(line, 79));
+  EXPECT_EQ(line, "bc\r\n");
+  EXPECT_FALSE(reader.seek(-1));
+  EXPECT_EQ(reader.tell(), 5);
+}
+
+TEST(FileIdentity, LinksAndSpellingsOfOneFileCompareEqual) {
+  ScratchDir dir;
+  write_file(dir.file("a"), "x");
+  ASSERT_EQ(link(dir.file("a").c_str(), dir.file("b").c_str()), 0);
+  write_file(dir.file("c"), "x");
+  EXPECT_EQ(identity_of_path(dir.file("a")), identity_of_path(dir.file("b")));
+  EXPECT_EQ(identity_of_path(dir.file("a")), identity_of_path(dir.path().string() + "/./a"));
+  EXPECT_FALSE(identity_of_path(dir.file("a")) == identity_of_path(dir.file("c")));
+  EXPECT_FALSE(identity_of_path(dir.file("none")) == identity_of_path(dir.file("none")));
+}
+
+}  // namespace
+}  // namespace pagetwin
