@@ -1,0 +1,234 @@
+#include "screen/menu.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/scripted_machine.h"
+#include "run/program.h"
+
+namespace pagetwin {
+namespace {
+
+// A title, three choices and a footer; choices are lines 1 to 3.
+constexpr ScreenTable three_choices = make_table(1, 3, {
+    {1, 1, "Title", 0},
+    {3, 2, "Alpha", 11},
+    {4, 2, "Beta", 12},
+    {5, 2, "Gamma", 13},
+    {7, 1, "Footer", 0},
+});
+static_assert(table_fits(three_choices, 20, 8));
+
+// One choice only: every move comes back to it.
+constexpr ScreenTable one_choice = make_table(1, 1, {
+    {1, 1, "Title", 0},
+    {3, 2, "Only", 21},
+});
+
+constexpr uint16_t normal = 0x70, highlight = 0x17;
+constexpr int win_row = 4, win_col = 10;
+
+class MenuTest : public ::testing::Test {
+ protected:
+  int16_t select(const ScreenTable& table = three_choices, int close_on_choice = 0) {
+    return menu_select(p, 0, win_row, win_col, 20, 8, normal, highlight, table, close_on_choice);
+  }
+  // The screen row of a table line's inside row.
+  static int screen_row(int inside_row) { return win_row + 1 + inside_row; }
+  // The inside rows drawn in the highlight attribute while the menu waits for its first key.
+  std::vector<int> highlighted_rows_at_wait() {
+    std::vector<int> rows;
+    const VideoMemory& v = machine.video();
+    for (int r = 0; r < 8; ++r)
+      if (v.at(screen_row(r), win_col + 3).attr == highlight) rows.push_back(r);
+    return rows;
+  }
+  // Presses `keys`, then Enter; returns the code chosen and the bar's rows seen at each wait.
+  int16_t choose_after(std::initializer_list<uint16_t> keys, std::vector<std::vector<int>>* bars = nullptr,
+                       const ScreenTable& table = three_choices) {
+    for (uint16_t k : keys) machine.press(k);
+    machine.press(key::enter);
+    if (bars != nullptr)
+      machine.on_wait = [this, bars](ScriptedMachine&) { bars->push_back(highlighted_rows_at_wait()); };
+    const int16_t code = select(table);
+    machine.on_wait = nullptr;
+    return code;
+  }
+
+  ScriptedMachine machine;
+  Program p{machine};
+};
+
+TEST_F(MenuTest, FirstCallDrawsTheTableAndHighlightsFirst) {
+  machine.press(key::esc);
+  std::vector<std::string> rows;
+  std::vector<uint8_t> attrs;
+  HardwareCursor cursor;
+  uint8_t border = 0;
+  machine.on_wait = [&](ScriptedMachine& m) {
+    for (int r = 0; r < 8; ++r) rows.push_back(screen_row_text(m.video(), screen_row(r), win_col + 1, 8));
+    for (int r : {3, 4, 5, 7}) attrs.push_back(m.video().at(screen_row(r), win_col + 3).attr);
+    cursor = m.video().cursor;
+    border = m.video().at(win_row, win_col).attr;
+  };
+  EXPECT_EQ(select(), 99);
+  EXPECT_EQ(rows, (std::vector<std::string>{"        ", " Title  ", "        ", "  Alpha ", "  Beta  ", "  Gamma ",
+                                            "        ", " Footer "}));
+  EXPECT_EQ(attrs, (std::vector<uint8_t>{highlight, normal, normal, normal}));
+  // The hardware cursor stands visible on the highlighted line's first character.
+  EXPECT_EQ(cursor, (HardwareCursor{screen_row(3), win_col + 1 + 2, true}));
+  EXPECT_EQ(border, highlight);
+}
+
+TEST_F(MenuTest, EscAsFirstKeyClosesTheWindowAndRestoresTheScreen) {
+  machine.video().at(screen_row(3), win_col + 3) = Cell{'#', 0x42};
+  machine.video().cursor = HardwareCursor{20, 5, true};
+  const VideoMemory before = machine.video();
+  machine.press(key::esc);
+  EXPECT_EQ(select(), 99);
+  EXPECT_FALSE(p.menu.menu_open);
+  EXPECT_EQ(p.kit.open_windows(), 0u);
+  EXPECT_EQ(machine.video().cells, before.cells);
+  EXPECT_EQ(machine.video().cursor, before.cursor);
+}
+
+TEST_F(MenuTest, MovesWrapAroundBothWays) {
+  struct Case {
+    std::initializer_list<uint16_t> keys;
+    int16_t code;
+  };
+  const Case cases[] = {
+      {{}, 11},
+      {{key::down}, 12},
+      {{key::down, key::down}, 13},
+      {{key::down, key::down, key::down}, 11},  // Down on last goes to first
+      {{key::up}, 13},                          // Up on first goes to last
+      {{key::up, key::up, key::up}, 11},
+      {{key::right, key::space}, 13},
+      {{key::left}, 13},
+      {{key::backspace, key::backspace}, 12},
+      {{key::del}, 13},
+      {{key::down, key::up}, 11},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::vector<int>> bars;
+    EXPECT_EQ(choose_after(c.keys, &bars), c.code);
+    // Exactly one choice is highlighted at every wait.
+    for (const auto& bar : bars) EXPECT_EQ(bar.size(), 1u);
+    ASSERT_EQ(machine.keys_left(), 0u);
+    machine.press(key::esc);
+    select();  // closes the menu so the next case opens it afresh
+  }
+}
+
+TEST_F(MenuTest, OnlyTheScanCodeCounts) {
+  // Keypad 2, 8, 6, 4 with Num Lock on, the grey arrows, keypad Del as '.', each with
+  // a character code that differs from the plain arrow keys'.
+  struct Case {
+    uint16_t key;
+    int16_t code;
+  };
+  const Case cases[] = {
+      {0x5032, 12}, {0x50E0, 12}, {0x4D36, 12}, {0x4DE0, 12},  // next
+      {0x4838, 13}, {0x48E0, 13}, {0x4B34, 13}, {0x4BE0, 13},  // previous
+      {0x532E, 13}, {0x53E0, 13}, {0x0E7F, 13},                // Del, Ctrl-Backspace
+      {0x3900, 12},                                            // Space without its character
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(choose_after({c.key}), c.code) << std::hex << c.key;
+    machine.press(key::esc);
+    select();
+  }
+  // Enter and Esc likewise: Ctrl-Enter (character 0x0A, scan 28) chooses, and a key
+  // with scan code 1 leaves whatever its character code.
+  machine.press_all({0x1C0A});
+  EXPECT_EQ(select(), 11);
+  machine.press(0x0100);
+  EXPECT_EQ(select(), 99);
+}
+
+TEST_F(MenuTest, OtherKeysChangeNothing) {
+  std::vector<std::vector<int>> bars;
+  EXPECT_EQ(choose_after({key::down, key::f1, 0x1E61, key::tab, key::f10, key::home, key::end, key::pgup, key::pgdn,
+                          key::ins, key::ctrl_c, 0x2C7A},
+                         &bars),
+            12);
+  ASSERT_GE(bars.size(), 3u);
+  for (size_t i = 1; i < bars.size(); ++i) EXPECT_EQ(bars[i], std::vector<int>{4});
+}
+
+TEST_F(MenuTest, FirstEqualsLastDrawsTheSameLineForEveryMove) {
+  std::vector<std::vector<int>> bars;
+  EXPECT_EQ(choose_after({key::down, key::up, key::space, key::del}, &bars, one_choice), 21);
+  for (const auto& bar : bars) EXPECT_EQ(bar, std::vector<int>{3});
+}
+
+TEST_F(MenuTest, EnterWithoutCloseKeepsWindowAndBar) {
+  machine.press_all({key::down, key::down, key::enter});
+  EXPECT_EQ(select(), 13);
+  EXPECT_TRUE(p.menu.menu_open);
+  EXPECT_EQ(p.kit.open_windows(), 1u);
+  EXPECT_EQ(p.menu.menu_choice, 3);
+  EXPECT_EQ(machine.video().at(screen_row(5), win_col + 3).attr, highlight);
+
+  // Scribble inside the window: the next call must neither reopen nor redraw it.
+  machine.video().at(screen_row(1), win_col + 2) = Cell{'*', 0x70};
+  std::vector<int> bar;
+  machine.on_wait = [&](ScriptedMachine&) { bar = highlighted_rows_at_wait(); };
+  machine.press(key::esc);
+  EXPECT_EQ(select(), 99);
+  EXPECT_EQ(bar, std::vector<int>{5});
+  EXPECT_EQ(p.kit.open_windows(), 0u);
+  EXPECT_FALSE(p.menu.menu_open);
+  EXPECT_EQ(p.menu.menu_choice, 3);  // Esc leaves the remembered choice alone
+
+  // A fresh opening starts on first again.
+  machine.on_wait = nullptr;
+  machine.press(key::enter);
+  EXPECT_EQ(select(), 11);
+}
+
+TEST_F(MenuTest, CallWhileOpenDoesNotRedraw) {
+  machine.press(key::enter);
+  EXPECT_EQ(select(), 11);
+  machine.video().at(screen_row(1), win_col + 2) = Cell{'*', 0x70};
+  machine.press(key::enter);
+  EXPECT_EQ(select(), 11);
+  EXPECT_EQ(machine.video().at(screen_row(1), win_col + 2).ch, '*');
+}
+
+TEST_F(MenuTest, EnterWithCloseClosesAndTheNextCallStartsOnFirst) {
+  machine.press_all({key::down, key::enter});
+  EXPECT_EQ(select(three_choices, 1), 12);
+  EXPECT_FALSE(p.menu.menu_open);
+  EXPECT_EQ(p.kit.open_windows(), 0u);
+  machine.press(key::enter);
+  EXPECT_EQ(select(three_choices, 1), 11);
+}
+
+TEST_F(MenuTest, RememberedChoiceOutsideTheTableStartsOnFirst) {
+  machine.press_all({key::down, key::down, key::enter});
+  EXPECT_EQ(select(), 13);  // menu_choice 3, window left open
+  // A table whose choices end at line 2: index 3 is beyond its last.
+  constexpr ScreenTable two = make_table(1, 2, {{1, 1, "Title", 0}, {3, 2, "One", 31}, {4, 2, "Two", 32}});
+  machine.press(key::enter);
+  EXPECT_EQ(select(two), 31);
+  // And one whose choices begin after it.
+  constexpr ScreenTable later = make_table(4, 5, {{1, 1, "T", 0}, {2, 1, "", 0}, {3, 1, "", 0}, {4, 1, "", 0},
+                                                  {5, 2, "Four", 44}, {6, 2, "Five", 45}});
+  p.menu.menu_choice = 1;
+  machine.press(key::enter);
+  EXPECT_EQ(select(later), 44);
+}
+
+TEST_F(MenuTest, WindowThatCannotOpenGives99AtOnce) {
+  const VideoMemory before = machine.video();
+  p.kit.opens_before_failure = 0;
+  machine.press(key::enter);
+  EXPECT_EQ(select(), 99);
+  EXPECT_FALSE(p.menu.menu_open);
+  EXPECT_EQ(machine.keys_left(), 1u);  // no key was read
+  EXPECT_EQ(machine.video().cells, before.cells);
+}
+
+}  // namespace
+}  // namespace pagetwin
