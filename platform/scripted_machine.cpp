@@ -1,8 +1,14 @@
 #include "platform/scripted_machine.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace pagetwin {
+
+void ScriptedMachine::press(uint16_t word, uint32_t at_tick) {
+  auto later = std::find_if(script_.begin(), script_.end(), [at_tick](const ScriptKey& k) { return k.tick > at_tick; });
+  script_.insert(later, ScriptKey{at_tick, word});
+}
 
 bool ScriptedMachine::key_waiting() { return !script_.empty() && script_.front().tick <= now_; }
 

@@ -28,9 +28,8 @@ class ScriptedMachine : public Machine {
 
   explicit ScriptedMachine(int display_kind = display_colour) : display_kind_(display_kind) {}
 
-  // Keys are released in the order given; a key's tick is clamped to be no earlier
-  // than the key before it.
-  void press(uint16_t word, uint32_t at_tick = 0) { script_.push_back({at_tick, word}); }
+  // Keys are released in tick order; keys of the same tick in the order given.
+  void press(uint16_t word, uint32_t at_tick = 0);
   void press_all(std::initializer_list<uint16_t> words, uint32_t at_tick = 0) {
     for (uint16_t w : words) press(w, at_tick);
   }

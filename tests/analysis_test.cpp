@@ -1,0 +1,230 @@
+#include "pages/analysis.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/scripted_machine.h"
+#include "run/program.h"
+#include "test_support.h"
+
+namespace pagetwin {
+namespace {
+
+using testing_support::ScratchDir;
+using testing_support::write_file;
+
+std::string lines(int count, const std::string& line = "text\n") {
+  std::string out;
+  for (int i = 0; i < count; ++i) out += line;
+  return out;
+}
+
+// Lines 1..count of text, with `formfeeds` formfeeds put into the given lines (0-based).
+std::string with_formfeeds(int count, std::initializer_list<int> at) {
+  std::vector<std::string> all(static_cast<size_t>(count), "text\n");
+  for (int k : at) all[static_cast<size_t>(k)] = "\f" + all[static_cast<size_t>(k)];
+  std::string out;
+  for (const auto& l : all) out += l;
+  return out;
+}
+
+class AnalysisTest : public ::testing::Test {
+ protected:
+  AnalysisTest() {
+    p.colours = ColourScheme{1, 0x71, 0x74};
+  }
+  int sample(const std::string& bytes) {
+    write_file(dir.file("in.txt"), bytes);
+    EXPECT_TRUE(p.run.input_file.open(dir.file("in.txt")));
+    const int longest = load_sample(p);
+    p.run.input_file.close();
+    return longest;
+  }
+  int formfeeds(const std::string& bytes) {
+    sample(bytes);
+    const int verdict = count_formfeeds(p);
+    p.kit.wn_close(p.run.message_window);
+    return verdict;
+  }
+  int blank_pages(const std::string& bytes) {
+    sample(bytes);
+    const int verdict = has_blank_line_pages(p);
+    p.kit.wn_close(p.run.message_window);
+    return verdict;
+  }
+
+  ScratchDir dir;
+  ScriptedMachine machine;
+  Program p{machine};
+};
+
+TEST_F(AnalysisTest, LongestLineGivesTheLineLengthClass) {
+  struct Case {
+    std::string line;
+    int longest;
+    int line_class;
+  };
+  const Case cases[] = {
+      {std::string(64, 'x') + "\n", 65, 1},  {std::string(65, 'x') + "\n", 66, 2},
+      {std::string(83, 'x') + "\n", 84, 2},  {std::string(84, 'x') + "\n", 85, 3},
+      {std::string(119, 'x') + "\n", 120, 3}, {std::string(120, 'x') + "\n", 121, 4},
+      {std::string(200, 'x') + "\n", 131, 4}, {std::string(70, 'x'), 70, 2},  // no final line feed
+  };
+  for (const Case& c : cases) {
+    ScriptedMachine m;
+    Program q(m);
+    q.colours = p.colours;
+    write_file(dir.file("c.txt"), "short\n" + c.line);
+    ASSERT_TRUE(q.run.input_file.open(dir.file("c.txt")));
+    const int longest = load_sample(q);
+    EXPECT_EQ(longest, c.longest) << c.line.size();
+    EXPECT_EQ(classify_line_length(longest), c.line_class) << c.line.size();
+  }
+  EXPECT_EQ(classify_line_length(-1), 1);
+  EXPECT_EQ(classify_line_length(0), 1);
+}
+
+TEST_F(AnalysisTest, SampleHoldsTheFirst264LinesExactlyAsRead) {
+  std::string bytes = "first\r\n" + std::string(131, 'y') + "\n";
+  for (int i = 0; i < 300; ++i) bytes += (i == 280 ? std::string(150, 'z') : std::string("line")) + "\n";
+  EXPECT_EQ(sample(bytes), 131);
+  EXPECT_EQ(p.sample.entries[0], "first\n");
+  EXPECT_EQ(p.sample.entries[1], std::string(131, 'y'));
+  EXPECT_EQ(p.sample.entries[2], "\n");
+  EXPECT_EQ(p.sample.entries[263], "line\n");
+  // Line 281 (150 characters) lies beyond the sample and is never measured.
+  ScriptedMachine m;
+  Program q(m);
+  q.colours = p.colours;
+  write_file(dir.file("d.txt"), lines(264) + std::string(150, 'z') + "\n");
+  ASSERT_TRUE(q.run.input_file.open(dir.file("d.txt")));
+  EXPECT_EQ(load_sample(q), 5);
+}
+
+TEST_F(AnalysisTest, EmptyFileLeavesEveryEntryEmpty) {
+  EXPECT_EQ(sample(""), 0);
+  for (const auto& entry : p.sample.entries) EXPECT_FALSE(entry.has_value());
+}
+
+TEST_F(AnalysisTest, MemoryRunningOutKeepsTheLinesReadSoFar) {
+  p.sample.allocations_before_failure = 3;
+  EXPECT_EQ(sample(lines(10, std::string(90, 'x') + "\n")), -1);
+  EXPECT_TRUE(p.sample.entries[2].has_value());
+  EXPECT_FALSE(p.sample.entries[3].has_value());
+  EXPECT_EQ(p.kit.open_windows(), 0u);
+}
+
+TEST(LoadSample, ShowsItsWindowWhileLoadingAndClosesIt) {
+  // Every change of the cells is caught, since loading does not wait.
+  struct FrameCatcher : ScriptedMachine {
+    void screen_changed() override { frames.push_back(video()); }
+    std::vector<VideoMemory> frames;
+  } machine;
+  Program p(machine);
+  p.colours = ColourScheme{1, 0x71, 0x74};
+  ScratchDir dir;
+  write_file(dir.file("in.txt"), "a\n");
+  ASSERT_TRUE(p.run.input_file.open(dir.file("in.txt")));
+  const VideoMemory before = machine.video();
+  load_sample(p);
+  bool shown = false;
+  for (const VideoMemory& v : machine.frames)
+    shown = shown || (screen_row_text(v, 10, 29, 17) == "Putting first 264" &&
+                      screen_row_text(v, 11, 29, 17) == "lines into memory" && v.at(10, 29).attr == 0x71);
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(machine.video().cells, before.cells);
+  EXPECT_EQ(p.kit.open_windows(), 0u);
+}
+
+TEST_F(AnalysisTest, FormfeedVerdictThresholds) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    int verdict;
+  };
+  const std::vector<Case> cases = {
+      {"empty file", "", 0},
+      {"no formfeed", lines(300), 0},
+      {"only in the first line", with_formfeeds(300, {0}), 0},
+      {"3 in 264 lines", with_formfeeds(300, {5, 70, 263}), 1},
+      {"4 in 264 lines", with_formfeeds(300, {5, 70, 140, 263}), 2},
+      {"4 in one line", lines(10) + "\f\f\f\f\n" + lines(280), 2},
+      {"beyond the sample do not count", with_formfeeds(300, {5, 70, 140, 264, 280}), 1},
+      {"150 lines with one", with_formfeeds(150, {40}), 1},
+      {"131 lines with one", with_formfeeds(131, {40}), 2},
+  };
+  for (const Case& c : cases) {
+    ScriptedMachine m;
+    Program q(m);
+    q.colours = p.colours;
+    write_file(dir.file("f.txt"), c.bytes);
+    ASSERT_TRUE(q.run.input_file.open(dir.file("f.txt")));
+    load_sample(q);
+    EXPECT_EQ(count_formfeeds(q), c.verdict) << c.name;
+    EXPECT_EQ(m.now(), 36u) << "the check pauses 2 seconds";
+  }
+}
+
+TEST_F(AnalysisTest, FormfeedCountStopsAtTheFirstEmptyEntry) {
+  p.sample.entries[1] = "a\n";
+  p.sample.entries[3] = "\f\n";  // after the gap: not examined
+  EXPECT_EQ(count_formfeeds(p), 0);
+}
+
+TEST_F(AnalysisTest, FormfeedCheckWindowStaysOpenForTheRun) {
+  sample("a\n");
+  count_formfeeds(p);
+  ASSERT_EQ(p.kit.open_windows(), 1u);
+  EXPECT_EQ(screen_row_text(machine.video(), 10, 29, 19), "Checking the sample");
+  EXPECT_EQ(screen_row_text(machine.video(), 11, 29, 13), "for formfeeds");
+  EXPECT_EQ(machine.video().at(8, 23), (Cell{box::top_left, 0x74}));
+  EXPECT_EQ(machine.video().at(10, 29).attr, 0x71);
+}
+
+TEST_F(AnalysisTest, BlankLinePagesVerdict) {
+  std::string block_spaces = lines(64) + "  \t\n\f\n";
+  struct Case {
+    const char* name;
+    std::string bytes;
+    int verdict;
+  };
+  const std::vector<Case> cases = {
+      {"empty file", "", 1},
+      {"64 lines", lines(64), 1},
+      {"65 lines ending in text", lines(65), 0},
+      {"66 lines, last two blank", lines(64) + "\n\n", 1},
+      {"blocks end in spaces, tabs or formfeeds only", block_spaces + block_spaces + block_spaces + block_spaces, 1},
+      {"one visible character ends a block", lines(64) + "\n.\n", 0},
+      {"the third block ends in text", lines(64) + "\n\n" + lines(64) + "\n\n" + lines(66), 0},
+      {"NUL counts as blank", lines(64) + std::string("\0\n\0\n", 4), 1},
+  };
+  for (const Case& c : cases) {
+    ScriptedMachine m;
+    Program q(m);
+    q.colours = p.colours;
+    write_file(dir.file("b.txt"), c.bytes);
+    ASSERT_TRUE(q.run.input_file.open(dir.file("b.txt")));
+    load_sample(q);
+    EXPECT_EQ(has_blank_line_pages(q), c.verdict) << c.name;
+    EXPECT_EQ(m.now(), 0u) << "no pause";
+  }
+}
+
+TEST(LineHasText, OnlyVisibleCharactersCount) {
+  EXPECT_EQ(line_has_text(std::nullopt), 0);
+  EXPECT_EQ(line_has_text(std::string()), 0);
+  EXPECT_EQ(line_has_text(std::string(" \t\f\n", 4)), 0);
+  EXPECT_EQ(line_has_text(std::string("\0 ", 2)), 0);
+  EXPECT_EQ(line_has_text(std::string("x")), 1);
+  EXPECT_EQ(line_has_text(std::string("  \x01\n")), 1);
+}
+
+TEST(MakeGutter, WidthInSpacesAtLeastOne) {
+  EXPECT_EQ(make_gutter(12), std::string(12, ' '));
+  EXPECT_EQ(make_gutter(16), std::string(16, ' '));
+  EXPECT_EQ(make_gutter(1), " ");
+  EXPECT_EQ(make_gutter(0), " ");
+  EXPECT_EQ(make_gutter(-5), " ");
+}
+
+}  // namespace
+}  // namespace pagetwin

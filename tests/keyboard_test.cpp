@@ -1,0 +1,125 @@
+#include "screen/keyboard.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/scripted_machine.h"
+#include "run/program.h"
+#include "test_support.h"
+
+namespace pagetwin {
+namespace {
+
+using testing_support::in_directory;
+using testing_support::ScratchDir;
+using testing_support::write_file;
+
+class KeyboardTest : public ::testing::Test {
+ protected:
+  // Help files without topics, so that F1 opens a help menu that Esc leaves at once.
+  void with_empty_help(const std::function<void()>& body) {
+    ScratchDir dir;
+    write_file(dir.file("pagetwin.ndx"), "");
+    write_file(dir.file("pagetwin.hlp"), "");
+    in_directory(dir.path(), body);
+  }
+
+  ScriptedMachine machine;
+  Program p{machine};
+};
+
+TEST_F(KeyboardTest, PauseRunsForEighteenTickChangesASecond) {
+  pause_seconds(p, 3);
+  EXPECT_EQ(machine.now(), 54u);
+  pause_seconds(p, 0);
+  EXPECT_EQ(machine.now(), 54u);
+}
+
+TEST_F(KeyboardTest, PauseOfZeroLeavesATypedKeyWaiting) {
+  machine.press('a');
+  pause_seconds(p, 0);
+  EXPECT_EQ(machine.keys_left(), 1u);
+}
+
+TEST_F(KeyboardTest, PauseEndsEarlyOnEscAndOnKeysWhoseLowSevenBitsAreEsc) {
+  for (uint16_t esc : {key::esc, static_cast<uint16_t>(0x019B)}) {
+    ScriptedMachine m;
+    Program q(m);
+    m.press(esc, 10);
+    pause_seconds(q, 5);
+    EXPECT_EQ(m.now(), 10u) << std::hex << esc;
+  }
+}
+
+TEST_F(KeyboardTest, OtherKeysAreDroppedOneAPassAndThePauseRunsOn) {
+  machine.press_all({'a', 'b', 'c'}, 5);
+  pause_seconds(p, 1);
+  EXPECT_EQ(machine.now(), 18u);
+  EXPECT_EQ(machine.keys_left(), 0u);
+}
+
+TEST_F(KeyboardTest, KeyTypedBeforeThePauseIsTakenInItsFirstPass) {
+  machine.press(key::esc);
+  pause_seconds(p, 8);
+  EXPECT_EQ(machine.now(), 0u);
+}
+
+TEST_F(KeyboardTest, F1RunsTheHelpMenuAndEndsThePause) {
+  machine.press(key::f1, 7);
+  machine.press(key::esc, 7);  // leaves the help menu
+  with_empty_help([&] { pause_seconds(p, 2); });
+  EXPECT_EQ(machine.now(), 7u);
+  EXPECT_EQ(machine.keys_left(), 0u);
+}
+
+TEST_F(KeyboardTest, CtrlCBlanksTheScreenAndEndsWithStatusZero) {
+  for (uint16_t ctrl_c : {key::ctrl_c, static_cast<uint16_t>(0x2E83)}) {
+    ScriptedMachine m;
+    Program q(m);
+    m.video().at(3, 3) = Cell{'X', 0x1F};
+    m.video().cursor = HardwareCursor{10, 10, false};
+    m.press(ctrl_c, 4);
+    try {
+      pause_seconds(q, 2);
+      ADD_FAILURE() << "Ctrl-C did not end the program";
+    } catch (const ProgramExit& exit) {
+      EXPECT_EQ(exit.status, 0);
+    }
+    EXPECT_EQ(m.video().at(3, 3), (Cell{' ', 0x07}));
+    EXPECT_EQ(m.video().cursor.row, 0);
+    EXPECT_EQ(m.video().cursor.col, 0);
+  }
+}
+
+TEST_F(KeyboardTest, TickWrapCountsAsOneChange) {
+  machine.set_now(65530);
+  pause_ticks(p, 10);
+  EXPECT_EQ(machine.now(), 65540u);
+}
+
+TEST_F(KeyboardTest, PollAbortKeyTakesOnlyTheFirstOfTwoKeys) {
+  EXPECT_EQ(poll_abort_key(p), 0);
+  machine.press_all({key::esc, 'x'});
+  EXPECT_EQ(poll_abort_key(p), 1);
+  EXPECT_EQ(machine.keys_left(), 1u);
+  EXPECT_EQ(poll_abort_key(p), 0);
+  EXPECT_EQ(machine.keys_left(), 0u);
+  machine.press(key::ctrl_c);
+  EXPECT_THROW(poll_abort_key(p), ProgramExit);
+}
+
+TEST_F(KeyboardTest, PollHelpKeyReactsToF1Only) {
+  machine.press_all({'x', key::f1, key::esc});
+  EXPECT_EQ(poll_help_key(p), 0);
+  with_empty_help([&] { EXPECT_EQ(poll_help_key(p), 1); });
+}
+
+TEST_F(KeyboardTest, WaitKeyBeepsAndReturnsAnyKeyUnchanged) {
+  for (uint16_t k : {key::esc, key::ctrl_c, key::f1, static_cast<uint16_t>('q')}) {
+    machine.press(k, machine.now() + 3);
+    EXPECT_EQ(wait_key(p), k);
+  }
+  EXPECT_EQ(machine.bells(), 4);
+}
+
+}  // namespace
+}  // namespace pagetwin
