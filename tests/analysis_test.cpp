@@ -27,6 +27,19 @@ std::string with_formfeeds(int count, std::initializer_list<int> at) {
   return out;
 }
 
+// A fresh program whose sample holds `bytes`, for one case of a table.
+struct Sampled {
+  Sampled(const ScratchDir& dir, const std::string& bytes) {
+    p.colours = ColourScheme{1, 0x71, 0x74};
+    write_file(dir.file("case.txt"), bytes);
+    EXPECT_TRUE(p.run.input_file.open(dir.file("case.txt")));
+    longest = load_sample(p);
+  }
+  ScriptedMachine machine;
+  Program p{machine};
+  int longest = 0;
+};
+
 class AnalysisTest : public ::testing::Test {
  protected:
   AnalysisTest() {
@@ -70,14 +83,9 @@ TEST_F(AnalysisTest, LongestLineGivesTheLineLengthClass) {
       {std::string(200, 'x') + "\n", 131, 4}, {std::string(70, 'x'), 70, 2},  // no final line feed
   };
   for (const Case& c : cases) {
-    ScriptedMachine m;
-    Program q(m);
-    q.colours = p.colours;
-    write_file(dir.file("c.txt"), "short\n" + c.line);
-    ASSERT_TRUE(q.run.input_file.open(dir.file("c.txt")));
-    const int longest = load_sample(q);
-    EXPECT_EQ(longest, c.longest) << c.line.size();
-    EXPECT_EQ(classify_line_length(longest), c.line_class) << c.line.size();
+    Sampled s(dir, "short\n" + c.line);
+    EXPECT_EQ(s.longest, c.longest) << c.line.size();
+    EXPECT_EQ(classify_line_length(s.longest), c.line_class) << c.line.size();
   }
   EXPECT_EQ(classify_line_length(-1), 1);
   EXPECT_EQ(classify_line_length(0), 1);
@@ -92,12 +100,7 @@ TEST_F(AnalysisTest, SampleHoldsTheFirst264LinesExactlyAsRead) {
   EXPECT_EQ(p.sample.entries[2], "\n");
   EXPECT_EQ(p.sample.entries[263], "line\n");
   // Line 281 (150 characters) lies beyond the sample and is never measured.
-  ScriptedMachine m;
-  Program q(m);
-  q.colours = p.colours;
-  write_file(dir.file("d.txt"), lines(264) + std::string(150, 'z') + "\n");
-  ASSERT_TRUE(q.run.input_file.open(dir.file("d.txt")));
-  EXPECT_EQ(load_sample(q), 5);
+  EXPECT_EQ(Sampled(dir, lines(264) + std::string(150, 'z') + "\n").longest, 5);
 }
 
 TEST_F(AnalysisTest, EmptyFileLeavesEveryEntryEmpty) {
@@ -153,14 +156,9 @@ TEST_F(AnalysisTest, FormfeedVerdictThresholds) {
       {"131 lines with one", with_formfeeds(131, {40}), 2},
   };
   for (const Case& c : cases) {
-    ScriptedMachine m;
-    Program q(m);
-    q.colours = p.colours;
-    write_file(dir.file("f.txt"), c.bytes);
-    ASSERT_TRUE(q.run.input_file.open(dir.file("f.txt")));
-    load_sample(q);
-    EXPECT_EQ(count_formfeeds(q), c.verdict) << c.name;
-    EXPECT_EQ(m.now(), 36u) << "the check pauses 2 seconds";
+    Sampled s(dir, c.bytes);
+    EXPECT_EQ(count_formfeeds(s.p), c.verdict) << c.name;
+    EXPECT_EQ(s.machine.now(), 36u) << "the check pauses 2 seconds";
   }
 }
 
@@ -198,14 +196,9 @@ TEST_F(AnalysisTest, BlankLinePagesVerdict) {
       {"NUL counts as blank", lines(64) + std::string("\0\n\0\n", 4), 1},
   };
   for (const Case& c : cases) {
-    ScriptedMachine m;
-    Program q(m);
-    q.colours = p.colours;
-    write_file(dir.file("b.txt"), c.bytes);
-    ASSERT_TRUE(q.run.input_file.open(dir.file("b.txt")));
-    load_sample(q);
-    EXPECT_EQ(has_blank_line_pages(q), c.verdict) << c.name;
-    EXPECT_EQ(m.now(), 0u) << "no pause";
+    Sampled s(dir, c.bytes);
+    EXPECT_EQ(has_blank_line_pages(s.p), c.verdict) << c.name;
+    EXPECT_EQ(s.machine.now(), 0u) << "no pause";
   }
 }
 
