@@ -34,17 +34,22 @@ DosTextReader::~DosTextReader() { close(); }
 
 bool DosTextReader::open(const std::string& path, std::string* error) {
   close();
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  // Non-blocking, so that naming a FIFO cannot hang the program at the open.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) {
     set_error(error, errno);
     return false;
   }
+  // The input is read twice (sampled, then split), so only a regular file will do:
+  // a directory cannot be read, and a FIFO or device would lose what the sample took.
   struct stat st {};
-  if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    const int err = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
     ::close(fd);
-    set_error(error, EISDIR);
+    if (error != nullptr) *error = err == EISDIR ? std::strerror(err) : "not a regular file";
     return false;
   }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   if (!block_) block_ = std::make_unique<unsigned char[]>(block_size);
   fd_ = fd;
   pos_ = end_ = 0;

@@ -38,7 +38,7 @@ class DosTextReader {
   DosTextReader(const DosTextReader&) = delete;
   DosTextReader& operator=(const DosTextReader&) = delete;
 
-  // Opens a regular file (or anything readable that is not a directory) for reading.
+  // Opens a regular file for reading; anything else (a directory, a FIFO, a device) is refused.
   bool open(const std::string& path, std::string* error = nullptr);
   void close();
   bool is_open() const { return fd_ >= 0; }

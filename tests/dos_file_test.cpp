@@ -70,13 +70,15 @@ TEST(DosTextReader, LinesSpanningBlockBoundariesComeWhole) {
   EXPECT_EQ(read_all_lines(dir.file("big")), expected);
 }
 
-TEST(DosTextReader, RefusesDirectoriesAndMissingFiles) {
+TEST(DosTextReader, RefusesAnythingButARegularFileWithoutBlocking) {
   ScratchDir dir;
-  DosTextReader reader;
-  std::string error;
-  EXPECT_FALSE(reader.open(dir.path().string(), &error));
-  EXPECT_FALSE(error.empty());
-  EXPECT_FALSE(reader.open(dir.file("missing"), &error));
+  ASSERT_EQ(mkfifo(dir.file("fifo").c_str(), 0600), 0);
+  for (const std::string& path : {dir.path().string(), dir.file("missing"), dir.file("fifo"), std::string("/dev/null")}) {
+    DosTextReader reader;
+    std::string error;
+    EXPECT_FALSE(reader.open(path, &error)) << path;
+    EXPECT_FALSE(error.empty()) << path;
+  }
 }
 
 TEST(DosAppendWriter, WritesLineFeedsAsCrLfAndAppends) {
