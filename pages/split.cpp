@@ -1,8 +1,293 @@
 #include "pages/split.h"
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "pages/split_formfeed.h"
+#include "pages/split_frame.h"
+#include "platform/dos_path.h"
+#include "run/program.h"
+#include "screen/keyboard.h"
+#include "screen/screen_table.h"
+
 namespace pagetwin {
 
-// Not yet built.
-int split_pages(Program&) { return split_done; }
+namespace {
+
+constexpr int page_length_66 = 66;
+
+// The messages of the splitter. Each names a file on the inside row after its
+// first line and, where there is one, the system's reason on the row below.
+struct SplitMessage {
+  MessageWindow window;
+  bool with_reason;
+};
+constexpr int16_t name_row = 2, reason_row = 3, name_col = 5;
+
+constexpr ScreenTable input_is_page_file_screen = make_table({
+    {1, 3, "The file to print is itself one of the page files:"},
+    {3, 3, "Pagetwin will not append to the file it is reading."},
+    {5, 3, "Press any key to continue..."},
+});
+constexpr ScreenTable page_files_are_one_screen = make_table({
+    {1, 3, "The two page files are one and the same file:"},
+    {3, 3, "Pagetwin will not write both halves into it."},
+    {5, 3, "Press any key to continue..."},
+});
+constexpr ScreenTable cannot_reopen_screen = make_table({
+    {1, 3, "The file to print couldn't be opened again:"},
+    {5, 3, "No page files were written."},
+    {6, 3, "Press any key to continue..."},
+});
+constexpr ScreenTable cannot_open_page_file_screen = make_table({
+    {1, 3, "A page file couldn't be opened or created:"},
+    {5, 3, "No pages were written."},
+    {6, 3, "Press any key to continue..."},
+});
+constexpr ScreenTable cannot_write_screen = make_table({
+    {1, 3, "A page file couldn't be written:"},
+    {5, 3, "The page files are incomplete."},
+    {6, 3, "Press any key to continue..."},
+});
+constexpr ScreenTable cannot_read_screen = make_table({
+    {1, 3, "The file to print couldn't be read to its end:"},
+    {5, 3, "The page files are incomplete."},
+    {6, 3, "Press any key to continue..."},
+});
+
+constexpr SplitMessage input_is_page_file{{800, 7, 11, 56, 6, &input_is_page_file_screen}, false};
+constexpr SplitMessage page_files_are_one{{800, 7, 11, 56, 6, &page_files_are_one_screen}, false};
+constexpr SplitMessage cannot_reopen{{800, 7, 11, 56, 7, &cannot_reopen_screen}, true};
+constexpr SplitMessage cannot_open_page_file{{800, 7, 11, 56, 7, &cannot_open_page_file_screen}, true};
+constexpr SplitMessage cannot_write{{800, 7, 11, 56, 7, &cannot_write_screen}, true};
+constexpr SplitMessage cannot_read{{800, 7, 11, 56, 7, &cannot_read_screen}, true};
+
+// True when the window has room for its table and for the rows the name and the reason take.
+constexpr bool message_fits(const SplitMessage& m) {
+  const int last_row = m.with_reason ? reason_row : name_row;
+  return fits(m.window) && last_row < m.window.height && name_col < m.window.width;
+}
+static_assert(message_fits(input_is_page_file));
+static_assert(message_fits(page_files_are_one));
+static_assert(message_fits(cannot_reopen));
+static_assert(message_fits(cannot_open_page_file));
+static_assert(message_fits(cannot_write));
+static_assert(message_fits(cannot_read));
+
+// A long name keeps its end, where the file's own name stands.
+std::string shown_name(std::string_view name, int room) {
+  if (static_cast<int>(name.size()) <= room) return std::string(name);
+  return "..." + std::string(name.substr(name.size() - static_cast<size_t>(room - 3)));
+}
+
+// Shows a message about `name` (and the system's `reason`, when the message has
+// one) and waits for a key.
+void show_message(Program& p, const SplitMessage& m, std::string_view name, std::string_view reason = {}) {
+  WindowHandle w = open_screen(p.kit, m.window, p.colours);
+  p.run.message_window = w;
+  const int room = m.window.width - name_col - 1;
+  p.kit.wn_puts(w, name_row, name_col, shown_name(name, room));
+  if (m.with_reason) p.kit.wn_puts(w, reason_row, name_col, reason);
+  wait_key(p);
+  p.kit.wn_close(w);
+  p.run.message_window = nullptr;
+}
+
+// A page file that this run created and has not written to is taken away again, so
+// that a run that wrote no page leaves nothing behind.
+void discard_if_created_empty(DosAppendWriter& file, const std::string& name) {
+  if (!file.is_open() || !file.created()) return;
+  const bool empty = file.size_on_disk() == 0;
+  file.close();
+  if (empty) unlink(name.c_str());
+}
+
+void discard_new_page_files(SplitFrame& f) {
+  discard_if_created_empty(f.odd_file, f.odd_name);
+  discard_if_created_empty(f.even_file, f.even_name);
+}
+
+// Opens the input again and the two page files, refusing any page file that is the
+// input itself or the other page file under another name. Shows why and returns
+// false when the pages cannot be written.
+bool open_split_files(SplitFrame& f) {
+  Program& p = f.p;
+  std::string reason;
+  if (!f.input.open(p.run.typed_name, &reason)) {
+    show_message(p, cannot_reopen, p.run.typed_name, reason);
+    return false;
+  }
+  const FileIdentity input = f.input.identity();
+  // Checked before anything is created, and again on the open files below, since a
+  // name may only reach an existing file once the other page file exists.
+  const FileIdentity odd_before = identity_of_path(f.odd_name);
+  const FileIdentity even_before = identity_of_path(f.even_name);
+  if (odd_before == input || even_before == input) {
+    show_message(p, input_is_page_file, odd_before == input ? f.odd_name : f.even_name);
+    return false;
+  }
+  if (odd_before == even_before) {
+    show_message(p, page_files_are_one, f.even_name);
+    return false;
+  }
+
+  const struct {
+    DosAppendWriter& file;
+    const std::string& name;
+  } page_files[] = {{f.odd_file, f.odd_name}, {f.even_file, f.even_name}};
+  for (const auto& page_file : page_files) {
+    if (!page_file.file.open(page_file.name, &reason)) {
+      discard_new_page_files(f);
+      show_message(p, cannot_open_page_file, page_file.name, reason);
+      return false;
+    }
+    if (page_file.file.identity() == input) {
+      discard_new_page_files(f);
+      show_message(p, input_is_page_file, page_file.name);
+      return false;
+    }
+  }
+  if (f.odd_file.identity() == f.even_file.identity()) {
+    discard_new_page_files(f);
+    show_message(p, page_files_are_one, f.even_name);
+    return false;
+  }
+  return true;
+}
+
+// The page file that first reported a write error.
+const DosAppendWriter& failed_page_file(const SplitFrame& f, const std::string** name) {
+  if (!f.odd_file.ok()) {
+    *name = &f.odd_name;
+    return f.odd_file;
+  }
+  *name = &f.even_name;
+  return f.even_file;
+}
+
+// The files written incompletely: says which and why, then closes the progress box.
+int fail_on_write_error(SplitFrame& f) {
+  const std::string* name = nullptr;
+  const int error = failed_page_file(f, &name).write_error();
+  show_message(f.p, cannot_write, *name, std::strerror(error));
+  f.odd_file.close();
+  f.even_file.close();
+  f.input.close();
+  f.p.kit.wn_close(f.p.run.progress_window);
+  f.p.run.progress_window = nullptr;
+  return split_failed;
+}
+
+// Writes `count` empty lines to the page's file.
+void write_line_feeds(DosAppendWriter& file, int count) {
+  static constexpr std::string_view line_feeds = "\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n";
+  for (; count > 0; count -= static_cast<int>(line_feeds.size()))
+    file.write(line_feeds.substr(0, std::min<size_t>(static_cast<size_t>(count), line_feeds.size())));
+}
+
+// The footer of a numbered page: two empty lines, "Page N" (behind the gutter on an
+// odd page) and five empty lines.
+void write_footer(SplitFrame& f, bool odd_page) {
+  DosAppendWriter& file = odd_page ? f.odd_file : f.even_file;
+  file.write("\n\n");
+  if (odd_page) file.write(f.gutter);
+  char text[32];
+  const int length = std::snprintf(text, sizeof text, "Page %d\n\n\n\n\n\n", f.page_number);
+  file.write(std::string_view(text, static_cast<size_t>(length)));
+}
+
+// Layouts 1 and 2: pages of `page_length` lines as read; numbered pages are filled up
+// with empty lines and closed with their footer.
+LoopEnd write_fixed_pages(SplitFrame& f, int page_length, bool numbered) {
+  std::string_view line;
+  while (f.input.read_line(line)) {
+    if (auto end = start_page(f)) return *end;
+    const bool odd = f.next_page_is_odd;
+    write_page_line(f, odd, line);
+    for (int count = 1; count < page_length; ++count) {
+      if (!f.input.read_line(line)) {
+        if (numbered) write_line_feeds(odd ? f.odd_file : f.even_file, page_length - count);
+        break;
+      }
+      write_page_line(f, odd, line);
+    }
+    if (numbered) write_footer(f, odd);
+    f.next_page_is_odd = !odd;
+  }
+  return LoopEnd::finished;
+}
+
+}  // namespace
+
+std::optional<LoopEnd> start_page(SplitFrame& f) {
+  // A write error ends the writing at the next page: the reader is not drained into
+  // files that take nothing more.
+  if (!f.odd_file.ok() || !f.even_file.ok()) return LoopEnd::write_failed;
+  if (poll_abort_key(f.p) != 0) return LoopEnd::escaped;
+  ++f.page_number;
+
+  char number[16];
+  const auto converted = std::to_chars(number, number + sizeof number, f.page_number);
+  f.title.assign(" Writing Page ");
+  f.title.append(number, converted.ptr);
+  f.title.append(" in ");
+  f.title.append(f.next_page_is_odd ? f.odd_name : f.even_name);
+  f.title.push_back(' ');
+  // The kit leaves the border as it was when the title is wider than the box.
+  bright_title(f.p.kit, f.p.run.progress_window, f.title);
+  return std::nullopt;
+}
+
+int split_pages(Program& p) {
+  SplitFrame f(p);
+  f.odd_name = page_file_name(p.run.typed_name, ".1ST");
+  f.even_name = page_file_name(p.run.typed_name, ".2ND");
+  f.gutter = p.run.gutter_copy;
+
+  p.colours.border_attr = 0x74;
+  p.colours.window_attr = p.colours.background_colour | 0x70;
+  if (!open_split_files(f)) return split_failed;
+
+  p.run.progress_window = p.kit.wn_open(0, 9, 20, 38, 0, p.colours.window_attr, p.colours.border_attr);
+
+  LoopEnd end = LoopEnd::finished;
+  switch (p.run.layout_mode) {
+    case 1: end = write_fixed_pages(f, page_length_66, false); break;
+    case 2: end = write_fixed_pages(f, p.run.lines_per_page, true); break;
+    case 3: end = write_formfeed_pages(f); break;
+    default: break;
+  }
+
+  if (end == LoopEnd::escaped) {
+    // The run ends at once with the progress box left on the screen; the files keep
+    // every whole page, unless they could not take them.
+    const bool odd_flushed = f.odd_file.flush();
+    const bool even_flushed = f.even_file.flush();
+    if (odd_flushed && even_flushed) return split_escaped;
+    return fail_on_write_error(f);
+  }
+  if (end == LoopEnd::write_failed) return fail_on_write_error(f);
+
+  const bool odd_closed = f.odd_file.close();
+  const bool even_closed = f.even_file.close();
+  if (!odd_closed || !even_closed) return fail_on_write_error(f);
+  const bool read_failed = f.input.failed();
+  const int read_error = f.input.read_error();
+  f.input.close();
+  if (read_failed) {
+    show_message(p, cannot_read, p.run.typed_name, std::strerror(read_error));
+    p.kit.wn_close(p.run.progress_window);
+    p.run.progress_window = nullptr;
+    return split_failed;
+  }
+  p.kit.wn_close(p.run.progress_window);
+  p.run.progress_window = nullptr;
+  return split_done;
+}
 
 }  // namespace pagetwin

@@ -1,0 +1,54 @@
+#include "pages/split_formfeed.h"
+
+namespace pagetwin {
+
+namespace {
+constexpr char formfeed = 0x0C;
+
+bool blank_for_break(char ch) { return ch == ' ' || ch == '\t' || ch == '\n' || ch == formfeed; }
+}  // namespace
+
+BreakLineKind classify_break_line(std::string_view line) {
+  int blanks = 0;  // spaces, tabs, line feeds and formfeeds passed, the formfeed itself included
+  for (size_t pos = 0; pos < line.size(); ++pos) {
+    const char ch = line[pos];
+    if (blank_for_break(ch)) ++blanks;
+    if (ch == formfeed) return blanks < static_cast<int>(pos) ? BreakLineKind::trailing : BreakLineKind::leading;
+  }
+  return BreakLineKind::none;
+}
+
+LoopEnd write_formfeed_pages(SplitFrame& f) {
+  std::string_view line;
+  if (!f.input.read_line(line)) return LoopEnd::finished;
+
+  // The pending break line is the line just read: nothing is read between taking it
+  // up and writing it, so it stays valid in the reader's buffer without a copy.
+  BreakLineKind pending = BreakLineKind::none;
+  bool end_of_input = false;
+  while (!end_of_input) {
+    if (auto end = start_page(f)) return *end;
+    const bool odd = f.next_page_is_odd;
+    if (pending != BreakLineKind::none) {
+      // A trailing line closes the page before this one, a leading line opens this
+      // one; either way it goes behind the gutter exactly when it lands in the odd file.
+      const bool to_odd_file = (pending == BreakLineKind::leading) == odd;
+      write_page_line(f, to_odd_file, line);
+      pending = BreakLineKind::none;
+      if (!f.input.read_line(line)) end_of_input = true;
+    }
+    while (!end_of_input) {
+      const BreakLineKind kind = classify_break_line(line);
+      if (kind != BreakLineKind::none) {
+        pending = kind;
+        break;
+      }
+      write_page_line(f, odd, line);
+      if (!f.input.read_line(line)) end_of_input = true;
+    }
+    f.next_page_is_odd = !odd;
+  }
+  return LoopEnd::finished;
+}
+
+}  // namespace pagetwin

@@ -1,0 +1,600 @@
+#include "pages/split.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <random>
+
+#include "split_test_support.h"
+
+namespace pagetwin {
+namespace {
+
+using namespace testing_support;
+
+const std::string gutter12(12, ' ');
+
+// "line FROM\n" up to "line TO\n".
+std::string numbered_lines(int from, int to) {
+  std::string text;
+  for (int i = from; i <= to; ++i) text += "line " + std::to_string(i) + "\n";
+  return text;
+}
+
+// Every line of `text` behind `gutter`.
+std::string behind(const std::string& gutter, const std::string& text) {
+  std::string out;
+  size_t start = 0;
+  while (start < text.size()) {
+    const size_t lf = text.find('\n', start);
+    const size_t end = lf == std::string::npos ? text.size() : lf + 1;
+    out += gutter + text.substr(start, end - start);
+    start = end;
+  }
+  return out;
+}
+
+std::string footer(const std::string& gutter, int page) {
+  return "\n\n" + gutter + "Page " + std::to_string(page) + "\n\n\n\n\n\n";
+}
+
+size_t count_of(const std::string& text, char ch) { return static_cast<size_t>(std::count(text.begin(), text.end(), ch)); }
+
+TEST(SplitPages, EmptyInputCreatesBothFilesWritesNothingAndShowsNoTitle) {
+  for (int layout : {1, 2, 3}) {
+    SCOPED_TRACE(layout);
+    SplitRun run(layout, gutter12);
+    EXPECT_EQ(run.split(""), split_done);
+    EXPECT_TRUE(file_exists(run.dir.file("REPORT.1ST")));
+    EXPECT_TRUE(file_exists(run.dir.file("REPORT.2ND")));
+    EXPECT_EQ(run.odd(), "");
+    EXPECT_EQ(run.even(), "");
+    EXPECT_TRUE(run.titles().empty());
+    EXPECT_EQ(run.machine.box_texts.front(), box_top_with(""));  // the box was shown
+    EXPECT_EQ(run.p.kit.open_windows(), 0u);
+    EXPECT_EQ(run.p.run.progress_window, nullptr);
+  }
+}
+
+TEST(SplitPages, SixtySixLinePagesAddNothing) {
+  SplitRun run(1, gutter12);
+  EXPECT_EQ(run.split(numbered_lines(1, 70)), split_done);
+  EXPECT_EQ(run.odd(), on_disk(behind(gutter12, numbered_lines(1, 66))));
+  EXPECT_EQ(run.even(), on_disk(numbered_lines(67, 70)));
+  EXPECT_EQ(run.titles(), (std::vector<std::string>{box_top_with(" Writing Page 1 in REPORT.1ST "),
+                                                    box_top_with(" Writing Page 2 in REPORT.2ND ")}));
+}
+
+TEST(SplitPages, NumberedPagesAreFilledToSixtySixLinesWithTheirFooters) {
+  SplitRun run(2, gutter12);
+  EXPECT_EQ(run.split(numbered_lines(1, 60)), split_done);
+  EXPECT_EQ(run.odd(), on_disk(behind(gutter12, numbered_lines(1, 58)) + footer(gutter12, 1)));
+  EXPECT_EQ(run.even(), on_disk(numbered_lines(59, 60) + std::string(56, '\n') + footer("", 2)));
+  EXPECT_EQ(count_of(run.odd(), '\n'), 66u);
+  EXPECT_EQ(count_of(run.even(), '\n'), 66u);
+  EXPECT_EQ(run.titles().size(), 2u);
+}
+
+TEST(SplitPages, InputEndingWithAPageGivesNoEmptyPage) {
+  SplitRun run(2, gutter12);
+  EXPECT_EQ(run.split(numbered_lines(1, 116)), split_done);
+  EXPECT_EQ(run.odd(), on_disk(behind(gutter12, numbered_lines(1, 58)) + footer(gutter12, 1)));
+  EXPECT_EQ(run.even(), on_disk(numbered_lines(59, 116) + footer("", 2)));
+  EXPECT_EQ(run.titles().size(), 2u);
+}
+
+TEST(SplitPages, LastLineWithoutLineFeed) {
+  {
+    SplitRun run(1, gutter12);
+    EXPECT_EQ(run.split(numbered_lines(1, 66) + "last"), split_done);
+    EXPECT_EQ(run.even(), "last");
+  }
+  {
+    // The first padding line feed ends the last line: that page is one line short.
+    SplitRun run(2, gutter12);
+    EXPECT_EQ(run.split(numbered_lines(1, 59) + "last"), split_done);
+    EXPECT_EQ(run.even(), on_disk("line 59\nlast" + std::string(56, '\n') + footer("", 2)));
+    EXPECT_EQ(count_of(run.even(), '\n'), 65u);
+  }
+}
+
+TEST(SplitPages, LongLinesComeInPiecesEachBehindTheGutterAndEachCounted) {
+  const std::string long_line = std::string(131, 'x') + std::string(9, 'y') + "\n";
+  const std::string visible_131 = std::string(131, 'z') + "\n";
+  SplitRun run(1, gutter12);
+  // Two long lines make four pieces, so 62 more lines fill page 1 and line 63 starts page 2.
+  EXPECT_EQ(run.split(long_line + visible_131 + numbered_lines(1, 63)), split_done);
+  EXPECT_EQ(run.odd(), on_disk(gutter12 + std::string(131, 'x') + gutter12 + std::string(9, 'y') + "\n" + gutter12 +
+                               std::string(131, 'z') + gutter12 + "\n" + behind(gutter12, numbered_lines(1, 62))));
+  EXPECT_EQ(run.even(), on_disk(numbered_lines(63, 63)));
+}
+
+TEST(SplitPages, EmptyGutterLeavesOddPagesAndFootersUnindented) {
+  SplitRun run(2, "");
+  EXPECT_EQ(run.split(numbered_lines(1, 58)), split_done);
+  EXPECT_EQ(run.odd(), on_disk(numbered_lines(1, 58) + footer("", 1)));
+  EXPECT_EQ(run.even(), "");
+}
+
+TEST(SplitPages, CarriageReturnsAndCtrlZOfTheInputNeverReachThePageFiles) {
+  SplitRun run(1, "");
+  EXPECT_EQ(run.split("a\r\nb\rc\r\r\nd\n\x1Aignored\n"), split_done);
+  EXPECT_EQ(run.odd(), "a\r\nbc\r\nd\r\n");
+}
+
+TEST(SplitPages, NulBytesAreWrittenWhole) {
+  const std::string line("ab\0cd\n", 6);
+  for (int layout : {1, 2, 3}) {
+    SCOPED_TRACE(layout);
+    SplitRun run(layout, gutter12);
+    EXPECT_EQ(run.split(line + line), split_done);
+    EXPECT_EQ(run.odd().substr(0, 2 * (12 + 7)), on_disk(gutter12 + line + gutter12 + line));
+  }
+}
+
+TEST(SplitPages, RunningTwiceAppendsASecondCopy) {
+  SplitRun run(2, gutter12);
+  ASSERT_EQ(run.split(numbered_lines(1, 100)), split_done);
+  const std::string odd = run.odd(), even = run.even();
+  ASSERT_EQ(run.split_again(), split_done);
+  EXPECT_EQ(run.odd(), odd + odd);
+  EXPECT_EQ(run.even(), even + even);
+}
+
+TEST(SplitPages, ExistingPageFilesKeepTheirContents) {
+  SplitRun run(1, "");
+  write_file(run.dir.file("REPORT.1ST"), "before\r\n");
+  EXPECT_EQ(run.split("new\n"), split_done);
+  EXPECT_EQ(run.odd(), "before\r\nnew\r\n");
+}
+
+TEST(SplitPages, PageNumbersOfFourAndFiveDigitsAreWrittenInFull) {
+  // One text line a page keeps ten thousand pages small.
+  SplitRun run(2, "", 1);
+  ASSERT_EQ(run.split(numbered_lines(1, 10000)), split_done);
+  const std::vector<std::string> titles = run.titles();
+  ASSERT_EQ(titles.size(), 10000u);
+  EXPECT_EQ(titles[999], box_top_with(" Writing Page 1000 in REPORT.2ND "));
+  EXPECT_EQ(titles[9999], box_top_with(" Writing Page 10000 in REPORT.2ND "));
+  const std::string even = run.even();
+  EXPECT_EQ(even.substr(even.size() - on_disk("line 10000\n" + footer("", 10000)).size()),
+            on_disk("line 10000\n" + footer("", 10000)));
+  EXPECT_NE(run.odd().find(on_disk("line 9999\n" + footer("", 9999))), std::string::npos);
+}
+
+TEST(SplitPages, TitlesWiderThanTheBoxAreNotShown) {
+  // With this name the title takes 39 columns on page 1 and 40 on page 10, the
+  // box's outer width; from page 100 on it would take 41.
+  SplitRun run(1, "");
+  ASSERT_EQ(run.split(std::string(66 * 100, '\n'), "abcdefghijklmno.txt"), split_done);
+  const std::vector<std::string> titles = run.titles();
+  ASSERT_EQ(titles.size(), 99u);
+  EXPECT_EQ(titles[0], box_top_with(" Writing Page 1 in ABCDEFGHIJKLMNO.1ST "));
+  EXPECT_EQ(titles[98], box_top_with(" Writing Page 99 in ABCDEFGHIJKLMNO.1ST "));
+  EXPECT_EQ(run.machine.polls, 100);  // page 100 was still started
+  EXPECT_EQ(count_of(read_file(run.dir.file("ABCDEFGHIJKLMNO.2ND")), '\n'), 50u * 66u);
+}
+
+TEST(SplitPages, TitleIsABrightWriteInTheBoxBorder) {
+  SplitRun run(1, "");
+  run.p.colours.background_colour = 0;  // monochrome: the box is 0x70 inside
+  ASSERT_EQ(run.split("one\n"), split_done);
+  ASSERT_GE(run.machine.box_attrs.size(), 2u);
+  const std::string& after_title = run.machine.box_attrs[1];
+  const std::string title = " Writing Page 1 in REPORT.1ST ";
+  const size_t first = box_width / 2 - title.size() / 2;
+  for (size_t c = 0; c < after_title.size(); ++c) {
+    const bool in_title = c >= first && c < first + title.size();
+    EXPECT_EQ(static_cast<uint8_t>(after_title[c]), in_title ? 0x7C : 0x74) << "column " << c;
+  }
+  EXPECT_EQ(run.p.colours.window_attr, 0x70);
+  EXPECT_EQ(run.p.colours.border_attr, 0x74);
+}
+
+TEST(SplitPages, EscAtAPageStartLeavesTheWholePagesWrittenSoFar) {
+  const std::string input = numbered_lines(1, 300);
+  struct Case {
+    int layout;
+    std::string odd, even;
+  };
+  const std::vector<Case> cases = {
+      {1, behind(gutter12, numbered_lines(1, 66)), numbered_lines(67, 132)},
+      {2, behind(gutter12, numbered_lines(1, 58)) + footer(gutter12, 1), numbered_lines(59, 116) + footer("", 2)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.layout);
+    SplitRun run(c.layout, gutter12);
+    run.machine.key_at_poll = 3;
+    EXPECT_EQ(run.split(input), split_escaped);
+    EXPECT_EQ(run.odd(), on_disk(c.odd));
+    EXPECT_EQ(run.even(), on_disk(c.even));
+    EXPECT_EQ(run.titles().size(), 2u);
+    // The run ends at once: the box stays on the screen.
+    EXPECT_EQ(run.p.kit.open_windows(), 1u);
+    EXPECT_EQ(run.p.kit.topmost(), run.p.run.progress_window);
+  }
+}
+
+TEST(SplitPages, CtrlCAtAPageStartEndsTheProgramWithTheWholePagesFlushed) {
+  SplitRun run(1, "");
+  run.machine.key_at_poll = 2;
+  run.machine.key_word = key::ctrl_c;
+  try {
+    run.split(numbered_lines(1, 200));
+    ADD_FAILURE() << "Ctrl-C did not end the program";
+  } catch (const ProgramExit& exit) {
+    EXPECT_EQ(exit.status, 0);
+  }
+  EXPECT_EQ(run.odd(), on_disk(numbered_lines(1, 66)));
+  EXPECT_EQ(run.even(), "");
+}
+
+TEST(SplitPages, OtherKeysAtAPageStartAreTakenAndIgnored) {
+  SplitRun run(1, "");
+  run.machine.key_at_poll = 1;
+  run.machine.key_word = key::enter;
+  EXPECT_EQ(run.split(numbered_lines(1, 70)), split_done);
+  EXPECT_EQ(run.machine.keys_left(), 0u);
+  EXPECT_EQ(run.even(), on_disk(numbered_lines(67, 70)));
+}
+
+// ---- Files that cannot be used -------------------------------------------------
+
+// The message window's text rows, seen while it waits for its key.
+struct MessageSeen {
+  std::vector<std::string> rows;
+  bool waited = false;
+};
+
+// Records the message window's rows when the program waits for a key, and presses
+// one then (a key typed earlier would be taken by the polls at the page starts).
+void capture_message(SplitRun& run, MessageSeen& seen) {
+  run.machine.on_wait = [&seen](ScriptedMachine& m) {
+    seen.waited = true;
+    for (int r = 7; r <= 15; ++r) seen.rows.push_back(screen_row_text(m.video(), r, 11, 58));
+    m.press(key::enter, m.now());
+  };
+}
+
+bool message_shows(const MessageSeen& seen, const std::string& text) {
+  for (const std::string& row : seen.rows)
+    if (row.find(text) != std::string::npos) return true;
+  return false;
+}
+
+// After a refusal: result 2, the key taken, every window closed.
+void expect_refused(SplitRun& run, int result, const MessageSeen& seen) {
+  EXPECT_EQ(result, split_failed);
+  EXPECT_TRUE(seen.waited);
+  EXPECT_EQ(run.machine.keys_left(), 0u);
+  EXPECT_EQ(run.machine.bells(), 1);
+  EXPECT_EQ(run.p.kit.open_windows(), 0u);
+  EXPECT_EQ(run.p.run.message_window, nullptr);
+  EXPECT_EQ(run.p.run.progress_window, nullptr);
+}
+
+TEST(SplitFaults, InputNamedAsItsOwnPageFileIsNotAppendedTo) {
+  SplitRun run(1, gutter12);
+  MessageSeen seen;
+  capture_message(run, seen);
+  const std::string input = numbered_lines(1, 100);
+  write_file(run.dir.file("REPORT.1ST"), input);
+  expect_refused(run, run.split_again("REPORT.1ST"), seen);
+  EXPECT_TRUE(message_shows(seen, "The file to print is itself one of the page files:"));
+  EXPECT_TRUE(message_shows(seen, "REPORT.1ST"));
+  EXPECT_TRUE(message_shows(seen, "Pagetwin will not append to the file it is reading."));
+  EXPECT_EQ(run.odd(), input);
+  EXPECT_FALSE(file_exists(run.dir.file("REPORT.2ND")));
+  EXPECT_TRUE(run.titles().empty());
+}
+
+TEST(SplitFaults, InputReachedThroughAnotherNameIsRecognised) {
+  struct Case {
+    const char* how;
+    const char* page_file;
+    bool symbolic;
+  };
+  for (const Case& c : {Case{"hard link as even file", "REPORT.2ND", false},
+                        Case{"symbolic link as odd file", "REPORT.1ST", true}}) {
+    SCOPED_TRACE(c.how);
+    SplitRun run(1, gutter12);
+    MessageSeen seen;
+    capture_message(run, seen);
+    const std::string input = numbered_lines(1, 100);
+    write_file(run.dir.file("report.txt"), input);
+    if (c.symbolic)
+      std::filesystem::create_symlink("report.txt", run.dir.file(c.page_file));
+    else
+      std::filesystem::create_hard_link(run.dir.file("report.txt"), run.dir.file(c.page_file));
+    expect_refused(run, run.split_again(), seen);
+    EXPECT_TRUE(message_shows(seen, "The file to print is itself one of the page files:"));
+    EXPECT_TRUE(message_shows(seen, c.page_file));
+    EXPECT_EQ(read_file(run.dir.file("report.txt")), input);
+    size_t entries = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(run.dir.path())) ++entries;
+    EXPECT_EQ(entries, 2u);  // nothing created
+  }
+}
+
+TEST(SplitFaults, PageFilesThatAreOneFileAreRefused) {
+  // Existing already, or only once the odd file has been created: either way
+  // nothing is written and nothing of this run is left.
+  for (bool odd_exists : {true, false}) {
+    SCOPED_TRACE(odd_exists);
+    SplitRun run(1, gutter12);
+    MessageSeen seen;
+    capture_message(run, seen);
+    if (odd_exists) write_file(run.dir.file("REPORT.1ST"), "kept\r\n");
+    std::filesystem::create_symlink("REPORT.1ST", run.dir.file("REPORT.2ND"));
+    expect_refused(run, run.split(numbered_lines(1, 100)), seen);
+    EXPECT_TRUE(message_shows(seen, "The two page files are one and the same file:"));
+    EXPECT_TRUE(message_shows(seen, "REPORT.2ND"));
+    EXPECT_EQ(file_exists(run.dir.file("REPORT.1ST")), odd_exists);
+    if (odd_exists) {
+      EXPECT_EQ(run.odd(), "kept\r\n");
+    }
+  }
+}
+
+TEST(SplitFaults, PageFileThatCannotBeOpenedIsNamedWithItsReason) {
+  struct Case {
+    const char* what;
+    const char* name;
+    const char* reason;
+  };
+  const std::vector<Case> cases = {
+      {"even file through a regular file", "REPORT.2ND", "Not a directory"},
+      {"odd file is a directory", "REPORT.1ST", "Is a directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SplitRun run(1, gutter12);
+    MessageSeen seen;
+    capture_message(run, seen);
+    write_file(run.dir.file("plain"), "");
+    if (std::string(c.name) == "REPORT.2ND")
+      std::filesystem::create_symlink("plain/REPORT.2ND", run.dir.file("REPORT.2ND"));
+    else
+      std::filesystem::create_directory(run.dir.file("REPORT.1ST"));
+    expect_refused(run, run.split(numbered_lines(1, 100)), seen);
+    EXPECT_TRUE(message_shows(seen, "A page file couldn't be opened or created:"));
+    EXPECT_TRUE(message_shows(seen, c.name));
+    EXPECT_TRUE(message_shows(seen, c.reason));
+    EXPECT_TRUE(message_shows(seen, "No pages were written."));
+    // The odd file, created before the even one failed, is taken away again.
+    if (std::string(c.name) == "REPORT.2ND") {
+      EXPECT_FALSE(file_exists(run.dir.file("REPORT.1ST")));
+    }
+    EXPECT_EQ(read_file(run.dir.file("report.txt")), numbered_lines(1, 100));
+  }
+}
+
+TEST(SplitFaults, ExistingOddFileIsLeftAsItWasWhenTheEvenFileFails) {
+  SplitRun run(1, gutter12);
+  MessageSeen seen;
+  capture_message(run, seen);
+  write_file(run.dir.file("REPORT.1ST"), "");
+  write_file(run.dir.file("plain"), "");
+  std::filesystem::create_symlink("plain/x", run.dir.file("REPORT.2ND"));
+  expect_refused(run, run.split(numbered_lines(1, 10)), seen);
+  EXPECT_TRUE(file_exists(run.dir.file("REPORT.1ST")));  // not this run's: kept, though empty
+}
+
+TEST(SplitFaults, LongPageFileNameIsShownByItsEnd) {
+  // The input's name fits the file system; with ".1ST" added the page file's does not.
+  const std::string typed(252, 'q');
+  SplitRun run(1, gutter12);
+  MessageSeen seen;
+  capture_message(run, seen);
+  expect_refused(run, run.split("text\n", typed), seen);
+  EXPECT_TRUE(message_shows(seen, "File name too long"));
+  EXPECT_TRUE(message_shows(seen, "..." + std::string(43, 'Q') + ".1ST"));
+  EXPECT_FALSE(message_shows(seen, std::string(50, 'Q')));
+}
+
+TEST(SplitFaults, InputThatCannotBeOpenedAgain) {
+  SplitRun run(1, gutter12);
+  MessageSeen seen;
+  capture_message(run, seen);
+  expect_refused(run, run.split_again("gone.txt"), seen);
+  EXPECT_TRUE(message_shows(seen, "The file to print couldn't be opened again:"));
+  EXPECT_TRUE(message_shows(seen, "gone.txt"));
+  EXPECT_TRUE(message_shows(seen, "No such file or directory"));
+  EXPECT_FALSE(file_exists(run.dir.file("GONE.1ST")));
+  EXPECT_FALSE(file_exists(run.dir.file("GONE.2ND")));
+}
+
+TEST(SplitFaults, DiskFullIsReportedAndEndsTheWriting) {
+  // A small input fails when the files are closed; a large one at a page start,
+  // once the first block has gone out, and no further page is started.
+  struct Case {
+    const char* what;
+    int lines;
+  };
+  for (const Case& c : {Case{"small input", 100}, Case{"large input", 200000}}) {
+    SCOPED_TRACE(c.what);
+    SplitRun run(1, gutter12);
+    MessageSeen seen;
+    capture_message(run, seen);
+    std::filesystem::create_symlink("/dev/full", run.dir.file("REPORT.1ST"));
+    const int pages = (c.lines + 65) / 66;
+    expect_refused(run, run.split(numbered_lines(1, c.lines)), seen);
+    EXPECT_TRUE(message_shows(seen, "A page file couldn't be written:"));
+    EXPECT_TRUE(message_shows(seen, "REPORT.1ST"));
+    EXPECT_TRUE(message_shows(seen, "No space left on device"));
+    EXPECT_TRUE(message_shows(seen, "The page files are incomplete."));
+    if (c.lines > 100000) {
+      EXPECT_LT(run.machine.polls, pages);
+    }
+  }
+}
+
+TEST(SplitFaults, FileSizeLimitIsReportedAsAWriteError) {
+  ScratchDir dir;
+  write_file(dir.file("report.txt"), numbered_lines(1, 100));
+  int pipe_ends[2];
+  ASSERT_EQ(pipe(pipe_ends), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(pipe_ends[0]);
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{1000, 1000};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    SplitMachine machine;
+    Program p(machine);
+    p.run.layout_mode = 1;
+    p.run.gutter_copy = gutter12;
+    p.run.typed_name = dir.file("report.txt");
+    p.colours = ColourScheme{1, 0x71, 0x74};
+    std::string shown;
+    machine.on_wait = [&shown](ScriptedMachine& m) {
+      for (int r = 7; r <= 15; ++r) shown += screen_row_text(m.video(), r, 11, 58) + "|";
+      m.press(key::enter, m.now());
+    };
+    try {
+      const int result = split_pages(p);
+      shown = std::to_string(result) + "|" + shown;
+    } catch (...) {
+      shown = "exception";
+    }
+    (void)!write(pipe_ends[1], shown.data(), shown.size());
+    _exit(0);
+  }
+  close(pipe_ends[1]);
+  std::string shown;
+  char buffer[4096];
+  for (ssize_t got; (got = read(pipe_ends[0], buffer, sizeof buffer)) > 0;) shown.append(buffer, static_cast<size_t>(got));
+  close(pipe_ends[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(shown.substr(0, 2), "2|");
+  EXPECT_NE(shown.find("A page file couldn't be written:"), std::string::npos);
+  EXPECT_NE(shown.find("REPORT.1ST"), std::string::npos);
+  EXPECT_NE(shown.find("File too large"), std::string::npos);
+  EXPECT_EQ(read_file(dir.file("REPORT.1ST")).size(), 1000u);
+}
+
+TEST(SplitFaults, ReadErrorOfTheInputIsReported) {
+  // Reading this process's own memory from its start fails with an I/O error.
+  SplitRun run(1, gutter12);
+  MessageSeen seen;
+  capture_message(run, seen);
+  std::filesystem::create_symlink("/proc/self/mem", run.dir.file("memory"));
+  expect_refused(run, run.split_again("memory"), seen);
+  EXPECT_TRUE(message_shows(seen, "The file to print couldn't be read to its end:"));
+  EXPECT_TRUE(message_shows(seen, "Input/output error"));
+  EXPECT_TRUE(message_shows(seen, "The page files are incomplete."));
+}
+
+// ---- Taking the pages back out ------------------------------------------------
+
+// Random inputs with short, empty and over-long lines, formfeeds, NUL bytes, carriage
+// returns, sometimes no last line feed.
+std::string random_input(std::mt19937& rng) {
+  std::uniform_int_distribution<int> line_count(0, 400), kind(0, 9), length(0, 300), byte(0, 255);
+  std::string text;
+  const int lines = line_count(rng);
+  for (int i = 0; i < lines; ++i) {
+    const int k = kind(rng);
+    const int n = k == 0 ? 0 : k < 8 ? length(rng) % 90 : length(rng);
+    for (int j = 0; j < n; ++j) {
+      int b = byte(rng);
+      if (b == '\n' || b == 0x1A) b = 'x';
+      if (b > 126 && k != 9) b = 'a' + b % 26;
+      text += static_cast<char>(b);
+    }
+    if (i + 1 < lines || kind(rng) < 8) text += '\n';
+  }
+  return text;
+}
+
+// Splits page-file bytes into lines as written: CR LF back to LF, then each line
+// behind `gutter` taken as the line reader delivered it (up to a line feed, at most
+// 131 characters, or to the end).
+class PageFileReader {
+ public:
+  PageFileReader(const std::string& bytes, std::string gutter) : gutter_(std::move(gutter)) {
+    for (size_t i = 0; i < bytes.size(); ++i) {
+      if (bytes[i] == '\r') {
+        EXPECT_TRUE(i + 1 < bytes.size() && bytes[i + 1] == '\n') << "a lone CR at " << i;
+        continue;
+      }
+      text_ += bytes[i];
+    }
+    limit_ = text_.size();
+  }
+  bool at_end() const { return pos_ == text_.size(); }
+  bool take(std::string_view expected) {
+    if (text_.compare(pos_, expected.size(), expected) != 0) return false;
+    pos_ += expected.size();
+    return true;
+  }
+  // The lines that follow end where `tail` begins, which must end the file: a last
+  // line without line feed is not run together with the padding behind it.
+  bool lines_end_before(std::string_view tail) {
+    if (tail.size() > text_.size() - pos_ || text_.compare(text_.size() - tail.size(), tail.size(), tail) != 0)
+      return false;
+    limit_ = text_.size() - tail.size();
+    return true;
+  }
+  std::string line() {
+    EXPECT_TRUE(take(gutter_)) << "no gutter at " << pos_;
+    const size_t lf = text_.find('\n', pos_);
+    size_t end = lf < limit_ ? lf + 1 : limit_;
+    end = std::min(end, pos_ + max_line_length);
+    std::string line = text_.substr(pos_, end - pos_);
+    pos_ = end;
+    return line;
+  }
+
+ private:
+  std::string text_;
+  std::string gutter_;
+  size_t pos_ = 0;
+  size_t limit_ = 0;
+};
+
+TEST(SplitProperty, FixedLengthPagesGiveBackTheInputInPageOrder) {
+  std::mt19937 rng(20240611);
+  for (int round = 0; round < 60; ++round) {
+    const int layout = round % 2 == 0 ? 1 : 2;
+    const std::string gutter = round % 3 == 0 ? "" : std::string(round % 3 == 1 ? 12 : 16, ' ');
+    SCOPED_TRACE("round " + std::to_string(round));
+    SplitRun run(layout, gutter);
+    ASSERT_EQ(run.split(random_input(rng)), split_done);
+    const std::vector<std::string> expected = lines_as_read(run.dir.file("report.txt"));
+
+    const int page_length = layout == 1 ? 66 : 58;
+    const int pages = static_cast<int>((expected.size() + page_length - 1) / page_length);
+    PageFileReader odd(run.odd(), gutter), even(run.even(), "");
+    std::vector<std::string> back;
+    for (int page = 1; page <= pages; ++page) {
+      PageFileReader& file = page % 2 == 1 ? odd : even;
+      const int on_page = page < pages ? page_length : static_cast<int>(expected.size()) - (pages - 1) * page_length;
+      const std::string page_end =
+          layout == 2 ? std::string(page_length - on_page, '\n') + footer(page % 2 == 1 ? gutter : "", page) : "";
+      if (page == pages) {
+        ASSERT_TRUE(file.lines_end_before(page_end)) << "end of the last page";
+      }
+      for (int i = 0; i < on_page; ++i) back.push_back(file.line());
+      ASSERT_TRUE(file.take(page_end)) << "padding and footer of page " << page;
+    }
+    EXPECT_TRUE(odd.at_end());
+    EXPECT_TRUE(even.at_end());
+    EXPECT_EQ(back, expected);
+    ASSERT_EQ(run.titles().size(), static_cast<size_t>(pages));
+    for (int page = 1; page <= pages; ++page)
+      EXPECT_EQ(run.titles()[page - 1], box_top_with(" Writing Page " + std::to_string(page) + " in REPORT." +
+                                                     (page % 2 == 1 ? "1ST " : "2ND ")));
+  }
+}
+
+}  // namespace
+}  // namespace pagetwin
