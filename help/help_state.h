@@ -1,8 +1,48 @@
-// The help subsystem's state for the whole run.
+// The help subsystem's state for the whole run: the topic table of the last index
+// load, the buffers of one help screen, the open help text file, and the window and
+// cursor of the topic being shown.
 #pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/dos_file.h"
+#include "platform/window_kit.h"
 
 namespace pagetwin {
 
-struct HelpState {};
+inline constexpr int help_topic_slots = 255;
+inline constexpr size_t help_topic_name_max = 24;  // bytes of a topic line, '%' and CR LF included
+inline constexpr int help_line_buffers = 25;
+inline constexpr int help_screen_lines = 22;  // rows 0 to 21; row 22 holds the prompt
+inline constexpr size_t help_read_max = 79;   // bytes a line read takes at most
+
+struct HelpTopic {
+  std::string name;  // the topic line exactly as read, '%' and CR LF included; empty: no topic
+  int32_t offset = 0;  // where the topic's first screen begins in the help text
+};
+
+struct CursorPosition {
+  int row = 0;
+  int col = 0;
+};
+
+struct HelpState {
+  std::vector<HelpTopic> help_topics;   // 255 slots once the help is ready
+  std::vector<std::string> help_lines;  // the lines of the screen last read, 25 buffers once ready
+  int help_ready = 0;                   // -1 once the buffers exist
+  BinaryReader help_text;               // the help text, opened by the last load
+  WindowHandle help_window = nullptr;   // the topic window while a topic is shown
+  CursorPosition help_cursor;           // put back when a topic is left
+
+  int screen_end = 0;  // the screen last read ended at a ".cp" line
+  int topic_end = 0;   // the screen last read ended at "*END*" (or at the end of the file)
+
+  // For tests: the prepare request fails as if memory ran out once this many more
+  // prepares have been tried (-1: never).
+  int prepares_before_failure = -1;
+};
 
 }  // namespace pagetwin

@@ -1,0 +1,141 @@
+#include "help/help_index.h"
+
+#include <filesystem>
+#include <limits>
+#include <new>
+#include <string>
+
+#include "help/help_pager.h"
+#include "run/program.h"
+
+namespace pagetwin {
+
+namespace {
+
+bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+
+// Allocates the topic table and the screen buffers once; later calls find them ready.
+int prepare_help(Program& p) {
+  HelpState& h = p.help;
+  if (h.help_ready != 0) return -1;
+  if (h.prepares_before_failure == 0) return 0;
+  if (h.prepares_before_failure > 0) --h.prepares_before_failure;
+  try {
+    h.help_topics.assign(help_topic_slots, HelpTopic{});
+    h.help_lines.assign(help_line_buffers, std::string());
+    for (std::string& line : h.help_lines) line.reserve(help_read_max + 1);
+  } catch (const std::bad_alloc&) {
+    h.help_topics.clear();
+    h.help_lines.clear();
+    return 0;
+  }
+  h.help_ready = -1;
+  return -1;
+}
+
+// Fills the topic table from the index: a "%" line is a topic's key and the line
+// after it always its offset line; every other line is passed over.
+void read_index(BinaryReader& index, std::vector<HelpTopic>& topics) {
+  std::string line, offset_line;
+  size_t slot = 0;
+  while (slot < topics.size() && index.read_line(line, help_read_max)) {
+    if (line[0] != '%') continue;
+    const int32_t offset = index.read_line(offset_line, help_read_max) ? parse_offset(offset_line) : 0;
+    // A key longer than a slot's name could never be asked for whole: the topic is
+    // left out, and its offset line with it, so the pairs after it stay in step.
+    if (line.size() > help_topic_name_max) continue;
+    topics[slot++] = HelpTopic{line, offset};
+  }
+}
+
+// Loads the index of `base` and opens its help text: from the current directory, or
+// else from the program's data directory.
+int load_help(Program& p, std::string_view base) {
+  HelpState& h = p.help;
+  if (h.help_ready == 0) return 0;
+  h.help_text.close();
+  for (HelpTopic& topic : h.help_topics) topic = HelpTopic{};
+
+  const std::string ndx = std::string(base) + ".ndx";
+  const std::string hlp = std::string(base) + ".hlp";
+  std::string text_path = hlp;
+  BinaryReader index;
+  if (!index.open(ndx)) {
+    const std::filesystem::path dir = p.config.data_dir;
+    if (dir.empty() || !index.open((dir / ndx).string())) {
+      p.machine.teletype("Can't find index file\n");
+      p.machine.teletype("Press any key to continue...");
+      p.machine.take_key();
+      return 0;
+    }
+    text_path = (dir / hlp).string();
+  }
+  read_index(index, h.help_topics);
+  index.close();
+  return h.help_text.open(text_path) ? -1 : 0;
+}
+
+// Opens the topic window and pages the topic, or says that there is none.
+int show_topic(Program& p, std::string_view request) {
+  HelpState& h = p.help;
+  WindowKit& kit = p.kit;
+  h.help_window = kit.wn_open(0, 0, 0, 78, 23, 23, 23);
+  if (h.help_window == nullptr) return 0;
+  kit.wn_wrap(h.help_window, 0);
+  // The cursor goes out of sight while the topic is shown. The PC moved it past the
+  // screen's last cell; this video memory has no such cell, so it is hidden instead.
+  HardwareCursor& cursor = p.machine.video().cursor;
+  h.help_cursor = CursorPosition{cursor.row, cursor.col};
+  cursor.shown = false;
+  kit.wn_locate(h.help_window, 0, 0);
+
+  if (h.help_ready == 0) {
+    kit.wn_close(h.help_window);
+    h.help_window = nullptr;
+    return 0;
+  }
+  // Without its help text a topic has nothing to show: it is answered like one that
+  // the index does not name.
+  if (h.help_text.is_open()) {
+    for (const HelpTopic& topic : h.help_topics) {
+      if (topic.name != request) continue;
+      help_pager(p, topic.offset);
+      return -1;
+    }
+  }
+  kit.wn_printf(h.help_window, " Sorry... No info on %s\n", std::string(request).c_str());
+  kit.wn_printf(h.help_window, " Press any key to continue...");
+  p.machine.take_key();
+  kit.wn_close(h.help_window);
+  h.help_window = nullptr;
+  return 0;
+}
+
+}  // namespace
+
+int32_t parse_offset(std::string_view line) {
+  constexpr int64_t limit = int64_t{std::numeric_limits<int32_t>::max()} + 1;
+  size_t i = 0;
+  while (i < line.size() && is_space(line[i])) ++i;
+  bool negative = false;
+  if (i < line.size() && (line[i] == '+' || line[i] == '-')) negative = line[i++] == '-';
+  int64_t value = 0;
+  for (; i < line.size() && line[i] >= '0' && line[i] <= '9'; ++i)
+    if (value < limit) value = value * 10 + (line[i] - '0');
+  if (value > limit) value = limit;
+  if (negative) return static_cast<int32_t>(-value);
+  return static_cast<int32_t>(value == limit ? limit - 1 : value);
+}
+
+int help_lookup(Program& p, std::string_view request) {
+  if (!request.empty() && request[0] == '@') return prepare_help(p);
+  if (!request.empty() && request[0] == '%') return show_topic(p, request);
+  return load_help(p, request);
+}
+
+int help_open(Program& p, std::string_view base) {
+  if (help_lookup(p, "@") == 0) return 0;
+  return help_lookup(p, base);
+}
+
+}  // namespace pagetwin
