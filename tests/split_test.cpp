@@ -8,7 +8,6 @@
 
 #include <csignal>
 #include <filesystem>
-#include <random>
 
 #include "split_test_support.h"
 
@@ -494,72 +493,6 @@ TEST(SplitFaults, ReadErrorOfTheInputIsReported) {
 }
 
 // ---- Taking the pages back out ------------------------------------------------
-
-// Random inputs with short, empty and over-long lines, formfeeds, NUL bytes, carriage
-// returns, sometimes no last line feed.
-std::string random_input(std::mt19937& rng) {
-  std::uniform_int_distribution<int> line_count(0, 400), kind(0, 9), length(0, 300), byte(0, 255);
-  std::string text;
-  const int lines = line_count(rng);
-  for (int i = 0; i < lines; ++i) {
-    const int k = kind(rng);
-    const int n = k == 0 ? 0 : k < 8 ? length(rng) % 90 : length(rng);
-    for (int j = 0; j < n; ++j) {
-      int b = byte(rng);
-      if (b == '\n' || b == 0x1A) b = 'x';
-      if (b > 126 && k != 9) b = 'a' + b % 26;
-      text += static_cast<char>(b);
-    }
-    if (i + 1 < lines || kind(rng) < 8) text += '\n';
-  }
-  return text;
-}
-
-// Splits page-file bytes into lines as written: CR LF back to LF, then each line
-// behind `gutter` taken as the line reader delivered it (up to a line feed, at most
-// 131 characters, or to the end).
-class PageFileReader {
- public:
-  PageFileReader(const std::string& bytes, std::string gutter) : gutter_(std::move(gutter)) {
-    for (size_t i = 0; i < bytes.size(); ++i) {
-      if (bytes[i] == '\r') {
-        EXPECT_TRUE(i + 1 < bytes.size() && bytes[i + 1] == '\n') << "a lone CR at " << i;
-        continue;
-      }
-      text_ += bytes[i];
-    }
-    limit_ = text_.size();
-  }
-  bool at_end() const { return pos_ == text_.size(); }
-  bool take(std::string_view expected) {
-    if (text_.compare(pos_, expected.size(), expected) != 0) return false;
-    pos_ += expected.size();
-    return true;
-  }
-  // The lines that follow end where `tail` begins, which must end the file: a last
-  // line without line feed is not run together with the padding behind it.
-  bool lines_end_before(std::string_view tail) {
-    if (tail.size() > text_.size() - pos_ || text_.compare(text_.size() - tail.size(), tail.size(), tail) != 0)
-      return false;
-    limit_ = text_.size() - tail.size();
-    return true;
-  }
-  std::string line() {
-    EXPECT_TRUE(take(gutter_)) << "no gutter at " << pos_;
-    const size_t lf = text_.find('\n', pos_);
-    size_t end = lf < limit_ ? lf + 1 : limit_;
-    end = std::min(end, pos_ + max_line_length);
-    std::string line = text_.substr(pos_, end - pos_);
-    pos_ = end;
-    return line;
-  }
-
- private:
-  std::string text_;
-  std::string gutter_;
-  size_t pos_ = 0;
-  size_t limit_ = 0;
-};
 
 TEST(SplitProperty, FixedLengthPagesGiveBackTheInputInPageOrder) {
   std::mt19937 rng(20240611);

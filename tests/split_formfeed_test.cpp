@@ -1,0 +1,128 @@
+#include "pages/split_formfeed.h"
+
+#include <gtest/gtest.h>
+
+#include "split_test_support.h"
+
+namespace pagetwin {
+namespace {
+
+using namespace testing_support;
+
+TEST(ClassifyBreakLine, TwoCharactersBeforeTheFormfeedMakeItTrailing) {
+  struct Case {
+    const char* what;
+    std::string line;
+    BreakLineKind kind;
+  };
+  const std::vector<Case> cases = {
+      {"no formfeed", "plain text\n", BreakLineKind::none},
+      {"empty piece", "", BreakLineKind::none},
+      {"formfeed alone", "\f\n", BreakLineKind::leading},
+      {"formfeed, then text", "\fNext page\n", BreakLineKind::leading},
+      {"one visible character", "x\f\n", BreakLineKind::leading},
+      {"blanks around one visible character", " \t x \f\n", BreakLineKind::leading},
+      {"two spaces only", "  \f\n", BreakLineKind::leading},
+      {"two visible characters", "xy\f\n", BreakLineKind::trailing},
+      {"two with blanks between", "x \t y\f\n", BreakLineKind::trailing},
+      {"text, formfeed, more text", "end\fnext\n", BreakLineKind::trailing},
+      {"only the first formfeed counts", "\fab\f\n", BreakLineKind::leading},
+      {"a later formfeed after the first", "ab\f\f\n", BreakLineKind::trailing},
+      {"NUL bytes are characters like any other", std::string("\0\0\f\n", 4), BreakLineKind::trailing},
+      {"formfeed ending a full piece", std::string(130, 'a') + "\f", BreakLineKind::trailing},
+  };
+  for (const Case& c : cases) EXPECT_EQ(classify_break_line(c.line), c.kind) << c.what;
+}
+
+// A visible gutter, so that it is plain in the expected bytes where it stands.
+const std::string gutter = "|";
+
+TEST(FormfeedPages, BreakLinesGoWhereTheirKindSendsThem) {
+  struct Case {
+    const char* what;
+    std::string input;
+    std::string odd, even;
+    int pages;
+  };
+  const std::string piece(131, 'a');
+  const std::vector<Case> cases = {
+      {"first line leading: page 1 stays empty",
+       "\fone\ntwo\n\fthree\nfour\n", "|\fthree\n|four\n", "\fone\ntwo\n", 3},
+      {"first line trailing: page 1 is that line", "one\f\ntwo\n", "|one\f\n", "two\n", 2},
+      {"trailing then leading: the page between is empty",
+       "a\nend one\f\n\fthree\nx\n", "|a\n|end one\f\n|\fthree\n|x\n", "", 3},
+      {"two formfeed-only lines in a row", "a\n\f\n\f\nb\n", "|a\n|\f\n|b\n", "\f\n", 3},
+      {"last line trailing: one more page is started", "a\nend\f\n", "|a\n|end\f\n", "", 2},
+      {"last line leading", "a\n\f", "|a\n", "\f", 2},
+      {"text after the formfeed goes with the line", "x\nab\fcd\ny\n", "|x\n|ab\fcd\n", "y\n", 2},
+      {"trailing on an even page stays there", "\fa\nbb\f\nc\n", "|c\n", "\fa\nbb\f\n", 3},
+      {"a formfeed in a later piece is judged in that piece",
+       "x\n" + piece + "\fnext\n", "|x\n|" + piece, "\fnext\n", 2},
+      {"no formfeed at all: one page", "a\nb\n", "|a\n|b\n", "", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SplitRun run(3, gutter);
+    EXPECT_EQ(run.split(c.input), split_done);
+    EXPECT_EQ(run.odd(), on_disk(c.odd));
+    EXPECT_EQ(run.even(), on_disk(c.even));
+    EXPECT_EQ(run.titles().size(), static_cast<size_t>(c.pages));
+  }
+}
+
+TEST(FormfeedPages, TitlesAlternateBetweenTheFiles) {
+  SplitRun run(3, gutter);
+  ASSERT_EQ(run.split("a\n\fb\n\fc\n"), split_done);
+  EXPECT_EQ(run.titles(), (std::vector<std::string>{box_top_with(" Writing Page 1 in REPORT.1ST "),
+                                                    box_top_with(" Writing Page 2 in REPORT.2ND "),
+                                                    box_top_with(" Writing Page 3 in REPORT.1ST ")}));
+}
+
+TEST(FormfeedPages, EscAtAPageStartDropsThePendingBreakLine) {
+  SplitRun run(3, gutter);
+  run.machine.key_at_poll = 3;
+  EXPECT_EQ(run.split("p1\n\fp2\nmore\n\fp3\np3b\n"), split_escaped);
+  EXPECT_EQ(run.odd(), on_disk("|p1\n"));
+  EXPECT_EQ(run.even(), on_disk("\fp2\nmore\n"));
+  EXPECT_EQ(run.p.kit.open_windows(), 1u);
+}
+
+// The formfeed rule in its plain form: a leading line opens a new page, a trailing
+// line closes its own; returns the page of every line and leaves the number of
+// pages started in `pages`.
+std::vector<int> pages_of(const std::vector<std::string>& lines, int& pages) {
+  std::vector<int> page_of;
+  int page = 1;
+  for (const std::string& line : lines) {
+    const BreakLineKind kind = classify_break_line(line);
+    if (kind == BreakLineKind::leading) ++page;
+    page_of.push_back(page);
+    if (kind == BreakLineKind::trailing) ++page;
+  }
+  pages = lines.empty() ? 0 : page;
+  return page_of;
+}
+
+TEST(FormfeedPages, PageFilesHoldEveryLineOfItsPagesInInputOrder) {
+  std::mt19937 rng(19910704);
+  for (int round = 0; round < 60; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    const std::string round_gutter = round % 3 == 0 ? "" : std::string(round % 3 == 1 ? 12 : 16, ' ');
+    SplitRun run(3, round_gutter);
+    ASSERT_EQ(run.split(random_input(rng)), split_done);
+    const std::vector<std::string> expected = lines_as_read(run.dir.file("report.txt"));
+    int pages = 0;
+    const std::vector<int> page_of = pages_of(expected, pages);
+
+    PageFileReader odd(run.odd(), round_gutter), even(run.even(), "");
+    std::vector<std::string> back;
+    for (size_t i = 0; i < expected.size(); ++i) back.push_back((page_of[i] % 2 == 1 ? odd : even).line());
+    EXPECT_TRUE(odd.at_end());
+    EXPECT_TRUE(even.at_end());
+    EXPECT_EQ(back, expected);
+    EXPECT_EQ(run.titles().size(), static_cast<size_t>(pages));
+  }
+}
+
+}  // namespace
+}  // namespace pagetwin
