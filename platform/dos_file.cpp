@@ -50,7 +50,7 @@ bool DosTextReader::open(const std::string& path, std::string* error) {
     return false;
   }
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  if (!block_) block_ = std::make_unique<unsigned char[]>(block_size);
+  if (!block_) block_ = std::make_unique_for_overwrite<unsigned char[]>(block_size);
   fd_ = fd;
   pos_ = end_ = 0;
   at_end_ = false;
@@ -132,7 +132,7 @@ bool DosAppendWriter::open(const std::string& path, std::string* error) {
     set_error(error, EISDIR);
     return false;
   }
-  if (!block_) block_ = std::make_unique<char[]>(block_size);
+  if (!block_) block_ = std::make_unique_for_overwrite<char[]>(block_size);
   used_ = 0;
   fd_ = fd;
   return true;

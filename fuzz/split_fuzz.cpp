@@ -1,0 +1,90 @@
+// Fuzzes the line reader with the splitter: any bytes as the input file, in each
+// layout, must split without a fault, and the page files must hold exactly the
+// input's line feeds (layouts 1 and 3 add nothing), each as CR LF, with the gutter
+// in front of every odd-page line.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "pages/split.h"
+#include "platform/dos_file.h"
+#include "platform/scripted_machine.h"
+#include "run/program.h"
+
+namespace {
+
+std::string read_all(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+const std::string& work_dir() {
+  static const std::string dir = [] {
+    std::string pattern = (std::filesystem::temp_directory_path() / "pagetwin-fuzz-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) std::abort();
+    return pattern;
+  }();
+  return dir;
+}
+
+void check(bool ok) {
+  if (!ok) std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace pagetwin;
+  if (size == 0) return 0;
+  const int layout = 1 + data[0] % 3;
+  const std::string gutter(data[0] & 0x10 ? 12 : 0, ' ');
+  const std::string input(reinterpret_cast<const char*>(data + 1), size - 1);
+
+  const std::string name = work_dir() + "/in.txt";
+  std::filesystem::remove(work_dir() + "/IN.1ST");
+  std::filesystem::remove(work_dir() + "/IN.2ND");
+  {
+    std::ofstream out(name, std::ios::binary | std::ios::trunc);
+    out.write(input.data(), static_cast<std::streamsize>(input.size()));
+  }
+
+  size_t lines = 0, line_feeds = 0;
+  {
+    DosTextReader reader;
+    check(reader.open(name));
+    std::string_view line;
+    while (reader.read_line(line)) {
+      ++lines;
+      line_feeds += line.back() == '\n';
+    }
+  }
+
+  ScriptedMachine machine;
+  Program p(machine);
+  p.colours = ColourScheme{1, 0x71, 0x74};
+  p.run.typed_name = name;
+  p.run.layout_mode = layout;
+  p.run.gutter_copy = gutter;
+  check(split_pages(p) == split_done);
+
+  const std::string odd = read_all(work_dir() + "/IN.1ST");
+  const std::string even = read_all(work_dir() + "/IN.2ND");
+  size_t written_line_feeds = 0;
+  for (const std::string* file : {&odd, &even})
+    for (size_t i = 0; i < file->size(); ++i)
+      if ((*file)[i] == '\n') {
+        check(i > 0 && (*file)[i - 1] == '\r');
+        ++written_line_feeds;
+      }
+  if (layout != 2) check(written_line_feeds == line_feeds);
+  if (layout == 2) check(written_line_feeds >= line_feeds && written_line_feeds % 66 <= 65);
+  // Every odd-page line, and so the odd file, starts with the gutter.
+  if (!odd.empty()) check(odd.compare(0, gutter.size(), gutter) == 0);
+  if (lines == 0) check(odd.empty() && even.empty());
+  return 0;
+}
