@@ -1,0 +1,103 @@
+#include "platform/key_decode.h"
+
+#include <gtest/gtest.h>
+
+#define NCURSES_NOMACROS
+#include <curses.h>
+
+#include "platform/machine.h"
+
+namespace pagetwin {
+namespace {
+
+TerminalKey ch(uint32_t c) { return {false, c}; }
+TerminalKey fn(int code) { return {true, static_cast<uint32_t>(code)}; }
+
+TEST(KeyDecodeTest, KeysGiveTheirPcKeyWords) {
+  struct Case {
+    TerminalKey key;
+    uint16_t word;
+  };
+  const Case cases[] = {
+      {ch(27), key::esc},
+      {ch('\r'), key::enter},
+      {ch('\n'), key::enter},
+      {fn(KEY_ENTER), key::enter},
+      {fn(KEY_F(1)), key::f1},
+      {fn(KEY_F(2)), key::f2},
+      {fn(KEY_F(5)), 0x3F00},
+      {fn(KEY_F(10)), key::f10},
+      {fn(KEY_F(12)), 0x8600},
+      {fn(KEY_UP), key::up},
+      {fn(KEY_DOWN), key::down},
+      {fn(KEY_LEFT), key::left},
+      {fn(KEY_RIGHT), key::right},
+      {fn(KEY_PPAGE), key::pgup},
+      {fn(KEY_NPAGE), key::pgdn},
+      {fn(KEY_HOME), key::home},
+      {fn(KEY_END), key::end},
+      {fn(KEY_IC), key::ins},
+      {fn(KEY_DC), key::del},
+      {fn(KEY_BACKSPACE), key::backspace},
+      {ch(127), key::backspace},
+      {ch(8), key::backspace},
+      {ch('\t'), key::tab},
+      {fn(KEY_BTAB), 0x0F00},
+      {ch(' '), key::space},
+      {ch(3), key::ctrl_c},
+      {ch(1), 0x1E01},
+      {ch(26), 0x2C1A},
+      // The keypad's corners and centre.
+      {fn(KEY_A1), key::home},
+      {fn(KEY_A3), key::pgup},
+      {fn(KEY_B2), 0x4C00},
+      {fn(KEY_C1), key::end},
+      {fn(KEY_C3), key::pgdn},
+      // Letters, digits and punctuation with the scan codes of their PC keys.
+      {ch('a'), 0x1E61},
+      {ch('A'), 0x1E41},
+      {ch('q'), 0x1071},
+      {ch('m'), 0x326D},
+      {ch('Z'), 0x2C5A},
+      {ch('1'), 0x0231},
+      {ch('9'), 0x0A39},
+      {ch('0'), 0x0B30},
+      {ch('!'), 0x0221},
+      {ch(')'), 0x0B29},
+      {ch('='), 0x0D3D},
+      {ch('\\'), 0x2B5C},
+      {ch('\''), 0x2827},
+      {ch('/'), 0x352F},
+      {ch('?'), 0x353F},
+      {ch('~'), 0x297E},
+      // Beyond ASCII: scan code 0 and the code page 437 byte.
+      {ch(U'\u00E9'), 0x0082},
+      {ch(U'\u00A2'), 0x009B},
+      {ch(U'\u2554'), 0x00C9},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(decode_key(c.key), c.word) << (c.key.function_key ? "key " : "char ") << c.key.code;
+}
+
+TEST(KeyDecodeTest, EveryPrintableCharacterKeepsItsCharacterCode) {
+  for (uint32_t c = 0x20; c < 0x7F; ++c) {
+    const uint16_t word = decode_key(ch(c));
+    EXPECT_EQ(char_code(word), c);
+    EXPECT_NE(scan_code(word), 0) << "char " << c;
+  }
+}
+
+TEST(KeyDecodeTest, KeysThePcLacksAreDropped) {
+  for (TerminalKey k : {fn(KEY_MOUSE), fn(KEY_F(20)), fn(KEY_SRESET), fn(KEY_MAX), ch(U'\u20AC'), ch(0x85),
+                        ch(U'\U0001F600')})
+    EXPECT_EQ(decode_key(k), no_pc_key) << (k.function_key ? "key " : "char ") << k.code;
+}
+
+TEST(KeyDecodeTest, FunctionKeyCodesNeverReadAsCharacters) {
+  // A character whose value equals a curses key code is still a character.
+  EXPECT_EQ(decode_key(ch(KEY_UP)), no_pc_key);
+  EXPECT_EQ(decode_key(ch(KEY_F(1))), no_pc_key);
+}
+
+}  // namespace
+}  // namespace pagetwin
