@@ -1,0 +1,63 @@
+// Fuzzes the help index parser with the pager: the bytes are cut into an index
+// file, a help text file and a few keys; every topic of the index is then shown
+// with those keys. Nothing may fault, read past a buffer, or loop without end: the
+// scripted machine ends the run when its keys are used up.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "help/help_index.h"
+#include "platform/scripted_machine.h"
+#include "run/program.h"
+
+namespace {
+
+void write(const std::string& path, std::string_view bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+const std::string& work_dir() {
+  static const std::string dir = [] {
+    std::string pattern = (std::filesystem::temp_directory_path() / "pagetwin-help-fuzz-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) std::abort();
+    return pattern;
+  }();
+  return dir;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace pagetwin;
+  // Layout of the input: index bytes, 0xFF, help text bytes, 0xFF, key bytes.
+  const std::string_view all(reinterpret_cast<const char*>(data), size);
+  const size_t cut1 = all.find('\xFF');
+  const size_t cut2 = cut1 == std::string_view::npos ? cut1 : all.find('\xFF', cut1 + 1);
+  const std::string_view index = all.substr(0, cut1);
+  const std::string_view text = cut1 == std::string_view::npos ? std::string_view() : all.substr(cut1 + 1, cut2 - cut1 - 1);
+  const std::string_view keys = cut2 == std::string_view::npos ? std::string_view() : all.substr(cut2 + 1);
+
+  write(work_dir() + "/pagetwin.ndx", index);
+  write(work_dir() + "/pagetwin.hlp", text);
+
+  static const uint16_t key_words[] = {key::pgup, key::esc, key::pgdn, key::enter, 'x', key::f1};
+  ScriptedMachine machine;
+  for (char k : keys) machine.press(key_words[static_cast<uint8_t>(k) % 6]);
+  for (int i = 0; i < 600; ++i) machine.press(key::pgdn);  // enough to page through any topic
+  Program p(machine, ProgramConfig{work_dir()});
+  try {
+    help_open(p, work_dir() + "/pagetwin");
+    for (int t = 0; t < 8 && t < static_cast<int>(p.help.help_topics.size()); ++t) {
+      const std::string name = p.help.help_topics[static_cast<size_t>(t)].name;
+      if (!name.empty()) help_lookup(p, name);
+    }
+    help_lookup(p, "%missing topic\r\n");
+  } catch (const ScriptExhausted&) {
+  }
+  return 0;
+}
