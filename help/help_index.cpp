@@ -12,6 +12,7 @@ namespace pagetwin {
 
 namespace {
 
+// White space as the C library knows it, whatever the locale.
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
 // Allocates the topic table and the screen buffers once; later calls find them ready.

@@ -29,6 +29,7 @@ Move move_of(uint8_t scan) {
   }
 }
 
+// Closes the menu window; the next call opens it afresh.
 void close_menu(Program& p) {
   p.kit.wn_close(p.menu.menu_window);
   p.menu.menu_window = nullptr;

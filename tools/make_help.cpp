@@ -39,12 +39,14 @@ struct SourceError {
   std::string message;
 };
 
+// Every byte is shown as it is in the help window: only plain printable ASCII is safe.
 bool printable_ascii(const std::string& text) {
   for (unsigned char c : text)
     if (c < 0x20 || c > 0x7E) return false;
   return true;
 }
 
+// Blank lines that only space a screen from the next directive are not shown.
 void drop_trailing_blank_lines(Screen& screen) {
   while (!screen.lines.empty() && screen.lines.back().find_first_not_of(' ') == std::string::npos)
     screen.lines.pop_back();
@@ -117,6 +119,7 @@ std::vector<Topic> parse(std::istream& in) {
   return topics;
 }
 
+// Lays out the help text and notes where each topic begins in the index.
 void build(const std::vector<Topic>& topics, std::string& hlp, std::string& ndx) {
   for (const Topic& topic : topics) {
     ndx += "%" + topic.name + "\r\n" + std::to_string(hlp.size()) + "\r\n";
