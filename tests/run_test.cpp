@@ -226,7 +226,8 @@ TEST_F(RunTest, VerdictWindowsAndTheLayoutTheyHandOn) {
 
 TEST_F(RunTest, NoStructureWindowTellsOfFiftyEightLinePages) {
   Program p(machine);
-  machine.press_all({'x', 'x'}, 91);
+  machine.press('x', 91);
+  machine.press('x', 92);  // not yet typed while the pages are written
   run_on(text_lines(100, 30), p);
   const auto* verdict = recorder.find("  The file appears to be organized without either ", 4, 12);
   ASSERT_NE(verdict, nullptr);
@@ -251,11 +252,12 @@ TEST_F(RunTest, AdviceWindowAndGutterByLineLengthClass) {
     ScriptedMachine m;
     ScreenRecorder rec(m);
     Program p(m);
-    m.press_all({'x', 'x'}, 91);
+    m.press('x', 91);
+    m.press('x', 92);
     run_on("short\n" + std::string(static_cast<size_t>(c.width), 'w') + "\n", p);
     const auto* advice = rec.find(c.second_line, 8, 13);
     ASSERT_NE(advice, nullptr) << c.width;
-    EXPECT_EQ(advice->tick, 91u);
+    EXPECT_EQ(advice->tick, 91u);  // after the verdict's key
     EXPECT_EQ(advice->video.at(5, 10), (Cell{box::top_left, 0x74}));
     EXPECT_EQ(advice->video.at(5 + c.height + 1, 10), (Cell{box::bottom_left, 0x74})) << c.width;
     EXPECT_EQ(p.run.gutter_copy, std::string(static_cast<size_t>(c.gutter), ' '));
