@@ -37,6 +37,14 @@ class TerminalMachine : public Machine {
 
  private:
   TerminalMachine();
+  bool start(const char* term);
+  void present();
+  void redraw_after_resize();
+  void handle_signals();
+  void read_terminal();
+  void wait_for_terminal(int timeout_ms);
+  void leave_last_screen();
+
   std::unique_ptr<State> state_;
 };
 

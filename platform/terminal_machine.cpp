@@ -1,0 +1,632 @@
+// The terminal machine. Its central record is the last frame: a copy of the video
+// memory and hardware cursor as the terminal was last told them. Presenting compares
+// the video memory with it and hands curses only the cells that changed (or, with
+// output method 0, every cell and a full repaint). Keys are decoded into a queue of
+// PC key words that key_waiting() answers from, reading the terminal at most once a
+// millisecond; the tick word is derived from the monotonic clock.
+#include "platform/terminal_machine.h"
+
+#include <fcntl.h>
+#include <langinfo.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <clocale>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <deque>
+#include <iterator>
+#include <string>
+
+#define NCURSES_WIDECHAR 1
+#define NCURSES_NOMACROS
+#include <curses.h>
+
+#include "platform/cp437.h"
+#include "platform/key_decode.h"
+
+// From <term.h>, which is not included: it defines a macro for every capability
+// name (bell, lines, tab, ...), and those names are ordinary words here.
+extern "C" {
+struct term;
+int setupterm(const char* name, int fd, int* error);
+struct term* set_curterm(struct term* terminal);
+int del_curterm(struct term* terminal);
+}
+
+namespace pagetwin {
+
+namespace {
+
+constexpr int64_t ns_per_ms = 1'000'000;
+// Outside a wait, changes reach the terminal at most this often (about 30 a second).
+constexpr int64_t frame_interval_ns = 33 * ns_per_ms;
+// key_waiting() reads the terminal at most once in this time and otherwise answers
+// from the queue: the splitter asks once per page.
+constexpr int64_t read_interval_ns = 1 * ns_per_ms;
+// An exploding opening shows each step this long, and spends at most the budget.
+constexpr int64_t animation_step_ns = 5 * ns_per_ms;
+constexpr int64_t animation_budget_ns = 80 * ns_per_ms;
+// Keys typed ahead beyond this are dropped, as the PC's keyboard buffer did.
+constexpr size_t key_queue_limit = 15;
+// Milliseconds a lone Esc is waited on for the rest of an escape sequence.
+constexpr int escape_delay_ms = 25;
+
+constexpr uint8_t plain_attr = 0x07;  // light grey on black: the PC's ordinary text
+
+// PC colour number (black, blue, green, cyan, red, magenta, brown, light grey) to curses.
+constexpr short curses_colour[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
+                                    COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
+
+int64_t monotonic_ns() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<int64_t>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+}
+
+// Writes everything, retrying after signals; gives up on any other error, so a
+// terminal that has gone away (EIO) costs nothing.
+void write_all(int fd, const char* data, size_t size) {
+  while (size > 0) {
+    const ssize_t n = write(fd, data, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    data += n;
+    size -= static_cast<size_t>(n);
+  }
+}
+
+// A terminfo string with its padding ("$<5>") taken out: no terminal the program can
+// meet needs delays, and the text is written without curses.
+std::string without_padding(const char* text) {
+  std::string out;
+  if (text == nullptr || text == reinterpret_cast<const char*>(-1)) return out;
+  for (const char* p = text; *p != '\0'; ++p) {
+    if (p[0] == '$' && p[1] == '<') {
+      const char* close = std::strchr(p, '>');
+      if (close != nullptr) {
+        p = close;
+        continue;
+      }
+    }
+    out += *p;
+  }
+  return out;
+}
+
+std::string capability(const char* name) { return without_padding(tigetstr(name)); }
+
+std::string capability(const char* name, int a) {
+  const char* text = tigetstr(name);
+  if (text == nullptr || text == reinterpret_cast<const char*>(-1)) return {};
+  return without_padding(tiparm(text, a));
+}
+
+std::string capability(const char* name, int a, int b) {
+  const char* text = tigetstr(name);
+  if (text == nullptr || text == reinterpret_cast<const char*>(-1)) return {};
+  return without_padding(tiparm(text, a, b));
+}
+
+void append_utf8(std::string& out, char32_t ch) {
+  if (ch < 0x80) {
+    out += static_cast<char>(ch);
+  } else if (ch < 0x800) {
+    out += static_cast<char>(0xC0 | (ch >> 6));
+    out += static_cast<char>(0x80 | (ch & 0x3F));
+  } else {
+    out += static_cast<char>(0xE0 | (ch >> 12));
+    out += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (ch & 0x3F));
+  }
+}
+
+// What signal handlers may touch: process-wide by nature, so it lives here and not
+// in the machine. Only one terminal machine is open at a time.
+volatile sig_atomic_t pending_exit_signal = 0;
+volatile sig_atomic_t window_resized = 0;
+int wake_fd = -1;  // write end of the self-pipe that ends a wait in poll()
+// For a crash: the terminal's modes as they were, and the escape text that resets
+// colours, shows the cursor, ends keypad mode and leaves the alternate screen.
+int crash_tty_fd = -1;
+termios crash_tty_modes;
+char crash_text[256];
+size_t crash_text_size = 0;
+
+void wake_poll() {
+  const int saved = errno;
+  if (wake_fd >= 0) {
+    const char byte = 0;
+    [[maybe_unused]] const ssize_t n = write(wake_fd, &byte, 1);
+  }
+  errno = saved;
+}
+
+void on_exit_signal(int sig) {
+  pending_exit_signal = sig;
+  wake_poll();
+}
+
+void on_resize_signal(int) {
+  window_resized = 1;
+  wake_poll();
+}
+
+// Async-signal-safe calls only: the terminal is put back, then the signal is raised
+// again with its default action (the handler was reset on entry).
+void on_crash_signal(int sig) {
+  if (crash_tty_fd >= 0) {
+    tcsetattr(crash_tty_fd, TCSANOW, &crash_tty_modes);
+    write_all(crash_tty_fd, crash_text, crash_text_size);
+  }
+  raise(sig);
+}
+
+constexpr int exit_signals[] = {SIGTERM, SIGHUP, SIGINT};
+constexpr int crash_signals[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGQUIT};
+constexpr int other_signals[] = {SIGWINCH, SIGPIPE};
+constexpr size_t handled_signal_count = std::size(exit_signals) + std::size(crash_signals) + std::size(other_signals);
+
+// How one attribute byte is shown on this terminal.
+struct Look {
+  short fg = -1, bg = -1;  // curses colour numbers; -1 on a terminal without colour
+  bool bold = false;
+  bool reverse = false;
+};
+
+}  // namespace
+
+struct TerminalMachine::State {
+  SCREEN* screen = nullptr;
+  int in_fd = STDIN_FILENO;
+  int out_fd = STDOUT_FILENO;
+  termios tty_before{};
+  std::array<struct sigaction, handled_signal_count> previous_actions{};
+  int wake_pipe[2] = {-1, -1};
+
+  bool unicode = false;  // the locale is UTF-8
+  int colours = 0;       // 0 (none), 8, or 16 when bright colours exist
+  bool user_screen_back = false;
+
+  // The last frame: what the terminal shows.
+  std::array<Cell, VideoMemory::rows * VideoMemory::cols> frame{};
+  HardwareCursor frame_cursor;
+  bool frame_valid = false;  // false: the next present sends every cell
+  bool frame_pending = false;  // cells changed since the last present
+  int cursor_visibility = -1;  // as last given to curs_set
+
+  // Colour pairs, made as attributes first appear: index bg * 16 + fg.
+  std::array<short, 128> pairs{};
+  short next_pair = 1;
+
+  std::deque<uint16_t> keys;
+  int64_t start_ns = 0;
+  int64_t last_read_ns = 0;
+  int64_t last_present_ns = 0;
+  int64_t animation_spent_ns = 0;
+};
+
+namespace {
+
+using State = TerminalMachine::State;
+
+Look look_of(const State& s, uint8_t attr) {
+  const bool bright = (attr & 0x08) != 0;
+  const int fg = attr & 0x07, bg = (attr >> 4) & 0x07;
+  Look look;
+  if (s.colours == 0) {
+    // As a monochrome adapter shows it: a light grey background is reverse video.
+    look.bold = bright;
+    look.reverse = bg == 7;
+    return look;
+  }
+  look.fg = curses_colour[fg];
+  look.bg = curses_colour[bg];
+  if (bright && s.colours >= 16)
+    look.fg = static_cast<short>(look.fg + 8);
+  else
+    look.bold = bright;
+  return look;
+}
+
+// The colour pair for the look's colours, made the first time it is needed. When the
+// terminal runs out of pairs, a pair with the same background stands in.
+short pair_for(State& s, const Look& look) {
+  if (look.fg < 0) return 0;
+  const size_t index = static_cast<size_t>(look.bg) * 16 + static_cast<size_t>(look.fg);
+  if (s.pairs[index] != 0) return s.pairs[index];
+  if (s.next_pair < COLOR_PAIRS && init_pair(s.next_pair, look.fg, look.bg) == OK) {
+    s.pairs[index] = s.next_pair++;
+    return s.pairs[index];
+  }
+  for (size_t fg = 0; fg < 16; ++fg)
+    if (s.pairs[look.bg * 16 + fg] != 0) return s.pairs[look.bg * 16 + fg];
+  return 0;
+}
+
+// Puts one cell into curses' picture of the screen.
+void put_cell(State& s, int row, int col, Cell cell) {
+  if (row >= LINES || col >= COLS) return;
+  const Look look = look_of(s, cell.attr);
+  const short pair = pair_for(s, look);
+  const attr_t attrs = (look.bold ? A_BOLD : A_NORMAL) | (look.reverse ? A_REVERSE : A_NORMAL);
+  if (s.unicode) {
+    const wchar_t text[2] = {static_cast<wchar_t>(cp437_to_unicode(cell.ch)), L'\0'};
+    cchar_t shown;
+    setcchar(&shown, text, attrs, pair, nullptr);
+    mvwadd_wch(stdscr, row, col, &shown);
+  } else {
+    const Cp437Fallback fallback = cp437_fallback(cell.ch);
+    const chtype glyph = fallback.line_drawing != 0 ? NCURSES_ACS(fallback.line_drawing)
+                                                    : static_cast<chtype>(static_cast<unsigned char>(fallback.ascii));
+    mvwaddch(stdscr, row, col, glyph | attrs | COLOR_PAIR(pair));
+  }
+}
+
+// The escape text that switches to `attr` from the terminal's ordinary colours.
+std::string sgr_text(const State& s, uint8_t attr) {
+  std::string out = capability("sgr0");
+  if (attr == plain_attr) return out;
+  const Look look = look_of(s, attr);
+  if (look.bold) out += capability("bold");
+  if (look.reverse) out += capability("rev");
+  if (look.fg >= 0) out += capability("setaf", look.fg) + capability("setab", look.bg);
+  return out;
+}
+
+// Puts the signals back as they were before the terminal was opened.
+void give_back_signals(State& s) {
+  crash_tty_fd = -1;
+  size_t slot = 0;
+  for (int sig : exit_signals) sigaction(sig, &s.previous_actions[slot++], nullptr);
+  for (int sig : crash_signals) sigaction(sig, &s.previous_actions[slot++], nullptr);
+  for (int sig : other_signals) sigaction(sig, &s.previous_actions[slot++], nullptr);
+  wake_fd = -1;
+  for (int& fd : s.wake_pipe) {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+  }
+}
+
+// The refusal for a terminal type that cannot be driven, or empty when it can. Loads
+// the type's description only to look at it: nothing reaches the terminal.
+std::string check_terminal_type(const char* name, int fd, int* rows, int* cols) {
+  if (name == nullptr || *name == '\0') return "TERM is not set: it must name a full-screen terminal type";
+  const std::string quoted = std::string("\"") + name + "\"";
+  int error = 0;
+  if (setupterm(name, fd, &error) != OK)
+    return error == -1 ? "no terminal descriptions were found for TERM " + quoted
+                       : "unknown terminal type " + quoted + ": a full-screen terminal is needed";
+  const char* cup = tigetstr("cup");
+  const bool drivable = cup != nullptr && cup != reinterpret_cast<const char*>(-1) && tigetflag("hc") <= 0 &&
+                        tigetflag("gn") <= 0 && std::strcmp(name, "dumb") != 0;
+  // The size curses will use: the window size, or LINES and COLUMNS from the environment.
+  *rows = LINES;
+  *cols = COLS;
+  del_curterm(set_curterm(nullptr));
+  if (!drivable) return "cannot drive terminal type " + quoted + ": a full-screen terminal is needed";
+  return {};
+}
+
+}  // namespace
+
+TerminalMachine::TerminalMachine() : state_(std::make_unique<State>()) {}
+
+TerminalMachine::~TerminalMachine() { close(); }
+
+std::unique_ptr<TerminalMachine> TerminalMachine::open(std::string* refusal) {
+  std::setlocale(LC_ALL, "");
+  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
+    *refusal = "standard input and output must be a terminal";
+    return nullptr;
+  }
+  const char* term = std::getenv("TERM");
+  int rows = 0, cols = 0;
+  *refusal = check_terminal_type(term, STDOUT_FILENO, &rows, &cols);
+  if (!refusal->empty()) return nullptr;
+  if (rows < VideoMemory::rows || cols < VideoMemory::cols) {
+    *refusal = "the terminal is " + std::to_string(cols) + " x " + std::to_string(rows) + ": at least " +
+               std::to_string(VideoMemory::cols) + " x " + std::to_string(VideoMemory::rows) + " is needed";
+    return nullptr;
+  }
+
+  std::unique_ptr<TerminalMachine> machine(new TerminalMachine());
+  if (!machine->start(term)) {
+    *refusal = "curses cannot drive the terminal type \"" + std::string(term) + "\"";
+    return nullptr;
+  }
+  return machine;
+}
+
+bool TerminalMachine::start(const char* term) {
+  State& s = *state_;
+  tcgetattr(s.out_fd, &s.tty_before);
+  if (pipe2(s.wake_pipe, O_NONBLOCK | O_CLOEXEC) != 0) return false;
+  pending_exit_signal = 0;
+  window_resized = 0;
+  wake_fd = s.wake_pipe[1];
+  crash_tty_fd = -1;
+  crash_tty_modes = s.tty_before;
+
+  // Installed before curses starts, so that curses leaves these signals to us.
+  size_t slot = 0;
+  auto install = [&](int sig, void (*handler)(int), int flags) {
+    struct sigaction action {};
+    action.sa_handler = handler;
+    action.sa_flags = flags;
+    sigemptyset(&action.sa_mask);
+    sigaction(sig, &action, &s.previous_actions[slot++]);
+  };
+  for (int sig : exit_signals) install(sig, on_exit_signal, 0);
+  for (int sig : crash_signals) install(sig, on_crash_signal, SA_RESETHAND | SA_NODEFER);
+  // A write to a terminal that went away must fail, not end the program.
+  for (int sig : other_signals) install(sig, sig == SIGWINCH ? on_resize_signal : SIG_IGN, 0);
+
+  s.screen = newterm(term, stdout, stdin);
+  if (s.screen == nullptr) {
+    give_back_signals(s);
+    return false;
+  }
+  raw();
+  noecho();
+  keypad(stdscr, TRUE);
+  nodelay(stdscr, TRUE);
+  set_escdelay(escape_delay_ms);
+  if (has_colors() && start_color() == OK && COLORS >= 8) s.colours = COLORS >= 16 ? 16 : 8;
+  s.unicode = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+
+  const std::string leave = capability("sgr0") + capability("cnorm") + capability("rmkx") + capability("rmcup");
+  crash_text_size = std::min(leave.size(), sizeof crash_text);
+  std::memcpy(crash_text, leave.data(), crash_text_size);
+  crash_tty_fd = s.out_fd;
+
+  s.start_ns = monotonic_ns();
+  return true;
+}
+
+void TerminalMachine::close() {
+  State& s = *state_;
+  if (s.screen == nullptr) return;
+  endwin();  // leaves the alternate screen, shows the cursor, ends keypad mode
+  if (!s.user_screen_back) leave_last_screen();
+  delscreen(s.screen);
+  s.screen = nullptr;
+  tcsetattr(s.out_fd, TCSADRAIN, &s.tty_before);
+  give_back_signals(s);
+}
+
+// The program ended without giving the user's screen back (ESC while pages were
+// written, Ctrl-C, a bad window handle): its last screen is drawn on the terminal's
+// ordinary screen, so that what it showed stays visible above the shell's prompt.
+void TerminalMachine::leave_last_screen() {
+  const State& s = *state_;
+  const int rows = std::min(VideoMemory::rows, LINES);
+  const int cols = std::min(VideoMemory::cols, COLS);
+  // A cell the terminal's own blank looks like; light grey on black is the PC's
+  // ordinary text and is left in the terminal's own colours.
+  auto is_blank = [](const Cell& c) { return (c.ch == ' ' || c.ch == 0 || c.ch == 0xFF) && c.attr == plain_attr; };
+
+  std::string out = capability("sgr0");
+  const std::string clear = capability("clear");
+  out += clear.empty() ? capability("cup", 0, 0) + capability("ed") : clear;
+  int last_used_row = -1;
+  for (int r = 0; r < rows; ++r) {
+    int end = cols;
+    while (end > 0 && is_blank(video_.at(r, end - 1))) --end;
+    if (end == 0) continue;
+    last_used_row = r;
+    out += capability("cup", r, 0);
+    int attr = plain_attr;
+    for (int c = 0; c < end; ++c) {
+      const Cell cell = video_.at(r, c);
+      if (cell.attr != attr) {
+        attr = cell.attr;
+        out += sgr_text(s, attr);
+      }
+      if (s.unicode) {
+        append_utf8(out, cp437_to_unicode(cell.ch));
+      } else {
+        out += cp437_fallback(cell.ch).ascii;
+      }
+    }
+    out += capability("sgr0");
+  }
+  const HardwareCursor& cur = video_.cursor;
+  if (cur.shown && cur.row < rows && cur.col < cols) {
+    out += capability("cup", cur.row, cur.col);
+  } else if (last_used_row + 1 < LINES) {
+    out += capability("cup", last_used_row + 1, 0);
+  } else {
+    // The frame fills the terminal: one line feed makes room for the prompt.
+    out += capability("cup", last_used_row, 0) + "\r\n";
+  }
+  std::fflush(stdout);
+  write_all(s.out_fd, out.data(), out.size());
+}
+
+// Sends what changed since the last frame (everything with output method 0) and the
+// hardware cursor; does nothing when the terminal already shows the video memory.
+void TerminalMachine::present() {
+  State& s = *state_;
+  s.frame_pending = false;
+  const bool full = !s.frame_valid || output_method_ == 0;
+  bool changed = !s.frame_valid || video_.cursor != s.frame_cursor;
+  for (size_t i = 0; i < s.frame.size() && !changed; ++i) changed = video_.cells[i] != s.frame[i];
+  if (!changed) return;
+
+  for (int r = 0; r < VideoMemory::rows; ++r)
+    for (int c = 0; c < VideoMemory::cols; ++c) {
+      const Cell cell = video_.at(r, c);
+      Cell& sent = s.frame[r * VideoMemory::cols + c];
+      if (full || cell != sent) put_cell(s, r, c, cell);
+      sent = cell;
+    }
+  if (output_method_ == 0) redrawwin(stdscr);
+  s.frame_valid = true;
+
+  const HardwareCursor& cur = video_.cursor;
+  s.frame_cursor = cur;
+  const int visibility = cur.shown && cur.row < LINES && cur.col < COLS ? 1 : 0;
+  if (visibility != s.cursor_visibility) {
+    curs_set(visibility);
+    leaveok(stdscr, visibility == 0 ? TRUE : FALSE);
+    s.cursor_visibility = visibility;
+  }
+  if (visibility == 1) wmove(stdscr, cur.row, cur.col);
+  wrefresh(stdscr);
+  s.last_present_ns = monotonic_ns();
+}
+
+// The terminal changed size: curses learns the new size and the whole frame is drawn again.
+void TerminalMachine::redraw_after_resize() {
+  State& s = *state_;
+  winsize size{};
+  if (ioctl(s.out_fd, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0)
+    resize_term(size.ws_row, size.ws_col);
+  werase(stdscr);
+  clearok(curscr, TRUE);
+  s.frame_valid = false;
+  s.cursor_visibility = -1;
+  present();
+}
+
+// Reacts to what the signal handlers noted: a resize redraws; SIGTERM, SIGHUP or
+// SIGINT ends the program as the kit's shut-down would, giving the user's screen back.
+void TerminalMachine::handle_signals() {
+  if (window_resized) {
+    window_resized = 0;
+    redraw_after_resize();
+  }
+  if (pending_exit_signal) {
+    const int sig = pending_exit_signal;
+    pending_exit_signal = 0;
+    state_->user_screen_back = true;
+    exit_program(128 + sig);
+  }
+}
+
+// Takes every key the terminal has sent into the queue.
+void TerminalMachine::read_terminal() {
+  State& s = *state_;
+  s.last_read_ns = monotonic_ns();
+  wint_t code;
+  int kind;
+  while ((kind = wget_wch(stdscr, &code)) != ERR) {
+    if (kind == KEY_CODE_YES && code == KEY_RESIZE) {
+      redraw_after_resize();
+      continue;
+    }
+    const uint16_t word = decode_key({kind == KEY_CODE_YES, static_cast<uint32_t>(code)});
+    if (word != no_pc_key && s.keys.size() < key_queue_limit) s.keys.push_back(word);
+  }
+}
+
+// Sleeps in poll() until the terminal has input, a signal arrived, or `timeout_ms`
+// passed (-1: no limit); then takes what came. A terminal that hung up counts as SIGHUP.
+void TerminalMachine::wait_for_terminal(int timeout_ms) {
+  State& s = *state_;
+  pollfd fds[2] = {{s.in_fd, POLLIN, 0}, {s.wake_pipe[0], POLLIN, 0}};
+  if (poll(fds, 2, timeout_ms) < 0) return;  // EINTR: the caller looks at the signals
+  if (fds[1].revents & POLLIN) {
+    char drain[64];
+    while (read(s.wake_pipe[0], drain, sizeof drain) > 0) {
+    }
+  }
+  if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
+    if (!pending_exit_signal) pending_exit_signal = SIGHUP;
+    return;
+  }
+  if (fds[0].revents & POLLIN) read_terminal();
+}
+
+bool TerminalMachine::key_waiting() {
+  State& s = *state_;
+  handle_signals();
+  if (!s.keys.empty()) return true;
+  const int64_t now = monotonic_ns();
+  if (s.frame_pending && now - s.last_present_ns >= frame_interval_ns) present();
+  if (now - s.last_read_ns >= read_interval_ns) read_terminal();
+  return !s.keys.empty();
+}
+
+uint16_t TerminalMachine::take_key() {
+  State& s = *state_;
+  handle_signals();
+  present();
+  read_terminal();
+  while (s.keys.empty()) {
+    wait_for_terminal(-1);
+    handle_signals();
+  }
+  const uint16_t word = s.keys.front();
+  s.keys.pop_front();
+  return word;
+}
+
+namespace {
+// Ticks since the start: 18.2 a second, from whole milliseconds.
+int64_t ticks_at(int64_t elapsed_ns) { return elapsed_ns / ns_per_ms * 182 / 10000; }
+}  // namespace
+
+uint16_t TerminalMachine::tick_word() {
+  return static_cast<uint16_t>(ticks_at(monotonic_ns() - state_->start_ns) & 0xFFFF);
+}
+
+void TerminalMachine::idle() {
+  State& s = *state_;
+  handle_signals();
+  present();
+  if (!s.keys.empty()) return;
+  const int64_t tick = ticks_at(monotonic_ns() - s.start_ns);
+  for (;;) {
+    const int64_t elapsed = monotonic_ns() - s.start_ns;
+    if (ticks_at(elapsed) != tick) return;
+    // The first millisecond of the next tick, rounded up to whole milliseconds of wait.
+    const int64_t next_tick_ms = ((tick + 1) * 10000 + 181) / 182;
+    const int64_t wait_ns = next_tick_ms * ns_per_ms - elapsed;
+    wait_for_terminal(static_cast<int>((wait_ns + ns_per_ms - 1) / ns_per_ms));
+    handle_signals();
+    if (!s.keys.empty()) return;
+  }
+}
+
+void TerminalMachine::bell() { beep(); }
+
+int TerminalMachine::display_kind() const { return state_->colours == 0 ? display_monochrome : display_colour; }
+
+void TerminalMachine::set_output_method(int method) {
+  Machine::set_output_method(method);
+  state_->frame_valid = false;
+}
+
+void TerminalMachine::screen_changed() {
+  State& s = *state_;
+  s.frame_pending = true;
+  s.animation_spent_ns = 0;  // whatever opening was growing has finished
+  if (monotonic_ns() - s.last_present_ns >= frame_interval_ns) present();
+}
+
+void TerminalMachine::animation_step() {
+  State& s = *state_;
+  present();
+  if (s.animation_spent_ns >= animation_budget_ns) return;
+  s.animation_spent_ns += animation_step_ns;
+  const timespec pause{0, animation_step_ns};
+  nanosleep(&pause, nullptr);
+}
+
+// The alternate screen was entered when curses started, so the user's screen is
+// already kept by the terminal.
+void TerminalMachine::save_user_screen() {}
+
+void TerminalMachine::restore_user_screen() { state_->user_screen_back = true; }
+
+}  // namespace pagetwin

@@ -1,0 +1,25 @@
+# SIGTERM, SIGHUP and SIGINT from outside during a pause end the program with
+# 128 + the signal and give the terminal back as it was; a terminal that goes away
+# under the program ends it without a hang.
+source "$2/lib.bash"
+
+for signal in TERM HUP INT; do
+  tt_start 80 25 'exec "$PAGETWIN"'
+  tt_go
+  tt_wait_text "P A G E T W I N"
+  kill -s "$signal" "$(tt_pid)"
+  tt_expect_status $((128 + $(kill -l "$signal")))
+  tt_expect_restored
+  echo "ok: SIG$signal during the banner's pause"
+done
+
+# The pane is killed: its terminal hangs up beneath the program. The wrapper shell
+# ignores the hangup to report the status; the program sets its own handler.
+tt_start 80 25 'trap "" HUP; "$PAGETWIN" < /dev/tty & wait $!; echo $? > "$TT_DIR/hangup.status"'
+tt_go
+tt_wait_text "P A G E T W I N"
+tt_tmux kill-pane -t "$TT_TARGET"
+tt_wait_file "$TT_DIR/hangup.status"
+status=$(cat "$TT_DIR/hangup.status")
+[ "$status" = 129 ] || tt_fail "after the hangup the exit status is $status, expected 129"
+echo "ok: hangup of the terminal during a pause"
