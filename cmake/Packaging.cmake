@@ -14,7 +14,6 @@ into pages (by formfeeds, by blank lines every 66 lines, or not at all), writes
 the odd pages behind a binding gutter into NAME.1ST and the even pages into
 NAME.2ND, and advises the print pitch that suits the longest line. It runs
 full-screen in any terminal of at least 80x25.")
-set(CPACK_RESOURCE_FILE_README ${PROJECT_SOURCE_DIR}/README.md)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 
