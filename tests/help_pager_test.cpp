@@ -128,7 +128,9 @@ TEST_F(HelpPagerTest, ReadPageTakesOneScreenAndStopsPastItsMarker) {
     EXPECT_EQ(std::vector<std::string>(p.help.help_lines.begin(), p.help.help_lines.begin() + count), c.lines);
     EXPECT_EQ(p.help.screen_end, c.screen_end);
     EXPECT_EQ(p.help.topic_end, c.topic_end);
-    if (c.position >= 0) EXPECT_EQ(p.help.help_text.tell(), c.position);
+    if (c.position >= 0) {
+      EXPECT_EQ(p.help.help_text.tell(), c.position);
+    }
   }
 }
 
