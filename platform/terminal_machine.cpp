@@ -396,7 +396,14 @@ void TerminalMachine::close() {
   State& s = *state_;
   if (s.screen == nullptr) return;
   endwin();  // leaves the alternate screen, shows the cursor, ends keypad mode
-  if (!s.user_screen_back) leave_last_screen();
+  if (!s.user_screen_back) {
+    leave_last_screen();
+  } else if (capability("rmcup").empty()) {
+    // Without an alternate screen the user's screen cannot come back; a cleared one
+    // is the nearest thing, rather than the program's last windows.
+    const std::string clear = capability("clear");
+    write_all(s.out_fd, clear.data(), clear.size());
+  }
   delscreen(s.screen);
   s.screen = nullptr;
   tcsetattr(s.out_fd, TCSADRAIN, &s.tty_before);
