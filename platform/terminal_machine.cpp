@@ -84,11 +84,14 @@ void write_all(int fd, const char* data, size_t size) {
   }
 }
 
+// tigetstr() answers null for a capability the terminal lacks and -1 for a name
+// that is not a string capability.
+bool is_capability(const char* text) { return text != nullptr && text != reinterpret_cast<const char*>(-1); }
+
 // A terminfo string with its padding ("$<5>") taken out: no terminal the program can
 // meet needs delays, and the text is written without curses.
 std::string without_padding(const char* text) {
   std::string out;
-  if (text == nullptr || text == reinterpret_cast<const char*>(-1)) return out;
   for (const char* p = text; *p != '\0'; ++p) {
     if (p[0] == '$' && p[1] == '<') {
       const char* close = std::strchr(p, '>');
@@ -102,20 +105,19 @@ std::string without_padding(const char* text) {
   return out;
 }
 
-std::string capability(const char* name) { return without_padding(tigetstr(name)); }
-
-std::string capability(const char* name, int a) {
+// The terminal's string capability `name` with its parameters filled in; empty when
+// the terminal lacks it.
+template <typename... Params>
+std::string capability(const char* name, Params... params) {
   const char* text = tigetstr(name);
-  if (text == nullptr || text == reinterpret_cast<const char*>(-1)) return {};
-  return without_padding(tiparm(text, a));
+  if (!is_capability(text)) return {};
+  if constexpr (sizeof...(params) == 0)
+    return without_padding(text);
+  else
+    return without_padding(tiparm(text, params...));
 }
 
-std::string capability(const char* name, int a, int b) {
-  const char* text = tigetstr(name);
-  if (text == nullptr || text == reinterpret_cast<const char*>(-1)) return {};
-  return without_padding(tiparm(text, a, b));
-}
-
+// Code page 437 lies wholly in the Basic Multilingual Plane: three bytes at most.
 void append_utf8(std::string& out, char32_t ch) {
   if (ch < 0x80) {
     out += static_cast<char>(ch);
@@ -141,6 +143,7 @@ termios crash_tty_modes;
 char crash_text[256];
 size_t crash_text_size = 0;
 
+// Makes a wait in poll() return; keeps errno for the code the signal interrupted.
 void wake_poll() {
   const int saved = errno;
   if (wake_fd >= 0) {
@@ -305,9 +308,8 @@ std::string check_terminal_type(const char* name, int fd, int* rows, int* cols) 
   if (setupterm(name, fd, &error) != OK)
     return error == -1 ? "no terminal descriptions were found for TERM " + quoted
                        : "unknown terminal type " + quoted + ": a full-screen terminal is needed";
-  const char* cup = tigetstr("cup");
-  const bool drivable = cup != nullptr && cup != reinterpret_cast<const char*>(-1) && tigetflag("hc") <= 0 &&
-                        tigetflag("gn") <= 0 && std::strcmp(name, "dumb") != 0;
+  const bool drivable = is_capability(tigetstr("cup")) && tigetflag("hc") <= 0 && tigetflag("gn") <= 0 &&
+                        std::strcmp(name, "dumb") != 0;
   // The size curses will use: the window size, or LINES and COLUMNS from the environment.
   *rows = LINES;
   *cols = COLS;
