@@ -9,13 +9,13 @@ bool blank_for_break(char ch) { return ch == ' ' || ch == '\t' || ch == '\n' || 
 }  // namespace
 
 BreakLineKind classify_break_line(std::string_view line) {
-  int blanks = 0;  // spaces, tabs, line feeds and formfeeds passed, the formfeed itself included
-  for (size_t pos = 0; pos < line.size(); ++pos) {
-    const char ch = line[pos];
-    if (blank_for_break(ch)) ++blanks;
-    if (ch == formfeed) return blanks < static_cast<int>(pos) ? BreakLineKind::trailing : BreakLineKind::leading;
-  }
-  return BreakLineKind::none;
+  // Most lines hold no formfeed: one fast search settles them.
+  const size_t at = line.find(formfeed);
+  if (at == std::string_view::npos) return BreakLineKind::none;
+  int blanks = 1;  // spaces, tabs, line feeds and formfeeds up to the formfeed, itself included
+  for (size_t pos = 0; pos < at; ++pos)
+    if (blank_for_break(line[pos])) ++blanks;
+  return blanks < static_cast<int>(at) ? BreakLineKind::trailing : BreakLineKind::leading;
 }
 
 LoopEnd write_formfeed_pages(SplitFrame& f) {
