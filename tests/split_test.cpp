@@ -247,6 +247,7 @@ TEST(SplitPages, OtherKeysAtAPageStartAreTakenAndIgnored) {
 // The message window's text rows, seen while it waits for its key.
 struct MessageSeen {
   std::vector<std::string> rows;
+  uint8_t border_attr = 0, window_attr = 0;
   bool waited = false;
 };
 
@@ -256,7 +257,9 @@ void capture_message(SplitRun& run, MessageSeen& seen) {
   run.machine.on_wait = [&seen](ScriptedMachine& m) {
     seen.waited = true;
     for (int r = 7; r <= 15; ++r) seen.rows.push_back(screen_row_text(m.video(), r, 11, 58));
-    m.press(key::enter, m.now());
+    seen.border_attr = m.video().at(7, 11).attr;
+    seen.window_attr = m.video().at(8, 12).attr;
+    if (m.keys_left() == 0) m.press(key::enter, m.now());
   };
 }
 
@@ -287,6 +290,8 @@ TEST(SplitFaults, InputNamedAsItsOwnPageFileIsNotAppendedTo) {
   EXPECT_TRUE(message_shows(seen, "The file to print is itself one of the page files:"));
   EXPECT_TRUE(message_shows(seen, "REPORT.1ST"));
   EXPECT_TRUE(message_shows(seen, "Pagetwin will not append to the file it is reading."));
+  EXPECT_EQ(seen.border_attr, 0x74);
+  EXPECT_EQ(seen.window_attr, 0x71);
   EXPECT_EQ(run.odd(), input);
   EXPECT_FALSE(file_exists(run.dir.file("REPORT.2ND")));
   EXPECT_TRUE(run.titles().empty());
@@ -431,6 +436,19 @@ TEST(SplitFaults, DiskFullIsReportedAndEndsTheWriting) {
       EXPECT_LT(run.machine.polls, pages);
     }
   }
+}
+
+TEST(SplitFaults, WriteErrorFoundWhenEscEndsTheRunIsReported) {
+  // The pages before ESC are still in the writer's buffer when ESC comes.
+  SplitRun run(1, gutter12);
+  MessageSeen seen;
+  capture_message(run, seen);
+  std::filesystem::create_symlink("/dev/full", run.dir.file("REPORT.1ST"));
+  run.machine.key_at_poll = 3;
+  expect_refused(run, run.split(numbered_lines(1, 300)), seen);
+  EXPECT_TRUE(message_shows(seen, "No space left on device"));
+  EXPECT_TRUE(message_shows(seen, "The page files are incomplete."));
+  EXPECT_EQ(run.even(), on_disk(numbered_lines(67, 132)));
 }
 
 TEST(SplitFaults, FileSizeLimitIsReportedAsAWriteError) {
