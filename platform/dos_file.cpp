@@ -65,6 +65,24 @@ void DosTextReader::close() {
 
 FileIdentity DosTextReader::identity() const { return identity_of_fd(fd_); }
 
+size_t DosTextReader::next_special() {
+  // Found once for a stretch of the block, not once a line: most text holds no
+  // carriage return or Ctrl-Z at all, and a DOS text holds one a line.
+  if (!scanned_ || special_ < pos_) {
+    const unsigned char* const begin = block_.get() + pos_;
+    const size_t size = end_ - pos_;
+    const auto* cr = static_cast<const unsigned char*>(std::memchr(begin, '\r', size));
+    const size_t cr_at = cr != nullptr ? static_cast<size_t>(cr - block_.get()) : end_;
+    if (!scanned_ || ctrl_z_ < pos_) {
+      const auto* z = static_cast<const unsigned char*>(std::memchr(begin, ctrl_z, size));
+      ctrl_z_ = z != nullptr ? static_cast<size_t>(z - block_.get()) : end_;
+    }
+    special_ = cr_at < ctrl_z_ ? cr_at : ctrl_z_;
+    scanned_ = true;
+  }
+  return special_;
+}
+
 bool DosTextReader::refill() {
   if (at_end_ || fd_ < 0) return false;
   for (;;) {
@@ -72,6 +90,7 @@ bool DosTextReader::refill() {
     if (got > 0) {
       pos_ = 0;
       end_ = static_cast<size_t>(got);
+      scanned_ = false;
       return true;
     }
     if (got < 0 && errno == EINTR) continue;
@@ -82,10 +101,38 @@ bool DosTextReader::refill() {
 }
 
 bool DosTextReader::read_line(std::string_view& line) {
-  size_t n = 0;
+  size_t n = 0;  // characters gathered in line_ so far
   for (;;) {
     if (pos_ == end_ && !refill()) break;
-    const unsigned char* p = block_.get() + pos_;
+    const unsigned char* const begin = block_.get() + pos_;
+    const size_t room = max_line_length - n;
+    const size_t available = end_ - pos_;
+    const size_t span = available < room ? available : room;
+    // Fast path: find the line feed; when no carriage return or Ctrl-Z stands before
+    // it, the stretch is taken as it is, and a line lying whole in the block is not copied.
+    const auto* lf = static_cast<const unsigned char*>(std::memchr(begin, '\n', span));
+    const size_t take = lf != nullptr ? static_cast<size_t>(lf - begin) + 1 : span;
+    if (pos_ + take <= next_special()) {
+      pos_ += take;
+      if (n == 0 && (lf != nullptr || take == max_line_length)) {
+        line = std::string_view(reinterpret_cast<const char*>(begin), take);
+        return true;
+      }
+      std::memcpy(line_ + n, begin, take);
+      n += take;
+      if (lf != nullptr || n == max_line_length) break;
+      continue;
+    }
+    // A DOS line end: the only carriage return stands just before the line feed.
+    if (lf != nullptr && next_special() == pos_ + take - 2 && begin[take - 2] == '\r') {
+      std::memcpy(line_ + n, begin, take - 2);
+      n += take - 2;
+      line_[n++] = '\n';
+      pos_ += take;
+      break;
+    }
+    // Slow path, byte by byte: carriage returns are dropped and a Ctrl-Z ends the input.
+    const unsigned char* p = begin;
     const unsigned char* const stop = block_.get() + end_;
     while (p != stop && n < max_line_length) {
       const unsigned char ch = *p++;
@@ -147,6 +194,11 @@ off_t DosAppendWriter::size_on_disk() const {
 }
 
 void DosAppendWriter::put(const char* data, size_t size) {
+  if (size <= block_size - used_) {
+    std::memcpy(block_.get() + used_, data, size);
+    used_ += size;
+    return;
+  }
   while (size > 0) {
     if (used_ == block_size && !flush()) return;
     const size_t room = block_size - used_;
@@ -168,8 +220,17 @@ void DosAppendWriter::write(std::string_view text) {
       put(p, static_cast<size_t>(end - p));
       return;
     }
-    put(p, static_cast<size_t>(lf - p));
-    put("\r\n", 2);
+    const size_t before = static_cast<size_t>(lf - p);
+    if (before + 2 <= block_size - used_) {
+      // The usual case, a line that fits the block: copy it and end it with CR LF.
+      std::memcpy(block_.get() + used_, p, before);
+      used_ += before;
+      block_[used_++] = '\r';
+      block_[used_++] = '\n';
+    } else {
+      put(p, before);
+      put("\r\n", 2);
+    }
     p = lf + 1;
   }
 }

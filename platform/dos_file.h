@@ -52,11 +52,16 @@ class DosTextReader {
 
  private:
   bool refill();
+  // Index in the block of the next carriage return or Ctrl-Z at or after pos_, or end_.
+  size_t next_special();
 
   int fd_ = -1;
   std::unique_ptr<unsigned char[]> block_;
   size_t pos_ = 0;
   size_t end_ = 0;
+  size_t special_ = 0;    // see next_special(); stale when below pos_
+  size_t ctrl_z_ = 0;     // the next Ctrl-Z at or after the last scan, or end_
+  bool scanned_ = false;  // special_ and ctrl_z_ belong to the block now held
   bool at_end_ = false;
   int read_error_ = 0;
   char line_[max_line_length + 1];

@@ -58,16 +58,28 @@ TEST(DosTextReader, DeliversLinesAsDosTextMode) {
 }
 
 TEST(DosTextReader, LinesSpanningBlockBoundariesComeWhole) {
+  // Several megabytes, so that lines straddle the reader's blocks, in each kind of
+  // line end, with a stray carriage return now and then and a Ctrl-Z at the end.
   ScratchDir dir;
-  std::string bytes;
-  std::vector<std::string> expected;
-  for (int i = 0; bytes.size() < (3u << 20); ++i) {
-    std::string line(static_cast<size_t>(i % 97), static_cast<char>('a' + i % 26));
-    bytes += line + "\r\n";
-    expected.push_back(line + "\n");
+  for (const std::string line_end : {"\n", "\r\n", "\n\r"}) {
+    std::string bytes;
+    std::vector<std::string> expected;
+    for (int i = 0; bytes.size() < (3u << 20); ++i) {
+      std::string line(static_cast<size_t>(i % 150), static_cast<char>('a' + i % 26));
+      std::string raw = line;
+      if (i % 7 == 3 && !raw.empty()) raw.insert(raw.size() / 2, "\r");
+      bytes += raw + line_end;
+      if (line.size() >= max_line_length) {
+        expected.push_back(line.substr(0, max_line_length));
+        line = line.substr(max_line_length);
+      }
+      expected.push_back(line + "\n");
+    }
+    bytes += "tail\x1Aignored\n";
+    expected.push_back("tail");
+    write_file(dir.file("big"), bytes);
+    EXPECT_EQ(read_all_lines(dir.file("big")), expected) << "line end " << line_end.size();
   }
-  write_file(dir.file("big"), bytes);
-  EXPECT_EQ(read_all_lines(dir.file("big")), expected);
 }
 
 TEST(DosTextReader, RefusesAnythingButARegularFileWithoutBlocking) {
