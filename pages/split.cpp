@@ -209,13 +209,12 @@ LoopEnd write_fixed_pages(SplitFrame& f, int page_length, bool numbered) {
     if (auto end = start_page(f)) return *end;
     const bool odd = f.next_page_is_odd;
     write_page_line(f, odd, line);
-    for (int count = 1; count < page_length; ++count) {
-      if (!f.input.read_line(line)) {
-        if (numbered) write_line_feeds(odd ? f.odd_file : f.even_file, page_length - count);
-        break;
-      }
-      write_page_line(f, odd, line);
-    }
+    // The rest of the page goes from the reader to the page's file in one move.
+    DosAppendWriter& file = odd ? f.odd_file : f.even_file;
+    const CopyResult rest = f.input.copy_lines(file, odd ? f.gutter : std::string_view(),
+                                               static_cast<size_t>(page_length - 1), false);
+    const int count = 1 + static_cast<int>(rest.moved);
+    if (numbered && count < page_length) write_line_feeds(file, page_length - count);
     if (numbered) write_footer(f, odd);
     f.next_page_is_odd = !odd;
   }

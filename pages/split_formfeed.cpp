@@ -1,5 +1,7 @@
 #include "pages/split_formfeed.h"
 
+#include <cstdint>
+
 namespace pagetwin {
 
 namespace {
@@ -44,7 +46,13 @@ LoopEnd write_formfeed_pages(SplitFrame& f) {
         break;
       }
       write_page_line(f, odd, line);
-      if (!f.input.read_line(line)) end_of_input = true;
+      // Lines without a formfeed go straight to the page's file up to the next break line.
+      const CopyResult run = f.input.copy_lines(odd ? f.odd_file : f.even_file, odd ? f.gutter : std::string_view(),
+                                                SIZE_MAX, true);
+      if (run.held)
+        line = run.held_line;
+      else
+        end_of_input = true;
     }
     f.next_page_is_odd = !odd;
   }

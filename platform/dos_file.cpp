@@ -83,6 +83,15 @@ size_t DosTextReader::next_special() {
   return special_;
 }
 
+size_t DosTextReader::next_formfeed() {
+  if (!formfeed_scanned_ || formfeed_ < pos_) {
+    const auto* ff = static_cast<const unsigned char*>(std::memchr(block_.get() + pos_, '\f', end_ - pos_));
+    formfeed_ = ff != nullptr ? static_cast<size_t>(ff - block_.get()) : end_;
+    formfeed_scanned_ = true;
+  }
+  return formfeed_;
+}
+
 bool DosTextReader::refill() {
   if (at_end_ || fd_ < 0) return false;
   for (;;) {
@@ -91,6 +100,7 @@ bool DosTextReader::refill() {
       pos_ = 0;
       end_ = static_cast<size_t>(got);
       scanned_ = false;
+      formfeed_scanned_ = false;
       return true;
     }
     if (got < 0 && errno == EINTR) continue;
@@ -155,6 +165,49 @@ bool DosTextReader::read_line(std::string_view& line) {
   }
   line = std::string_view(line_, n);
   return n != 0;
+}
+
+CopyResult DosTextReader::copy_lines(DosAppendWriter& out, std::string_view prefix, size_t max_lines,
+                                     bool hold_formfeed_lines) {
+  CopyResult result;
+  while (result.moved < max_lines) {
+    // Fast path: a whole line in the block, with no carriage return, Ctrl-Z or (when
+    // held back) formfeed in it, goes straight from block to block behind the prefix.
+    if (pos_ < end_ && out.fd_ >= 0 && out.write_error_ == 0) {
+      const unsigned char* const begin = block_.get() + pos_;
+      const size_t available = end_ - pos_;
+      const size_t span = available < max_line_length ? available : max_line_length;
+      const auto* found = static_cast<const unsigned char*>(std::memchr(begin, '\n', span));
+      if (found != nullptr) {
+        const size_t lf = static_cast<size_t>(found - block_.get());
+        const size_t take = lf - pos_ + 1;
+        const size_t needed = prefix.size() + take + 1;
+        if (lf < next_special() && (!hold_formfeed_lines || lf < next_formfeed()) && needed <= block_size - out.used_) {
+          char* to = out.block_.get() + out.used_;
+          std::memcpy(to, prefix.data(), prefix.size());
+          to += prefix.size();
+          std::memcpy(to, block_.get() + pos_, take - 1);
+          to[take - 1] = '\r';
+          to[take] = '\n';
+          out.used_ += needed;
+          pos_ += take;
+          ++result.moved;
+          continue;
+        }
+      }
+    }
+    std::string_view line;
+    if (!read_line(line)) break;
+    if (hold_formfeed_lines && line.find('\f') != std::string_view::npos) {
+      result.held = true;
+      result.held_line = line;
+      break;
+    }
+    out.write(prefix);
+    out.write(line);
+    ++result.moved;
+  }
+  return result;
 }
 
 DosAppendWriter::DosAppendWriter() = default;

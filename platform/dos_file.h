@@ -31,6 +31,16 @@ struct FileIdentity {
 
 FileIdentity identity_of_path(const std::string& path);
 
+class DosAppendWriter;
+
+// What copy_lines did: the lines it moved, and whether it stopped at a line holding
+// a formfeed, which it left unwritten in `held` (valid until the next read).
+struct CopyResult {
+  size_t moved = 0;
+  bool held = false;
+  std::string_view held_line;
+};
+
 class DosTextReader {
  public:
   DosTextReader();
@@ -50,10 +60,18 @@ class DosTextReader {
   int read_error() const { return read_error_; }
   FileIdentity identity() const;
 
+  // Moves up to `max_lines` lines to `out`, each behind `prefix`, exactly as
+  // read_line() followed by out.write(prefix) and out.write(line) would; with
+  // `hold_formfeed_lines` it stops before writing a line that holds a formfeed and
+  // hands that line back. Fewer lines and no held line: the input has ended.
+  CopyResult copy_lines(DosAppendWriter& out, std::string_view prefix, size_t max_lines, bool hold_formfeed_lines);
+
  private:
   bool refill();
   // Index in the block of the next carriage return or Ctrl-Z at or after pos_, or end_.
   size_t next_special();
+  // Index in the block of the next formfeed at or after pos_, or end_.
+  size_t next_formfeed();
 
   int fd_ = -1;
   std::unique_ptr<unsigned char[]> block_;
@@ -62,6 +80,8 @@ class DosTextReader {
   size_t special_ = 0;    // see next_special(); stale when below pos_
   size_t ctrl_z_ = 0;     // the next Ctrl-Z at or after the last scan, or end_
   bool scanned_ = false;  // special_ and ctrl_z_ belong to the block now held
+  size_t formfeed_ = 0;
+  bool formfeed_scanned_ = false;
   bool at_end_ = false;
   int read_error_ = 0;
   char line_[max_line_length + 1];
@@ -93,6 +113,7 @@ class DosAppendWriter {
 
  private:
   void put(const char* data, size_t size);
+  friend class DosTextReader;
 
   int fd_ = -1;
   bool created_ = false;

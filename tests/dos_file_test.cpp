@@ -183,3 +183,62 @@ TEST(FileIdentity, LinksAndSpellingsOfOneFileCompareEqual) {
 
 }  // namespace
 }  // namespace pagetwin
+
+namespace pagetwin {
+namespace {
+
+// copy_lines must give exactly what read_line and two writes give, across the
+// reader's and the writer's block boundaries, for every kind of line.
+TEST(CopyLines, GivesWhatReadingAndWritingLineByLineGives) {
+  ScratchDir dir;
+  std::string bytes;
+  for (int i = 0; bytes.size() < (5u << 20); ++i) {
+    std::string line(static_cast<size_t>((i * 37) % 190), static_cast<char>('a' + i % 26));
+    if (i % 11 == 0 && !line.empty()) line[line.size() / 2] = '\f';
+    if (i % 13 == 0) line += '\r';
+    if (i % 17 == 0) line.insert(0, std::string("\0", 1));
+    bytes += line + "\n";
+  }
+  bytes += "last line without a line feed";
+  write_file(dir.file("in"), bytes);
+
+  for (bool hold : {false, true}) {
+    const std::string prefix = hold ? "" : "            ";
+    // Line by line.
+    {
+      DosTextReader reader;
+      DosAppendWriter writer;
+      ASSERT_TRUE(reader.open(dir.file("in")) && writer.open(dir.file("expected")));
+      std::string_view line;
+      while (reader.read_line(line)) {
+        writer.write(prefix);
+        writer.write(line);
+      }
+    }
+    // In moves of up to 65 lines, taking up each held line by hand.
+    size_t held = 0;
+    {
+      DosTextReader reader;
+      DosAppendWriter writer;
+      ASSERT_TRUE(reader.open(dir.file("in")) && writer.open(dir.file("moved")));
+      for (;;) {
+        const CopyResult r = reader.copy_lines(writer, prefix, 65, hold);
+        if (r.held) {
+          ++held;
+          EXPECT_NE(r.held_line.find('\f'), std::string_view::npos);
+          writer.write(prefix);
+          writer.write(r.held_line);
+        } else if (r.moved < 65) {
+          break;
+        }
+      }
+    }
+    EXPECT_EQ(held > 0, hold);
+    EXPECT_TRUE(read_file(dir.file("moved")) == read_file(dir.file("expected"))) << "hold " << hold;
+    std::filesystem::remove(dir.file("moved"));
+    std::filesystem::remove(dir.file("expected"));
+  }
+}
+
+}  // namespace
+}  // namespace pagetwin
