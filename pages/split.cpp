@@ -1,5 +1,6 @@
 #include "pages/split.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -101,10 +102,10 @@ void show_message(Program& p, const SplitMessage& m, std::string_view name, std:
 // A page file that this run created and has not written to is taken away again, so
 // that a run that wrote no page leaves nothing behind.
 void discard_if_created_empty(DosAppendWriter& file, const std::string& name) {
-  if (!file.is_open() || !file.created()) return;
-  const bool empty = file.size_on_disk() == 0;
-  file.close();
-  if (empty) unlink(name.c_str());
+  if (!file.created()) return;
+  file.close();  // what the buffer still holds goes out first
+  struct stat st {};
+  if (stat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0) unlink(name.c_str());
 }
 
 void discard_new_page_files(SplitFrame& f) {
@@ -175,6 +176,7 @@ int fail_on_write_error(SplitFrame& f) {
   const std::string* name = nullptr;
   const int error = failed_page_file(f, &name).write_error();
   show_message(f.p, cannot_write, *name, std::strerror(error));
+  discard_new_page_files(f);
   f.odd_file.close();
   f.even_file.close();
   f.input.close();
@@ -272,11 +274,13 @@ int split_pages(Program& p) {
   }
   if (end == LoopEnd::write_failed) return fail_on_write_error(f);
 
+  // A read error ended the input early: page files this run made and left empty go.
+  const bool read_failed = f.input.failed();
+  const int read_error = f.input.read_error();
+  if (read_failed) discard_new_page_files(f);
   const bool odd_closed = f.odd_file.close();
   const bool even_closed = f.even_file.close();
   if (!odd_closed || !even_closed) return fail_on_write_error(f);
-  const bool read_failed = f.input.failed();
-  const int read_error = f.input.read_error();
   f.input.close();
   if (read_failed) {
     show_message(p, cannot_read, p.run.typed_name, std::strerror(read_error));

@@ -240,12 +240,6 @@ bool DosAppendWriter::open(const std::string& path, std::string* error) {
 
 FileIdentity DosAppendWriter::identity() const { return identity_of_fd(fd_); }
 
-off_t DosAppendWriter::size_on_disk() const {
-  struct stat st {};
-  if (fd_ < 0 || fstat(fd_, &st) != 0) return 0;
-  return st.st_size;
-}
-
 void DosAppendWriter::put(const char* data, size_t size) {
   if (size <= block_size - used_) {
     std::memcpy(block_.get() + used_, data, size);

@@ -100,8 +100,6 @@ class DosAppendWriter {
   bool created() const { return created_; }
   bool is_open() const { return fd_ >= 0; }
   FileIdentity identity() const;
-  // Bytes on disk in this file (what was there before, plus what was flushed).
-  off_t size_on_disk() const;
 
   // Appends `text`, each line feed as CR LF. After a write error nothing more is written.
   void write(std::string_view text);

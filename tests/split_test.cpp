@@ -420,7 +420,7 @@ TEST(SplitFaults, DiskFullIsReportedAndEndsTheWriting) {
     const char* what;
     int lines;
   };
-  for (const Case& c : {Case{"small input", 100}, Case{"large input", 200000}}) {
+  for (const Case& c : {Case{"one page", 50}, Case{"small input", 100}, Case{"large input", 200000}}) {
     SCOPED_TRACE(c.what);
     SplitRun run(1, gutter12);
     MessageSeen seen;
@@ -435,6 +435,8 @@ TEST(SplitFaults, DiskFullIsReportedAndEndsTheWriting) {
     if (c.lines > 100000) {
       EXPECT_LT(run.machine.polls, pages);
     }
+    // An even file this run created and never wrote to is not left behind.
+    EXPECT_EQ(file_exists(run.dir.file("REPORT.2ND")), c.lines > 66);
   }
 }
 
@@ -508,6 +510,8 @@ TEST(SplitFaults, ReadErrorOfTheInputIsReported) {
   EXPECT_TRUE(message_shows(seen, "The file to print couldn't be read to its end:"));
   EXPECT_TRUE(message_shows(seen, "Input/output error"));
   EXPECT_TRUE(message_shows(seen, "The page files are incomplete."));
+  EXPECT_FALSE(file_exists(run.dir.file("MEMORY.1ST")));
+  EXPECT_FALSE(file_exists(run.dir.file("MEMORY.2ND")));
 }
 
 // ---- Taking the pages back out ------------------------------------------------
