@@ -1,0 +1,74 @@
+# Page writing cut short on a large file (made here, removed afterwards): ESC ends
+# the run with status 1 and leaves the program's windows, the page-writing box with
+# its title among them, on the terminal's ordinary screen, and page files that hold
+# whole pages only; SIGTERM and SIGHUP end it with 128 + the signal, the user's
+# screen given back and page files of whole CR LF lines. The terminal's modes and
+# stty are as before every time, and the input is never changed.
+source "$2/lib.bash"
+source "$2/e2e.bash"
+
+TT_TIMEOUT=60
+e2e_make_large_input big.txt 400
+input_lines=$(wc -l < "$TT_DIR/work/big.txt")
+all_pages=$(((input_lines + 57) / 58))
+before=$(e2e_checksum "$TT_DIR/work/big.txt")
+
+# Starts a run on big.txt and answers the verdict; returns once pages are being written.
+start_writing() {
+  rm -f "$TT_DIR/work/BIG.1ST" "$TT_DIR/work/BIG.2ND"
+  tt_start 80 25 'exec "$PAGETWIN" big.txt'
+  tt_go
+  e2e_to_verdict "Press: any key to proceed."
+  tt_keys Enter
+  tt_wait_text " Writing Page "
+}
+
+# The pages in a page file of numbered 66-line pages; fails unless they are whole.
+whole_pages_in() {
+  e2e_expect_whole_crlf_lines "$1"
+  local lines
+  lines=$(wc -l < "$1")
+  [ $((lines % 66)) = 0 ] || tt_fail "$1 holds $lines lines, not whole pages of 66"
+  echo $((lines / 66))
+}
+
+# The number in the last footer of a page file.
+last_page_number() { tail -n 6 "$1" | tr -d '\r' | sed -n 's/^ *Page \([0-9]*\)$/\1/p'; }
+
+start_writing
+tt_keys Escape
+tt_expect_status 1
+tt_expect_same_tty
+screen=$(tt_screen)
+[[ "$(sed -n 23p <<<"$screen")" =~ ^╚═{78}╝$ ]] || tt_fail "the main window is not left on the screen"
+[[ "$(sed -n 24p <<<"$screen")" == *"Press F1 for help, or ESC to end processing"* ]] ||
+  tt_fail "the status line is not left on the screen"
+title_row=$(grep -nE '^║ +╔═+ Writing Page [0-9]+ in BIG\.(1ST|2ND) ═+╗ +║$' <<<"$screen" | cut -d: -f1)
+[ -n "$title_row" ] || tt_fail "the page-writing box with its title is not left on the screen"
+[[ "$(sed -n "$((title_row + 1))p" <<<"$screen")" =~ ^║\ +╚═{38}╝\ +║$ ]] ||
+  tt_fail "the page-writing box is not whole on the screen"
+odd_pages=$(whole_pages_in "$TT_DIR/work/BIG.1ST") || exit 1
+even_pages=$(whole_pages_in "$TT_DIR/work/BIG.2ND") || exit 1
+[ "$odd_pages" -ge 1 ] && [ $((odd_pages - even_pages)) -ge 0 ] && [ $((odd_pages - even_pages)) -le 1 ] ||
+  tt_fail "$odd_pages odd and $even_pages even pages were written"
+[ $((odd_pages + even_pages)) -lt "$all_pages" ] || tt_fail "ESC came after the last page; use a larger input"
+[ "$(last_page_number "$TT_DIR/work/BIG.1ST")" = $((2 * odd_pages - 1)) ] || tt_fail "BIG.1ST does not end with its last page"
+[ "$even_pages" = 0 ] || [ "$(last_page_number "$TT_DIR/work/BIG.2ND")" = $((2 * even_pages)) ] ||
+  tt_fail "BIG.2ND does not end with its last page"
+echo "ok: ESC after $((odd_pages + even_pages)) of $all_pages pages: whole pages kept, the windows left visible"
+
+for signal in TERM HUP; do
+  start_writing
+  kill -s "$signal" "$(tt_pid)"
+  tt_expect_status $((128 + $(kill -l "$signal")))
+  tt_expect_restored
+  e2e_expect_whole_crlf_lines "$TT_DIR/work/BIG.1ST"
+  e2e_expect_whole_crlf_lines "$TT_DIR/work/BIG.2ND"
+  written=$(($(wc -l < "$TT_DIR/work/BIG.1ST") + $(wc -l < "$TT_DIR/work/BIG.2ND")))
+  [ "$written" -gt 0 ] || tt_fail "SIG$signal: nothing was written"
+  [ "$written" -lt $((all_pages * 66)) ] || tt_fail "SIG$signal came after the last page; use a larger input"
+  echo "ok: SIG$signal while writing: terminal given back, $written whole lines in the page files"
+done
+
+[ "$(e2e_checksum "$TT_DIR/work/big.txt")" = "$before" ] || tt_fail "big.txt was changed"
+echo "ok: big.txt ($input_lines lines) unchanged"
