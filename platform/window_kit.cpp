@@ -203,8 +203,10 @@ int WindowKit::wn_printf(WindowHandle w, const char* format, ...) {
     }
     // On the last inside row the inside scrolls up one row instead.
     for (int r = 0; r + 1 < w->height; ++r)
-      for (int c = 0; c < w->width; ++c)
-        video.at(w->inside_top() + r, w->inside_left() + c) = video.at(w->inside_top() + r + 1, w->inside_left() + c);
+      for (int c = 0; c < w->width; ++c) {
+        const int row = w->inside_top() + r, col = w->inside_left() + c;
+        if (VideoMemory::inside(row + 1, col)) video.at(row, col) = video.at(row + 1, col);
+      }
     fill_inside(*w, w->height - 1, w->height - 1);
   };
   for (const char* p = text; *p != '\0'; ++p) {
@@ -219,8 +221,9 @@ int WindowKit::wn_printf(WindowHandle w, const char* format, ...) {
         new_row();
       }
       if (w->cur_row < w->height && w->cur_col < w->width) {
-        video.at(w->inside_top() + w->cur_row, w->inside_left() + w->cur_col) =
-            Cell{ch, static_cast<uint8_t>(w->window_attr)};
+        // A window may reach past the screen's edge; what lies beyond is not drawn.
+        const int row = w->inside_top() + w->cur_row, col = w->inside_left() + w->cur_col;
+        if (VideoMemory::inside(row, col)) video.at(row, col) = Cell{ch, static_cast<uint8_t>(w->window_attr)};
         ++w->cur_col;
       }
     }

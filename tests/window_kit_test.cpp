@@ -146,6 +146,15 @@ TEST_F(WindowKitTest, PrintfHandlesNewlineReturnScrollingAndWrap) {
   EXPECT_EQ(text(2, 1, 5), "fg   ");
 }
 
+TEST_F(WindowKitTest, WindowReachingPastTheScreenEdgeIsClippedThere) {
+  WindowHandle w = kit.wn_open(0, 20, 70, 20, 10, 0x17, 0x17);
+  for (int i = 0; i < 12; ++i) kit.wn_printf(w, "%s\n", "a line longer than the part on screen");
+  kit.wn_puts(w, 2, 0, "abcdefghijklmnop");
+  EXPECT_EQ(text(23, 71, 9), "abcdefghi");
+  EXPECT_EQ(at(19, 79).ch, 'a' + (19 + 79) % 26);  // above the window: untouched
+  kit.wn_close(w);
+}
+
 TEST_F(WindowKitTest, SyncMakesTheHardwareCursorFollowTheTextCursor) {
   WindowHandle w = kit.wn_open(0, 2, 2, 33, 14, 0x70, 0x17);
   kit.wn_locate(w, 4, 5);
