@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 #include "help/help_index.h"
 #include "help/help_menu.h"
@@ -115,11 +116,13 @@ TEST_F(HelpFilesTest, EveryScreenFitsTheWindowAndEveryTopicEndsWithItsMarker) {
   }
 }
 
-// Runs the generator on `source`; its exit status, and what it said in `said`.
-int generate(const ScratchDir& dir, const std::string& source, std::string* said) {
+// Runs the generator on `source`, writing `hlp` and `ndx` in `dir`; its exit status,
+// and what it said in `said`.
+int generate(const ScratchDir& dir, const std::string& source, std::string* said, const std::string& hlp = "out.hlp",
+             const std::string& ndx = "out.ndx") {
   write_file(dir.file("help.txt"), source);
-  const std::string command = "'" + make_help.string() + "' '" + dir.file("help.txt") + "' '" + dir.file("out.hlp") +
-                              "' '" + dir.file("out.ndx") + "' 2>'" + dir.file("said") + "'";
+  const std::string command = "'" + make_help.string() + "' '" + dir.file("help.txt") + "' '" + dir.file(hlp) +
+                              "' '" + dir.file(ndx) + "' 2>'" + dir.file("said") + "'";
   const int status = std::system(command.c_str());
   *said = read_file(dir.file("said"));
   return status;
@@ -143,6 +146,11 @@ TEST(HelpGenerator, RefusesWhatWouldNotFitTheHelpWindow) {
       {"@topic " + std::string(22, 'n') + "\nx\n", "is too long: at most 21 characters"},
       {"@topic t\nx\n@topic t\ny\n", "help.txt:3: error: topic \"t\" appears twice"},
       {"@topic t\n@page\n", "help.txt:1: error: topic \"t\" has no text"},
+      {"@topic \nx\n", "help.txt:1: error: @topic needs a name"},
+      // A blank at either end of a name would keep it from ever matching a menu key.
+      {"@topic t\nx\n@topic two words \ny\n",
+       "help.txt:3: error: topic name \"two words \" begins or ends with a blank; no menu key would match it"},
+      {"@topic  t\nx\n", "help.txt:1: error: topic name \" t\" begins or ends with a blank"},
       {"@pages\n", "help.txt:1: error: unknown directive \"@pages\""},
   };
   for (const auto& [source, message] : cases) {
@@ -168,6 +176,49 @@ TEST(HelpGenerator, BuildsTextAndIndexWhoseOffsetsMatch) {
   expected_hlp += "last\r\n*END*\r\n";
   EXPECT_EQ(read_file(dir.file("out.hlp")), expected_hlp);
   EXPECT_EQ(read_file(dir.file("out.ndx")), "%one\r\n0\r\n%two words\r\n" + std::to_string(two) + "\r\n");
+}
+
+// The files of the directory, by name.
+std::set<std::string> entries_of(const ScratchDir& dir) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir.path())) names.insert(entry.path().filename().string());
+  return names;
+}
+
+TEST(HelpGenerator, TextAndIndexAreReplacedTogetherOrNotAtAll) {
+  const std::string source = "@topic t\nnew text\n";
+  {
+    // The index cannot be written: the old text stays as it was.
+    ScratchDir dir;
+    write_file(dir.file("out.hlp"), "old text\r\n*END*\r\n");
+    std::string said;
+    EXPECT_NE(generate(dir, source, &said, "out.hlp", "missing/out.ndx"), 0);
+    EXPECT_NE(said.find("cannot write"), std::string::npos) << said;
+    EXPECT_EQ(read_file(dir.file("out.hlp")), "old text\r\n*END*\r\n");
+    EXPECT_EQ(entries_of(dir), (std::set<std::string>{"help.txt", "out.hlp", "said"}));
+  }
+  {
+    // The index cannot take the place of what stands at its name: no new text is
+    // left beside the old index, and no temporary file either.
+    ScratchDir dir;
+    write_file(dir.file("out.hlp"), "old text\r\n*END*\r\n");
+    fs::create_directories(dir.file("out.ndx") + "/inside");
+    std::string said;
+    EXPECT_NE(generate(dir, source, &said), 0);
+    EXPECT_NE(said.find("cannot rename"), std::string::npos) << said;
+    EXPECT_EQ(entries_of(dir), (std::set<std::string>{"help.txt", "out.ndx", "said"}));
+  }
+  {
+    // Both succeed: old files are replaced and no temporary is left.
+    ScratchDir dir;
+    write_file(dir.file("out.hlp"), "old text\r\n*END*\r\n");
+    write_file(dir.file("out.ndx"), "%old\r\n0\r\n");
+    std::string said;
+    ASSERT_EQ(generate(dir, source, &said), 0) << said;
+    EXPECT_EQ(read_file(dir.file("out.hlp")), "new text\r\n*END*\r\n");
+    EXPECT_EQ(read_file(dir.file("out.ndx")), "%t\r\n0\r\n");
+    EXPECT_EQ(entries_of(dir), (std::set<std::string>{"help.txt", "out.hlp", "out.ndx", "said"}));
+  }
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 // gets CR LF line ends, a ".cp" line after each screen but the last and an "*END*"
 // line after the last; the index gets the topic line "%NAME" and the byte offset of
 // the topic's first line, each with CR LF. Nothing is written unless the whole
-// source is sound.
+// source is sound, and the text and the index are replaced together.
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -81,9 +81,11 @@ std::vector<Topic> parse(std::istream& in) {
     if (line.rfind("@#", 0) == 0) continue;
     if (line.rfind("@topic", 0) == 0 && (line.size() == 6 || line[6] == ' ')) {
       finish_topic();
-      const size_t start = line.find_first_not_of(' ', 6);
-      const std::string name = start == std::string::npos ? "" : line.substr(start);
-      if (name.empty()) throw SourceError{number, "@topic needs a name"};
+      const std::string name = line.size() > 7 ? line.substr(7) : "";
+      if (name.find_first_not_of(' ') == std::string::npos) throw SourceError{number, "@topic needs a name"};
+      // The menu asks for the name exactly: a blank at either end would never match.
+      if (name.front() == ' ' || name.back() == ' ')
+        throw SourceError{number, "topic name \"" + name + "\" begins or ends with a blank; no menu key would match it"};
       if (!printable_ascii(name)) throw SourceError{number, "a topic name must be plain printable ASCII"};
       if (name.size() + 3 > max_topic_line)
         throw SourceError{number, "topic name \"" + name + "\" is too long: at most " +
@@ -130,22 +132,40 @@ void build(const std::vector<Topic>& topics, std::string& hlp, std::string& ndx)
   }
 }
 
-// Writes beside the target and renames, so a target is either whole or untouched.
-bool write_whole(const std::string& path, const std::string& bytes) {
-  const std::string temporary = path + ".tmp";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!out.flush()) {
-      std::cerr << "make_help: cannot write " << temporary << "\n";
-      return false;
-    }
-  }
-  if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-    std::cerr << "make_help: cannot rename " << temporary << " to " << path << "\n";
+struct Output {
+  std::string path;
+  const std::string& bytes;
+  std::string temporary() const { return path + ".tmp"; }
+};
+
+// Writes one output's bytes to its temporary file beside it.
+bool write_temporary(const Output& out) {
+  std::ofstream file(out.temporary(), std::ios::binary | std::ios::trunc);
+  file.write(out.bytes.data(), static_cast<std::streamsize>(out.bytes.size()));
+  file.close();
+  if (!file) {
+    std::cerr << "make_help: cannot write " << out.temporary() << "\n";
     return false;
   }
   return true;
+}
+
+// Writes the text and the index to temporaries first and renames them only when
+// both are whole, so a failed write leaves the old pair as it was. Should the
+// second rename fail, the new text is taken away again: no text is ever left
+// beside an index whose offsets belong to another.
+bool write_pair(const Output& text, const Output& index) {
+  const bool written = write_temporary(text) && write_temporary(index);
+  if (written && std::rename(text.temporary().c_str(), text.path.c_str()) == 0) {
+    if (std::rename(index.temporary().c_str(), index.path.c_str()) == 0) return true;
+    std::cerr << "make_help: cannot rename " << index.temporary() << " to " << index.path << "\n";
+    std::remove(text.path.c_str());
+  } else if (written) {
+    std::cerr << "make_help: cannot rename " << text.temporary() << " to " << text.path << "\n";
+  }
+  std::remove(text.temporary().c_str());
+  std::remove(index.temporary().c_str());
+  return false;
 }
 
 }  // namespace
@@ -170,5 +190,5 @@ int main(int argc, char** argv) {
   }
   std::string hlp, ndx;
   build(topics, hlp, ndx);
-  return write_whole(argv[2], hlp) && write_whole(argv[3], ndx) ? 0 : 1;
+  return write_pair(Output{argv[2], hlp}, Output{argv[3], ndx}) ? 0 : 1;
 }
