@@ -27,15 +27,30 @@ TEST(DosPath, PageFileNamesKeepTheDirectoryAndUpperCaseTheBase) {
   EXPECT_EQ(page_file_name("docs/report.txt", ".2ND"), "docs/REPORT.2ND");
 }
 
-TEST(DosPath, SplitAndJoinRoundTrip) {
-  for (const char* path : {"a/b/c.d", "c.d", "/abs", "dir/", ".hidden", "a.b/c", ""}) {
-    const PathParts parts = split_path(path);
-    EXPECT_EQ(join_path(parts), path);
+TEST(DosPath, SplitFindsTheExtensionInTheLastComponentOnlyAndJoinGivesThePathBack) {
+  struct Case {
+    std::string path, directory, base, extension;
+  };
+  const Case cases[] = {
+      {"a/b/c.d", "a/b/", "c", ".d"},
+      {"c.d", "", "c", ".d"},
+      {"/abs", "/", "abs", ""},
+      {"a/b.c/d.e.f", "a/b.c/", "d.e", ".f"},  // the last dot of the name starts the extension
+      {"a.b/c", "a.b/", "c", ""},              // a dot in a directory name only
+      {"dir/", "dir/", "", ""},                // a trailing slash: no name at all
+      {"dir.d/", "dir.d/", "", ""},
+      {".profile", "", "", ".profile"},        // a name that is only an extension
+      {"docs/.hidden", "docs/", "", ".hidden"},
+      {"name.", "", "name", "."},
+      {"", "", "", ""},
+  };
+  for (const Case& c : cases) {
+    const PathParts parts = split_path(c.path);
+    EXPECT_EQ(parts.directory, c.directory) << c.path;
+    EXPECT_EQ(parts.base, c.base) << c.path;
+    EXPECT_EQ(parts.extension, c.extension) << c.path;
+    EXPECT_EQ(join_path(parts), c.path);
   }
-  const PathParts parts = split_path("a/b.c/d.e.f");
-  EXPECT_EQ(parts.directory, "a/b.c/");
-  EXPECT_EQ(parts.base, "d.e");
-  EXPECT_EQ(parts.extension, ".f");
 }
 
 }  // namespace
