@@ -79,6 +79,26 @@ TEST_F(MenuTest, FirstCallDrawsTheTableAndHighlightsFirst) {
   EXPECT_EQ(border, highlight);
 }
 
+TEST_F(MenuTest, CursorFollowsTheBarToTheFirstCharacterOfEachLine) {
+  std::vector<HardwareCursor> cursors;
+  machine.on_wait = [&](ScriptedMachine& m) { cursors.push_back(m.video().cursor); };
+  // Gamma's line starts a column further in, so a cursor left at the old column shows.
+  constexpr ScreenTable ragged = make_table(1, 3, {
+      {1, 1, "Title", 0},
+      {3, 2, "Alpha", 11},
+      {4, 4, "Beta", 12},
+      {5, 3, "Gamma", 13},
+  });
+  machine.press_all({key::down, key::down, key::down, key::up, key::esc});
+  EXPECT_EQ(select(ragged), 99);
+  const int inside = win_col + 1;
+  EXPECT_EQ(cursors, (std::vector<HardwareCursor>{{screen_row(3), inside + 2, true},
+                                                  {screen_row(4), inside + 4, true},
+                                                  {screen_row(5), inside + 3, true},
+                                                  {screen_row(3), inside + 2, true},
+                                                  {screen_row(5), inside + 3, true}}));
+}
+
 TEST_F(MenuTest, EscAsFirstKeyClosesTheWindowAndRestoresTheScreen) {
   machine.video().at(screen_row(3), win_col + 3) = Cell{'#', 0x42};
   machine.video().cursor = HardwareCursor{20, 5, true};
@@ -171,12 +191,24 @@ TEST_F(MenuTest, EnterWithoutCloseKeepsWindowAndBar) {
   EXPECT_EQ(machine.video().at(screen_row(5), win_col + 3).attr, highlight);
 
   // Scribble inside the window: the next call must neither reopen nor redraw it.
+  const WindowHandle window = p.menu.menu_window;
   machine.video().at(screen_row(1), win_col + 2) = Cell{'*', 0x70};
   std::vector<int> bar;
-  machine.on_wait = [&](ScriptedMachine&) { bar = highlighted_rows_at_wait(); };
+  Cell scribble{};
+  size_t windows_at_wait = 0;
+  WindowHandle window_at_wait = nullptr;
+  machine.on_wait = [&](ScriptedMachine& m) {
+    bar = highlighted_rows_at_wait();
+    scribble = m.video().at(screen_row(1), win_col + 2);
+    windows_at_wait = p.kit.open_windows();
+    window_at_wait = p.menu.menu_window;
+  };
   machine.press(key::esc);
   EXPECT_EQ(select(), 99);
   EXPECT_EQ(bar, std::vector<int>{5});
+  EXPECT_EQ(scribble, (Cell{'*', 0x70}));  // the title line was not written again
+  EXPECT_EQ(windows_at_wait, 1u);
+  EXPECT_EQ(window_at_wait, window);
   EXPECT_EQ(p.kit.open_windows(), 0u);
   EXPECT_FALSE(p.menu.menu_open);
   EXPECT_EQ(p.menu.menu_choice, 3);  // Esc leaves the remembered choice alone
