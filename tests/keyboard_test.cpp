@@ -1,5 +1,8 @@
 #include "screen/keyboard.h"
 
+#include <algorithm>
+#include <string>
+
 #include <gtest/gtest.h>
 
 #include "platform/scripted_machine.h"
@@ -50,11 +53,55 @@ TEST_F(KeyboardTest, PauseEndsEarlyOnEscAndOnKeysWhoseLowSevenBitsAreEsc) {
   }
 }
 
-TEST_F(KeyboardTest, OtherKeysAreDroppedOneAPassAndThePauseRunsOn) {
-  machine.press_all({'a', 'b', 'c'}, 5);
+// Logs the keyboard and timer calls in order: 'w' key waiting, 'k' key taken, 't' tick read.
+class CallLogMachine : public ScriptedMachine {
+ public:
+  bool key_waiting() override {
+    log += 'w';
+    return ScriptedMachine::key_waiting();
+  }
+  uint16_t take_key() override {
+    log += 'k';
+    return ScriptedMachine::take_key();
+  }
+  uint16_t tick_word() override {
+    log += 't';
+    return ScriptedMachine::tick_word();
+  }
+  std::string log;
+};
+
+TEST(PauseKeys, OtherKeysAreDroppedOneAPassAndThePauseRunsOn) {
+  CallLogMachine m;
+  Program p(m);
+  m.press_all({'a', 'b', 'c'}, 5);
   pause_seconds(p, 1);
-  EXPECT_EQ(machine.now(), 18u);
-  EXPECT_EQ(machine.keys_left(), 0u);
+  EXPECT_EQ(m.now(), 18u);
+  EXPECT_EQ(m.keys_left(), 0u);
+  // Each key is taken in a pass of its own: the tick word is read between two takes.
+  EXPECT_EQ(std::count(m.log.begin(), m.log.end(), 'k'), 3);
+  std::string takes_and_ticks;
+  for (char call : m.log)
+    if (call != 'w') takes_and_ticks += call;
+  EXPECT_EQ(takes_and_ticks.find("kk"), std::string::npos) << m.log;
+}
+
+TEST(PauseKeys, SecondsWhoseTickCountOverflowsSixteenBitsReturnAtOnce) {
+  // 1820 x 18 = 32760 still fits; 1821 x 18 = 32778 and 2000 x 18 = 36000 are
+  // negative as signed 16-bit counts, so those pauses end before their first pass.
+  for (int seconds : {1821, 2000}) {
+    CallLogMachine m;
+    Program p(m);
+    m.press('a');
+    pause_seconds(p, seconds);
+    EXPECT_EQ(m.now(), 0u) << seconds;
+    EXPECT_EQ(m.keys_left(), 1u) << seconds;
+    EXPECT_EQ(m.log.find_first_of("wk"), std::string::npos) << seconds << ": " << m.log;
+  }
+  CallLogMachine m;
+  Program p(m);
+  pause_seconds(p, 1820);
+  EXPECT_EQ(m.now(), 32760u);
 }
 
 TEST_F(KeyboardTest, KeyTypedBeforeThePauseIsTakenInItsFirstPass) {
