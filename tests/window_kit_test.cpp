@@ -3,19 +3,30 @@
 #include <gtest/gtest.h>
 
 #include "platform/scripted_machine.h"
+#include "screen/screen_table.h"
 
 namespace pagetwin {
 namespace {
 
+// A recognisable screen beneath every window: each cell tells its own position.
+Cell background(int r, int c) { return Cell{static_cast<uint8_t>('a' + (r + c) % 26), static_cast<uint8_t>(r + c)}; }
+
+void fill_background(Machine& m) {
+  for (int r = 0; r < VideoMemory::rows; ++r)
+    for (int c = 0; c < VideoMemory::cols; ++c) m.video().at(r, c) = background(r, c);
+  m.video().cursor = HardwareCursor{12, 34, true};
+}
+
+// Keeps a copy of the screen after every step of an exploding opening.
+class StepMachine : public ScriptedMachine {
+ public:
+  void animation_step() override { steps.push_back(video()); }
+  std::vector<VideoMemory> steps;
+};
+
 class WindowKitTest : public ::testing::Test {
  protected:
-  WindowKitTest() : kit(machine) {
-    // A recognisable screen beneath every window.
-    for (int r = 0; r < VideoMemory::rows; ++r)
-      for (int c = 0; c < VideoMemory::cols; ++c)
-        machine.video().at(r, c) = Cell{static_cast<uint8_t>('a' + (r + c) % 26), static_cast<uint8_t>(r + c)};
-    machine.video().cursor = HardwareCursor{12, 34, true};
-  }
+  WindowKitTest() : kit(machine) { fill_background(machine); }
   Cell at(int r, int c) const { return machine.video().at(r, c); }
   std::string text(int r, int c, int w) const { return screen_row_text(machine.video(), r, c, w); }
 
@@ -44,15 +55,79 @@ TEST_F(WindowKitTest, NoBorderFlagCoversOnlyTheInside) {
   EXPECT_EQ(at(23, 0).ch, 'a' + 23 % 26);
 }
 
-TEST_F(WindowKitTest, ExplodingOpeningEndsAsAPlainWindow) {
-  ScriptedMachine other;
-  WindowKit plain(other);
+// The rectangle of one step of the exploding opening, in screen rows and columns.
+struct Box {
+  int top, bottom, left, right;
+};
+
+// What a step of the opening must show, or an empty string: the box's sides in 186 in
+// the border attribute, its inside cleared to the window attribute, the top and bottom
+// rows between the sides holding only what was there or an earlier step's side, and
+// everything outside the box untouched.
+std::string step_mismatch(const VideoMemory& v, const Box& b, uint8_t window_attr, uint8_t border_attr) {
+  const Cell side{box::vertical, border_attr};
   for (int r = 0; r < VideoMemory::rows; ++r)
-    for (int c = 0; c < VideoMemory::cols; ++c) other.video().at(r, c) = machine.video().at(r, c);
-  kit.wn_open(window_flags::exploding, 7, 14, 52, 10, 0x71, 0x74);
-  plain.wn_open(0, 7, 14, 52, 10, 0x71, 0x74);
-  EXPECT_EQ(screen_text(machine.video()), screen_text(other.video()));
-  EXPECT_EQ(screen_attributes(machine.video()), screen_attributes(other.video()));
+    for (int c = 0; c < VideoMemory::cols; ++c) {
+      const bool in_rows = r >= b.top && r <= b.bottom;
+      const bool between_sides = c > b.left && c < b.right;
+      const Cell cell = v.at(r, c);
+      bool ok;
+      if (in_rows && (c == b.left || c == b.right))
+        ok = cell == side;
+      else if (r > b.top && r < b.bottom && between_sides)
+        ok = cell == Cell{' ', window_attr};
+      else if (in_rows && between_sides)
+        ok = cell == background(r, c) || cell == side;
+      else
+        ok = cell == background(r, c);
+      if (!ok) return "cell " + std::to_string(r) + "," + std::to_string(c) + " holds " + std::to_string(cell.ch) + "/" +
+                      std::to_string(cell.attr);
+    }
+  return "";
+}
+
+TEST(ExplodingOpening, BoxGrowsFromTheCentreARowAndThreeColumnsAStep) {
+  struct Case {
+    const char* name;
+    int row, col, width, height;
+    std::vector<Box> steps;
+  };
+  // Outer rectangles: rows 7-18 and columns 14-67, centre (12, 40); rows 2-17 and
+  // columns 30-35, centre (9, 32). Each edge stops at its own outer edge.
+  const Case cases[] = {
+      {"wide: the columns take longest", 7, 14, 52, 10,
+       {{11, 13, 37, 43}, {10, 14, 34, 46}, {9, 15, 31, 49}, {8, 16, 28, 52}, {7, 17, 25, 55}, {7, 18, 22, 58},
+        {7, 18, 19, 61}, {7, 18, 16, 64}, {7, 18, 14, 67}}},
+      {"narrow: the rows take longest", 2, 30, 4, 14,
+       {{8, 10, 30, 35}, {7, 11, 30, 35}, {6, 12, 30, 35}, {5, 13, 30, 35}, {4, 14, 30, 35}, {3, 15, 30, 35},
+        {2, 16, 30, 35}, {2, 17, 30, 35}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StepMachine m;
+    fill_background(m);
+    WindowKit kit(m);
+    kit.wn_open(window_flags::exploding, c.row, c.col, c.width, c.height, 0x71, 0x74);
+    ASSERT_EQ(m.steps.size(), c.steps.size());
+    for (size_t i = 0; i < c.steps.size(); ++i) EXPECT_EQ(step_mismatch(m.steps[i], c.steps[i], 0x71, 0x74), "") << "step " << i + 1;
+
+    // The finished opening looks exactly like a plain one.
+    StepMachine plain;
+    fill_background(plain);
+    WindowKit plain_kit(plain);
+    plain_kit.wn_open(0, c.row, c.col, c.width, c.height, 0x71, 0x74);
+    EXPECT_TRUE(plain.steps.empty());
+    EXPECT_EQ(screen_text(m.video()), screen_text(plain.video()));
+    EXPECT_EQ(screen_attributes(m.video()), screen_attributes(plain.video()));
+  }
+}
+
+TEST(ExplodingOpening, WindowWithoutBorderOpensAtOnce) {
+  StepMachine m;
+  WindowKit kit(m);
+  kit.wn_open(window_flags::no_border + window_flags::exploding, 5, 5, 20, 5, 0x71, 0x74);
+  EXPECT_TRUE(m.steps.empty());
+  EXPECT_EQ(m.video().at(5, 5), (Cell{' ', 0x71}));
 }
 
 TEST_F(WindowKitTest, ClosingInReverseOrderRestoresEveryCellAndTheCursor) {
@@ -108,6 +183,23 @@ TEST_F(WindowKitTest, ShorterTitleLeavesTheEndsOfALongerOne) {
   EXPECT_EQ(text(9, 27, 26), "  Writing Page 9 in A.1ST ");
 }
 
+TEST_F(WindowKitTest, BrightTitleSetsBitThreeForItsOneCallOnly) {
+  WindowHandle w = kit.wn_open(0, 9, 20, 38, 0, 0x71, 0x74);
+  const std::string title = " Writing Page 1 ";
+  EXPECT_EQ(bright_title(kit, w, title), 1);
+  for (int i = 0; i < static_cast<int>(title.size()); ++i)
+    EXPECT_EQ(at(9, 32 + i), (Cell{static_cast<uint8_t>(title[i]), 0x7C})) << "column " << 32 + i;
+  EXPECT_EQ(w->border_attr, 0x74);
+  EXPECT_EQ(w->window_attr, 0x71);
+  // A later plain title is drawn in the attribute the box was opened with.
+  kit.wn_title(w, "x");
+  EXPECT_EQ(at(9, 40), (Cell{'x', 0x74}));
+  // A title too wide for the box draws nothing and gives the attribute back all the same.
+  EXPECT_EQ(bright_title(kit, w, std::string(41, 'T')), 0);
+  EXPECT_EQ(w->border_attr, 0x74);
+  EXPECT_EQ(text(9, 20, 2), "\xC9\xCD");
+}
+
 TEST_F(WindowKitTest, HeightZeroBoxHasNoInside) {
   WindowHandle w = kit.wn_open(0, 9, 20, 38, 0, 0x71, 0x74);
   EXPECT_EQ(at(9, 20).ch, box::top_left);
@@ -144,6 +236,17 @@ TEST_F(WindowKitTest, PrintfHandlesNewlineReturnScrollingAndWrap) {
   kit.wn_printf(w, "abcdefg");
   EXPECT_EQ(text(1, 1, 5), "abcde");
   EXPECT_EQ(text(2, 1, 5), "fg   ");
+}
+
+TEST_F(WindowKitTest, PrintfShowsAtMost255FormattedCharacters) {
+  WindowHandle w = kit.wn_open(0, 0, 0, 78, 22, 0x17, 0x17);
+  kit.wn_wrap(w, 1);
+  std::string long_text;
+  for (int i = 0; i < 300; ++i) long_text += static_cast<char>('A' + i % 26);
+  kit.wn_printf(w, "%s", long_text.c_str());
+  std::string shown;
+  for (int r = 1; r <= 4; ++r) shown += text(r, 1, 78);
+  EXPECT_EQ(shown, long_text.substr(0, 255) + std::string(4 * 78 - 255, ' '));
 }
 
 TEST_F(WindowKitTest, WindowReachingPastTheScreenEdgeIsClippedThere) {
@@ -194,17 +297,29 @@ TEST_F(WindowKitTest, BadHandlesClearTheScreenAndEndTheProgram) {
   const Case cases[] = {
       {"wn_close", [](WindowKit& k, WindowHandle w) { k.wn_close(w); }},
       {"wn_puts", [](WindowKit& k, WindowHandle w) { k.wn_puts(w, 1, 1, "x"); }},
+      {"wn_putsa", [](WindowKit& k, WindowHandle w) { k.wn_putsa(w, 1, 1, "x", 0x17); }},
       {"wn_title", [](WindowKit& k, WindowHandle w) { k.wn_title(w, "x"); }},
       {"wn_printf", [](WindowKit& k, WindowHandle w) { k.wn_printf(w, "x"); }},
+      {"wn_clr", [](WindowKit& k, WindowHandle w) { k.wn_clr(w); }},
+      {"wn_locate", [](WindowKit& k, WindowHandle w) { k.wn_locate(w, 1, 1); }},
+      {"wn_wrap", [](WindowKit& k, WindowHandle w) { k.wn_wrap(w, 1); }},
+      {"wn_sync", [](WindowKit& k, WindowHandle w) { k.wn_sync(w, 1); }},
   };
+  enum class Bad { null, closed, foreign };
   for (const Case& k : cases) {
-    for (bool closed : {false, true}) {
+    for (Bad bad : {Bad::null, Bad::closed, Bad::foreign}) {
+      SCOPED_TRACE(static_cast<int>(bad));
       ScriptedMachine m;
       WindowKit kit2(m);
       WindowHandle w = nullptr;
-      if (closed) {
+      Window foreign;
+      if (bad == Bad::closed) {
         w = kit2.wn_open(0, 1, 1, 10, 5, 0x71, 0x74);
         kit2.wn_close(w);
+      } else if (bad == Bad::foreign) {
+        // A copy of a live window's record, its mark included, at another address.
+        foreign = *kit2.wn_open(0, 1, 1, 10, 5, 0x71, 0x74);
+        w = &foreign;
       }
       try {
         k.call(kit2, w);
@@ -220,6 +335,26 @@ TEST_F(WindowKitTest, BadHandlesClearTheScreenAndEndTheProgram) {
       EXPECT_EQ(m.video().cursor.col, 0);
     }
   }
+}
+
+TEST_F(WindowKitTest, OpenScreenWithoutAWindowIsRefusedAtItsFirstLine) {
+  static constexpr ScreenTable one_line = make_table({{1, 2, "text"}});
+  kit.opens_before_failure = 0;
+  EXPECT_THROW(open_screen(kit, 0, 1, 1, 10, 5, 0x71, 0x74, one_line), ProgramExit);
+  EXPECT_EQ(machine.standard_output(), "wn_puts called with a bad handle!!\n");
+
+  // A table without lines gives the null handle with nothing drawn; closing it is refused.
+  static constexpr ScreenTable no_lines = make_table({});
+  ScriptedMachine m;
+  fill_background(m);
+  WindowKit kit2(m);
+  kit2.opens_before_failure = 0;
+  const VideoMemory before = m.video();
+  WindowHandle w = open_screen(kit2, 0, 1, 1, 10, 5, 0x71, 0x74, no_lines);
+  EXPECT_EQ(w, nullptr);
+  EXPECT_EQ(m.video().cells, before.cells);
+  EXPECT_THROW(kit2.wn_close(w), ProgramExit);
+  EXPECT_EQ(m.standard_output(), "wn_close called with a bad handle!!\n");
 }
 
 TEST_F(WindowKitTest, WindowCornerOffTheScreenIsRefused) {
