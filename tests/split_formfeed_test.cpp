@@ -79,12 +79,41 @@ TEST(FormfeedPages, TitlesAlternateBetweenTheFiles) {
 }
 
 TEST(FormfeedPages, EscAtAPageStartDropsThePendingBreakLine) {
-  SplitRun run(3, gutter);
-  run.machine.key_at_poll = 3;
-  EXPECT_EQ(run.split("p1\n\fp2\nmore\n\fp3\np3b\n"), split_escaped);
-  EXPECT_EQ(run.odd(), on_disk("|p1\n"));
-  EXPECT_EQ(run.even(), on_disk("\fp2\nmore\n"));
-  EXPECT_EQ(run.p.kit.open_windows(), 1u);
+  struct Case {
+    const char* what;
+    std::string input;
+    std::string odd, even;
+  };
+  const std::vector<Case> cases = {
+      // The leading line would have opened page 3, which is never started.
+      {"leading", "p1\n\fp2\nmore\n\fp3\np3b\n", "|p1\n", "\fp2\nmore\n"},
+      // The trailing line closes page 2, which therefore ends a line short; the files
+      // end with page 1 whole and what page 2 had before its break line.
+      {"trailing", "p1\nend 1\f\np2\nend 2\f\np3\n", "|p1\n|end 1\f\n", "p2\n"},
+      {"trailing, its page nothing else", "p1\nend 1\f\nend 2\f\np3\n", "|p1\n|end 1\f\n", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SplitRun run(3, gutter);
+    run.machine.key_at_poll = 3;
+    EXPECT_EQ(run.split(c.input), split_escaped);
+    EXPECT_EQ(run.odd(), on_disk(c.odd));
+    EXPECT_EQ(run.even(), on_disk(c.even));
+    EXPECT_EQ(run.titles().size(), 2u);
+    EXPECT_EQ(run.p.kit.open_windows(), 1u);
+  }
+}
+
+// The break-line rule as stated, apart from the code under test: a line's first
+// formfeed makes it trailing when at least two characters before it are none of
+// space, tab, line feed and formfeed, and leading otherwise.
+BreakLineKind reference_kind(std::string_view line) {
+  const size_t formfeed = line.find('\f');
+  if (formfeed == std::string_view::npos) return BreakLineKind::none;
+  const std::string_view before = line.substr(0, formfeed);
+  const auto visible = std::count_if(before.begin(), before.end(),
+                                     [](char ch) { return std::string_view(" \t\n\f").find(ch) == std::string_view::npos; });
+  return visible >= 2 ? BreakLineKind::trailing : BreakLineKind::leading;
 }
 
 // The formfeed rule in its plain form: a leading line opens a new page, a trailing
@@ -94,7 +123,7 @@ std::vector<int> pages_of(const std::vector<std::string>& lines, int& pages) {
   std::vector<int> page_of;
   int page = 1;
   for (const std::string& line : lines) {
-    const BreakLineKind kind = classify_break_line(line);
+    const BreakLineKind kind = reference_kind(line);
     if (kind == BreakLineKind::leading) ++page;
     page_of.push_back(page);
     if (kind == BreakLineKind::trailing) ++page;

@@ -122,7 +122,12 @@ inline std::string random_input(std::mt19937& rng) {
   const int lines = line_count(rng);
   for (int i = 0; i < lines; ++i) {
     const int k = kind(rng);
-    if (k == 1) text += '\f';  // a page break at the line's start
+    if (k == 1) {
+      // A page break behind up to three blanks and letters: the lines on either side
+      // of the rule that decides where a break line belongs.
+      for (int j = length(rng) % 4; j > 0; --j) text += " \tab"[byte(rng) % 4];
+      text += '\f';
+    }
     const int n = k == 0 ? 0 : k < 8 ? length(rng) % 90 : length(rng);
     for (int j = 0; j < n; ++j) {
       int b = byte(rng);
