@@ -40,6 +40,16 @@ struct Sampled {
   int longest = 0;
 };
 
+// Keeps every change of the cells, since the analysis draws without waiting, and
+// counts the steps of exploding openings.
+class WindowWatcher : public ScriptedMachine {
+ public:
+  void screen_changed() override { frames.push_back(video()); }
+  void animation_step() override { ++steps; }
+  std::vector<VideoMemory> frames;
+  int steps = 0;
+};
+
 class AnalysisTest : public ::testing::Test {
  protected:
   AnalysisTest() {
@@ -66,7 +76,7 @@ class AnalysisTest : public ::testing::Test {
   }
 
   ScratchDir dir;
-  ScriptedMachine machine;
+  WindowWatcher machine;
   Program p{machine};
 };
 
@@ -116,23 +126,17 @@ TEST_F(AnalysisTest, MemoryRunningOutKeepsTheLinesReadSoFar) {
   EXPECT_EQ(p.kit.open_windows(), 0u);
 }
 
-TEST(LoadSample, ShowsItsWindowWhileLoadingAndClosesIt) {
-  // Every change of the cells is caught, since loading does not wait.
-  struct FrameCatcher : ScriptedMachine {
-    void screen_changed() override { frames.push_back(video()); }
-    std::vector<VideoMemory> frames;
-  } machine;
-  Program p(machine);
-  p.colours = ColourScheme{1, 0x71, 0x74};
-  ScratchDir dir;
+TEST_F(AnalysisTest, LoadingShowsItsExplodingWindowWhileLoadingAndClosesIt) {
   write_file(dir.file("in.txt"), "a\n");
   ASSERT_TRUE(p.run.input_file.open(dir.file("in.txt")));
   const VideoMemory before = machine.video();
   load_sample(p);
+  EXPECT_GT(machine.steps, 0) << "opened without its exploding flag";
   bool shown = false;
   for (const VideoMemory& v : machine.frames)
     shown = shown || (screen_row_text(v, 10, 29, 17) == "Putting first 264" &&
-                      screen_row_text(v, 11, 29, 17) == "lines into memory" && v.at(10, 29).attr == 0x71);
+                      screen_row_text(v, 11, 29, 17) == "lines into memory" && v.at(10, 29).attr == 0x71 &&
+                      v.at(8, 23) == Cell{box::top_left, 0x74} && v.at(13, 54) == Cell{box::bottom_right, 0x74});
   EXPECT_TRUE(shown);
   EXPECT_EQ(machine.video().cells, before.cells);
   EXPECT_EQ(p.kit.open_windows(), 0u);
@@ -168,14 +172,39 @@ TEST_F(AnalysisTest, FormfeedCountStopsAtTheFirstEmptyEntry) {
   EXPECT_EQ(count_formfeeds(p), 0);
 }
 
-TEST_F(AnalysisTest, FormfeedCheckWindowStaysOpenForTheRun) {
-  sample("a\n");
-  count_formfeeds(p);
-  ASSERT_EQ(p.kit.open_windows(), 1u);
-  EXPECT_EQ(screen_row_text(machine.video(), 10, 29, 19), "Checking the sample");
-  EXPECT_EQ(screen_row_text(machine.video(), 11, 29, 13), "for formfeeds");
-  EXPECT_EQ(machine.video().at(8, 23), (Cell{box::top_left, 0x74}));
-  EXPECT_EQ(machine.video().at(10, 29).attr, 0x71);
+// The two check windows stay open for the run to close: where they stand, their
+// lines, and whether they open with the exploding flag.
+TEST_F(AnalysisTest, CheckWindowsStayOpenForTheRun) {
+  struct Case {
+    const char* name;
+    int (*check)(Program&);
+    std::vector<std::string> lines;  // from inside row 1, column 5
+    int bottom_row;
+    bool exploding;
+  };
+  const Case cases[] = {
+      {"formfeeds", count_formfeeds, {"Checking the sample", "for formfeeds"}, 13, false},
+      {"blank lines", has_blank_line_pages, {"No formfeeds found.", "Checking the sample", "for blank lines"}, 14, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    sample("a\n");
+    const VideoMemory before = machine.video();
+    const int steps_before = machine.steps;
+    c.check(p);
+    ASSERT_EQ(p.kit.open_windows(), 1u);
+    EXPECT_EQ(p.kit.topmost(), p.run.message_window);
+    EXPECT_EQ(machine.steps > steps_before, c.exploding);
+    const VideoMemory& v = machine.video();
+    for (size_t i = 0; i < c.lines.size(); ++i)
+      EXPECT_EQ(screen_row_text(v, 10 + static_cast<int>(i), 29, static_cast<int>(c.lines[i].size())), c.lines[i]);
+    EXPECT_EQ(screen_row_text(v, 9 + static_cast<int>(c.lines.size()) + 1, 24, 30), std::string(30, ' '));
+    EXPECT_EQ(v.at(8, 23), (Cell{box::top_left, 0x74}));
+    EXPECT_EQ(v.at(c.bottom_row, 54), (Cell{box::bottom_right, 0x74}));
+    EXPECT_EQ(v.at(10, 29).attr, 0x71);
+    p.kit.wn_close(p.run.message_window);
+    EXPECT_EQ(machine.video().cells, before.cells);
+  }
 }
 
 TEST_F(AnalysisTest, BlankLinePagesVerdict) {
