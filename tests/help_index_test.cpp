@@ -161,6 +161,23 @@ TEST_F(HelpIndexTest, NotFoundMessageWaitsForAKeyInTheTopicWindow) {
   EXPECT_EQ(p.kit.open_windows(), 0u);
 }
 
+TEST_F(HelpIndexTest, LongRequestIsCutAtTheWindowsRightEdgeInTheNotFoundMessage) {
+  ASSERT_EQ(load("%known\r\n0\r\n"), -1);
+  std::string name;
+  for (int i = 0; i < 7; ++i) name += "abcdefghij";
+  const std::string said = " Sorry... No info on %" + name;  // 92 characters
+  machine.press(key::enter);
+  std::vector<std::string> text;
+  machine.on_wait = [&](ScriptedMachine& m) { text = screen_text(m.video()); };
+  EXPECT_EQ(help_lookup(p, "%" + name + "\r\n"), 0);
+  ASSERT_EQ(text.size(), 25u);
+  // Wrap is off: the rest of the request is dropped at the edge, not carried to the
+  // next row, and the border beside it stays whole.
+  EXPECT_EQ(text[1], "\xBA" + said.substr(0, 78) + "\xBA");
+  EXPECT_EQ(text[2], "\xBA" + std::string(78, ' ') + "\xBA");
+  EXPECT_EQ(text[3], "\xBA Press any key to continue..." + std::string(49, ' ') + "\xBA");
+}
+
 TEST_F(HelpIndexTest, EmptyIndexStillOpensTheTextAndFindsNothing) {
   EXPECT_EQ(load(""), -1);
   EXPECT_TRUE(p.help.help_text.is_open());

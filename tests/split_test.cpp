@@ -179,6 +179,32 @@ TEST(SplitPages, TitlesWiderThanTheBoxAreNotShown) {
   EXPECT_EQ(count_of(read_file(run.dir.file("ABCDEFGHIJKLMNO.2ND")), '\n'), 50u * 66u);
 }
 
+TEST(SplitPages, PageFilesLandInTheDirectoryTheInputWasNamedWith) {
+  struct Case {
+    const char* typed;
+    std::string directory, odd_name, even_name;
+  };
+  // The directory stays as typed, a dot in it included; only the base name is
+  // upper-cased, and the titles name the page files as the files are named.
+  const std::vector<Case> cases = {
+      {"sub/report.txt", "sub", "sub/REPORT.1ST", "sub/REPORT.2ND"},
+      {"Old.Files/notes", "Old.Files", "Old.Files/NOTES.1ST", "Old.Files/NOTES.2ND"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    SplitRun run(1, gutter12);
+    std::filesystem::create_directory(run.dir.file(c.directory));
+    EXPECT_EQ(run.split(numbered_lines(1, 70), c.typed), split_done);
+    EXPECT_EQ(read_file(run.dir.file(c.odd_name)), on_disk(behind(gutter12, numbered_lines(1, 66))));
+    EXPECT_EQ(read_file(run.dir.file(c.even_name)), on_disk(numbered_lines(67, 70)));
+    EXPECT_EQ(run.titles(), (std::vector<std::string>{box_top_with(" Writing Page 1 in " + c.odd_name + " "),
+                                                      box_top_with(" Writing Page 2 in " + c.even_name + " ")}));
+    size_t beside_the_directory = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(run.dir.path())) ++beside_the_directory;
+    EXPECT_EQ(beside_the_directory, 1u);  // nothing written outside it
+  }
+}
+
 TEST(SplitPages, TitleIsABrightWriteInTheBoxBorder) {
   SplitRun run(1, "");
   run.p.colours.background_colour = 0;  // monochrome: the box is 0x70 inside
