@@ -1,27 +1,62 @@
 // Whole runs of the program on the scripted machine, checked frame by frame.
 #include "run/run.h"
 
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "pages/analysis.h"
 #include "platform/scripted_machine.h"
+#include "split_test_support.h"
 #include "test_support.h"
 
 namespace pagetwin {
 namespace {
 
 using testing_support::in_directory;
+using testing_support::on_disk;
+using testing_support::read_file;
 using testing_support::ScratchDir;
 using testing_support::ScreenRecorder;
 using testing_support::write_file;
 
 constexpr const char* status_line = "                 Press F1 for help, or ESC to end processing";
 
+// The status line's whole row: its text, then blanks.
+std::string status_row() { return std::string(status_line) + std::string(80 - std::string(status_line).size(), ' '); }
+
 std::string text_lines(int count, int width) {
   std::string out;
   for (int i = 0; i < count; ++i) out += std::string(static_cast<size_t>(width), 'a' + i % 26) + "\n";
   return out;
 }
+
+// The names and sizes of the files in a directory.
+std::map<std::string, uintmax_t> directory_listing(const std::filesystem::path& dir) {
+  std::map<std::string, uintmax_t> listing;
+  for (const auto& entry : std::filesystem::directory_iterator(dir))
+    listing[entry.path().filename().string()] = entry.is_regular_file() ? entry.file_size() : 0;
+  return listing;
+}
+
+// Keeps the screen after every step of an exploding opening.
+class RunMachine : public ScriptedMachine {
+ public:
+  using ScriptedMachine::ScriptedMachine;
+  void animation_step() override { steps.push_back(video()); }
+
+  // True when an exploding opening grew to the outer edges of the window at (row,
+  // col) with this inside size: its last step has the sides in the outer corners.
+  bool exploded_to(int row, int col, int width, int height) const {
+    for (const VideoMemory& v : steps)
+      if (v.at(row, col).ch == box::vertical && v.at(row + height + 1, col + width + 1).ch == box::vertical) return true;
+    return false;
+  }
+  std::vector<VideoMemory> steps;
+};
 
 class RunTest : public ::testing::Test {
  protected:
@@ -41,16 +76,20 @@ class RunTest : public ::testing::Test {
   }
   int run(const std::vector<std::string>& args) { return run(args, machine); }
 
-  // Runs the program on a file with the given bytes, keeping the program for inspection.
-  int run_on(const std::string& bytes, Program& p, std::vector<std::string> args = {"input.txt"}) {
-    write_file(dir.file("input.txt"), bytes);
+  // Runs the sequence in the scratch directory, keeping the program for inspection.
+  int run_with(Program& p, const std::vector<std::string>& args) {
     int status = -1;
     in_directory(dir.path(), [&] { status = run_sequence(p, args); });
     return status;
   }
+  // The same on a file, named by the first argument, with the given bytes.
+  int run_on(const std::string& bytes, Program& p, const std::vector<std::string>& args = {"input.txt"}) {
+    write_file(dir.file(args[0]), bytes);
+    return run_with(p, args);
+  }
 
   ScratchDir dir;
-  ScriptedMachine machine;
+  RunMachine machine;
   ScreenRecorder recorder{machine};
 };
 
@@ -67,6 +106,13 @@ TEST_F(RunTest, NoArgumentShowsBannerUsageAndClosingBoxThenGivesTheScreenBack) {
   EXPECT_EQ(closing->tick, 54u + 144u);
   EXPECT_EQ(machine.now(), 54u + 144u + 36u);
   EXPECT_EQ(usage->row(13, 22, 23), "PAGETWIN <filename.ext>");
+  EXPECT_EQ(usage->video.at(7, 14), (Cell{box::top_left, 0x74}));
+  EXPECT_EQ(usage->video.at(18, 67), (Cell{box::bottom_right, 0x74}));
+  EXPECT_EQ(closing->video.at(7, 27), (Cell{box::top_left, 0x71}));
+  EXPECT_EQ(closing->video.at(15, 53), (Cell{box::bottom_right, 0x71}));
+  EXPECT_TRUE(machine.exploded_to(7, 14, 52, 10)) << "usage message";
+  EXPECT_TRUE(machine.exploded_to(7, 27, 25, 7)) << "closing box";
+  EXPECT_FALSE(machine.exploded_to(5, 24, 29, 11)) << "the banner opens plainly";
 
   EXPECT_EQ(recorder.find_anywhere("The maximum line length"), nullptr);
   EXPECT_EQ(recorder.find_anywhere("The file appears"), nullptr);
@@ -82,7 +128,7 @@ TEST_F(RunTest, StatusLineMainWindowAndBannerInTheColourScheme) {
   const auto* banner = recorder.find("P A G E T W I N", 7, 30);
   ASSERT_NE(banner, nullptr);
   const VideoMemory& v = banner->video;
-  EXPECT_EQ(banner->row(24), std::string(status_line) + std::string(80 - std::string(status_line).size(), ' '));
+  EXPECT_EQ(banner->row(24), status_row());
   for (int c = 0; c < 80; ++c) EXPECT_EQ(v.at(24, c).attr, 0x1F);
   EXPECT_EQ(banner->row(0, 35, 10), " Pagetwin ");
   EXPECT_EQ(v.at(0, 35).attr, 0x1B);
@@ -106,6 +152,18 @@ TEST_F(RunTest, StatusLineMainWindowAndBannerInTheColourScheme) {
   for (int r = 10; r <= 13; ++r) EXPECT_NE(closing->row(r, 28, 25), std::string(25, ' ')) << "notice row " << r;
 }
 
+TEST_F(RunTest, MainTitleBrightWriteGivesTheBorderAttributeBack) {
+  Program p(machine);
+  std::vector<uint16_t> border_attrs;  // the main window's, at every wait while it is open
+  machine.on_wait = [&, record = machine.on_wait](ScriptedMachine& m) {
+    record(m);
+    if (p.kit.open_windows() >= 2) border_attrs.push_back(p.run.main_window->border_attr);
+  };
+  run_with(p, {});
+  ASSERT_FALSE(border_attrs.empty());
+  for (uint16_t attr : border_attrs) EXPECT_EQ(attr, 0x1B);
+}
+
 TEST_F(RunTest, MonochromeDisplayUsesBlackBackgrounds) {
   ScriptedMachine mono(display_monochrome);
   ScreenRecorder rec(mono);
@@ -124,8 +182,10 @@ TEST_F(RunTest, MonochromeDisplayUsesBlackBackgrounds) {
 }
 
 TEST_F(RunTest, NameThatCannotBeOpenedShowsItsMessageForFiveSeconds) {
+  write_file(dir.file("other.txt"), "kept\n");
+  const auto listing = directory_listing(dir.path());
   for (const std::string& name : {std::string("missing.txt"), std::string(".")}) {
-    ScriptedMachine m;
+    RunMachine m;
     ScreenRecorder rec(m);
     EXPECT_EQ(run({name}, m), 1);
     const auto* message = rec.find("file to print.  The file you specified couldn't", 10, 17);
@@ -134,9 +194,13 @@ TEST_F(RunTest, NameThatCannotBeOpenedShowsItsMessageForFiveSeconds) {
     EXPECT_EQ(message->tick, 54u);
     EXPECT_EQ(closing->tick, 54u + 90u);
     EXPECT_EQ(message->row(11, 17, 10), "be opened.");
+    EXPECT_EQ(message->video.at(7, 13), (Cell{box::top_left, 0x74}));
+    EXPECT_EQ(message->video.at(13, 68), (Cell{box::bottom_right, 0x74}));
+    EXPECT_TRUE(m.exploded_to(7, 13, 54, 5)) << name;
     EXPECT_EQ(rec.find_anywhere("The maximum line length"), nullptr);
+    // Nothing is written: the directory holds what it held before the run.
+    EXPECT_EQ(directory_listing(dir.path()), listing) << name;
   }
-  EXPECT_FALSE(testing_support::file_exists(dir.file("MISSING.1ST")));
 }
 
 TEST_F(RunTest, EscEndsABannerEarlyAndOtherKeysAreDropped) {
@@ -167,18 +231,73 @@ TEST_F(RunTest, CtrlCInAPauseLeavesABlankScreenAndStatusZero) {
   EXPECT_FALSE(machine.user_screen_restored());
 }
 
-TEST_F(RunTest, SecondArgumentGivesTheSameScreens) {
-  ScriptedMachine other;
-  fill_user_screen(other);
-  ScreenRecorder rec(other);
-  run({"missing.txt"});
-  run({"missing.txt", "bios"}, other);
-  EXPECT_EQ(machine.output_method(), 1);
-  EXPECT_EQ(other.output_method(), 0);
-  ASSERT_EQ(recorder.frames.size(), rec.frames.size());
-  for (size_t i = 0; i < rec.frames.size(); ++i) {
-    EXPECT_EQ(recorder.frames[i].video.cells, rec.frames[i].video.cells) << "frame " << i;
-    EXPECT_EQ(recorder.frames[i].tick, rec.frames[i].tick);
+// A second argument selects the BIOS path and changes nothing that is shown; further
+// arguments are ignored. Checked on a name that cannot be opened and on a whole run.
+TEST_F(RunTest, SecondAndFurtherArgumentsGiveTheSameScreens) {
+  write_file(dir.file("input.txt"), text_lines(100, 30));
+  for (const std::string name : {"missing.txt", "input.txt"}) {
+    SCOPED_TRACE(name);
+    const std::vector<std::vector<std::string>> command_lines = {
+        {name}, {name, "bios"}, {name, "bios", "more"}, {name, "", "x", "y"}};
+    std::vector<ScreenRecorder::Frame> first_frames;
+    for (const auto& args : command_lines) {
+      SCOPED_TRACE(args.size());
+      ScriptedMachine m;
+      fill_user_screen(m);
+      ScreenRecorder rec(m);
+      m.press('x', 91);  // the verdict and the advice, on the whole run
+      m.press('x', 92);
+      EXPECT_EQ(run(args, m), 1);
+      EXPECT_EQ(m.output_method(), args.size() >= 2 ? 0 : 1);
+      if (first_frames.empty()) {
+        first_frames = rec.frames;
+        continue;
+      }
+      ASSERT_EQ(rec.frames.size(), first_frames.size());
+      for (size_t i = 0; i < rec.frames.size(); ++i) {
+        EXPECT_EQ(rec.frames[i].video.cells, first_frames[i].video.cells) << "frame " << i;
+        EXPECT_EQ(rec.frames[i].tick, first_frames[i].tick) << "frame " << i;
+      }
+    }
+  }
+}
+
+TEST_F(RunTest, DisplayTimingCallTurnsAnEgaIntoACgaWhenAFileIsNamed) {
+  struct Case {
+    std::vector<std::string> args;
+    int display, kind_after;
+  };
+  const Case cases[] = {
+      {{}, display_colour, display_colour},
+      {{"missing.txt"}, display_colour, 0},
+      {{"missing.txt", "bios"}, display_colour, 0},
+      {{"missing.txt"}, display_monochrome, display_monochrome},
+  };
+  for (const Case& c : cases) {
+    ScriptedMachine m(c.display);
+    Program p(m);
+    run_with(p, c.args);
+    EXPECT_EQ(p.kit.display_kind, c.kind_after) << c.args.size() << " arguments on display " << c.display;
+  }
+}
+
+TEST_F(RunTest, NameIsUpperCasedIntoInputName) {
+  struct Case {
+    std::string typed, upper;
+  };
+  const Case cases[] = {
+      {"lower.txt", "LOWER.TXT"},
+      {"MiXed.Txt", "MIXED.TXT"},
+      {"caf\xC3\xA9.t\xE4t", "CAF\xC3\xA9.T\xE4T"},  // bytes outside ASCII stay as they are
+  };
+  for (const Case& c : cases) {
+    ScriptedMachine m;
+    Program p(m);
+    m.press('x', 91);
+    m.press('x', 92);
+    EXPECT_EQ(run_on("a\n", p, {c.typed}), 1);
+    EXPECT_EQ(p.run.input_name, c.upper);
+    EXPECT_EQ(p.run.typed_name, c.typed);
   }
 }
 
@@ -193,19 +312,22 @@ TEST_F(RunTest, VerdictWindowsAndTheLayoutTheyHandOn) {
     int row, col, height;
     std::string first_line;
     int layout;
+    int lines_per_page;  // from a run that starts with 0
     uint16_t key;
   };
   const std::vector<Case> cases = {
-      {"few formfeeds", few, 4, 9, 13, "  The file appears to have formfeeds in it.  This", 0, key::esc},
-      {"enough formfeeds", "a\n\fb\nc\n", 7, 9, 7, "  The file appears to have formfeeds in it.  This", 3, 'x'},
+      {"few formfeeds", few, 4, 9, 13, "  The file appears to have formfeeds in it.  This", 0, 0, key::esc},
+      {"enough formfeeds", "a\n\fb\nc\n", 7, 9, 7, "  The file appears to have formfeeds in it.  This", 3, 0, 'x'},
       {"blank lines every 66", text_lines(20, 30), 7, 9, 7, "  The file appears to have no formfeeds in it.  It has", 1,
-       key::esc},
-      {"no structure", text_lines(100, 30), 2, 9, 18, "  The file appears to be organized without either ", 2, key::enter},
+       0, key::esc},
+      {"no structure", text_lines(100, 30), 2, 9, 18, "  The file appears to be organized without either ", 2, 58,
+       key::enter},
   };
   for (const Case& c : cases) {
     ScriptedMachine m;
     ScreenRecorder rec(m);
     Program p(m);
+    p.run.lines_per_page = 0;
     m.press(c.key, 91);  // the verdict window opens at tick 90
     m.press(c.key, 92);
     EXPECT_EQ(run_on(c.bytes, p), 1) << c.name;
@@ -216,7 +338,7 @@ TEST_F(RunTest, VerdictWindowsAndTheLayoutTheyHandOn) {
     EXPECT_EQ(verdict->video.at(c.row + c.height + 1, c.col + 61), (Cell{box::bottom_right, 0x74})) << c.name;
     EXPECT_EQ(verdict->video.at(c.row + 2, c.col + 3).attr, 0x71) << c.name;
     EXPECT_EQ(p.run.layout_mode, c.layout) << c.name;
-    EXPECT_EQ(p.run.lines_per_page, 58) << c.name;
+    EXPECT_EQ(p.run.lines_per_page, c.lines_per_page) << c.name;
     EXPECT_EQ(m.bells(), 2) << c.name;
     // The advice follows on every path that sampled the input, the few-formfeeds one too.
     EXPECT_NE(rec.find("  The maximum line length found in the sample is", 7, 13), nullptr) << c.name;
@@ -265,28 +387,33 @@ TEST_F(RunTest, AdviceWindowAndGutterByLineLengthClass) {
   }
 }
 
-// Keys that arrive while the analysis runs, after its pause: the first is dropped.
-class TypeAheadMachine : public ScriptedMachine {
+// Types its keys once the given text shows on the screen at (row, col): keys that
+// come at a chosen point of the run, whatever its tick.
+class KeysOnScreenText : public ScriptedMachine {
  public:
+  KeysOnScreenText(int row, int col, std::string text, std::vector<uint16_t> keys)
+      : row_(row), col_(col), text_(std::move(text)), keys_(std::move(keys)) {}
   bool key_waiting() override {
-    if (!typed_ && screen_row_text(video(), 9, 12, 19) == "  The file appears ") {
+    if (!typed_ && screen_row_text(video(), row_, col_, static_cast<int>(text_.size())) == text_) {
       typed_ = true;
-      for (uint16_t k : keys) press(k, now());
+      for (uint16_t k : keys_) press(k, now());
     }
     return ScriptedMachine::key_waiting();
   }
-  std::vector<uint16_t> keys;
 
  private:
+  int row_, col_;
+  std::string text_;
+  std::vector<uint16_t> keys_;
   bool typed_ = false;
 };
 
 TEST_F(RunTest, OneKeyTypedAheadIsDroppedAndASecondAnswersTheVerdict) {
+  // The keys arrive while the verdict window opens, after the analysis' pause.
   for (size_t typed : {1u, 2u}) {
-    TypeAheadMachine m;
+    KeysOnScreenText m(9, 12, "  The file appears ", std::vector<uint16_t>(typed, 'k'));
     ScreenRecorder rec(m);
     Program p(m);
-    m.keys.assign(typed, 'k');
     m.press('x', 95);   // answers the verdict when one key was typed ahead
     m.press('y', 96);
     run_on("a\n\fb\n", p);
@@ -294,6 +421,69 @@ TEST_F(RunTest, OneKeyTypedAheadIsDroppedAndASecondAnswersTheVerdict) {
     ASSERT_NE(advice, nullptr);
     EXPECT_EQ(advice->tick, typed == 1 ? 95u : 90u) << typed << " typed ahead";
   }
+}
+
+TEST_F(RunTest, MemoryRunningOutWhileSamplingGivesClassOneAndTheRunGoesOn) {
+  // Lines of 100 characters would give class 3; with the sample cut short after three
+  // lines, load_sample's -1 is classed 1: a 12-space gutter and the 10-pitch advice.
+  Program p(machine);
+  p.sample.allocations_before_failure = 3;
+  machine.press('x', 91);
+  machine.press('x', 92);
+  const std::string input = text_lines(10, 100);
+  EXPECT_EQ(run_on(input, p), 1);
+  EXPECT_EQ(p.run.line_length_class, 1);
+  EXPECT_EQ(p.run.gutter_copy, std::string(12, ' '));
+  // The empty rest of the sample passes the blank-line test.
+  EXPECT_NE(recorder.find("  The file appears to have no formfeeds in it.  It has", 9, 12), nullptr);
+  const auto* advice = recorder.find("  65 or less characters.  This will look best if", 8, 13);
+  ASSERT_NE(advice, nullptr);
+  EXPECT_EQ(advice->row(9, 13, 45), "  it is printed in 10 characters per inch or ");
+  EXPECT_NE(recorder.find("PAGETWIN", 9, 35), nullptr);
+  // The splitter reads the whole input again: every line, behind the gutter.
+  std::string odd;
+  for (size_t at = 0; at < input.size(); at += 101) odd += std::string(12, ' ') + input.substr(at, 101);
+  EXPECT_EQ(read_file(dir.file("INPUT.1ST")), on_disk(odd));
+}
+
+TEST_F(RunTest, EscWhilePagesAreWrittenEndsTheRunWithItsWindowsOnTheScreen) {
+  const std::string first_title = " Writing Page 1 in INPUT.1ST ";
+  KeysOnScreenText m(9, 26, first_title, {key::esc});  // waiting from the second page's start
+  fill_user_screen(m);
+  ScreenRecorder rec(m);
+  Program p(m);
+  m.press('x', 91);  // answers the no-structure verdict
+  const std::string input = text_lines(200, 30);
+  EXPECT_EQ(run_on(input, p), 1);
+
+  const std::string gutter(12, ' ');
+  std::string page1;
+  for (size_t at = 0; at < 58 * 31; at += 31) page1 += gutter + input.substr(at, 31);
+  page1 += "\n\n" + gutter + "Page 1\n\n\n\n\n\n";
+  EXPECT_EQ(read_file(dir.file("INPUT.1ST")), on_disk(page1));
+  EXPECT_EQ(read_file(dir.file("INPUT.2ND")), "");
+  EXPECT_EQ(read_file(dir.file("input.txt")), input);
+
+  // No advice and no closing box; the kit is not shut down.
+  EXPECT_EQ(m.bells(), 1) << "only the verdict waited for a key";
+  EXPECT_EQ(rec.find_anywhere("The maximum line length"), nullptr);
+  EXPECT_EQ(rec.find("PAGETWIN", 9, 35), nullptr);
+  EXPECT_EQ(m.keys_left(), 0u);
+  EXPECT_FALSE(m.user_screen_restored());
+  ASSERT_EQ(p.kit.open_windows(), 3u);
+  EXPECT_EQ(p.kit.topmost(), p.run.progress_window);
+
+  // The progress box on the main window and the status line.
+  const VideoMemory& v = m.video();
+  EXPECT_EQ(screen_row_text(v, 9, 26, 29), first_title);
+  EXPECT_EQ(v.at(9, 26).attr, 0x7C);
+  EXPECT_EQ(v.at(9, 20), (Cell{box::top_left, 0x74}));
+  EXPECT_EQ(v.at(10, 59), (Cell{box::bottom_right, 0x74}));
+  EXPECT_EQ(screen_row_text(v, 0, 35, 10), " Pagetwin ");
+  EXPECT_EQ(v.at(0, 0), (Cell{box::top_left, 0x1B}));
+  EXPECT_EQ(v.at(23, 79), (Cell{box::bottom_right, 0x1B}));
+  EXPECT_EQ(v.at(5, 5), (Cell{' ', 0x1F}));
+  EXPECT_EQ(screen_row_text(v, 24, 0, 80), status_row());
 }
 
 }  // namespace
