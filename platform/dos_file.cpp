@@ -21,6 +21,15 @@ FileIdentity identity_of_fd(int fd) {
   if (fd < 0 || fstat(fd, &st) != 0) return {};
   return FileIdentity{st.st_dev, st.st_ino, true};
 }
+
+// Opens without waiting: a FIFO with nothing at its other end would otherwise hold
+// the open for good, the screen frozen and no key heard. What follows the open
+// waits again as usual.
+int open_without_waiting(const std::string& path, int flags, mode_t mode = 0) {
+  const int fd = ::open(path.c_str(), flags | O_NONBLOCK, mode);
+  if (fd >= 0) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
+}
 }  // namespace
 
 FileIdentity identity_of_path(const std::string& path) {
@@ -34,8 +43,7 @@ DosTextReader::~DosTextReader() { close(); }
 
 bool DosTextReader::open(const std::string& path, std::string* error) {
   close();
-  // Non-blocking, so that naming a FIFO cannot hang the program at the open.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  const int fd = open_without_waiting(path, O_RDONLY | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) {
     set_error(error, errno);
     return false;
@@ -49,7 +57,6 @@ bool DosTextReader::open(const std::string& path, std::string* error) {
     if (error != nullptr) *error = err == EISDIR ? std::strerror(err) : "not a regular file";
     return false;
   }
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   if (!block_) block_ = std::make_unique_for_overwrite<unsigned char[]>(block_size);
   fd_ = fd;
   pos_ = end_ = 0;
@@ -217,7 +224,8 @@ bool DosAppendWriter::open(const std::string& path, std::string* error) {
   close();
   created_ = false;
   write_error_ = 0;
-  int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOCTTY);
+  // A FIFO that nothing reads fails here at once (ENXIO) instead of waiting.
+  int fd = open_without_waiting(path, O_WRONLY | O_APPEND | O_CLOEXEC | O_NOCTTY);
   if (fd < 0 && errno == ENOENT) {
     fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
     created_ = fd >= 0;
@@ -309,7 +317,12 @@ bool DosAppendWriter::close() {
 
 bool BinaryReader::open(const std::string& path) {
   close();
-  file_ = std::fopen(path.c_str(), "rb");
+  // Only a regular file: a FIFO would hold the open, and a device such as /dev/zero
+  // would never end.
+  const int fd = open_without_waiting(path, O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return false;
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || (file_ = fdopen(fd, "rb")) == nullptr) ::close(fd);
   return file_ != nullptr;
 }
 

@@ -2,11 +2,13 @@
 // program on the scripted machine.
 #pragma once
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -98,6 +100,36 @@ void in_directory(const std::filesystem::path& dir, Body body) {
     throw;
   }
   std::filesystem::current_path(before);
+}
+
+// Runs `body` in a child process and returns the text it returned there, or a
+// note that the child died: for tests that change the process itself (its user,
+// its limits, its mounts) or may hang (with an alarm in `body`).
+inline std::string in_child(const std::function<std::string()>& body) {
+  int ends[2];
+  if (pipe(ends) != 0) return "no pipe";
+  const pid_t child = fork();
+  if (child < 0) return "no fork";
+  if (child == 0) {
+    close(ends[0]);
+    std::string out;
+    try {
+      out = body();
+    } catch (...) {
+      out = "the child's run threw";
+    }
+    (void)!write(ends[1], out.data(), out.size());
+    _exit(0);
+  }
+  close(ends[1]);
+  std::string out;
+  char buffer[4096];
+  for (ssize_t got; (got = read(ends[0], buffer, sizeof buffer)) > 0;) out.append(buffer, static_cast<size_t>(got));
+  close(ends[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  if (WIFSIGNALED(status)) return "the child died of signal " + std::to_string(WTERMSIG(status));
+  return out;
 }
 
 }  // namespace pagetwin::testing_support
