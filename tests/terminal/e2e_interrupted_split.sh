@@ -39,6 +39,7 @@ start_writing
 tt_keys Escape
 tt_expect_status 1
 tt_expect_same_tty
+[[ "$(tt_modes)" == "alternate=0 cursor=1 "* ]] || tt_fail "after ESC the terminal's modes are $(tt_modes)"
 screen=$(tt_screen)
 [[ "$(sed -n 23p <<<"$screen")" =~ ^╚═{78}╝$ ]] || tt_fail "the main window is not left on the screen"
 [[ "$(sed -n 24p <<<"$screen")" == *"Press F1 for help, or ESC to end processing"* ]] ||
