@@ -191,7 +191,7 @@ CopyResult DosTextReader::copy_lines(DosAppendWriter& out, std::string_view pref
         const size_t needed = prefix.size() + take + 1;
         if (lf < next_special() && (!hold_formfeed_lines || lf < next_formfeed()) && needed <= block_size - out.used_) {
           char* to = out.block_.get() + out.used_;
-          std::memcpy(to, prefix.data(), prefix.size());
+          if (!prefix.empty()) std::memcpy(to, prefix.data(), prefix.size());
           to += prefix.size();
           std::memcpy(to, block_.get() + pos_, take - 1);
           to[take - 1] = '\r';

@@ -1,6 +1,7 @@
 // Names of files as the splitter builds them on this file system: the directory is
 // everything up to the last '/', kept exactly as typed; the extension is the last
-// component's part from its last dot; there is no drive and nothing is cut.
+// component's part from its last dot (dots that begin a name belong to it, as in
+// ".profile"); there is no drive and nothing is cut.
 #pragma once
 
 #include <string>

@@ -84,6 +84,8 @@ class WindowKit {
   int opens_before_failure = -1;
 
   size_t open_windows() const { return stack_.size(); }
+  // Whether `w` is a window that is open now.
+  bool is_open(WindowHandle w) const { return valid(w); }
   WindowHandle topmost() const { return stack_.empty() ? nullptr : stack_.back().get(); }
 
  private:

@@ -17,7 +17,7 @@ WindowHandle open_screen(WindowKit& kit, const MessageWindow& w, const ColourSch
 }
 
 int bright_title(WindowKit& kit, WindowHandle w, std::string_view text) {
-  if (w == nullptr) return kit.wn_title(w, text);  // refused as a bad handle
+  if (!kit.is_open(w)) return kit.wn_title(w, text);  // refused as a bad handle, the record untouched
   const uint16_t before = w->border_attr;
   w->border_attr = before | 0x08;
   const int result = kit.wn_title(w, text);

@@ -39,8 +39,10 @@ TEST(DosPath, SplitFindsTheExtensionInTheLastComponentOnlyAndJoinGivesThePathBac
       {"a.b/c", "a.b/", "c", ""},              // a dot in a directory name only
       {"dir/", "dir/", "", ""},                // a trailing slash: no name at all
       {"dir.d/", "dir.d/", "", ""},
-      {".profile", "", "", ".profile"},        // a name that is only an extension
-      {"docs/.hidden", "docs/", "", ".hidden"},
+      {".profile", "", ".profile", ""},        // a hidden file's name is not an extension
+      {"dir/.notes.txt", "dir/", ".notes", ".txt"},
+      {"..", "", "..", ""},
+      {"docs/.hidden", "docs/", ".hidden", ""},
       {"name.", "", "name", "."},
       {"", "", "", ""},
   };

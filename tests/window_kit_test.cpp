@@ -304,6 +304,8 @@ TEST_F(WindowKitTest, BadHandlesClearTheScreenAndEndTheProgram) {
       {"wn_locate", [](WindowKit& k, WindowHandle w) { k.wn_locate(w, 1, 1); }},
       {"wn_wrap", [](WindowKit& k, WindowHandle w) { k.wn_wrap(w, 1); }},
       {"wn_sync", [](WindowKit& k, WindowHandle w) { k.wn_sync(w, 1); }},
+      // A bright write goes through wn_title and must not touch a dead record first.
+      {"wn_title", [](WindowKit& k, WindowHandle w) { bright_title(k, w, "x"); }},
   };
   enum class Bad { null, closed, foreign };
   for (const Case& k : cases) {
