@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -482,12 +481,8 @@ TEST(SplitFaults, WriteErrorFoundWhenEscEndsTheRunIsReported) {
 TEST(SplitFaults, FileSizeLimitIsReportedAsAWriteError) {
   ScratchDir dir;
   write_file(dir.file("report.txt"), numbered_lines(1, 100));
-  int pipe_ends[2];
-  ASSERT_EQ(pipe(pipe_ends), 0);
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    close(pipe_ends[0]);
+  // The limit is set in a child process, which reports the result and what it showed.
+  const std::string shown = in_child([&dir] {
     std::signal(SIGXFSZ, SIG_IGN);
     rlimit limit{1000, 1000};
     setrlimit(RLIMIT_FSIZE, &limit);
@@ -497,28 +492,14 @@ TEST(SplitFaults, FileSizeLimitIsReportedAsAWriteError) {
     p.run.gutter_copy = gutter12;
     p.run.typed_name = dir.file("report.txt");
     p.colours = ColourScheme{1, 0x71, 0x74};
-    std::string shown;
-    machine.on_wait = [&shown](ScriptedMachine& m) {
-      for (int r = 7; r <= 15; ++r) shown += screen_row_text(m.video(), r, 11, 58) + "|";
+    std::string rows;
+    machine.on_wait = [&rows](ScriptedMachine& m) {
+      for (int r = 7; r <= 15; ++r) rows += screen_row_text(m.video(), r, 11, 58) + "|";
       m.press(key::enter, m.now());
     };
-    try {
-      const int result = split_pages(p);
-      shown = std::to_string(result) + "|" + shown;
-    } catch (...) {
-      shown = "exception";
-    }
-    (void)!write(pipe_ends[1], shown.data(), shown.size());
-    _exit(0);
-  }
-  close(pipe_ends[1]);
-  std::string shown;
-  char buffer[4096];
-  for (ssize_t got; (got = read(pipe_ends[0], buffer, sizeof buffer)) > 0;) shown.append(buffer, static_cast<size_t>(got));
-  close(pipe_ends[0]);
-  int status = 0;
-  waitpid(child, &status, 0);
-  ASSERT_TRUE(WIFEXITED(status));
+    const int result = split_pages(p);
+    return std::to_string(result) + "|" + rows;
+  });
   EXPECT_EQ(shown.substr(0, 2), "2|");
   EXPECT_NE(shown.find("A page file couldn't be written:"), std::string::npos);
   EXPECT_NE(shown.find("REPORT.1ST"), std::string::npos);
