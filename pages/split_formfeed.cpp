@@ -2,10 +2,13 @@
 
 #include <cstdint>
 
+#include "run/program.h"
+
 namespace pagetwin {
 
 namespace {
 constexpr char formfeed = 0x0C;
+constexpr size_t lines_between_interrupt_checks = 1 << 16;
 
 bool blank_for_break(char ch) { return ch == ' ' || ch == '\t' || ch == '\n' || ch == formfeed; }
 }  // namespace
@@ -46,9 +49,14 @@ LoopEnd write_formfeed_pages(SplitFrame& f) {
         break;
       }
       write_page_line(f, odd, line);
-      // Lines without a formfeed go straight to the page's file up to the next break line.
-      const CopyResult run = f.input.copy_lines(odd ? f.odd_file : f.even_file, odd ? f.gutter : std::string_view(),
-                                                SIZE_MAX, true);
+      // Lines without a formfeed go straight to the page's file up to the next break
+      // line. A page may run for gigabytes, so a signal is looked for now and then.
+      CopyResult run;
+      do {
+        f.p.machine.check_interrupt();
+        run = f.input.copy_lines(odd ? f.odd_file : f.even_file, odd ? f.gutter : std::string_view(),
+                                 lines_between_interrupt_checks, true);
+      } while (!run.held && run.moved == lines_between_interrupt_checks);
       if (run.held)
         line = run.held_line;
       else

@@ -74,6 +74,10 @@ class Machine {
   virtual void set_output_method(int method) { output_method_ = method; }
   int output_method() const { return output_method_; }
 
+  // Called now and then during long work between waits: an end of the program asked
+  // for from outside (a signal) takes effect here rather than at the next wait.
+  virtual void check_interrupt() {}
+
   // Cells changed outside a wait; the machine may draw them, at a rate of its choosing.
   virtual void screen_changed() {}
   // One step of an exploding window opening has been drawn into video memory.

@@ -556,6 +556,10 @@ void TerminalMachine::wait_for_terminal(int timeout_ms) {
   if (fds[0].revents & POLLIN) read_terminal();
 }
 
+void TerminalMachine::check_interrupt() {
+  if (pending_exit_signal) handle_signals();
+}
+
 bool TerminalMachine::key_waiting() {
   State& s = *state_;
   handle_signals();

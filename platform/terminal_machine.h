@@ -28,6 +28,7 @@ class TerminalMachine : public Machine {
   void bell() override;
   int display_kind() const override;
   void set_output_method(int method) override;
+  void check_interrupt() override;
   void screen_changed() override;
   void animation_step() override;
   void save_user_screen() override;

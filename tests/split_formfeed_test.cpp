@@ -132,6 +132,44 @@ std::vector<int> pages_of(const std::vector<std::string>& lines, int& pages) {
   return page_of;
 }
 
+TEST(FormfeedPages, SignalDuringALongPageEndsTheRunOnAWholeLine) {
+  // A page of 300,000 lines: the machine is asked for interrupts while it is written,
+  // and the third time the program is ended as a signal would end it.
+  struct InterruptingMachine : SplitMachine {
+    int checks = 0;
+    void check_interrupt() override {
+      if (++checks == 3) exit_program(128 + 15);
+    }
+  };
+  ScratchDir dir;
+  std::string input = "first\n";
+  for (int i = 0; i < 300000; ++i) input += "a line of the one long page\n";
+  input += "\fnext page\n";
+  write_file(dir.file("long.txt"), input);
+  int status = -1;
+  {
+    InterruptingMachine machine;
+    Program p(machine);
+    p.run.layout_mode = 3;
+    p.run.gutter_copy = "";
+    p.run.typed_name = dir.file("long.txt");
+    p.colours = ColourScheme{1, 0x71, 0x74};
+    try {
+      split_pages(p);
+    } catch (const ProgramExit& exit) {
+      status = exit.status;
+    }
+    EXPECT_EQ(machine.checks, 3);
+  }
+  EXPECT_EQ(status, 143);
+  // The files were closed as the program unwound: whole lines, part of the page.
+  const std::string odd = read_file(dir.file("LONG.1ST"));
+  EXPECT_GT(odd.size(), 0u);
+  EXPECT_LT(odd.size(), on_disk(input).size());
+  EXPECT_EQ(odd, on_disk(input).substr(0, odd.size()));
+  EXPECT_EQ(odd.substr(odd.size() - 2), "\r\n");
+}
+
 TEST(FormfeedPages, PageFilesHoldEveryLineOfItsPagesInInputOrder) {
   std::mt19937 rng(19910704);
   for (int round = 0; round < 60; ++round) {
