@@ -173,8 +173,10 @@ void on_crash_signal(int sig) {
   raise(sig);
 }
 
-constexpr int exit_signals[] = {SIGTERM, SIGHUP, SIGINT};
-constexpr int crash_signals[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGQUIT};
+// Every signal whose default action ends the process is caught: those sent to end the
+// program unwind it as SIGTERM does; those of a fault put the terminal back and end it.
+constexpr int exit_signals[] = {SIGTERM, SIGHUP, SIGINT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF};
+constexpr int crash_signals[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGQUIT, SIGXCPU, SIGSYS, SIGTRAP};
 constexpr int other_signals[] = {SIGWINCH, SIGPIPE};
 constexpr size_t handled_signal_count = std::size(exit_signals) + std::size(crash_signals) + std::size(other_signals);
 
@@ -368,7 +370,13 @@ bool TerminalMachine::start(const char* term) {
     sigaction(sig, &action, &s.previous_actions[slot++]);
   };
   for (int sig : exit_signals) install(sig, on_exit_signal, 0);
-  for (int sig : crash_signals) install(sig, on_crash_signal, SA_RESETHAND | SA_NODEFER);
+  // The crash handler runs on a stack of its own, so that it runs after a stack overflow too.
+  static char crash_stack[64 * 1024];
+  stack_t alternate{};
+  alternate.ss_sp = crash_stack;
+  alternate.ss_size = sizeof crash_stack;
+  sigaltstack(&alternate, nullptr);
+  for (int sig : crash_signals) install(sig, on_crash_signal, SA_RESETHAND | SA_NODEFER | SA_ONSTACK);
   // A write to a terminal that went away must fail, not end the program.
   for (int sig : other_signals) install(sig, sig == SIGWINCH ? on_resize_signal : SIG_IGN, 0);
 
@@ -533,7 +541,21 @@ void TerminalMachine::read_terminal() {
       redraw_after_resize();
       continue;
     }
-    const uint16_t word = decode_key({kind == KEY_CODE_YES, static_cast<uint32_t>(code)});
+    uint16_t word = decode_key({kind == KEY_CODE_YES, static_cast<uint32_t>(code)});
+    if (word == key::esc) {
+      // A key held with Alt comes as ESC and the key at once. The PC gives Alt with a
+      // key as that key's scan code alone, which nothing here acts on; it must not
+      // read as ESC, which would end a pause or the page writing.
+      wint_t next;
+      const int next_kind = wget_wch(stdscr, &next);
+      if (next_kind == OK && next >= 0x20 && next < 0x7F) {
+        word = decode_key({false, static_cast<uint32_t>(next)}) & 0xFF00;
+      } else if (next_kind == KEY_CODE_YES) {
+        ungetch(static_cast<int>(next));
+      } else if (next_kind == OK) {
+        unget_wch(static_cast<wchar_t>(next));
+      }
+    }
     if (word != no_pc_key && s.keys.size() < key_queue_limit) s.keys.push_back(word);
   }
 }
@@ -596,9 +618,10 @@ uint16_t TerminalMachine::tick_word() {
 void TerminalMachine::idle() {
   State& s = *state_;
   handle_signals();
+  // The tick is taken before drawing, so that a change during the drawing ends the wait.
+  const int64_t tick = ticks_at(monotonic_ns() - s.start_ns);
   present();
   if (!s.keys.empty()) return;
-  const int64_t tick = ticks_at(monotonic_ns() - s.start_ns);
   for (;;) {
     const int64_t elapsed = monotonic_ns() - s.start_ns;
     if (ticks_at(elapsed) != tick) return;

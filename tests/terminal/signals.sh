@@ -1,10 +1,11 @@
-# SIGTERM, SIGHUP and SIGINT from outside during a pause end the program with
-# 128 + the signal and give the terminal back as it was; so does a crash signal,
+# SIGTERM, SIGHUP and SIGINT from outside during a pause (and the other signals whose
+# default is to end a process) end the program with 128 + the signal and give the
+# terminal back as it was; so does a crash signal,
 # which then takes its default action; a terminal that goes away under the program
 # ends it without a hang.
 source "$2/lib.bash"
 
-for signal in TERM HUP INT; do
+for signal in TERM HUP INT USR1 ALRM; do
   tt_start 80 25 'exec "$PAGETWIN"'
   tt_go
   tt_wait_text "P A G E T W I N"
@@ -15,7 +16,7 @@ for signal in TERM HUP INT; do
 done
 
 # A crash: the handler restores the terminal and the signal ends the program.
-for signal in SEGV ABRT; do
+for signal in SEGV ABRT XCPU; do
   tt_start 80 25 'ulimit -c 0; exec "$PAGETWIN"'
   tt_go
   tt_wait_text "P A G E T W I N"
@@ -23,7 +24,7 @@ for signal in SEGV ABRT; do
   tt_expect_status $((128 + $(kill -l "$signal")))
   tt_expect_same_tty
   # The screen as before, but for the line where the shell reports the crash.
-  [ "$(tt_screen -e | grep -vE 'Segmentation fault|Aborted')" = "$(cat "$TT_DIR/screen.before")" ] ||
+  [ "$(tt_screen -e | grep -vE 'Segmentation fault|Aborted|CPU time limit')" = "$(cat "$TT_DIR/screen.before")" ] ||
     tt_fail "after SIG$signal the screen differs from before the run"
   echo "ok: SIG$signal restores the terminal, then takes its default action"
 done
