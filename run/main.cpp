@@ -3,6 +3,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <exception>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -22,7 +23,8 @@ const char* const usage_text =
     "  --help     show this text and exit\n"
     "  --version  show the version and exit\n"
     "\n"
-    "Exit status: 1 after a run, 0 after Ctrl-C, 2 when the terminal cannot be used.\n";
+    "Exit status: 1 after a run, 0 after Ctrl-C, 2 when the terminal cannot be used,\n"
+    "3 after an internal fault (a bad window handle, or memory running out).\n";
 
 // The program's data directory: share/pagetwin beside an installed program's bin/,
 // or the build tree's copy for a program run from the build.
@@ -60,7 +62,16 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "pagetwin: %s\n", refusal.c_str());
     return 2;
   }
-  const int status = pagetwin::run_program(*terminal, args, pagetwin::ProgramConfig{find_data_dir()});
-  terminal->close();
-  return status;
+  try {
+    const int status = pagetwin::run_program(*terminal, args, pagetwin::ProgramConfig{find_data_dir()});
+    terminal->close();
+    return status;
+  } catch (const std::exception& fault) {
+    // Memory ran out, or another fault the run could not handle: the run has unwound
+    // (its files are flushed and closed), the terminal is given back, and the user
+    // is told why, as for a bad window handle.
+    terminal->close();
+    std::fprintf(stderr, "pagetwin: stopped: %s\n", fault.what());
+    return 3;
+  }
 }
