@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace pagetwin {
 namespace {
 
@@ -41,6 +43,19 @@ TEST(Cp437Test, RepresentativeBytesShowTheirPcCharacters) {
     EXPECT_EQ(cp437_to_unicode(c.byte), c.unicode) << "byte " << int(c.byte);
     // Back again, except for byte 0, whose blank is byte 0x20.
     EXPECT_EQ(cp437_from_unicode(c.unicode), c.byte == 0 ? 0x20 : c.byte) << "byte " << int(c.byte);
+  }
+}
+
+// All 256 bytes against the code page written out as it shows on the PC screen, a
+// table kept apart from the one the program uses.
+TEST(Cp437Test, EveryByteMatchesThePcCharacterSet) {
+  const std::u32string control = U" ☺☻♥♦♣♠•◘○◙♂♀♪♫☼►◄↕‼¶§▬↨↑↓→←∟↔▲▼";
+  const std::u32string upper = U"ÇüéâäàåçêëèïîìÄÅÉæÆôöòûùÿÖÜ¢£¥₧ƒáíóúñÑªº¿⌐¬½¼¡«»░▒▓│┤╡╢╖╕╣║╗╝╜╛┐└┴┬├─┼╞╟╚╔╩╦╠═╬╧╨╤╥╙╘╒╓╫╪┘┌█▄▌▐▀αßΓπΣσµτΦΘΩδ∞φε∩≡±≥≤⌠⌡÷≈°∙·√ⁿ²■ ";
+  ASSERT_EQ(control.size(), 32u);
+  ASSERT_EQ(upper.size(), 128u);
+  for (int b = 0; b < 256; ++b) {
+    char32_t expected = b < 32 ? control[b] : b < 127 ? static_cast<char32_t>(b) : b == 127 ? U'\u2302' : upper[b - 128];
+    EXPECT_EQ(cp437_to_unicode(static_cast<uint8_t>(b)), expected) << "byte " << b;
   }
 }
 
