@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string_view>
+
 #define NCURSES_NOMACROS
 #include <curses.h>
 
@@ -77,6 +79,28 @@ TEST(KeyDecodeTest, KeysGiveTheirPcKeyWords) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(decode_key(c.key), c.word) << (c.key.function_key ? "key " : "char ") << c.key.code;
+}
+
+TEST(KeyDecodeTest, LettersAndFunctionKeysCarryTheScanCodesOfTheirPcKeys) {
+  // The PC keyboard's letter rows, each numbered on from its first key.
+  const struct {
+    const char* keys;
+    uint8_t first_scan;
+  } rows[] = {{"qwertyuiop", 0x10}, {"asdfghjkl", 0x1E}, {"zxcvbnm", 0x2C}};
+  for (const auto& row : rows) {
+    for (int i = 0; row.keys[i] != '\0'; ++i) {
+      const char lower = row.keys[i];
+      const char upper = static_cast<char>(lower - 'a' + 'A');
+      const uint16_t scan = static_cast<uint16_t>((row.first_scan + i) << 8);
+      EXPECT_EQ(decode_key(ch(static_cast<uint32_t>(lower))), scan | static_cast<uint8_t>(lower)) << lower;
+      EXPECT_EQ(decode_key(ch(static_cast<uint32_t>(upper))), scan | static_cast<uint8_t>(upper)) << upper;
+      // Ctrl-H, I, J and M arrive as Backspace, Tab and Enter, which a terminal cannot tell apart.
+      if (std::string_view("hijm").find(lower) == std::string_view::npos)
+        EXPECT_EQ(decode_key(ch(static_cast<uint32_t>(lower - 'a' + 1))), scan | (lower - 'a' + 1)) << "Ctrl-" << upper;
+    }
+  }
+  for (int n = 1; n <= 10; ++n)
+    EXPECT_EQ(decode_key(fn(KEY_F(n))), static_cast<uint16_t>((0x3A + n) << 8)) << "F" << n;
 }
 
 TEST(KeyDecodeTest, EveryPrintableCharacterKeepsItsCharacterCode) {
