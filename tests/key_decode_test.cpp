@@ -95,8 +95,9 @@ TEST(KeyDecodeTest, LettersAndFunctionKeysCarryTheScanCodesOfTheirPcKeys) {
       EXPECT_EQ(decode_key(ch(static_cast<uint32_t>(lower))), scan | static_cast<uint8_t>(lower)) << lower;
       EXPECT_EQ(decode_key(ch(static_cast<uint32_t>(upper))), scan | static_cast<uint8_t>(upper)) << upper;
       // Ctrl-H, I, J and M arrive as Backspace, Tab and Enter, which a terminal cannot tell apart.
-      if (std::string_view("hijm").find(lower) == std::string_view::npos)
+      if (std::string_view("hijm").find(lower) == std::string_view::npos) {
         EXPECT_EQ(decode_key(ch(static_cast<uint32_t>(lower - 'a' + 1))), scan | (lower - 'a' + 1)) << "Ctrl-" << upper;
+      }
     }
   }
   for (int n = 1; n <= 10; ++n)
