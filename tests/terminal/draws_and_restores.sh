@@ -16,6 +16,14 @@ status_line=$(tt_row_with_colours 24)
 [[ "$status_line" == *$'\e[97m'* && "$status_line" == *$'\e[44m'* ]] ||
   tt_fail "the status line is not bright white on blue: $(printf '%q' "$status_line")"
 
+# The banner: red on light grey for its border (0x74), blue on light grey inside (0x71),
+# over the main window's light cyan on blue border (0x1B).
+tt_wait_text "P A G E T W I N"
+banner_row=$(tt_row_with_colours 7)
+[[ "$banner_row" == $'\e[96m\e[44m║'* ]] || tt_fail "the main window's border is not light cyan on blue: $(printf '%q' "$banner_row")"
+[[ "$banner_row" == *$'\e[31m\e[47m║\e[34m     P A G E T W I N'* ]] ||
+  tt_fail "the banner is not red and blue on light grey: $(printf '%q' "$banner_row")"
+
 tt_run_through_with_esc
 tt_expect_status 1
 tt_expect_restored
