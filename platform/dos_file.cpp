@@ -4,13 +4,76 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <bit>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <new>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace pagetwin {
 
 namespace {
 constexpr size_t block_size = 1 << 20;
+// Bytes past each block that the line mover's fixed-size loads and stores may touch:
+// a 64-byte chunk loaded at the data's last byte, a line copied as 96 bytes and
+// then in 32-byte steps, a prefix stored as 16 bytes.
+constexpr size_t block_slack = 256;
+constexpr size_t chunk_size = 64;
+constexpr size_t prefix_store = 16;  // a prefix up to this long is stored as this many bytes
+constexpr size_t block_alignment = 4096;
+
+// A block of block_size bytes and its slack, starting on a page. The kernel's
+// copies between the page cache and a block run several times faster when the
+// block lies on a page as the cache does.
+void* new_block() {
+  constexpr size_t size = (block_size + block_slack + block_alignment - 1) / block_alignment * block_alignment;
+  void* block = std::aligned_alloc(block_alignment, size);
+  if (block == nullptr) throw std::bad_alloc();
+  return block;
+}
+
+// Bit i is set when p[i] ends a plain line's fast move: a line feed, a carriage
+// return, a Ctrl-Z or, with `formfeed`, a formfeed. Reads 64 bytes.
+inline uint64_t stop_mask(const unsigned char* p, bool formfeed) {
+#if defined(__SSE2__)
+  const __m128i lf = _mm_set1_epi8('\n');
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i z = _mm_set1_epi8(static_cast<char>(ctrl_z));
+  const __m128i ff = _mm_set1_epi8(formfeed ? '\f' : '\n');  // a second line feed when not wanted
+  uint64_t mask = 0;
+  for (int i = 0; i < 4; ++i) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
+    const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)),
+                                     _mm_or_si128(_mm_cmpeq_epi8(v, z), _mm_cmpeq_epi8(v, ff)));
+    mask |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(hit))) << (16 * i);
+  }
+  return mask;
+#else
+  uint64_t mask = 0;
+  for (size_t i = 0; i < chunk_size; ++i) {
+    const unsigned char ch = p[i];
+    if (ch == '\n' || ch == '\r' || ch == ctrl_z || (formfeed && ch == '\f')) mask |= uint64_t{1} << i;
+  }
+  return mask;
+#endif
+}
+
+// Index of the first line feed, carriage return or Ctrl-Z in p[0, size), or size.
+// Reads up to 63 bytes past p + size.
+inline size_t first_stop(const unsigned char* p, size_t size) {
+  for (size_t i = 0; i < size; i += chunk_size) {
+    const uint64_t mask = stop_mask(p + i, false);
+    if (mask != 0) {
+      const size_t at = i + static_cast<size_t>(std::countr_zero(mask));
+      return at < size ? at : size;
+    }
+  }
+  return size;
+}
 
 void set_error(std::string* error, int err) {
   if (error != nullptr) *error = std::strerror(err);
@@ -31,6 +94,8 @@ int open_without_waiting(const std::string& path, int flags, mode_t mode = 0) {
   return fd;
 }
 }  // namespace
+
+void BlockFree::operator()(void* block) const { std::free(block); }
 
 FileIdentity identity_of_path(const std::string& path) {
   struct stat st {};
@@ -57,7 +122,7 @@ bool DosTextReader::open(const std::string& path, std::string* error) {
     if (error != nullptr) *error = err == EISDIR ? std::strerror(err) : "not a regular file";
     return false;
   }
-  if (!block_) block_ = std::make_unique_for_overwrite<unsigned char[]>(block_size);
+  if (!block_) block_.reset(static_cast<unsigned char*>(new_block()));
   fd_ = fd;
   pos_ = end_ = 0;
   at_end_ = false;
@@ -72,33 +137,6 @@ void DosTextReader::close() {
 
 FileIdentity DosTextReader::identity() const { return identity_of_fd(fd_); }
 
-size_t DosTextReader::next_special() {
-  // Found once for a stretch of the block, not once a line: most text holds no
-  // carriage return or Ctrl-Z at all, and a DOS text holds one a line.
-  if (!scanned_ || special_ < pos_) {
-    const unsigned char* const begin = block_.get() + pos_;
-    const size_t size = end_ - pos_;
-    const auto* cr = static_cast<const unsigned char*>(std::memchr(begin, '\r', size));
-    const size_t cr_at = cr != nullptr ? static_cast<size_t>(cr - block_.get()) : end_;
-    if (!scanned_ || ctrl_z_ < pos_) {
-      const auto* z = static_cast<const unsigned char*>(std::memchr(begin, ctrl_z, size));
-      ctrl_z_ = z != nullptr ? static_cast<size_t>(z - block_.get()) : end_;
-    }
-    special_ = cr_at < ctrl_z_ ? cr_at : ctrl_z_;
-    scanned_ = true;
-  }
-  return special_;
-}
-
-size_t DosTextReader::next_formfeed() {
-  if (!formfeed_scanned_ || formfeed_ < pos_) {
-    const auto* ff = static_cast<const unsigned char*>(std::memchr(block_.get() + pos_, '\f', end_ - pos_));
-    formfeed_ = ff != nullptr ? static_cast<size_t>(ff - block_.get()) : end_;
-    formfeed_scanned_ = true;
-  }
-  return formfeed_;
-}
-
 bool DosTextReader::refill() {
   if (at_end_ || fd_ < 0) return false;
   for (;;) {
@@ -106,8 +144,9 @@ bool DosTextReader::refill() {
     if (got > 0) {
       pos_ = 0;
       end_ = static_cast<size_t>(got);
-      scanned_ = false;
-      formfeed_scanned_ = false;
+      // Zeros behind the data: the chunk loads and copies that run past its end find
+      // neither a stop byte left from the block before nor an undefined byte.
+      std::memset(block_.get() + end_, 0, block_slack);
       return true;
     }
     if (got < 0 && errno == EINTR) continue;
@@ -125,27 +164,29 @@ bool DosTextReader::read_line(std::string_view& line) {
     const size_t room = max_line_length - n;
     const size_t available = end_ - pos_;
     const size_t span = available < room ? available : room;
-    // Fast path: find the line feed; when no carriage return or Ctrl-Z stands before
-    // it, the stretch is taken as it is, and a line lying whole in the block is not copied.
-    const auto* lf = static_cast<const unsigned char*>(std::memchr(begin, '\n', span));
-    const size_t take = lf != nullptr ? static_cast<size_t>(lf - begin) + 1 : span;
-    if (pos_ + take <= next_special()) {
+    // Fast path: one scan finds the first line feed, carriage return or Ctrl-Z. Up to
+    // a line feed with none of the others before it, the stretch is taken as it is,
+    // and a line lying whole in the block is not copied.
+    const size_t first = first_stop(begin, span);
+    const bool lf = first < span && begin[first] == '\n';
+    if (first == span || lf) {
+      const size_t take = lf ? first + 1 : span;
       pos_ += take;
-      if (n == 0 && (lf != nullptr || take == max_line_length)) {
+      if (n == 0 && (lf || take == max_line_length)) {
         line = std::string_view(reinterpret_cast<const char*>(begin), take);
         return true;
       }
       std::memcpy(line_ + n, begin, take);
       n += take;
-      if (lf != nullptr || n == max_line_length) break;
+      if (lf || n == max_line_length) break;
       continue;
     }
-    // A DOS line end: the only carriage return stands just before the line feed.
-    if (lf != nullptr && next_special() == pos_ + take - 2 && begin[take - 2] == '\r') {
-      std::memcpy(line_ + n, begin, take - 2);
-      n += take - 2;
+    // A DOS line end: the first carriage return stands just before the line feed.
+    if (begin[first] == '\r' && first + 1 < span && begin[first + 1] == '\n') {
+      std::memcpy(line_ + n, begin, first);
+      n += first;
       line_[n++] = '\n';
-      pos_ += take;
+      pos_ += first + 2;
       break;
     }
     // Slow path, byte by byte: carriage returns are dropped and a Ctrl-Z ends the input.
@@ -174,34 +215,68 @@ bool DosTextReader::read_line(std::string_view& line) {
   return n != 0;
 }
 
+size_t DosTextReader::move_plain_lines(DosAppendWriter& out, std::string_view prefix, const char* padded_prefix,
+                                       size_t max_lines, bool stop_at_formfeed) {
+  // The stop bytes of one 64-byte chunk of the block at a time, found in one pass,
+  // instead of a search for each line; a line that is not plain (a carriage return,
+  // a Ctrl-Z or a held formfeed before its line feed, more than 131 characters, the
+  // end of the block before its line feed, no room in the writer's block) is left
+  // for read_line.
+  const unsigned char* const block = block_.get();
+  const size_t prefix_size = prefix.size();
+  size_t pos = pos_;
+  size_t used = out.used_;
+  size_t moved = 0;
+  size_t base = pos & ~(chunk_size - 1);
+  uint64_t mask = stop_mask(block + base, stop_at_formfeed) & (~uint64_t{0} << (pos - base));
+  while (moved < max_lines) {
+    while (mask == 0) {
+      base += chunk_size;
+      if (base >= end_ || base - pos >= max_line_length) goto done;
+      mask = stop_mask(block + base, stop_at_formfeed);
+    }
+    {
+      const size_t stop = base + static_cast<size_t>(std::countr_zero(mask));
+      if (block[stop] != '\n') break;
+      const size_t take = stop - pos + 1;
+      if (take > max_line_length || prefix_size + take + 1 > block_size - used) break;
+      // Fixed-size copies, over-long by design: what they write past the line is
+      // written over by the line's CR LF and what follows; the blocks' slack takes the rest.
+      char* to = out.block_.get() + used;
+      if (padded_prefix != nullptr)
+        std::memcpy(to, padded_prefix, prefix_store);
+      else
+        std::memcpy(to, prefix.data(), prefix_size);
+      to += prefix_size;
+      std::memcpy(to, block + pos, 96);  // most lines whole, without a branch on their length
+      for (size_t i = 96; i < take; i += 32) std::memcpy(to + i, block + pos + i, 32);
+      to[take - 1] = '\r';
+      to[take] = '\n';
+      used += prefix_size + take + 1;
+      pos = stop + 1;
+      mask &= mask - 1;
+      ++moved;
+    }
+  }
+done:
+  pos_ = pos;
+  out.used_ = used;
+  return moved;
+}
+
 CopyResult DosTextReader::copy_lines(DosAppendWriter& out, std::string_view prefix, size_t max_lines,
                                      bool hold_formfeed_lines) {
   CopyResult result;
+  // A prefix holding a line feed goes through write(), which makes it CR LF.
+  const bool movable = out.fd_ >= 0 && prefix.find('\n') == std::string_view::npos;
+  char padded[prefix_store] = {};
+  const bool short_prefix = prefix.size() <= prefix_store;
+  if (short_prefix && !prefix.empty()) std::memcpy(padded, prefix.data(), prefix.size());
   while (result.moved < max_lines) {
-    // Fast path: a whole line in the block, with no carriage return, Ctrl-Z or (when
-    // held back) formfeed in it, goes straight from block to block behind the prefix.
-    if (pos_ < end_ && out.fd_ >= 0 && out.write_error_ == 0) {
-      const unsigned char* const begin = block_.get() + pos_;
-      const size_t available = end_ - pos_;
-      const size_t span = available < max_line_length ? available : max_line_length;
-      const auto* found = static_cast<const unsigned char*>(std::memchr(begin, '\n', span));
-      if (found != nullptr) {
-        const size_t lf = static_cast<size_t>(found - block_.get());
-        const size_t take = lf - pos_ + 1;
-        const size_t needed = prefix.size() + take + 1;
-        if (lf < next_special() && (!hold_formfeed_lines || lf < next_formfeed()) && needed <= block_size - out.used_) {
-          char* to = out.block_.get() + out.used_;
-          if (!prefix.empty()) std::memcpy(to, prefix.data(), prefix.size());
-          to += prefix.size();
-          std::memcpy(to, block_.get() + pos_, take - 1);
-          to[take - 1] = '\r';
-          to[take] = '\n';
-          out.used_ += needed;
-          pos_ += take;
-          ++result.moved;
-          continue;
-        }
-      }
+    if (movable && out.write_error_ == 0 && pos_ < end_) {
+      result.moved += move_plain_lines(out, prefix, short_prefix ? padded : nullptr, max_lines - result.moved,
+                                       hold_formfeed_lines);
+      if (result.moved == max_lines) break;
     }
     std::string_view line;
     if (!read_line(line)) break;
@@ -240,7 +315,7 @@ bool DosAppendWriter::open(const std::string& path, std::string* error) {
     set_error(error, EISDIR);
     return false;
   }
-  if (!block_) block_ = std::make_unique_for_overwrite<char[]>(block_size);
+  if (!block_) block_.reset(static_cast<char*>(new_block()));
   used_ = 0;
   fd_ = fd;
   return true;

@@ -33,6 +33,11 @@ FileIdentity identity_of_path(const std::string& path);
 
 class DosAppendWriter;
 
+// Frees a block of the reader or the writer, which are page-aligned (see dos_file.cpp).
+struct BlockFree {
+  void operator()(void* block) const;
+};
+
 // What copy_lines did: the lines it moved, and whether it stopped at a line holding
 // a formfeed, which it left unwritten in `held` (valid until the next read).
 struct CopyResult {
@@ -68,20 +73,16 @@ class DosTextReader {
 
  private:
   bool refill();
-  // Index in the block of the next carriage return or Ctrl-Z at or after pos_, or end_.
-  size_t next_special();
-  // Index in the block of the next formfeed at or after pos_, or end_.
-  size_t next_formfeed();
+  // Moves plain lines (whole in the block, no carriage return, no Ctrl-Z, with
+  // `stop_at_formfeed` no formfeed) to `out` until max_lines or the first other
+  // line; gives the count. `padded_prefix`, when not null, is the prefix in 16 bytes.
+  size_t move_plain_lines(DosAppendWriter& out, std::string_view prefix, const char* padded_prefix, size_t max_lines,
+                          bool stop_at_formfeed);
 
   int fd_ = -1;
-  std::unique_ptr<unsigned char[]> block_;
+  std::unique_ptr<unsigned char[], BlockFree> block_;
   size_t pos_ = 0;
   size_t end_ = 0;
-  size_t special_ = 0;    // see next_special(); stale when below pos_
-  size_t ctrl_z_ = 0;     // the next Ctrl-Z at or after the last scan, or end_
-  bool scanned_ = false;  // special_ and ctrl_z_ belong to the block now held
-  size_t formfeed_ = 0;
-  bool formfeed_scanned_ = false;
   bool at_end_ = false;
   int read_error_ = 0;
   char line_[max_line_length + 1];
@@ -115,7 +116,7 @@ class DosAppendWriter {
 
   int fd_ = -1;
   bool created_ = false;
-  std::unique_ptr<char[]> block_;
+  std::unique_ptr<char[], BlockFree> block_;
   size_t used_ = 0;
   int write_error_ = 0;
 };

@@ -242,3 +242,144 @@ TEST(CopyLines, GivesWhatReadingAndWritingLineByLineGives) {
 
 }  // namespace
 }  // namespace pagetwin
+
+namespace pagetwin {
+namespace {
+
+// The reader's rules applied a byte at a time, as the model the block-wise reader
+// must match: carriage returns dropped, a Ctrl-Z ends the input, pieces of at most
+// 131 characters with the line feed counted.
+std::vector<std::string> model_lines(const std::string& bytes) {
+  std::vector<std::string> lines;
+  std::string line;
+  for (const char ch : bytes) {
+    if (ch == '\r') continue;
+    if (static_cast<uint8_t>(ch) == ctrl_z) break;
+    line += ch;
+    if (ch == '\n' || line.size() == max_line_length) lines.push_back(std::exchange(line, {}));
+  }
+  if (!line.empty()) lines.push_back(line);
+  return lines;
+}
+
+// What the writer must make of `text`: each line feed as CR LF.
+std::string model_dos(std::string_view text) {
+  std::string out;
+  for (const char ch : text) {
+    if (ch == '\n') out += '\r';
+    out += ch;
+  }
+  return out;
+}
+
+// Lines whose ends, carriage returns, Ctrl-Z-free stops and formfeeds fall on and
+// around every offset of the reader's 64-byte chunks, in lengths about the 96-byte
+// copy and the 131-character limit.
+std::string chunk_edge_text(unsigned seed) {
+  static const size_t lengths[] = {0, 1, 15, 16, 17, 31, 32, 33, 62, 63, 64, 65, 95, 96, 97,
+                                   127, 128, 129, 130, 131, 132, 133, 190, 200, 263};
+  std::string bytes;
+  unsigned r = seed;
+  const auto next = [&r] { return r = r * 1103515245u + 12345u, (r >> 16) & 0x7fff; };
+  for (int i = 0; i < 3000; ++i) {
+    std::string line(lengths[next() % std::size(lengths)], static_cast<char>('a' + i % 26));
+    switch (next() % 8) {
+      case 0: if (!line.empty()) line[next() % line.size()] = '\f'; break;
+      case 1: if (!line.empty()) line[next() % line.size()] = '\r'; break;
+      case 2: line += '\r'; break;       // a DOS line end
+      case 3: line += "\r\r"; break;
+      case 4: if (!line.empty()) line[next() % line.size()] = '\0'; break;
+      default: break;
+    }
+    bytes += line + "\n";
+  }
+  return bytes;
+}
+
+// Moves the whole file with copy_lines in runs of `run` lines, writing each held line
+// by hand; gives the file written and the held lines.
+std::string move_all(const std::string& in, const std::string& out, std::string_view prefix, size_t run, bool hold,
+                     std::vector<std::string>& held) {
+  std::filesystem::remove(out);
+  {
+    DosTextReader reader;
+    DosAppendWriter writer;
+    EXPECT_TRUE(reader.open(in) && writer.open(out));
+    for (;;) {
+      const CopyResult r = reader.copy_lines(writer, prefix, run, hold);
+      if (r.held) {
+        held.emplace_back(r.held_line);
+        writer.write(prefix);
+        writer.write(r.held_line);
+      } else if (r.moved < run) {
+        break;
+      }
+    }
+    EXPECT_TRUE(writer.close());
+  }
+  return read_file(out);
+}
+
+// Reading, and moving behind each prefix with and without holding formfeed lines,
+// give what the model gives.
+void expect_model(const ScratchDir& dir, const std::string& bytes, const std::string& what,
+                  const std::vector<std::string>& prefixes) {
+  write_file(dir.file("in"), bytes);
+  const std::vector<std::string> lines = model_lines(bytes);
+  EXPECT_TRUE(read_all_lines(dir.file("in")) == lines) << what;
+  for (const std::string& prefix : prefixes) {
+    for (const bool hold : {false, true}) {
+      std::string expected;
+      std::vector<std::string> expected_held;
+      for (const std::string& line : lines) {
+        expected += model_dos(prefix + line);
+        if (hold && line.find('\f') != std::string::npos) expected_held.push_back(line);
+      }
+      std::vector<std::string> held;
+      const std::string moved = move_all(dir.file("in"), dir.file("out"), prefix, 57, hold, held);
+      EXPECT_TRUE(moved == expected) << what << ", prefix " << prefix.size() << ", hold " << hold;
+      EXPECT_TRUE(held == expected_held) << what << ", prefix " << prefix.size() << ", hold " << hold;
+    }
+  }
+}
+
+// No gutter, the 12- and 16-space gutters (16 bytes is the longest stored whole), one longer.
+const std::vector<std::string> all_prefixes = {"", std::string(12, ' '), std::string(16, ' '), std::string(17, ' ')};
+const std::vector<std::string> two_prefixes = {"", std::string(12, ' ')};
+
+TEST(BlockReader, MatchesTheByteRulesAtEveryChunkOffset) {
+  ScratchDir dir;
+  for (unsigned seed : {1u, 2u, 3u})
+    expect_model(dir, chunk_edge_text(seed), "seed " + std::to_string(seed), all_prefixes);
+  // Each special byte as the last and first byte of a chunk, behind lines of each length.
+  for (size_t before = 0; before < 140; ++before)
+    for (const std::string& special : {std::string("\n"), std::string("\r\n"), std::string("\r"), std::string("\f"),
+                                       std::string("\x1A"), std::string(1, '\0')}) {
+      const std::string bytes = std::string(before, 'x') + special + std::string(before % 67, 'y') + "\nend\n";
+      expect_model(dir, bytes, "special " + std::to_string(static_cast<int>(special[0])) + " after " +
+                                   std::to_string(before),
+                   two_prefixes);
+    }
+}
+
+TEST(BlockReader, MatchesTheByteRulesAtTheBlockEdge) {
+  // Lines of 64 bytes up to near the 1 MiB block edge, then each kind of line end,
+  // a Ctrl-Z or a last line without line feed placed across the edge; the tail is
+  // short, so the second block's chunk loads run over bytes left from the first.
+  constexpr size_t edge = 1 << 20;
+  ScratchDir dir;
+  std::string filler;
+  while (filler.size() + 64 <= edge - 40) filler += std::string(63, 'f') + "\n";
+  for (int shift = -3; shift <= 3; ++shift)
+    for (const std::string end : {"\n", "\r\n", "\n\r", "\x1A" "after\n", "\fff\n", "tail"}) {
+      // The end's first byte lands at edge - 4 + shift + 3, from 4 bytes before the edge to 2 after.
+      const size_t before = edge + static_cast<size_t>(shift + 3) - 3 - 1 - filler.size();
+      std::string bytes = filler + std::string(before, 'x') + end;
+      if (end != "tail") bytes += "last";
+      expect_model(dir, bytes, "block edge " + std::to_string(shift) + " end " + std::to_string(end.size()),
+                   two_prefixes);
+    }
+}
+
+}  // namespace
+}  // namespace pagetwin
