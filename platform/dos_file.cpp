@@ -79,6 +79,20 @@ void set_error(std::string* error, int err) {
   if (error != nullptr) *error = std::strerror(err);
 }
 
+// Gives `block` its memory unless it has it; false, with the reason, when memory ran
+// out. Done before a file is opened, so a failure leaves no file behind.
+template <typename Block>
+bool ensure_block(Block& block, std::string* error) {
+  if (block) return true;
+  try {
+    block.reset(static_cast<typename Block::element_type*>(new_block()));
+  } catch (const std::bad_alloc&) {
+    set_error(error, ENOMEM);
+    return false;
+  }
+  return true;
+}
+
 FileIdentity identity_of_fd(int fd) {
   struct stat st {};
   if (fd < 0 || fstat(fd, &st) != 0) return {};
@@ -108,6 +122,7 @@ DosTextReader::~DosTextReader() { close(); }
 
 bool DosTextReader::open(const std::string& path, std::string* error) {
   close();
+  if (!ensure_block(block_, error)) return false;
   const int fd = open_without_waiting(path, O_RDONLY | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) {
     set_error(error, errno);
@@ -122,7 +137,6 @@ bool DosTextReader::open(const std::string& path, std::string* error) {
     if (error != nullptr) *error = err == EISDIR ? std::strerror(err) : "not a regular file";
     return false;
   }
-  if (!block_) block_.reset(static_cast<unsigned char*>(new_block()));
   fd_ = fd;
   pos_ = end_ = 0;
   at_end_ = false;
@@ -299,6 +313,7 @@ bool DosAppendWriter::open(const std::string& path, std::string* error) {
   close();
   created_ = false;
   write_error_ = 0;
+  if (!ensure_block(block_, error)) return false;
   // A FIFO that nothing reads fails here at once (ENXIO) instead of waiting.
   int fd = open_without_waiting(path, O_WRONLY | O_APPEND | O_CLOEXEC | O_NOCTTY);
   if (fd < 0 && errno == ENOENT) {
@@ -315,7 +330,6 @@ bool DosAppendWriter::open(const std::string& path, std::string* error) {
     set_error(error, EISDIR);
     return false;
   }
-  if (!block_) block_.reset(static_cast<char*>(new_block()));
   used_ = 0;
   fd_ = fd;
   return true;

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <vector>
 
 #include "test_support.h"
@@ -145,6 +146,44 @@ TEST(DosAppendWriter, WriteErrorIsDetectedAndStopsWriting) {
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_EQ(read_file(path).size(), 4096u);
+}
+
+TEST(DosFiles, MemoryRunningOutAtOpenIsAReasonAndLeavesNoFile) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address-space limit this needs cannot be set under AddressSanitizer";
+#else
+  // In a child whose address space is limited to what it already uses, so that the
+  // reader's and writer's blocks cannot be had.
+  ScratchDir dir;
+  write_file(dir.file("in"), "text\n");
+  const std::string outcome = testing_support::in_child([&dir] {
+    // Everything the child needs is made first; then its address space is limited to
+    // what it uses, and what it holds but has freed is taken up too.
+    const std::string out_name = dir.file("OUT.1ST"), in_name = dir.file("in");
+    std::string writer_error(64, ' '), reader_error(64, ' ');
+    writer_error.clear();
+    reader_error.clear();
+    std::vector<void*> taken;
+    taken.reserve(1 << 16);
+    DosAppendWriter writer;
+    DosTextReader reader;
+    std::FILE* statm = std::fopen("/proc/self/statm", "r");
+    unsigned long pages = 0;
+    if (statm == nullptr || std::fscanf(statm, "%lu", &pages) != 1) return std::string("no statm");
+    std::fclose(statm);
+    const rlim_t used = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE));
+    rlimit limit{used + (256 << 10), used + (256 << 10)};
+    if (setrlimit(RLIMIT_AS, &limit) != 0) return std::string("no limit");
+    for (void* p; (p = std::malloc(64 << 10)) != nullptr;) taken.push_back(p);
+    const bool writer_opened = writer.open(out_name, &writer_error);
+    const bool reader_opened = reader.open(in_name, &reader_error);
+    for (void* p : taken) std::free(p);
+    return (writer_opened ? std::string("writer opened") : "writer: " + writer_error) + "|" +
+           (reader_opened ? std::string("reader opened") : "reader: " + reader_error);
+  });
+  EXPECT_EQ(outcome, "writer: Cannot allocate memory|reader: Cannot allocate memory");
+  EXPECT_FALSE(testing_support::file_exists(dir.file("OUT.1ST")));
+#endif
 }
 
 TEST(BinaryReader, ReadsPiecesOfAtMostTheGivenSizeAndSeeks) {
