@@ -9,12 +9,8 @@ tt_keys M-x
 sleep 1  # well within the banner's 3 seconds, long after ESC would have ended it
 tt_shows "P A G E T W I N" || tt_fail "Alt-x ended the banner's pause like ESC"
 tt_not_shows "The program requires" || tt_fail "Alt-x ended the banner's pause like ESC"
-# A lone ESC still ends it.
-tt_keys Escape
-tt_wait_text "The program requires the name of an ASCII text"
-tt_keys Escape
-tt_wait_pattern "║ +PAGETWIN +║"
-tt_keys Escape
+# A lone ESC still ends it, and the ones after it the next pauses.
+tt_run_through_with_esc
 tt_expect_status 1
 tt_expect_restored
 echo "ok: Alt-x is not ESC; ESC still is"

@@ -72,11 +72,11 @@ e2e_expect_window() {
   shift 5
   local -a rows inside
   mapfile -t rows < "$screen"
-  local blank r c text spec
+  local blank r c text placed
   printf -v blank '%*s' "$width" ''
   for ((r = 0; r < height; r++)); do inside[r]=$blank; done
-  for spec in "$@"; do
-    IFS='|' read -r r c text <<<"$spec"
+  for placed in "$@"; do
+    IFS='|' read -r r c text <<<"$placed"
     inside[r]="${inside[r]:0:c}$text${inside[r]:c+${#text}}"
   done
   local line=$(e2e_repeat "═" "$width")
