@@ -12,5 +12,6 @@ read -r elapsed user system < "$TT_DIR/time"
 cpu=$(awk -v u="$user" -v s="$system" 'BEGIN { printf "%.3f", u + s }')
 echo "pause CPU cost: $cpu s (user $user s, system $system s) over a run of $elapsed s"
 # The figure means something only if the run paused for its 13 seconds.
-awk -v e="$elapsed" 'BEGIN { exit !(e >= 12) }' || tt_fail "the run took $elapsed s, not its 13 s of pauses"
+# 234 ticks at 18.2 a second are 12.86 s; a tick at the wrong rate shows here.
+awk -v e="$elapsed" 'BEGIN { exit !(e >= 12 && e < 14.5) }' || tt_fail "the run took $elapsed s, not its 13 s of pauses"
 awk -v c="$cpu" 'BEGIN { exit !(c < 0.2) }' || tt_fail "the pauses cost $cpu s of CPU"

@@ -15,6 +15,20 @@ for signal in TERM HUP INT USR1 ALRM; do
   echo "ok: SIG$signal during the banner's pause"
 done
 
+# SIGTERM while the program waits for a key under a verdict window (a key wait, not a
+# pause) ends it the same way.
+cp "$2/../../examples/report.txt" "$TT_DIR/report.txt"
+tt_start 80 25 'cd "$TT_DIR" && exec "$PAGETWIN" report.txt'
+tt_go
+tt_wait_text "P A G E T W I N"
+tt_keys Escape
+tt_wait_text "Press: any key to proceed."
+kill -s TERM "$(tt_pid)"
+tt_expect_status 143
+tt_expect_restored
+[ ! -e "$TT_DIR/REPORT.1ST" ] || tt_fail "page files were written after SIGTERM at the verdict"
+echo "ok: SIGTERM during the verdict's key wait"
+
 # A crash: the handler restores the terminal and the signal ends the program.
 for signal in SEGV ABRT XCPU; do
   tt_start 80 25 'ulimit -c 0; exec "$PAGETWIN"'
