@@ -2,31 +2,22 @@
 // file, a help text file and a few keys; every topic of the index is then shown
 // with those keys. Nothing may fault, read past a buffer, or loop without end: the
 // scripted machine ends the run when its keys are used up.
-#include <unistd.h>
-
 #include <cstdint>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "help/help_index.h"
 #include "platform/scripted_machine.h"
 #include "run/program.h"
+#include "test_support.h"
 
 namespace {
 
-void write(const std::string& path, std::string_view bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
+using pagetwin::testing_support::ScratchDir;
+using pagetwin::testing_support::write_file;
 
-const std::string& work_dir() {
-  static const std::string dir = [] {
-    std::string pattern = (std::filesystem::temp_directory_path() / "pagetwin-help-fuzz-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) std::abort();
-    return pattern;
-  }();
+// One scratch directory for the whole fuzzing run, removed when it ends.
+const ScratchDir& work_dir() {
+  static const ScratchDir dir;
   return dir;
 }
 
@@ -42,16 +33,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text = cut1 == std::string_view::npos ? std::string_view() : all.substr(cut1 + 1, cut2 - cut1 - 1);
   const std::string_view keys = cut2 == std::string_view::npos ? std::string_view() : all.substr(cut2 + 1);
 
-  write(work_dir() + "/pagetwin.ndx", index);
-  write(work_dir() + "/pagetwin.hlp", text);
+  write_file(work_dir().file("pagetwin.ndx"), std::string(index));
+  write_file(work_dir().file("pagetwin.hlp"), std::string(text));
 
   static const uint16_t key_words[] = {key::pgup, key::esc, key::pgdn, key::enter, 'x', key::f1};
   ScriptedMachine machine;
   for (char k : keys) machine.press(key_words[static_cast<uint8_t>(k) % 6]);
   for (int i = 0; i < 600; ++i) machine.press(key::pgdn);  // enough to page through any topic
-  Program p(machine, ProgramConfig{work_dir()});
+  Program p(machine, ProgramConfig{work_dir().path().string()});
   try {
-    help_open(p, work_dir() + "/pagetwin");
+    help_open(p, work_dir().file("pagetwin"));
     for (int t = 0; t < 8 && t < static_cast<int>(p.help.help_topics.size()); ++t) {
       const std::string name = p.help.help_topics[static_cast<size_t>(t)].name;
       if (!name.empty()) help_lookup(p, name);

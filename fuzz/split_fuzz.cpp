@@ -2,33 +2,26 @@
 // layout, must split without a fault, and the page files must hold exactly the
 // input's line feeds (layouts 1 and 3 add nothing), each as CR LF, with the gutter
 // in front of every odd-page line.
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "pages/split.h"
 #include "platform/dos_file.h"
 #include "platform/scripted_machine.h"
 #include "run/program.h"
+#include "test_support.h"
 
 namespace {
 
-std::string read_all(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using pagetwin::testing_support::read_file;
+using pagetwin::testing_support::ScratchDir;
+using pagetwin::testing_support::write_file;
 
-const std::string& work_dir() {
-  static const std::string dir = [] {
-    std::string pattern = (std::filesystem::temp_directory_path() / "pagetwin-fuzz-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) std::abort();
-    return pattern;
-  }();
+// One scratch directory for the whole fuzzing run, removed when it ends.
+const ScratchDir& work_dir() {
+  static const ScratchDir dir;
   return dir;
 }
 
@@ -45,13 +38,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string gutter(data[0] & 0x10 ? 12 : 0, ' ');
   const std::string input(reinterpret_cast<const char*>(data + 1), size - 1);
 
-  const std::string name = work_dir() + "/in.txt";
-  std::filesystem::remove(work_dir() + "/IN.1ST");
-  std::filesystem::remove(work_dir() + "/IN.2ND");
-  {
-    std::ofstream out(name, std::ios::binary | std::ios::trunc);
-    out.write(input.data(), static_cast<std::streamsize>(input.size()));
-  }
+  const std::string name = work_dir().file("in.txt");
+  std::filesystem::remove(work_dir().file("IN.1ST"));
+  std::filesystem::remove(work_dir().file("IN.2ND"));
+  write_file(name, input);
 
   size_t lines = 0, line_feeds = 0;
   {
@@ -72,8 +62,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   p.run.gutter_copy = gutter;
   check(split_pages(p) == split_done);
 
-  const std::string odd = read_all(work_dir() + "/IN.1ST");
-  const std::string even = read_all(work_dir() + "/IN.2ND");
+  const std::string odd = read_file(work_dir().file("IN.1ST"));
+  const std::string even = read_file(work_dir().file("IN.2ND"));
   size_t written_line_feeds = 0;
   for (const std::string* file : {&odd, &even})
     for (size_t i = 0; i < file->size(); ++i)
