@@ -27,7 +27,6 @@
 
 #include "pages/split.h"
 #include "platform/scripted_machine.h"
-#include "run/program.h"
 
 extern char** environ;
 
@@ -131,19 +130,15 @@ void remove_outputs(const fs::path& dir, const std::string& base) {
 // wall time and clears `ok` unless it finished and wrote more than the input.
 double run_split(const std::string& base, int layout, bool& ok, uint64_t input_size) {
   pagetwin::ScriptedMachine machine;
-  pagetwin::Program p(machine);
-  p.run.typed_name = base + ".TXT";
-  p.run.input_name = p.run.typed_name;
-  p.run.layout_mode = layout;
-  p.run.gutter_copy = std::string(12, ' ');
-  p.run.lines_per_page = 58;
-  p.colours = pagetwin::ColourScheme{1, 0x71, 0x74};
+  pagetwin::ScreenContext screen(machine);
+  screen.colours = pagetwin::ColourScheme{1, 0x71, 0x74};
+  const pagetwin::SplitRequest request{base + ".TXT", std::string(12, ' '), static_cast<pagetwin::Layout>(layout), 58};
   const auto start = Clock::now();
-  const int result = pagetwin::split_pages(p);
+  const pagetwin::SplitResult result = pagetwin::split_pages(screen, request).result;
   const double took = seconds_since(start);
   std::error_code ec;
   const uint64_t written = fs::file_size(base + ".1ST", ec) + fs::file_size(base + ".2ND", ec);
-  if (result != pagetwin::split_done || written <= input_size) ok = false;
+  if (result != pagetwin::SplitResult::done || written <= input_size) ok = false;
   return took;
 }
 

@@ -10,7 +10,6 @@
 #include "pages/split.h"
 #include "platform/dos_file.h"
 #include "platform/scripted_machine.h"
-#include "run/program.h"
 #include "test_support.h"
 
 namespace {
@@ -55,12 +54,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   ScriptedMachine machine;
-  Program p(machine);
-  p.colours = ColourScheme{1, 0x71, 0x74};
-  p.run.typed_name = name;
-  p.run.layout_mode = layout;
-  p.run.gutter_copy = gutter;
-  check(split_pages(p) == split_done);
+  ScreenContext screen(machine);
+  screen.colours = ColourScheme{1, 0x71, 0x74};
+  check(split_pages(screen, SplitRequest{name, gutter, static_cast<Layout>(layout)}).result == SplitResult::done);
 
   const std::string odd = read_file(work_dir().file("IN.1ST"));
   const std::string even = read_file(work_dir().file("IN.2ND"));

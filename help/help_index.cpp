@@ -6,7 +6,7 @@
 #include <string>
 
 #include "help/help_pager.h"
-#include "run/program.h"
+#include "screen/palette.h"
 
 namespace pagetwin {
 
@@ -16,10 +16,9 @@ namespace {
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
 // Allocates the topic table and the screen buffers once; later calls find them ready.
-int prepare_help(Program& p) {
-  HelpState& h = p.help;
-  if (h.help_ready != 0) return -1;
-  if (h.prepares_before_failure == 0) return 0;
+HelpReply prepare_help(HelpState& h) {
+  if (h.help_ready) return help_succeeded;
+  if (h.prepares_before_failure == 0) return help_failed;
   if (h.prepares_before_failure > 0) --h.prepares_before_failure;
   try {
     h.help_topics.assign(help_topic_slots, HelpTopic{});
@@ -28,10 +27,10 @@ int prepare_help(Program& p) {
   } catch (const std::bad_alloc&) {
     h.help_topics.clear();
     h.help_lines.clear();
-    return 0;
+    return help_failed;
   }
-  h.help_ready = -1;
-  return -1;
+  h.help_ready = true;
+  return help_succeeded;
 }
 
 // Fills the topic table from the index: a "%" line is a topic's key and the line
@@ -51,9 +50,8 @@ void read_index(BinaryReader& index, std::vector<HelpTopic>& topics) {
 
 // Loads the index of `base` and opens its help text: from the current directory, or
 // else from the program's data directory.
-int load_help(Program& p, std::string_view base) {
-  HelpState& h = p.help;
-  if (h.help_ready == 0) return 0;
+HelpReply load_help(ScreenContext& s, HelpState& h, std::string_view base) {
+  if (!h.help_ready) return help_failed;
   h.help_text.close();
   for (HelpTopic& topic : h.help_topics) topic = HelpTopic{};
 
@@ -62,54 +60,53 @@ int load_help(Program& p, std::string_view base) {
   std::string text_path = hlp;
   BinaryReader index;
   if (!index.open(ndx)) {
-    const std::filesystem::path dir = p.config.data_dir;
+    const std::filesystem::path dir = h.data_dir;
     if (dir.empty() || !index.open((dir / ndx).string())) {
-      p.machine.teletype("Can't find index file\n");
-      p.machine.teletype("Press any key to continue...");
-      p.machine.take_key();
-      return 0;
+      s.machine.teletype("Can't find index file\n");
+      s.machine.teletype("Press any key to continue...");
+      s.machine.take_key();
+      return help_failed;
     }
     text_path = (dir / hlp).string();
   }
   read_index(index, h.help_topics);
   index.close();
-  return h.help_text.open(text_path) ? -1 : 0;
+  return h.help_text.open(text_path) ? help_succeeded : help_failed;
 }
 
 // Opens the topic window and pages the topic, or says that there is none.
-int show_topic(Program& p, std::string_view request) {
-  HelpState& h = p.help;
-  WindowKit& kit = p.kit;
-  h.help_window = kit.wn_open(0, 0, 0, 78, 23, 23, 23);
-  if (h.help_window == nullptr) return 0;
+HelpReply show_topic(ScreenContext& s, HelpState& h, std::string_view request) {
+  WindowKit& kit = s.kit;
+  h.help_window = kit.wn_open(0, 0, 0, 78, 23, palette::help_topic, palette::help_topic);
+  if (h.help_window == nullptr) return help_failed;
   kit.wn_wrap(h.help_window, 0);
   // The cursor goes out of sight while the topic is shown. The PC moved it past the
   // screen's last cell; this video memory has no such cell, so it is hidden instead.
-  HardwareCursor& cursor = p.machine.video().cursor;
+  HardwareCursor& cursor = s.machine.video().cursor;
   h.help_cursor = CursorPosition{cursor.row, cursor.col};
   cursor.shown = false;
   kit.wn_locate(h.help_window, 0, 0);
 
-  if (h.help_ready == 0) {
+  if (!h.help_ready) {
     kit.wn_close(h.help_window);
     h.help_window = nullptr;
-    return 0;
+    return help_failed;
   }
   // Without its help text a topic has nothing to show: it is answered like one that
   // the index does not name.
   if (h.help_text.is_open()) {
     for (const HelpTopic& topic : h.help_topics) {
       if (topic.name != request) continue;
-      help_pager(p, topic.offset);
-      return -1;
+      help_pager(s, h, topic.offset);
+      return help_succeeded;
     }
   }
   kit.wn_printf(h.help_window, " Sorry... No info on %s\n", std::string(request).c_str());
   kit.wn_printf(h.help_window, " Press any key to continue...");
-  p.machine.take_key();
+  s.machine.take_key();
   kit.wn_close(h.help_window);
   h.help_window = nullptr;
-  return 0;
+  return help_failed;
 }
 
 }  // namespace
@@ -128,15 +125,15 @@ int32_t parse_offset(std::string_view line) {
   return static_cast<int32_t>(value == limit ? limit - 1 : value);
 }
 
-int help_lookup(Program& p, std::string_view request) {
-  if (!request.empty() && request[0] == '@') return prepare_help(p);
-  if (!request.empty() && request[0] == '%') return show_topic(p, request);
-  return load_help(p, request);
+HelpReply help_lookup(ScreenContext& s, HelpState& h, std::string_view request) {
+  if (!request.empty() && request[0] == '@') return prepare_help(h);
+  if (!request.empty() && request[0] == '%') return show_topic(s, h, request);
+  return load_help(s, h, request);
 }
 
-int help_open(Program& p, std::string_view base) {
-  if (help_lookup(p, "@") == 0) return 0;
-  return help_lookup(p, base);
+HelpReply help_open(ScreenContext& s, HelpState& h, std::string_view base) {
+  if (help_lookup(s, h, "@") == help_failed) return help_failed;
+  return help_lookup(s, h, base);
 }
 
 }  // namespace pagetwin

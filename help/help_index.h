@@ -6,15 +6,16 @@
 #include <cstdint>
 #include <string_view>
 
+#include "help/help_state.h"
+#include "screen/screen_context.h"
+
 namespace pagetwin {
 
-struct Program;
+// Answers one request.
+HelpReply help_lookup(ScreenContext& s, HelpState& h, std::string_view request);
 
-// Answers one request; -1 when it succeeded, 0 when it failed or the topic is unknown.
-int help_lookup(Program& p, std::string_view request);
-
-// Prepares the help and loads the help files of `base`; -1 on success, 0 otherwise.
-int help_open(Program& p, std::string_view base);
+// Prepares the help and loads the help files of `base`.
+HelpReply help_open(ScreenContext& s, HelpState& h, std::string_view base);
 
 // The number at the start of an index offset line: leading white space and one sign
 // allowed, 0 when the line does not begin with a number, clamped to 32 bits.

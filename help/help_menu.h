@@ -4,11 +4,10 @@
 #include <array>
 #include <string_view>
 
-#include "screen/screen_table.h"
+#include "help/help_state.h"
+#include "screen/screen_context.h"
 
 namespace pagetwin {
-
-struct Program;
 
 inline constexpr std::string_view help_base_name = "pagetwin";
 
@@ -26,9 +25,7 @@ inline constexpr ScreenTable help_menu_screen = make_table(2, 5, {
 });
 
 // Where the menu stands, as passed to the open-window operation.
-inline constexpr int help_menu_row = 2, help_menu_col = 2, help_menu_width = 33, help_menu_height = 14;
-inline constexpr uint16_t help_menu_attr = 112;
-static_assert(table_fits(help_menu_screen, help_menu_width, help_menu_height));
+inline constexpr MessageWindow help_menu_window{0, 2, 2, 33, 14, &help_menu_screen};
 
 // The topic key of each menu code, code 1 first.
 inline constexpr std::array<std::string_view, 4> help_topic_keys = {
@@ -39,6 +36,6 @@ inline constexpr std::array<std::string_view, 4> help_topic_keys = {
 };
 
 // Shows the help menu until the user leaves it with Esc.
-void help_menu(Program& p);
+void help_menu(ScreenContext& s, HelpState& h);
 
 }  // namespace pagetwin

@@ -5,42 +5,30 @@
 #include <string>
 #include <vector>
 
-#include "run/program.h"
+#include "screen/screen_table.h"
 
 namespace pagetwin {
 
 namespace {
-constexpr uint8_t scan_esc = 1;
-constexpr uint8_t scan_pgup = 73;
 constexpr int prompt_row = 22;
 
-// A bright write: bit 3 of the window attribute set for this one wn_puts.
-void bright_puts(WindowKit& kit, WindowHandle w, int row, int col, std::string_view text) {
-  const uint16_t before = w->window_attr;
-  w->window_attr = before | 0x08;
-  kit.wn_puts(w, row, col, text);
-  w->window_attr = before;
-}
-
 // Closes the topic window and puts the cursor where the topic found it.
-void leave_topic(Program& p) {
-  HelpState& h = p.help;
-  p.kit.wn_close(h.help_window);
+void leave_topic(ScreenContext& s, HelpState& h) {
+  s.kit.wn_close(h.help_window);
   h.help_window = nullptr;
-  HardwareCursor& cursor = p.machine.video().cursor;
+  HardwareCursor& cursor = s.machine.video().cursor;
   cursor.row = h.help_cursor.row;
   cursor.col = h.help_cursor.col;
 }
 }  // namespace
 
-int help_read_page(Program& p, int32_t offset) {
-  HelpState& h = p.help;
+int help_read_page(HelpState& h, int32_t offset) {
   assert(h.help_lines.size() >= static_cast<size_t>(help_screen_lines));
-  h.screen_end = 0;
-  h.topic_end = 0;
+  h.screen_end = false;
+  h.topic_end = false;
   // An offset before the start, like one past the end, reads as an empty last screen.
   if (!h.help_text.seek(offset)) {
-    h.topic_end = 1;
+    h.topic_end = true;
     return 0;
   }
   std::string line;
@@ -48,17 +36,17 @@ int help_read_page(Program& p, int32_t offset) {
   for (;;) {
     const long line_start = h.help_text.tell();
     if (!h.help_text.read_line(line, help_read_max)) {
-      h.topic_end = 1;  // the file ended before a marker: so did the topic
+      h.topic_end = true;  // the file ended before a marker: so did the topic
       return count;
     }
-    h.screen_end = line == screen_marker ? 1 : 0;
-    h.topic_end = line == topic_marker ? 1 : 0;
-    if (h.screen_end != 0 || h.topic_end != 0) return count;
+    h.screen_end = line == screen_marker;
+    h.topic_end = line == topic_marker;
+    if (h.screen_end || h.topic_end) return count;
     if (count == help_screen_lines) {
       // A full screen with no marker after it: the screen ends here and the next one
       // begins with this line, so nothing is hidden behind the prompt.
       h.help_text.seek(line_start);
-      h.screen_end = 1;
+      h.screen_end = true;
       return count;
     }
     std::string& stored = h.help_lines[count++];
@@ -68,25 +56,24 @@ int help_read_page(Program& p, int32_t offset) {
   }
 }
 
-void help_pager(Program& p, int32_t offset) {
-  HelpState& h = p.help;
-  WindowKit& kit = p.kit;
+void help_pager(ScreenContext& s, HelpState& h, int32_t offset) {
+  WindowKit& kit = s.kit;
   // Where each screen shown so far began; going back reads that screen again.
   std::vector<int32_t> history{offset};
   size_t n = 0;
   int32_t start = offset;
   for (;;) {
-    const int count = help_read_page(p, start);
+    const int count = help_read_page(h, start);
     for (int i = 0; i < count; ++i) kit.wn_puts(h.help_window, i, 0, h.help_lines[i]);
-    bright_puts(kit, h.help_window, prompt_row, 0, h.topic_end != 0 ? last_screen_prompt : next_screen_prompt);
+    bright_puts(kit, h.help_window, prompt_row, 0, h.topic_end ? last_screen_prompt : next_screen_prompt);
 
-    const uint8_t scan = scan_code(p.machine.take_key());
-    if (scan == scan_esc) break;
-    if (scan == scan_pgup) {
+    const uint8_t scan = scan_code(s.machine.take_key());
+    if (scan == scan_code(key::esc)) break;
+    if (scan == scan_code(key::pgup)) {
       if (n == 0) break;
       start = history[--n];
-      h.topic_end = 0;
-      h.screen_end = 1;  // the earlier screen is drawn into a cleared window
+      h.topic_end = false;
+      h.screen_end = true;  // the earlier screen is drawn into a cleared window
     } else {
       start = static_cast<int32_t>(h.help_text.tell());
       if (++n < history.size())
@@ -94,10 +81,10 @@ void help_pager(Program& p, int32_t offset) {
       else
         history.push_back(start);  // no fixed limit: a topic may have any number of screens
     }
-    if (h.screen_end != 0) kit.wn_clr(h.help_window);
-    if (h.topic_end != 0) break;
+    if (h.screen_end) kit.wn_clr(h.help_window);
+    if (h.topic_end) break;
   }
-  leave_topic(p);
+  leave_topic(s, h);
 }
 
 }  // namespace pagetwin

@@ -6,9 +6,10 @@
 #include <cstdint>
 #include <string_view>
 
-namespace pagetwin {
+#include "help/help_state.h"
+#include "screen/screen_context.h"
 
-struct Program;
+namespace pagetwin {
 
 inline constexpr std::string_view screen_marker = ".cp\r\n";
 inline constexpr std::string_view topic_marker = "*END*\r\n";
@@ -19,9 +20,9 @@ inline constexpr std::string_view next_screen_prompt =
 
 // Reads the screen that begins at `offset` into the help's line buffers and returns
 // its number of lines; the help text is left just past the screen.
-int help_read_page(Program& p, int32_t offset);
+int help_read_page(HelpState& h, int32_t offset);
 
 // Shows the topic that begins at `offset` in the open topic window, which it closes.
-void help_pager(Program& p, int32_t offset);
+void help_pager(ScreenContext& s, HelpState& h, int32_t offset);
 
 }  // namespace pagetwin

@@ -29,16 +29,26 @@ struct CursorPosition {
   int col = 0;
 };
 
+// What a help request gives back, with the help module's own values.
+enum HelpReply : int {
+  help_failed = 0,      // it failed, or the topic is unknown
+  help_succeeded = -1,  // it was done
+};
+
 struct HelpState {
+  // The program's own data directory, where the help files are looked for when the
+  // current directory has none; empty: only the current directory.
+  std::string data_dir;
+
   std::vector<HelpTopic> help_topics;   // 255 slots once the help is ready
   std::vector<std::string> help_lines;  // the lines of the screen last read, 25 buffers once ready
-  int help_ready = 0;                   // -1 once the buffers exist
+  bool help_ready = false;              // the buffers exist
   BinaryReader help_text;               // the help text, opened by the last load
   WindowHandle help_window = nullptr;   // the topic window while a topic is shown
   CursorPosition help_cursor;           // put back when a topic is left
 
-  int screen_end = 0;  // the screen last read ended at a ".cp" line
-  int topic_end = 0;   // the screen last read ended at "*END*" (or at the end of the file)
+  bool screen_end = false;  // the screen last read ended at a ".cp" line
+  bool topic_end = false;   // the screen last read ended at "*END*" (or at the end of the file)
 
   // For tests: the prepare request fails as if memory ran out once this many more
   // prepares have been tried (-1: never).

@@ -3,7 +3,7 @@
 #include <new>
 #include <string_view>
 
-#include "run/program.h"
+#include "platform/text.h"
 #include "screen/keyboard.h"
 
 namespace pagetwin {
@@ -27,9 +27,6 @@ constexpr ScreenTable checking_blank_lines_screen = make_table({
 constexpr MessageWindow loading_sample_window{window_flags::exploding, 8, 23, 30, 4, &loading_sample_screen};
 constexpr MessageWindow checking_formfeeds_window{0, 8, 23, 30, 4, &checking_formfeeds_screen};
 constexpr MessageWindow checking_blank_lines_window{window_flags::exploding, 8, 23, 30, 5, &checking_blank_lines_screen};
-static_assert(fits(loading_sample_window) && fits(checking_formfeeds_window) && fits(checking_blank_lines_window));
-
-constexpr char formfeed = 0x0C;
 
 // Stores one line in entry k; false when memory for it ran out.
 bool store_line(Sample& sample, int k, std::string_view line) {
@@ -46,19 +43,20 @@ bool store_line(Sample& sample, int k, std::string_view line) {
 
 }  // namespace
 
-int load_sample(Program& p) {
-  p.run.message_window = open_screen(p.kit, loading_sample_window, p.colours);
+int load_sample(ScreenContext& s, DosTextReader& input, Sample& sample) {
+  WindowHandle& window = s.windows.message;
+  window = open_screen(s.kit, loading_sample_window, s.colours);
   int longest = 0;
   std::string_view line;
   // No line after the 264th is read, so a huge input is sampled as fast as a small one.
-  for (int k = 0; k < sample_size && p.run.input_file.read_line(line); ++k) {
-    if (!store_line(p.sample, k, line)) {
-      p.kit.wn_close(p.run.message_window);
+  for (int k = 0; k < sample_size && input.read_line(line); ++k) {
+    if (!store_line(sample, k, line)) {
+      s.kit.wn_close(window);
       return -1;
     }
     if (static_cast<int>(line.size()) > longest) longest = static_cast<int>(line.size());
   }
-  p.kit.wn_close(p.run.message_window);
+  s.kit.wn_close(window);
   return longest;
 }
 
@@ -71,17 +69,21 @@ int classify_line_length(int length) {
 
 std::string make_gutter(int width) { return std::string(width < 1 ? 1 : static_cast<size_t>(width), ' '); }
 
-int count_formfeeds(Program& p) {
-  p.run.message_window = open_screen(p.kit, checking_formfeeds_window, p.colours);
-  pause_seconds(p, 2);
+FormfeedVerdict formfeed_verdict(const Sample& sample) {
   // The first line is never examined; the first empty entry ends the count.
   int count = 0;
   int k = 1;
-  for (; k < sample_size && p.sample.entries[k].has_value(); ++k)
-    for (char ch : *p.sample.entries[k])
+  for (; k < sample_size && sample.entries[k].has_value(); ++k)
+    for (char ch : *sample.entries[k])
       if (ch == formfeed) ++count;
-  if (count == 0) return no_formfeeds;
-  return count < k / lines_per_block ? too_few_formfeeds : enough_formfeeds;
+  if (count == 0) return FormfeedVerdict::none;
+  return count < k / lines_per_block ? FormfeedVerdict::too_few : FormfeedVerdict::enough;
+}
+
+FormfeedVerdict count_formfeeds(ScreenContext& s, const Sample& sample) {
+  s.windows.message = open_screen(s.kit, checking_formfeeds_window, s.colours);
+  pause_seconds(s, 2);
+  return formfeed_verdict(sample);
 }
 
 int line_has_text(const std::optional<std::string>& line) {
@@ -91,20 +93,24 @@ int line_has_text(const std::optional<std::string>& line) {
   return 0;
 }
 
-int has_blank_line_pages(Program& p) {
-  p.run.message_window = open_screen(p.kit, checking_blank_lines_window, p.colours);
+bool blank_line_verdict(const Sample& sample) {
   int lines_in_block = 0;
   int blank_run = 0;
-  for (const auto& entry : p.sample.entries) {
+  for (const auto& entry : sample.entries) {
     ++lines_in_block;
     blank_run = line_has_text(entry) ? 0 : blank_run + 1;
     if (lines_in_block == lines_per_block) {
-      if (blank_run < 2) return 0;
+      if (blank_run < 2) return false;
       lines_in_block = 0;
       blank_run = 0;
     }
   }
-  return 1;
+  return true;
+}
+
+bool has_blank_line_pages(ScreenContext& s, const Sample& sample) {
+  s.windows.message = open_screen(s.kit, checking_blank_lines_window, s.colours);
+  return blank_line_verdict(sample);
 }
 
 }  // namespace pagetwin

@@ -1,19 +1,24 @@
 // The sample analysis: the sample is read once, then measured for its longest line
-// and searched for formfeeds and for blank lines at 66-line intervals.
+// and searched for formfeeds and for blank lines at 66-line intervals. The verdicts
+// are functions of the sample alone; the windows the run shows around them are
+// opened by the functions that take the screen context.
 #pragma once
 
 #include <optional>
 #include <string>
 
+#include "pages/sample.h"
+#include "platform/dos_file.h"
+#include "screen/screen_context.h"
+
 namespace pagetwin {
 
-struct Program;
+enum class FormfeedVerdict { none = 0, too_few = 1, enough = 2 };
 
-enum FormfeedVerdict : int { no_formfeeds = 0, too_few_formfeeds = 1, enough_formfeeds = 2 };
-
-// Fills the sample from the run's open input: the longest line length (0 for an
-// empty file), or -1 when memory for a line ran out (the lines before it stay).
-int load_sample(Program& p);
+// Fills the sample from the open input, in its loading window: the longest line
+// length (0 for an empty file), or -1 when memory for a line ran out (the lines
+// before it stay).
+int load_sample(ScreenContext& s, DosTextReader& input, Sample& sample);
 
 // The line-length class 1 to 4 of the longest length.
 int classify_line_length(int length);
@@ -21,13 +26,18 @@ int classify_line_length(int length);
 // A string of `width` spaces; one space for any width below 2.
 std::string make_gutter(int width);
 
-// The formfeed verdict over entries 1 onward; leaves its window in the message slot.
-int count_formfeeds(Program& p);
+// Formfeeds in entries 1 onward, up to the first empty entry: none, fewer than one
+// for every 66 lines examined, or enough.
+FormfeedVerdict formfeed_verdict(const Sample& sample);
+// The same behind its checking window, which stays in the message slot.
+FormfeedVerdict count_formfeeds(ScreenContext& s, const Sample& sample);
 
 // 1 when the line holds a character other than space, tab, formfeed, line feed and NUL.
 int line_has_text(const std::optional<std::string>& line);
 
-// 1 when each of the four 66-line blocks ends in two blank lines; leaves its window open.
-int has_blank_line_pages(Program& p);
+// True when each of the four 66-line blocks ends in two blank lines.
+bool blank_line_verdict(const Sample& sample);
+// The same behind its checking window, which stays in the message slot.
+bool has_blank_line_pages(ScreenContext& s, const Sample& sample);
 
 }  // namespace pagetwin

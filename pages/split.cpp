@@ -9,10 +9,9 @@
 #include <cstring>
 #include <string>
 
+#include "pages/page_names.h"
 #include "pages/split_formfeed.h"
 #include "pages/split_frame.h"
-#include "platform/dos_path.h"
-#include "run/program.h"
 #include "screen/keyboard.h"
 #include "screen/screen_table.h"
 
@@ -61,24 +60,21 @@ constexpr ScreenTable cannot_read_screen = make_table({
     {6, 3, "Press any key to continue..."},
 });
 
-constexpr SplitMessage input_is_page_file{{800, 7, 11, 56, 6, &input_is_page_file_screen}, false};
-constexpr SplitMessage page_files_are_one{{800, 7, 11, 56, 6, &page_files_are_one_screen}, false};
-constexpr SplitMessage cannot_reopen{{800, 7, 11, 56, 7, &cannot_reopen_screen}, true};
-constexpr SplitMessage cannot_open_page_file{{800, 7, 11, 56, 7, &cannot_open_page_file_screen}, true};
-constexpr SplitMessage cannot_write{{800, 7, 11, 56, 7, &cannot_write_screen}, true};
-constexpr SplitMessage cannot_read{{800, 7, 11, 56, 7, &cannot_read_screen}, true};
+using window_flags::exploding;
+constexpr SplitMessage input_is_page_file{{exploding, 7, 11, 56, 6, &input_is_page_file_screen}, false};
+constexpr SplitMessage page_files_are_one{{exploding, 7, 11, 56, 6, &page_files_are_one_screen}, false};
+constexpr SplitMessage cannot_reopen{{exploding, 7, 11, 56, 7, &cannot_reopen_screen}, true};
+constexpr SplitMessage cannot_open_page_file{{exploding, 7, 11, 56, 7, &cannot_open_page_file_screen}, true};
+constexpr SplitMessage cannot_write{{exploding, 7, 11, 56, 7, &cannot_write_screen}, true};
+constexpr SplitMessage cannot_read{{exploding, 7, 11, 56, 7, &cannot_read_screen}, true};
 
-// True when the window has room for its table and for the rows the name and the reason take.
-constexpr bool message_fits(const SplitMessage& m) {
+// Every message has room for the rows its name and its reason take.
+constexpr bool rows_fit(const SplitMessage& m) {
   const int last_row = m.with_reason ? reason_row : name_row;
-  return fits(m.window) && last_row < m.window.height && name_col < m.window.width;
+  return last_row < m.window.height && name_col < m.window.width;
 }
-static_assert(message_fits(input_is_page_file));
-static_assert(message_fits(page_files_are_one));
-static_assert(message_fits(cannot_reopen));
-static_assert(message_fits(cannot_open_page_file));
-static_assert(message_fits(cannot_write));
-static_assert(message_fits(cannot_read));
+static_assert(rows_fit(input_is_page_file) && rows_fit(page_files_are_one) && rows_fit(cannot_reopen) &&
+              rows_fit(cannot_open_page_file) && rows_fit(cannot_write) && rows_fit(cannot_read));
 
 // A long name keeps its end, where the file's own name stands.
 std::string shown_name(std::string_view name, int room) {
@@ -88,15 +84,15 @@ std::string shown_name(std::string_view name, int room) {
 
 // Shows a message about `name` (and the system's `reason`, when the message has
 // one) and waits for a key.
-void show_message(Program& p, const SplitMessage& m, std::string_view name, std::string_view reason = {}) {
-  WindowHandle w = open_screen(p.kit, m.window, p.colours);
-  p.run.message_window = w;
+void show_file_message(ScreenContext& s, const SplitMessage& m, std::string_view name, std::string_view reason = {}) {
+  WindowHandle w = open_screen(s.kit, m.window, s.colours);
+  s.windows.message = w;
   const int room = m.window.width - name_col - 1;
-  p.kit.wn_puts(w, name_row, name_col, shown_name(name, room));
-  if (m.with_reason) p.kit.wn_puts(w, reason_row, name_col, reason);
-  wait_key(p);
-  p.kit.wn_close(w);
-  p.run.message_window = nullptr;
+  s.kit.wn_puts(w, name_row, name_col, shown_name(name, room));
+  if (m.with_reason) s.kit.wn_puts(w, reason_row, name_col, reason);
+  wait_key(s);
+  s.kit.wn_close(w);
+  s.windows.message = nullptr;
 }
 
 // A page file that this run created and has not written to is taken away again, so
@@ -117,10 +113,10 @@ void discard_new_page_files(SplitFrame& f) {
 // input itself or the other page file under another name. Shows why and returns
 // false when the pages cannot be written.
 bool open_split_files(SplitFrame& f) {
-  Program& p = f.p;
+  ScreenContext& s = f.s;
   std::string reason;
-  if (!f.input.open(p.run.typed_name, &reason)) {
-    show_message(p, cannot_reopen, p.run.typed_name, reason);
+  if (!f.input.open(f.request.typed_name, &reason)) {
+    show_file_message(s, cannot_reopen, f.request.typed_name, reason);
     return false;
   }
   const FileIdentity input = f.input.identity();
@@ -129,11 +125,11 @@ bool open_split_files(SplitFrame& f) {
   const FileIdentity odd_before = identity_of_path(f.odd_name);
   const FileIdentity even_before = identity_of_path(f.even_name);
   if (odd_before == input || even_before == input) {
-    show_message(p, input_is_page_file, odd_before == input ? f.odd_name : f.even_name);
+    show_file_message(s, input_is_page_file, odd_before == input ? f.odd_name : f.even_name);
     return false;
   }
   if (odd_before == even_before) {
-    show_message(p, page_files_are_one, f.even_name);
+    show_file_message(s, page_files_are_one, f.even_name);
     return false;
   }
 
@@ -144,18 +140,18 @@ bool open_split_files(SplitFrame& f) {
   for (const auto& page_file : page_files) {
     if (!page_file.file.open(page_file.name, &reason)) {
       discard_new_page_files(f);
-      show_message(p, cannot_open_page_file, page_file.name, reason);
+      show_file_message(s, cannot_open_page_file, page_file.name, reason);
       return false;
     }
     if (page_file.file.identity() == input) {
       discard_new_page_files(f);
-      show_message(p, input_is_page_file, page_file.name);
+      show_file_message(s, input_is_page_file, page_file.name);
       return false;
     }
   }
   if (f.odd_file.identity() == f.even_file.identity()) {
     discard_new_page_files(f);
-    show_message(p, page_files_are_one, f.even_name);
+    show_file_message(s, page_files_are_one, f.even_name);
     return false;
   }
   return true;
@@ -169,20 +165,6 @@ const DosAppendWriter& failed_page_file(const SplitFrame& f, const std::string**
   }
   *name = &f.even_name;
   return f.even_file;
-}
-
-// The files written incompletely: says which and why, then closes the progress box.
-int fail_on_write_error(SplitFrame& f) {
-  const std::string* name = nullptr;
-  const int error = failed_page_file(f, &name).write_error();
-  show_message(f.p, cannot_write, *name, std::strerror(error));
-  discard_new_page_files(f);
-  f.odd_file.close();
-  f.even_file.close();
-  f.input.close();
-  f.p.kit.wn_close(f.p.run.progress_window);
-  f.p.run.progress_window = nullptr;
-  return split_failed;
 }
 
 // Writes `count` empty lines to the page's file.
@@ -223,13 +205,51 @@ LoopEnd write_fixed_pages(SplitFrame& f, int page_length, bool numbered) {
   return LoopEnd::finished;
 }
 
+// The one way out of a split that got its files open: what the loop's end means for
+// the files, the message that says why they are incomplete, and the progress box.
+SplitOutcome finish_split(SplitFrame& f, LoopEnd end) {
+  ScreenContext& s = f.s;
+  if (end == LoopEnd::escaped) {
+    // The run ends at once with the progress box left on the screen; the files keep
+    // every whole page, unless they could not take them.
+    const bool odd_flushed = f.odd_file.flush();
+    const bool even_flushed = f.even_file.flush();
+    if (odd_flushed && even_flushed) return SplitOutcome{SplitResult::escaped, f.page_number};
+    end = LoopEnd::write_failed;
+  }
+  const bool read_failed = end == LoopEnd::finished && f.input.failed();
+  const int read_error = f.input.read_error();
+  if (end == LoopEnd::finished) {
+    // A read error ended the input early: page files this run made and left empty go.
+    if (read_failed) discard_new_page_files(f);
+    const bool odd_closed = f.odd_file.close();
+    const bool even_closed = f.even_file.close();
+    if (!odd_closed || !even_closed) end = LoopEnd::write_failed;
+  }
+  if (end == LoopEnd::write_failed) {
+    const std::string* name = nullptr;
+    const int error = failed_page_file(f, &name).write_error();
+    show_file_message(s, cannot_write, *name, std::strerror(error));
+    discard_new_page_files(f);
+    f.odd_file.close();
+    f.even_file.close();
+  }
+  f.input.close();
+  if (end == LoopEnd::finished && read_failed)
+    show_file_message(s, cannot_read, f.request.typed_name, std::strerror(read_error));
+  s.kit.wn_close(s.windows.progress);
+  s.windows.progress = nullptr;
+  const bool whole = end == LoopEnd::finished && !read_failed;
+  return SplitOutcome{whole ? SplitResult::done : SplitResult::failed, f.page_number};
+}
+
 }  // namespace
 
 std::optional<LoopEnd> start_page(SplitFrame& f) {
   // A write error ends the writing at the next page: the reader is not drained into
   // files that take nothing more.
   if (!f.odd_file.ok() || !f.even_file.ok()) return LoopEnd::write_failed;
-  if (poll_abort_key(f.p) != 0) return LoopEnd::escaped;
+  if (poll_abort_key(f.s) != 0) return LoopEnd::escaped;
   ++f.page_number;
 
   char number[16];
@@ -240,57 +260,27 @@ std::optional<LoopEnd> start_page(SplitFrame& f) {
   f.title.append(f.next_page_is_odd ? f.odd_name : f.even_name);
   f.title.push_back(' ');
   // The kit leaves the border as it was when the title is wider than the box.
-  bright_title(f.p.kit, f.p.run.progress_window, f.title);
+  bright_title(f.s.kit, f.s.windows.progress, f.title);
   return std::nullopt;
 }
 
-int split_pages(Program& p) {
-  SplitFrame f(p);
-  f.odd_name = page_file_name(p.run.typed_name, ".1ST");
-  f.even_name = page_file_name(p.run.typed_name, ".2ND");
-  f.gutter = p.run.gutter_copy;
+SplitOutcome split_pages(ScreenContext& s, const SplitRequest& request) {
+  SplitFrame f(s, request);
+  f.odd_name = page_file_name(request.typed_name, odd_extension);
+  f.even_name = page_file_name(request.typed_name, even_extension);
 
-  p.colours.border_attr = 0x74;
-  p.colours.window_attr = p.colours.background_colour | 0x70;
-  if (!open_split_files(f)) return split_failed;
+  use_message_pair(s.colours);
+  if (!open_split_files(f)) return SplitOutcome{SplitResult::failed, 0};
 
-  p.run.progress_window = p.kit.wn_open(0, 9, 20, 38, 0, p.colours.window_attr, p.colours.border_attr);
-
+  s.windows.progress = s.kit.wn_open(0, 9, 20, 38, 0, s.colours.window_attr, s.colours.border_attr);
   LoopEnd end = LoopEnd::finished;
-  switch (p.run.layout_mode) {
-    case 1: end = write_fixed_pages(f, page_length_66, false); break;
-    case 2: end = write_fixed_pages(f, p.run.lines_per_page, true); break;
-    case 3: end = write_formfeed_pages(f); break;
-    default: break;
+  switch (request.layout) {
+    case Layout::fixed: end = write_fixed_pages(f, page_length_66, false); break;
+    case Layout::numbered: end = write_fixed_pages(f, request.lines_per_page, true); break;
+    case Layout::formfeeds: end = write_formfeed_pages(f); break;
+    case Layout::none: break;
   }
-
-  if (end == LoopEnd::escaped) {
-    // The run ends at once with the progress box left on the screen; the files keep
-    // every whole page, unless they could not take them.
-    const bool odd_flushed = f.odd_file.flush();
-    const bool even_flushed = f.even_file.flush();
-    if (odd_flushed && even_flushed) return split_escaped;
-    return fail_on_write_error(f);
-  }
-  if (end == LoopEnd::write_failed) return fail_on_write_error(f);
-
-  // A read error ended the input early: page files this run made and left empty go.
-  const bool read_failed = f.input.failed();
-  const int read_error = f.input.read_error();
-  if (read_failed) discard_new_page_files(f);
-  const bool odd_closed = f.odd_file.close();
-  const bool even_closed = f.even_file.close();
-  if (!odd_closed || !even_closed) return fail_on_write_error(f);
-  f.input.close();
-  if (read_failed) {
-    show_message(p, cannot_read, p.run.typed_name, std::strerror(read_error));
-    p.kit.wn_close(p.run.progress_window);
-    p.run.progress_window = nullptr;
-    return split_failed;
-  }
-  p.kit.wn_close(p.run.progress_window);
-  p.run.progress_window = nullptr;
-  return split_done;
+  return finish_split(f, end);
 }
 
 }  // namespace pagetwin

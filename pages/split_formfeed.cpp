@@ -2,12 +2,11 @@
 
 #include <cstdint>
 
-#include "run/program.h"
+#include "platform/text.h"
 
 namespace pagetwin {
 
 namespace {
-constexpr char formfeed = 0x0C;
 constexpr size_t lines_between_interrupt_checks = 1 << 16;
 
 bool blank_for_break(char ch) { return ch == ' ' || ch == '\t' || ch == '\n' || ch == formfeed; }
@@ -53,7 +52,7 @@ LoopEnd write_formfeed_pages(SplitFrame& f) {
       // line. A page may run for gigabytes, so a signal is looked for now and then.
       CopyResult run;
       do {
-        f.p.machine.check_interrupt();
+        f.s.machine.check_interrupt();
         run = f.input.copy_lines(odd ? f.odd_file : f.even_file, odd ? f.gutter : std::string_view(),
                                  lines_between_interrupt_checks, true);
       } while (!run.held && run.moved == lines_between_interrupt_checks);

@@ -7,16 +7,17 @@
 #include <string>
 #include <string_view>
 
+#include "pages/split.h"
 #include "platform/dos_file.h"
+#include "screen/screen_context.h"
 
 namespace pagetwin {
 
-struct Program;
-
 struct SplitFrame {
-  explicit SplitFrame(Program& program) : p(program) {}
+  SplitFrame(ScreenContext& screen, const SplitRequest& r) : s(screen), request(r), gutter(r.gutter) {}
 
-  Program& p;
+  ScreenContext& s;
+  const SplitRequest& request;
   DosTextReader input;
   DosAppendWriter odd_file;
   DosAppendWriter even_file;

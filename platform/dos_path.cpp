@@ -23,18 +23,4 @@ PathParts split_path(std::string_view path) {
 
 std::string join_path(const PathParts& parts) { return parts.directory + parts.base + parts.extension; }
 
-std::string upper_ascii(std::string_view text) {
-  std::string out(text);
-  for (char& ch : out)
-    if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
-  return out;
-}
-
-std::string page_file_name(std::string_view typed_path, std::string_view extension) {
-  PathParts parts = split_path(typed_path);
-  parts.base = upper_ascii(parts.base);
-  parts.extension = std::string(extension);
-  return join_path(parts);
-}
-
 }  // namespace pagetwin

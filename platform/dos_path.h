@@ -1,4 +1,4 @@
-// Names of files as the splitter builds them on this file system: the directory is
+// Paths taken apart as DOS-style names are on this file system: the directory is
 // everything up to the last '/', kept exactly as typed; the extension is the last
 // component's part from its last dot (dots that begin a name belong to it, as in
 // ".profile"); there is no drive and nothing is cut.
@@ -17,12 +17,5 @@ struct PathParts {
 
 PathParts split_path(std::string_view path);
 std::string join_path(const PathParts& parts);
-
-// ASCII letters upper-cased; every other byte unchanged.
-std::string upper_ascii(std::string_view text);
-
-// The name of a page file for the typed input path: its directory as typed, its base
-// name upper-cased, and `extension` in place of its own.
-std::string page_file_name(std::string_view typed_path, std::string_view extension);
 
 }  // namespace pagetwin

@@ -1,57 +1,48 @@
-// The program object: every piece of state of one run lives in these few structs,
+// The program object: every piece of state of one run lives in these few parts,
 // owned here, so that a test can run the whole program many times in one process.
 #pragma once
 
 #include <string>
-#include <vector>
 
+#include "help/help_menu.h"
 #include "help/help_state.h"
+#include "pages/analysis.h"
 #include "pages/sample.h"
-#include "platform/dos_file.h"
-#include "platform/machine.h"
-#include "platform/window_kit.h"
-#include "screen/menu.h"
-#include "screen/screen_table.h"
+#include "pages/split.h"
+#include "screen/screen_context.h"
 
 namespace pagetwin {
 
-// Settings that come from where the program is installed, not from the design's run.
+// Settings that come from where the program is installed, not from the run.
 struct ProgramConfig {
   // The program's own data directory, where the help files are looked for when the
   // current directory has none; empty: only the current directory.
   std::string data_dir;
 };
 
-struct RunState {
-  WindowHandle status_window = nullptr;
-  WindowHandle main_window = nullptr;
-  WindowHandle message_window = nullptr;
-  WindowHandle progress_window = nullptr;
-
-  std::string typed_name;  // the first argument exactly as typed
-  std::string input_name;  // its copy with ASCII letters upper-cased
-  DosTextReader input_file;
-
-  int line_length_class = 0;  // 0: no sample analysed
+// What the run decided about its input, step by step.
+struct RunDecisions {
+  std::string typed_name;     // the first argument exactly as typed
+  int line_length_class = 0;  // 1 to 4; 0: no sample analysed
   int gutter_width = 0;
-  int formfeed_verdict = 0;
-  int blank_line_verdict = 0;
-  int layout_mode = 0;  // 0: no page files; 1: 66-line pages; 2: numbered pages; 3: formfeed pages
+  FormfeedVerdict formfeed_verdict = FormfeedVerdict::none;
+  bool blank_line_verdict = false;
+  Layout layout = Layout::none;
   int lines_per_page = 58;
-  std::string gutter;
-  std::string gutter_copy;  // the copy the splitter puts in front of odd-page lines
+  std::string gutter;  // what the splitter puts in front of odd-page lines
 };
 
 struct Program {
-  explicit Program(Machine& m, ProgramConfig c = {}) : machine(m), kit(m), config(std::move(c)) {}
+  explicit Program(Machine& m, const ProgramConfig& config = {}) : screen(m) {
+    help.data_dir = config.data_dir;
+    screen.help = [this] { help_menu(screen, help); };
+  }
+  Program(const Program&) = delete;
+  Program& operator=(const Program&) = delete;
 
-  Machine& machine;
-  WindowKit kit;
-  ProgramConfig config;
-  ColourScheme colours;
-  RunState run;
+  ScreenContext screen;
+  RunDecisions run;
   Sample sample;
-  MenuState menu;
   HelpState help;
 };
 

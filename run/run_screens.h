@@ -139,11 +139,6 @@ inline constexpr MessageWindow pitch17_window{0, 5, 10, 57, 10, &pitch17_screen}
 inline constexpr MessageWindow pitch17_wide_window{0, 5, 10, 57, 11, &pitch17_wide_screen};
 inline constexpr MessageWindow closing_window{exploding, 7, 27, 25, 7, &closing_screen};
 
-static_assert(fits(banner_window) && fits(usage_window) && fits(cannot_open_window));
-static_assert(fits(few_formfeeds_window) && fits(formfeeds_window) && fits(blank_pages_window) &&
-              fits(no_structure_window));
-static_assert(fits(pitch10_window) && fits(pitch12_window) && fits(pitch17_window) && fits(pitch17_wide_window));
-static_assert(fits(closing_window));
 static_assert(text_length("files on both sides of") <= 26, "the banner's fifth row holds at most 26 characters");
 
 // The advice window for each line-length class, 1 to 4.

@@ -3,20 +3,20 @@
 
 #include <cstdint>
 
-namespace pagetwin {
+#include "screen/screen_context.h"
 
-struct Program;
+namespace pagetwin {
 
 inline constexpr int ticks_per_second = 18;
 
 // Takes one waiting key, if any: 1 for ESC, 0 otherwise; Ctrl-C ends the program.
-int poll_abort_key(Program& p);
-// Takes one waiting key, if any: F1 runs the help menu and gives 1; 0 otherwise.
-int poll_help_key(Program& p);
+int poll_abort_key(ScreenContext& s);
+// Takes one waiting key, if any: F1 runs the help hook and gives 1; 0 otherwise.
+int poll_help_key(ScreenContext& s);
 // Waits for n changes of the tick word while watching the keyboard.
-void pause_ticks(Program& p, int n);
-void pause_seconds(Program& p, int seconds);
+void pause_ticks(ScreenContext& s, int n);
+void pause_seconds(ScreenContext& s, int seconds);
 // Sounds the bell and waits for any key; returns its key word.
-uint16_t wait_key(Program& p);
+uint16_t wait_key(ScreenContext& s);
 
 }  // namespace pagetwin

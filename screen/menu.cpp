@@ -2,46 +2,34 @@
 
 #include <cassert>
 
-#include "run/program.h"
-
 namespace pagetwin {
 
 namespace {
-constexpr uint8_t scan_esc = 1;
-constexpr uint8_t scan_enter = 28;
 
 enum class Move { none, next, previous };
 
 // Only the scan code counts, so the keypad moves the bar whatever Num Lock says.
 Move move_of(uint8_t scan) {
-  switch (scan) {
-    case 80:  // Down
-    case 77:  // Right
-    case 57:  // Space
-      return Move::next;
-    case 72:  // Up
-    case 75:  // Left
-    case 14:  // Backspace
-    case 83:  // Del
-      return Move::previous;
-    default:
-      return Move::none;
-  }
+  for (uint16_t k : {key::down, key::right, key::space})
+    if (scan == scan_code(k)) return Move::next;
+  for (uint16_t k : {key::up, key::left, key::backspace, key::del})
+    if (scan == scan_code(k)) return Move::previous;
+  return Move::none;
 }
 
 // Closes the menu window; the next call opens it afresh.
-void close_menu(Program& p) {
-  p.kit.wn_close(p.menu.menu_window);
-  p.menu.menu_window = nullptr;
-  p.menu.menu_open = false;
+void close_menu(ScreenContext& s) {
+  s.kit.wn_close(s.menu.menu_window);
+  s.menu.menu_window = nullptr;
+  s.menu.menu_open = false;
 }
 }  // namespace
 
-int16_t menu_select(Program& p, uint16_t flags, int row, int col, int width, int height, uint16_t normal_attr,
+int16_t menu_select(ScreenContext& s, uint16_t flags, int row, int col, int width, int height, uint16_t normal_attr,
                     uint16_t highlight_attr, const ScreenTable& table, int close_on_choice) {
   assert(table.first >= 0 && table.first <= table.last && table.last < ScreenTable::capacity - 1);
-  MenuState& menu = p.menu;
-  WindowKit& kit = p.kit;
+  MenuState& menu = s.menu;
+  WindowKit& kit = s.kit;
 
   if (!menu.menu_open) {
     menu.menu_choice = -1;
@@ -64,13 +52,13 @@ int16_t menu_select(Program& p, uint16_t flags, int row, int col, int width, int
     kit.wn_putsa(menu.menu_window, line.row, line.col, line.text, highlight_attr);
     kit.wn_locate(menu.menu_window, line.row, line.col);
 
-    const uint8_t scan = scan_code(p.machine.take_key());
-    if (scan == scan_esc) {
-      close_menu(p);
+    const uint8_t scan = scan_code(s.machine.take_key());
+    if (scan == scan_code(key::esc)) {
+      close_menu(s);
       return menu_escape;
     }
-    if (scan == scan_enter) {
-      if (close_on_choice != 0) close_menu(p);
+    if (scan == scan_code(key::enter)) {
+      if (close_on_choice != 0) close_menu(s);
       menu.menu_choice = static_cast<int16_t>(i);
       return line.code;
     }

@@ -1,6 +1,24 @@
 #include "screen/screen_table.h"
 
+#include <functional>
+
 namespace pagetwin {
+
+namespace {
+
+// Runs `write` with the bright bit set in one of the window's attributes, then puts
+// the attribute back. A dead handle goes to the kit as it is, which refuses it
+// without the record being touched.
+int write_bright(WindowKit& kit, WindowHandle w, uint16_t Window::*attr, const std::function<int()>& write) {
+  if (!kit.is_open(w)) return write();
+  const uint16_t before = w->*attr;
+  w->*attr = before | palette::bright_bit;
+  const int result = write();
+  w->*attr = before;
+  return result;
+}
+
+}  // namespace
 
 WindowHandle open_screen(WindowKit& kit, uint16_t flags, int row, int col, int width, int height, uint16_t window_attr,
                          uint16_t border_attr, const ScreenTable& table) {
@@ -17,12 +35,11 @@ WindowHandle open_screen(WindowKit& kit, const MessageWindow& w, const ColourSch
 }
 
 int bright_title(WindowKit& kit, WindowHandle w, std::string_view text) {
-  if (!kit.is_open(w)) return kit.wn_title(w, text);  // refused as a bad handle, the record untouched
-  const uint16_t before = w->border_attr;
-  w->border_attr = before | 0x08;
-  const int result = kit.wn_title(w, text);
-  w->border_attr = before;
-  return result;
+  return write_bright(kit, w, &Window::border_attr, [&] { return kit.wn_title(w, text); });
+}
+
+int bright_puts(WindowKit& kit, WindowHandle w, int row, int col, std::string_view text) {
+  return write_bright(kit, w, &Window::window_attr, [&] { return kit.wn_puts(w, row, col, text); });
 }
 
 }  // namespace pagetwin

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "platform/window_kit.h"
+#include "screen/palette.h"
 
 namespace pagetwin {
 
@@ -47,14 +48,8 @@ constexpr size_t text_length(const char* text) {
   return n;
 }
 
-// Where a message window stands, as passed to the open-window operation, with its table.
-struct MessageWindow {
-  uint16_t flags, row, col, width, height;
-  const ScreenTable* table;
-};
-
 // True when every line of the table lies inside the window's inside area and the
-// table has its end line: checked at compile time for every window of the program.
+// table has its end line.
 constexpr bool table_fits(const ScreenTable& table, int width, int height) {
   for (const ScreenLine& line : table.lines) {
     if (line.row == 0) return true;
@@ -63,13 +58,17 @@ constexpr bool table_fits(const ScreenTable& table, int width, int height) {
   }
   return false;
 }
-constexpr bool fits(const MessageWindow& w) { return table_fits(*w.table, w.width, w.height); }
 
-// Colour-scheme globals of the run: the background colour and the current pair.
-struct ColourScheme {
-  uint16_t background_colour = 1;  // blue; 0 on a monochrome display
-  uint16_t window_attr = 0;
-  uint16_t border_attr = 0;
+// Where a message window stands, as passed to the open-window operation, with its
+// table. Every message window is a compile-time constant, and its table is checked
+// to fit it where the window is defined: a line outside it does not compile.
+struct MessageWindow {
+  consteval MessageWindow(uint16_t f, uint16_t r, uint16_t c, uint16_t w, uint16_t h, const ScreenTable* t)
+      : flags(f), row(r), col(c), width(w), height(h), table(t) {
+    if (!table_fits(*t, w, h)) throw "a line of the table lies outside its window";
+  }
+  uint16_t flags, row, col, width, height;
+  const ScreenTable* table;
 };
 
 // Opens a window with the seven values unchanged and writes every line of `table`.
@@ -81,5 +80,7 @@ WindowHandle open_screen(WindowKit& kit, const MessageWindow& w, const ColourSch
 
 // A bright write of a title: bit 3 of the border attribute set for this one call.
 int bright_title(WindowKit& kit, WindowHandle w, std::string_view text);
+// A bright write of text: bit 3 of the window attribute set for this one call.
+int bright_puts(WindowKit& kit, WindowHandle w, int row, int col, std::string_view text);
 
 }  // namespace pagetwin

@@ -30,10 +30,11 @@ std::string with_formfeeds(int count, std::initializer_list<int> at) {
 // A fresh program whose sample holds `bytes`, for one case of a table.
 struct Sampled {
   Sampled(const ScratchDir& dir, const std::string& bytes) {
-    p.colours = ColourScheme{1, 0x71, 0x74};
+    p.screen.colours = ColourScheme{1, 0x71, 0x74};
     write_file(dir.file("case.txt"), bytes);
-    EXPECT_TRUE(p.run.input_file.open(dir.file("case.txt")));
-    longest = load_sample(p);
+    DosTextReader input;
+    EXPECT_TRUE(input.open(dir.file("case.txt")));
+    longest = load_sample(p.screen, input, p.sample);
   }
   ScriptedMachine machine;
   Program p{machine};
@@ -53,26 +54,13 @@ class WindowWatcher : public ScriptedMachine {
 class AnalysisTest : public ::testing::Test {
  protected:
   AnalysisTest() {
-    p.colours = ColourScheme{1, 0x71, 0x74};
+    p.screen.colours = ColourScheme{1, 0x71, 0x74};
   }
   int sample(const std::string& bytes) {
     write_file(dir.file("in.txt"), bytes);
-    EXPECT_TRUE(p.run.input_file.open(dir.file("in.txt")));
-    const int longest = load_sample(p);
-    p.run.input_file.close();
-    return longest;
-  }
-  int formfeeds(const std::string& bytes) {
-    sample(bytes);
-    const int verdict = count_formfeeds(p);
-    p.kit.wn_close(p.run.message_window);
-    return verdict;
-  }
-  int blank_pages(const std::string& bytes) {
-    sample(bytes);
-    const int verdict = has_blank_line_pages(p);
-    p.kit.wn_close(p.run.message_window);
-    return verdict;
+    DosTextReader input;
+    EXPECT_TRUE(input.open(dir.file("in.txt")));
+    return load_sample(p.screen, input, p.sample);
   }
 
   ScratchDir dir;
@@ -123,14 +111,15 @@ TEST_F(AnalysisTest, MemoryRunningOutKeepsTheLinesReadSoFar) {
   EXPECT_EQ(sample(lines(10, std::string(90, 'x') + "\n")), -1);
   EXPECT_TRUE(p.sample.entries[2].has_value());
   EXPECT_FALSE(p.sample.entries[3].has_value());
-  EXPECT_EQ(p.kit.open_windows(), 0u);
+  EXPECT_EQ(p.screen.kit.open_windows(), 0u);
 }
 
 TEST_F(AnalysisTest, LoadingShowsItsExplodingWindowWhileLoadingAndClosesIt) {
   write_file(dir.file("in.txt"), "a\n");
-  ASSERT_TRUE(p.run.input_file.open(dir.file("in.txt")));
+  DosTextReader input;
+  ASSERT_TRUE(input.open(dir.file("in.txt")));
   const VideoMemory before = machine.video();
-  load_sample(p);
+  load_sample(p.screen, input, p.sample);
   EXPECT_GT(machine.steps, 0) << "opened without its exploding flag";
   bool shown = false;
   for (const VideoMemory& v : machine.frames)
@@ -139,29 +128,31 @@ TEST_F(AnalysisTest, LoadingShowsItsExplodingWindowWhileLoadingAndClosesIt) {
                       v.at(8, 23) == Cell{box::top_left, 0x74} && v.at(13, 54) == Cell{box::bottom_right, 0x74});
   EXPECT_TRUE(shown);
   EXPECT_EQ(machine.video().cells, before.cells);
-  EXPECT_EQ(p.kit.open_windows(), 0u);
+  EXPECT_EQ(p.screen.kit.open_windows(), 0u);
 }
 
 TEST_F(AnalysisTest, FormfeedVerdictThresholds) {
   struct Case {
     const char* name;
     std::string bytes;
-    int verdict;
+    FormfeedVerdict verdict;
   };
+  using enum FormfeedVerdict;
   const std::vector<Case> cases = {
-      {"empty file", "", 0},
-      {"no formfeed", lines(300), 0},
-      {"only in the first line", with_formfeeds(300, {0}), 0},
-      {"3 in 264 lines", with_formfeeds(300, {5, 70, 263}), 1},
-      {"4 in 264 lines", with_formfeeds(300, {5, 70, 140, 263}), 2},
-      {"4 in one line", lines(10) + "\f\f\f\f\n" + lines(280), 2},
-      {"beyond the sample do not count", with_formfeeds(300, {5, 70, 140, 264, 280}), 1},
-      {"150 lines with one", with_formfeeds(150, {40}), 1},
-      {"131 lines with one", with_formfeeds(131, {40}), 2},
+      {"empty file", "", none},
+      {"no formfeed", lines(300), none},
+      {"only in the first line", with_formfeeds(300, {0}), none},
+      {"3 in 264 lines", with_formfeeds(300, {5, 70, 263}), too_few},
+      {"4 in 264 lines", with_formfeeds(300, {5, 70, 140, 263}), enough},
+      {"4 in one line", lines(10) + "\f\f\f\f\n" + lines(280), enough},
+      {"beyond the sample do not count", with_formfeeds(300, {5, 70, 140, 264, 280}), too_few},
+      {"150 lines with one", with_formfeeds(150, {40}), too_few},
+      {"131 lines with one", with_formfeeds(131, {40}), enough},
   };
   for (const Case& c : cases) {
     Sampled s(dir, c.bytes);
-    EXPECT_EQ(count_formfeeds(s.p), c.verdict) << c.name;
+    EXPECT_EQ(count_formfeeds(s.p.screen, s.p.sample), c.verdict) << c.name;
+    EXPECT_EQ(formfeed_verdict(s.p.sample), c.verdict) << c.name;
     EXPECT_EQ(s.machine.now(), 36u) << "the check pauses 2 seconds";
   }
 }
@@ -169,7 +160,7 @@ TEST_F(AnalysisTest, FormfeedVerdictThresholds) {
 TEST_F(AnalysisTest, FormfeedCountStopsAtTheFirstEmptyEntry) {
   p.sample.entries[1] = "a\n";
   p.sample.entries[3] = "\f\n";  // after the gap: not examined
-  EXPECT_EQ(count_formfeeds(p), 0);
+  EXPECT_EQ(count_formfeeds(p.screen, p.sample), FormfeedVerdict::none);
 }
 
 // The two check windows stay open for the run to close: where they stand, their
@@ -177,23 +168,25 @@ TEST_F(AnalysisTest, FormfeedCountStopsAtTheFirstEmptyEntry) {
 TEST_F(AnalysisTest, CheckWindowsStayOpenForTheRun) {
   struct Case {
     const char* name;
-    int (*check)(Program&);
+    void (*check)(ScreenContext&, const Sample&);
     std::vector<std::string> lines;  // from inside row 1, column 5
     int bottom_row;
     bool exploding;
   };
   const Case cases[] = {
-      {"formfeeds", count_formfeeds, {"Checking the sample", "for formfeeds"}, 13, false},
-      {"blank lines", has_blank_line_pages, {"No formfeeds found.", "Checking the sample", "for blank lines"}, 14, true},
+      {"formfeeds", [](ScreenContext& s, const Sample& sample) { count_formfeeds(s, sample); },
+       {"Checking the sample", "for formfeeds"}, 13, false},
+      {"blank lines", [](ScreenContext& s, const Sample& sample) { has_blank_line_pages(s, sample); },
+       {"No formfeeds found.", "Checking the sample", "for blank lines"}, 14, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     sample("a\n");
     const VideoMemory before = machine.video();
     const int steps_before = machine.steps;
-    c.check(p);
-    ASSERT_EQ(p.kit.open_windows(), 1u);
-    EXPECT_EQ(p.kit.topmost(), p.run.message_window);
+    c.check(p.screen, p.sample);
+    ASSERT_EQ(p.screen.kit.open_windows(), 1u);
+    EXPECT_EQ(p.screen.kit.topmost(), p.screen.windows.message);
     EXPECT_EQ(machine.steps > steps_before, c.exploding);
     const VideoMemory& v = machine.video();
     for (size_t i = 0; i < c.lines.size(); ++i)
@@ -202,7 +195,7 @@ TEST_F(AnalysisTest, CheckWindowsStayOpenForTheRun) {
     EXPECT_EQ(v.at(8, 23), (Cell{box::top_left, 0x74}));
     EXPECT_EQ(v.at(c.bottom_row, 54), (Cell{box::bottom_right, 0x74}));
     EXPECT_EQ(v.at(10, 29).attr, 0x71);
-    p.kit.wn_close(p.run.message_window);
+    p.screen.kit.wn_close(p.screen.windows.message);
     EXPECT_EQ(machine.video().cells, before.cells);
   }
 }
@@ -212,21 +205,22 @@ TEST_F(AnalysisTest, BlankLinePagesVerdict) {
   struct Case {
     const char* name;
     std::string bytes;
-    int verdict;
+    bool verdict;
   };
   const std::vector<Case> cases = {
-      {"empty file", "", 1},
-      {"64 lines", lines(64), 1},
-      {"65 lines ending in text", lines(65), 0},
-      {"66 lines, last two blank", lines(64) + "\n\n", 1},
-      {"blocks end in spaces, tabs or formfeeds only", block_spaces + block_spaces + block_spaces + block_spaces, 1},
-      {"one visible character ends a block", lines(64) + "\n.\n", 0},
-      {"the third block ends in text", lines(64) + "\n\n" + lines(64) + "\n\n" + lines(66), 0},
-      {"NUL counts as blank", lines(64) + std::string("\0\n\0\n", 4), 1},
+      {"empty file", "", true},
+      {"64 lines", lines(64), true},
+      {"65 lines ending in text", lines(65), false},
+      {"66 lines, last two blank", lines(64) + "\n\n", true},
+      {"blocks end in spaces, tabs or formfeeds only", block_spaces + block_spaces + block_spaces + block_spaces, true},
+      {"one visible character ends a block", lines(64) + "\n.\n", false},
+      {"the third block ends in text", lines(64) + "\n\n" + lines(64) + "\n\n" + lines(66), false},
+      {"NUL counts as blank", lines(64) + std::string("\0\n\0\n", 4), true},
   };
   for (const Case& c : cases) {
     Sampled s(dir, c.bytes);
-    EXPECT_EQ(has_blank_line_pages(s.p), c.verdict) << c.name;
+    EXPECT_EQ(has_blank_line_pages(s.p.screen, s.p.sample), c.verdict) << c.name;
+    EXPECT_EQ(blank_line_verdict(s.p.sample), c.verdict) << c.name;
     EXPECT_EQ(s.machine.now(), 0u) << "no pause";
   }
 }

@@ -52,7 +52,7 @@ class HelpFilesTest : public ::testing::Test {
  protected:
   void SetUp() override {
     int result = 0;
-    in_directory(cwd.path(), [&] { result = help_open(p, help_base_name); });
+    in_directory(cwd.path(), [&] { result = help_open(p.screen, p.help, help_base_name); });
     ASSERT_EQ(result, -1) << "help files not found in " << shipped_dir;
   }
   ScratchDir cwd;
@@ -73,7 +73,7 @@ TEST_F(HelpFilesTest, IndexHoldsEveryMenuTopicAtItsFirstLine) {
     ASSERT_GE(slot->offset, 0);
     ASSERT_LT(static_cast<size_t>(slot->offset), hlp.size());
     EXPECT_TRUE(slot->offset == 0 || hlp[slot->offset - 1] == '\n') << "offset not at the start of a line";
-    ASSERT_GT(help_read_page(p, slot->offset), 0);
+    ASSERT_GT(help_read_page(p.help, slot->offset), 0);
     EXPECT_EQ(p.help.help_lines[0], first.at(name));
   }
 }
@@ -106,7 +106,7 @@ TEST_F(HelpFilesTest, EveryScreenFitsTheWindowAndEveryTopicEndsWithItsMarker) {
     int32_t at = slot->offset;
     int screens = 0;
     do {
-      EXPECT_LE(help_read_page(p, at), 22);
+      EXPECT_LE(help_read_page(p.help, at), 22);
       at = static_cast<int32_t>(p.help.help_text.tell());
       ASSERT_LT(++screens, 50);
     } while (p.help.topic_end == 0);

@@ -37,7 +37,7 @@ class HelpIndexTest : public ::testing::Test {
   }
   int open_here() {
     int result = 0;
-    in_directory(cwd.path(), [&] { result = help_open(p, "pagetwin"); });
+    in_directory(cwd.path(), [&] { result = help_open(p.screen, p.help, "pagetwin"); });
     return result;
   }
   Topics topics() const {
@@ -54,7 +54,7 @@ class HelpIndexTest : public ::testing::Test {
       if (!rows.empty()) return;
       for (int r = 0; r < 23; ++r) rows.push_back(topic_row(m.video(), r));
     };
-    const int r = help_lookup(p, key);
+    const int r = help_lookup(p.screen, p.help, key);
     if (result != nullptr) *result = r;
     machine.on_wait = nullptr;
     return rows;
@@ -142,7 +142,7 @@ TEST_F(HelpIndexTest, NotFoundMessageWaitsForAKeyInTheTopicWindow) {
     attrs = screen_attributes(m.video());
     during = m.video().cursor;
   };
-  EXPECT_EQ(help_lookup(p, "%general information\r\n"), 0);
+  EXPECT_EQ(help_lookup(p.screen, p.help, "%general information\r\n"), 0);
   ASSERT_EQ(text.size(), 25u);
   EXPECT_EQ(text[0], "\xC9" + std::string(78, '\xCD') + "\xBB");
   EXPECT_EQ(text[1], "\xBA Sorry... No info on %general information" + std::string(37, ' ') + "\xBA");
@@ -158,7 +158,7 @@ TEST_F(HelpIndexTest, NotFoundMessageWaitsForAKeyInTheTopicWindow) {
   EXPECT_EQ(machine.keys_left(), 0u);
   EXPECT_EQ(machine.video().cells, before.cells);
   EXPECT_EQ(machine.video().cursor, before.cursor);
-  EXPECT_EQ(p.kit.open_windows(), 0u);
+  EXPECT_EQ(p.screen.kit.open_windows(), 0u);
 }
 
 TEST_F(HelpIndexTest, LongRequestIsCutAtTheWindowsRightEdgeInTheNotFoundMessage) {
@@ -169,7 +169,7 @@ TEST_F(HelpIndexTest, LongRequestIsCutAtTheWindowsRightEdgeInTheNotFoundMessage)
   machine.press(key::enter);
   std::vector<std::string> text;
   machine.on_wait = [&](ScriptedMachine& m) { text = screen_text(m.video()); };
-  EXPECT_EQ(help_lookup(p, "%" + name + "\r\n"), 0);
+  EXPECT_EQ(help_lookup(p.screen, p.help, "%" + name + "\r\n"), 0);
   ASSERT_EQ(text.size(), 25u);
   // Wrap is off: the rest of the request is dropped at the edge, not carried to the
   // next row, and the border beside it stays whole.
@@ -201,7 +201,7 @@ TEST_F(HelpIndexTest, MissingIndexWithoutDataDirectory) {
   Program plain(machine);
   machine.press(key::esc);
   int result = 1;
-  in_directory(cwd.path(), [&] { result = help_open(plain, "pagetwin"); });
+  in_directory(cwd.path(), [&] { result = help_open(plain.screen, plain.help, "pagetwin"); });
   EXPECT_EQ(result, 0);
   EXPECT_EQ(machine.standard_output(), "Can't find index file\nPress any key to continue...");
 }
@@ -235,7 +235,7 @@ TEST_F(HelpIndexTest, MissingHelpTextGivesNoMessageAndTopicsAreNotFound) {
   int result = 1;
   EXPECT_EQ(ask("%t\r\n", {key::enter}, &result)[0], " Sorry... No info on %t");
   EXPECT_EQ(result, 0);
-  EXPECT_EQ(p.kit.open_windows(), 0u);
+  EXPECT_EQ(p.screen.kit.open_windows(), 0u);
 }
 
 TEST_F(HelpIndexTest, EveryOpenRereadsTheFilesButAllocatesOnce) {
@@ -256,46 +256,46 @@ TEST_F(HelpIndexTest, FailedPrepareLeavesTheHelpNotReady) {
   write_help(data, "%t\r\n0\r\n", nullptr);
   p.help.prepares_before_failure = 0;
   EXPECT_EQ(open_here(), 0);
-  EXPECT_EQ(p.help.help_ready, 0);
-  EXPECT_EQ(help_lookup(p, "pagetwin"), 0);  // a load request while not ready: nothing, no message
+  EXPECT_FALSE(p.help.help_ready);
+  EXPECT_EQ(help_lookup(p.screen, p.help, "pagetwin"), 0);  // a load request while not ready: nothing, no message
   EXPECT_TRUE(machine.standard_output().empty());
   const VideoMemory before = machine.video();
   machine.press(key::enter);
-  EXPECT_EQ(help_lookup(p, "%t\r\n"), 0);
+  EXPECT_EQ(help_lookup(p.screen, p.help, "%t\r\n"), 0);
   EXPECT_EQ(machine.keys_left(), 1u);  // no key was waited for
   EXPECT_EQ(machine.video().cells, before.cells);
-  EXPECT_EQ(p.kit.open_windows(), 0u);
+  EXPECT_EQ(p.screen.kit.open_windows(), 0u);
 
   p.help.prepares_before_failure = -1;
-  EXPECT_EQ(help_lookup(p, "@"), -1);
-  EXPECT_EQ(p.help.help_ready, -1);
+  EXPECT_EQ(help_lookup(p.screen, p.help, "@"), -1);
+  EXPECT_TRUE(p.help.help_ready);
 }
 
 TEST_F(HelpIndexTest, TopicWindowThatCannotOpenShowsNothing) {
   ASSERT_EQ(load("%t\r\n0\r\n", "text\r\n*END*\r\n"), -1);
-  p.kit.opens_before_failure = 0;
+  p.screen.kit.opens_before_failure = 0;
   machine.press(key::enter);
-  EXPECT_EQ(help_lookup(p, "%t\r\n"), 0);
+  EXPECT_EQ(help_lookup(p.screen, p.help, "%t\r\n"), 0);
   EXPECT_EQ(machine.keys_left(), 1u);
 }
 
 TEST_F(HelpIndexTest, TopicHidesTheCursorAndPutsItBack) {
   ASSERT_EQ(load("%t\r\n0\r\n", "text\r\n*END*\r\n"), -1);
-  WindowHandle under = p.kit.wn_open(0, 5, 5, 20, 5, 0x70, 0x17);
-  p.kit.wn_sync(under, 1);
-  p.kit.wn_locate(under, 2, 3);
+  WindowHandle under = p.screen.kit.wn_open(0, 5, 5, 20, 5, 0x70, 0x17);
+  p.screen.kit.wn_sync(under, 1);
+  p.screen.kit.wn_locate(under, 2, 3);
   const HardwareCursor before = machine.video().cursor;
   ASSERT_TRUE(before.shown);
   std::vector<HardwareCursor> during;
   machine.on_wait = [&](ScriptedMachine& m) { during.push_back(m.video().cursor); };
   machine.press(key::esc);
-  EXPECT_EQ(help_lookup(p, "%t\r\n"), -1);
+  EXPECT_EQ(help_lookup(p.screen, p.help, "%t\r\n"), -1);
   ASSERT_EQ(during.size(), 1u);
   EXPECT_FALSE(during[0].shown);
   EXPECT_EQ(p.help.help_cursor.row, before.row);
   EXPECT_EQ(p.help.help_cursor.col, before.col);
   EXPECT_EQ(machine.video().cursor, before);
-  EXPECT_EQ(p.kit.topmost(), under);
+  EXPECT_EQ(p.screen.kit.topmost(), under);
 }
 
 }  // namespace

@@ -33,8 +33,8 @@ class HelpMenuTest : public ::testing::Test {
   // What stands on top at a key wait: the menu with its highlighted choice, a help
   // topic with its first row, or the standard-output prompt with no window open.
   std::string describe(const VideoMemory& v) const {
-    if (p.kit.open_windows() == 0) return "no window";
-    if (p.kit.topmost() == p.menu.menu_window) {
+    if (p.screen.kit.open_windows() == 0) return "no window";
+    if (p.screen.kit.topmost() == p.screen.menu.menu_window) {
       std::string bar;
       for (int r = 4; r <= 7; ++r)
         if (v.at(inside_top + r, inside_left + 5).attr == highlight) bar += screen_row_text(v, inside_top + r, inside_left + 5, 21);
@@ -48,7 +48,7 @@ class HelpMenuTest : public ::testing::Test {
     for (uint16_t k : keys) machine.press(k);
     std::vector<std::string> seen;
     machine.on_wait = [&](ScriptedMachine& m) { seen.push_back(describe(m.video())); };
-    in_directory(cwd.path(), [&] { help_menu(p); });
+    in_directory(cwd.path(), [&] { help_menu(p.screen, p.help); });
     machine.on_wait = nullptr;
     EXPECT_EQ(machine.keys_left(), 0u);
     return seen;
@@ -68,7 +68,7 @@ TEST_F(HelpMenuTest, MenuShowsItsTextsInItsAttributes) {
     text = screen_text(m.video());
     attrs = screen_attributes(m.video());
   };
-  in_directory(cwd.path(), [&] { help_menu(p); });
+  in_directory(cwd.path(), [&] { help_menu(p.screen, p.help); });
   ASSERT_EQ(text.size(), 25u);
   const std::string side = "\xBA";
   auto inside = [&](const std::string& t) { return side + t + std::string(33 - t.size(), ' ') + side; };
@@ -115,8 +115,8 @@ TEST_F(HelpMenuTest, TopicsArePagedAndTheMenuComesBackOnTheSameChoice) {
                 "topic|General two", "menu|_ General Information", "menu|_ Testing the File", "topic|Testing",
                 "menu|_ Testing the File", "menu|_ Splitting the File", "menu|_ Printing the File",
                 "topic|Printing", "menu|_ Printing the File"}));
-  EXPECT_FALSE(p.menu.menu_open);
-  EXPECT_EQ(p.kit.open_windows(), 0u);
+  EXPECT_FALSE(p.screen.menu.menu_open);
+  EXPECT_EQ(p.screen.kit.open_windows(), 0u);
 }
 
 TEST_F(HelpMenuTest, TopicMissingFromTheIndexIsNotFound) {
@@ -133,13 +133,13 @@ TEST_F(HelpMenuTest, EveryEntryOpensAfreshOnTheFirstChoice) {
 }
 
 TEST_F(HelpMenuTest, MenuThatCannotOpenReturnsAtOnce) {
-  p.kit.opens_before_failure = 0;
+  p.screen.kit.opens_before_failure = 0;
   EXPECT_TRUE(run({}).empty());
 }
 
 class HelpMenuWithoutIndexTest : public HelpMenuTest {
  protected:
-  HelpMenuWithoutIndexTest() { p.config.data_dir = empty_data.path().string(); }
+  HelpMenuWithoutIndexTest() { p.help.data_dir = empty_data.path().string(); }
   ScratchDir empty_data;
 };
 
@@ -164,7 +164,7 @@ TEST_F(HelpMenuWithoutIndexTest, MessagesOnStandardOutputThenTheMenuWithNothingF
 class HelpMenuMonochromeTest : public HelpMenuTest {
  protected:
   HelpMenuMonochromeTest() : HelpMenuTest(fixture_dir.string(), display_monochrome) {
-    p.colours.background_colour = 0;
+    p.screen.colours.background_colour = 0;
     highlight = 0x07;
   }
 };
@@ -173,7 +173,7 @@ TEST_F(HelpMenuMonochromeTest, BarAndBorderInLightGreyOnBlack) {
   uint8_t border = 0;
   machine.on_wait = [&](ScriptedMachine& m) { border = m.video().at(2, 2).attr; };
   machine.press(key::esc);
-  in_directory(cwd.path(), [&] { help_menu(p); });
+  in_directory(cwd.path(), [&] { help_menu(p.screen, p.help); });
   EXPECT_EQ(border, 0x07);
   EXPECT_EQ(run({key::down, key::esc}),
             (std::vector<std::string>{"menu|_ General Information", "menu|_ Testing the File"}));

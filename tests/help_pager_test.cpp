@@ -48,7 +48,7 @@ class HelpPagerTest : public ::testing::Test {
     write_file(data.file("pagetwin.hlp"), hlp);
     write_file(data.file("pagetwin.ndx"), "%t\r\n" + std::to_string(offset) + "\r\n");
     int result = 0;
-    in_directory(cwd.path(), [&] { result = help_open(p, "pagetwin"); });
+    in_directory(cwd.path(), [&] { result = help_open(p.screen, p.help, "pagetwin"); });
     ASSERT_EQ(result, -1);
   }
   // Shows the topic with `keys` scripted; the window at every key wait.
@@ -67,10 +67,10 @@ class HelpPagerTest : public ::testing::Test {
       shot.window_attr = p.help.help_window->window_attr;
       shots.push_back(shot);
     };
-    EXPECT_EQ(help_lookup(p, "%t\r\n"), -1);
+    EXPECT_EQ(help_lookup(p.screen, p.help, "%t\r\n"), -1);
     machine.on_wait = nullptr;
     EXPECT_EQ(machine.keys_left(), 0u) << "the topic ended before its last key";
-    EXPECT_EQ(p.kit.open_windows(), 0u);
+    EXPECT_EQ(p.screen.kit.open_windows(), 0u);
     return shots;
   }
   static Shot shot_of(std::vector<std::string> lines, std::string_view prompt) {
@@ -123,7 +123,7 @@ TEST_F(HelpPagerTest, ReadPageTakesOneScreenAndStopsPastItsMarker) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     load(c.hlp);
-    const int count = help_read_page(p, c.offset);
+    const int count = help_read_page(p.help, c.offset);
     ASSERT_EQ(count, static_cast<int>(c.lines.size()));
     EXPECT_EQ(std::vector<std::string>(p.help.help_lines.begin(), p.help.help_lines.begin() + count), c.lines);
     EXPECT_EQ(p.help.screen_end, c.screen_end);
@@ -199,7 +199,7 @@ TEST_F(HelpPagerTest, ManyScreensPageAllTheWayForwardAndBack) {
   machine.press(key::pgup);
   std::vector<std::string> seen;
   machine.on_wait = [&](ScriptedMachine& m) { seen.push_back(screen_row_text(m.video(), 1, 1, 4)); };
-  EXPECT_EQ(help_lookup(p, "%t\r\n"), -1);
+  EXPECT_EQ(help_lookup(p.screen, p.help, "%t\r\n"), -1);
   ASSERT_EQ(seen.size(), 2u * screens - 1);
   for (int i = 0; i < screens; ++i) {
     std::string expected = "S" + std::to_string(i);

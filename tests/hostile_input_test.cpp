@@ -88,9 +88,9 @@ Outcome run_whole(const fs::path& dir, const std::vector<std::string>& args,
   });
   out.prompts = machine.prompts;
   for (const auto& frame : recorder.frames) out.screens.push_back(frame.text());
-  out.layout_mode = p.run.layout_mode;
-  out.gutter = p.run.gutter_copy;
-  EXPECT_EQ(p.kit.open_windows(), 0u) << "windows left open";
+  out.layout_mode = static_cast<int>(p.run.layout);
+  out.gutter = p.run.gutter;
+  EXPECT_EQ(p.screen.kit.open_windows(), 0u) << "windows left open";
   return out;
 }
 

@@ -31,15 +31,15 @@ class KeyboardTest : public ::testing::Test {
 };
 
 TEST_F(KeyboardTest, PauseRunsForEighteenTickChangesASecond) {
-  pause_seconds(p, 3);
+  pause_seconds(p.screen, 3);
   EXPECT_EQ(machine.now(), 54u);
-  pause_seconds(p, 0);
+  pause_seconds(p.screen, 0);
   EXPECT_EQ(machine.now(), 54u);
 }
 
 TEST_F(KeyboardTest, PauseOfZeroLeavesATypedKeyWaiting) {
   machine.press('a');
-  pause_seconds(p, 0);
+  pause_seconds(p.screen, 0);
   EXPECT_EQ(machine.keys_left(), 1u);
 }
 
@@ -48,7 +48,7 @@ TEST_F(KeyboardTest, PauseEndsEarlyOnEscAndOnKeysWhoseLowSevenBitsAreEsc) {
     ScriptedMachine m;
     Program q(m);
     m.press(esc, 10);
-    pause_seconds(q, 5);
+    pause_seconds(q.screen, 5);
     EXPECT_EQ(m.now(), 10u) << std::hex << esc;
   }
 }
@@ -75,7 +75,7 @@ TEST(PauseKeys, OtherKeysAreDroppedOneAPassAndThePauseRunsOn) {
   CallLogMachine m;
   Program p(m);
   m.press_all({'a', 'b', 'c'}, 5);
-  pause_seconds(p, 1);
+  pause_seconds(p.screen, 1);
   EXPECT_EQ(m.now(), 18u);
   EXPECT_EQ(m.keys_left(), 0u);
   // Each key is taken in a pass of its own: the tick word is read between two takes.
@@ -93,27 +93,27 @@ TEST(PauseKeys, SecondsWhoseTickCountOverflowsSixteenBitsReturnAtOnce) {
     CallLogMachine m;
     Program p(m);
     m.press('a');
-    pause_seconds(p, seconds);
+    pause_seconds(p.screen, seconds);
     EXPECT_EQ(m.now(), 0u) << seconds;
     EXPECT_EQ(m.keys_left(), 1u) << seconds;
     EXPECT_EQ(m.log.find_first_of("wk"), std::string::npos) << seconds << ": " << m.log;
   }
   CallLogMachine m;
   Program p(m);
-  pause_seconds(p, 1820);
+  pause_seconds(p.screen, 1820);
   EXPECT_EQ(m.now(), 32760u);
 }
 
 TEST_F(KeyboardTest, KeyTypedBeforeThePauseIsTakenInItsFirstPass) {
   machine.press(key::esc);
-  pause_seconds(p, 8);
+  pause_seconds(p.screen, 8);
   EXPECT_EQ(machine.now(), 0u);
 }
 
 TEST_F(KeyboardTest, F1RunsTheHelpMenuAndEndsThePause) {
   machine.press(key::f1, 7);
   machine.press(key::esc, 7);  // leaves the help menu
-  with_empty_help([&] { pause_seconds(p, 2); });
+  with_empty_help([&] { pause_seconds(p.screen, 2); });
   EXPECT_EQ(machine.now(), 7u);
   EXPECT_EQ(machine.keys_left(), 0u);
 }
@@ -126,7 +126,7 @@ TEST_F(KeyboardTest, CtrlCBlanksTheScreenAndEndsWithStatusZero) {
     m.video().cursor = HardwareCursor{10, 10, false};
     m.press(ctrl_c, 4);
     try {
-      pause_seconds(q, 2);
+      pause_seconds(q.screen, 2);
       ADD_FAILURE() << "Ctrl-C did not end the program";
     } catch (const ProgramExit& exit) {
       EXPECT_EQ(exit.status, 0);
@@ -139,31 +139,31 @@ TEST_F(KeyboardTest, CtrlCBlanksTheScreenAndEndsWithStatusZero) {
 
 TEST_F(KeyboardTest, TickWrapCountsAsOneChange) {
   machine.set_now(65530);
-  pause_ticks(p, 10);
+  pause_ticks(p.screen, 10);
   EXPECT_EQ(machine.now(), 65540u);
 }
 
 TEST_F(KeyboardTest, PollAbortKeyTakesOnlyTheFirstOfTwoKeys) {
-  EXPECT_EQ(poll_abort_key(p), 0);
+  EXPECT_EQ(poll_abort_key(p.screen), 0);
   machine.press_all({key::esc, 'x'});
-  EXPECT_EQ(poll_abort_key(p), 1);
+  EXPECT_EQ(poll_abort_key(p.screen), 1);
   EXPECT_EQ(machine.keys_left(), 1u);
-  EXPECT_EQ(poll_abort_key(p), 0);
+  EXPECT_EQ(poll_abort_key(p.screen), 0);
   EXPECT_EQ(machine.keys_left(), 0u);
   machine.press(key::ctrl_c);
-  EXPECT_THROW(poll_abort_key(p), ProgramExit);
+  EXPECT_THROW(poll_abort_key(p.screen), ProgramExit);
 }
 
 TEST_F(KeyboardTest, PollHelpKeyReactsToF1Only) {
   machine.press_all({'x', key::f1, key::esc});
-  EXPECT_EQ(poll_help_key(p), 0);
-  with_empty_help([&] { EXPECT_EQ(poll_help_key(p), 1); });
+  EXPECT_EQ(poll_help_key(p.screen), 0);
+  with_empty_help([&] { EXPECT_EQ(poll_help_key(p.screen), 1); });
 }
 
 TEST_F(KeyboardTest, WaitKeyBeepsAndReturnsAnyKeyUnchanged) {
   for (uint16_t k : {key::esc, key::ctrl_c, key::f1, static_cast<uint16_t>('q')}) {
     machine.press(k, machine.now() + 3);
-    EXPECT_EQ(wait_key(p), k);
+    EXPECT_EQ(wait_key(p.screen), k);
   }
   EXPECT_EQ(machine.bells(), 4);
 }

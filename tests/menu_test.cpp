@@ -30,7 +30,7 @@ constexpr int win_row = 4, win_col = 10;
 class MenuTest : public ::testing::Test {
  protected:
   int16_t select(const ScreenTable& table = three_choices, int close_on_choice = 0) {
-    return menu_select(p, 0, win_row, win_col, 20, 8, normal, highlight, table, close_on_choice);
+    return menu_select(p.screen, 0, win_row, win_col, 20, 8, normal, highlight, table, close_on_choice);
   }
   // The screen row of a table line's inside row.
   static int screen_row(int inside_row) { return win_row + 1 + inside_row; }
@@ -105,8 +105,8 @@ TEST_F(MenuTest, EscAsFirstKeyClosesTheWindowAndRestoresTheScreen) {
   const VideoMemory before = machine.video();
   machine.press(key::esc);
   EXPECT_EQ(select(), 99);
-  EXPECT_FALSE(p.menu.menu_open);
-  EXPECT_EQ(p.kit.open_windows(), 0u);
+  EXPECT_FALSE(p.screen.menu.menu_open);
+  EXPECT_EQ(p.screen.kit.open_windows(), 0u);
   EXPECT_EQ(machine.video().cells, before.cells);
   EXPECT_EQ(machine.video().cursor, before.cursor);
 }
@@ -185,13 +185,13 @@ TEST_F(MenuTest, FirstEqualsLastDrawsTheSameLineForEveryMove) {
 TEST_F(MenuTest, EnterWithoutCloseKeepsWindowAndBar) {
   machine.press_all({key::down, key::down, key::enter});
   EXPECT_EQ(select(), 13);
-  EXPECT_TRUE(p.menu.menu_open);
-  EXPECT_EQ(p.kit.open_windows(), 1u);
-  EXPECT_EQ(p.menu.menu_choice, 3);
+  EXPECT_TRUE(p.screen.menu.menu_open);
+  EXPECT_EQ(p.screen.kit.open_windows(), 1u);
+  EXPECT_EQ(p.screen.menu.menu_choice, 3);
   EXPECT_EQ(machine.video().at(screen_row(5), win_col + 3).attr, highlight);
 
   // Scribble inside the window: the next call must neither reopen nor redraw it.
-  const WindowHandle window = p.menu.menu_window;
+  const WindowHandle window = p.screen.menu.menu_window;
   machine.video().at(screen_row(1), win_col + 2) = Cell{'*', 0x70};
   std::vector<int> bar;
   Cell scribble{};
@@ -200,8 +200,8 @@ TEST_F(MenuTest, EnterWithoutCloseKeepsWindowAndBar) {
   machine.on_wait = [&](ScriptedMachine& m) {
     bar = highlighted_rows_at_wait();
     scribble = m.video().at(screen_row(1), win_col + 2);
-    windows_at_wait = p.kit.open_windows();
-    window_at_wait = p.menu.menu_window;
+    windows_at_wait = p.screen.kit.open_windows();
+    window_at_wait = p.screen.menu.menu_window;
   };
   machine.press(key::esc);
   EXPECT_EQ(select(), 99);
@@ -209,9 +209,9 @@ TEST_F(MenuTest, EnterWithoutCloseKeepsWindowAndBar) {
   EXPECT_EQ(scribble, (Cell{'*', 0x70}));  // the title line was not written again
   EXPECT_EQ(windows_at_wait, 1u);
   EXPECT_EQ(window_at_wait, window);
-  EXPECT_EQ(p.kit.open_windows(), 0u);
-  EXPECT_FALSE(p.menu.menu_open);
-  EXPECT_EQ(p.menu.menu_choice, 3);  // Esc leaves the remembered choice alone
+  EXPECT_EQ(p.screen.kit.open_windows(), 0u);
+  EXPECT_FALSE(p.screen.menu.menu_open);
+  EXPECT_EQ(p.screen.menu.menu_choice, 3);  // Esc leaves the remembered choice alone
 
   // A fresh opening starts on first again.
   machine.on_wait = nullptr;
@@ -231,8 +231,8 @@ TEST_F(MenuTest, CallWhileOpenDoesNotRedraw) {
 TEST_F(MenuTest, EnterWithCloseClosesAndTheNextCallStartsOnFirst) {
   machine.press_all({key::down, key::enter});
   EXPECT_EQ(select(three_choices, 1), 12);
-  EXPECT_FALSE(p.menu.menu_open);
-  EXPECT_EQ(p.kit.open_windows(), 0u);
+  EXPECT_FALSE(p.screen.menu.menu_open);
+  EXPECT_EQ(p.screen.kit.open_windows(), 0u);
   machine.press(key::enter);
   EXPECT_EQ(select(three_choices, 1), 11);
 }
@@ -247,17 +247,17 @@ TEST_F(MenuTest, RememberedChoiceOutsideTheTableStartsOnFirst) {
   // And one whose choices begin after it.
   constexpr ScreenTable later = make_table(4, 5, {{1, 1, "T", 0}, {2, 1, "", 0}, {3, 1, "", 0}, {4, 1, "", 0},
                                                   {5, 2, "Four", 44}, {6, 2, "Five", 45}});
-  p.menu.menu_choice = 1;
+  p.screen.menu.menu_choice = 1;
   machine.press(key::enter);
   EXPECT_EQ(select(later), 44);
 }
 
 TEST_F(MenuTest, WindowThatCannotOpenGives99AtOnce) {
   const VideoMemory before = machine.video();
-  p.kit.opens_before_failure = 0;
+  p.screen.kit.opens_before_failure = 0;
   machine.press(key::enter);
   EXPECT_EQ(select(), 99);
-  EXPECT_FALSE(p.menu.menu_open);
+  EXPECT_FALSE(p.screen.menu.menu_open);
   EXPECT_EQ(machine.keys_left(), 1u);  // no key was read
   EXPECT_EQ(machine.video().cells, before.cells);
 }

@@ -16,6 +16,7 @@
 namespace pagetwin {
 namespace {
 
+using testing_support::file_exists;
 using testing_support::in_directory;
 using testing_support::on_disk;
 using testing_support::read_file;
@@ -157,7 +158,7 @@ TEST_F(RunTest, MainTitleBrightWriteGivesTheBorderAttributeBack) {
   std::vector<uint16_t> border_attrs;  // the main window's, at every wait while it is open
   machine.on_wait = [&, record = machine.on_wait](ScriptedMachine& m) {
     record(m);
-    if (p.kit.open_windows() >= 2) border_attrs.push_back(p.run.main_window->border_attr);
+    if (p.screen.kit.open_windows() >= 2) border_attrs.push_back(p.screen.windows.main->border_attr);
   };
   run_with(p, {});
   ASSERT_FALSE(border_attrs.empty());
@@ -277,18 +278,18 @@ TEST_F(RunTest, DisplayTimingCallTurnsAnEgaIntoACgaWhenAFileIsNamed) {
     ScriptedMachine m(c.display);
     Program p(m);
     run_with(p, c.args);
-    EXPECT_EQ(p.kit.display_kind, c.kind_after) << c.args.size() << " arguments on display " << c.display;
+    EXPECT_EQ(p.screen.kit.display_kind, c.kind_after) << c.args.size() << " arguments on display " << c.display;
   }
 }
 
-TEST_F(RunTest, NameIsUpperCasedIntoInputName) {
+TEST_F(RunTest, PageFilesAreNamedAfterTheUpperCasedBaseName) {
   struct Case {
-    std::string typed, upper;
+    std::string typed, odd;
   };
   const Case cases[] = {
-      {"lower.txt", "LOWER.TXT"},
-      {"MiXed.Txt", "MIXED.TXT"},
-      {"caf\xC3\xA9.t\xE4t", "CAF\xC3\xA9.T\xE4T"},  // bytes outside ASCII stay as they are
+      {"lower.txt", "LOWER.1ST"},
+      {"MiXed.Txt", "MIXED.1ST"},
+      {"caf\xC3\xA9.t\xE4t", "CAF\xC3\xA9.1ST"},  // bytes outside ASCII stay as they are
   };
   for (const Case& c : cases) {
     ScriptedMachine m;
@@ -296,7 +297,7 @@ TEST_F(RunTest, NameIsUpperCasedIntoInputName) {
     m.press('x', 91);
     m.press('x', 92);
     EXPECT_EQ(run_on("a\n", p, {c.typed}), 1);
-    EXPECT_EQ(p.run.input_name, c.upper);
+    EXPECT_TRUE(file_exists(dir.file(c.odd))) << c.typed;
     EXPECT_EQ(p.run.typed_name, c.typed);
   }
 }
@@ -337,7 +338,7 @@ TEST_F(RunTest, VerdictWindowsAndTheLayoutTheyHandOn) {
     EXPECT_EQ(verdict->video.at(c.row, c.col), (Cell{box::top_left, 0x74})) << c.name;
     EXPECT_EQ(verdict->video.at(c.row + c.height + 1, c.col + 61), (Cell{box::bottom_right, 0x74})) << c.name;
     EXPECT_EQ(verdict->video.at(c.row + 2, c.col + 3).attr, 0x71) << c.name;
-    EXPECT_EQ(p.run.layout_mode, c.layout) << c.name;
+    EXPECT_EQ(static_cast<int>(p.run.layout), c.layout) << c.name;
     EXPECT_EQ(p.run.lines_per_page, c.lines_per_page) << c.name;
     EXPECT_EQ(m.bells(), 2) << c.name;
     // The advice follows on every path that sampled the input, the few-formfeeds one too.
@@ -382,7 +383,7 @@ TEST_F(RunTest, AdviceWindowAndGutterByLineLengthClass) {
     EXPECT_EQ(advice->tick, 91u);  // after the verdict's key
     EXPECT_EQ(advice->video.at(5, 10), (Cell{box::top_left, 0x74}));
     EXPECT_EQ(advice->video.at(5 + c.height + 1, 10), (Cell{box::bottom_left, 0x74})) << c.width;
-    EXPECT_EQ(p.run.gutter_copy, std::string(static_cast<size_t>(c.gutter), ' '));
+    EXPECT_EQ(p.run.gutter, std::string(static_cast<size_t>(c.gutter), ' '));
     EXPECT_EQ(advice->row(5 + c.height - 1, 23, 30), "  Press any key to continue...");
   }
 }
@@ -433,7 +434,7 @@ TEST_F(RunTest, MemoryRunningOutWhileSamplingGivesClassOneAndTheRunGoesOn) {
   const std::string input = text_lines(10, 100);
   EXPECT_EQ(run_on(input, p), 1);
   EXPECT_EQ(p.run.line_length_class, 1);
-  EXPECT_EQ(p.run.gutter_copy, std::string(12, ' '));
+  EXPECT_EQ(p.run.gutter, std::string(12, ' '));
   // The empty rest of the sample passes the blank-line test.
   EXPECT_NE(recorder.find("  The file appears to have no formfeeds in it.  It has", 9, 12), nullptr);
   const auto* advice = recorder.find("  65 or less characters.  This will look best if", 8, 13);
@@ -470,8 +471,8 @@ TEST_F(RunTest, EscWhilePagesAreWrittenEndsTheRunWithItsWindowsOnTheScreen) {
   EXPECT_EQ(rec.find("PAGETWIN", 9, 35), nullptr);
   EXPECT_EQ(m.keys_left(), 0u);
   EXPECT_FALSE(m.user_screen_restored());
-  ASSERT_EQ(p.kit.open_windows(), 3u);
-  EXPECT_EQ(p.kit.topmost(), p.run.progress_window);
+  ASSERT_EQ(p.screen.kit.open_windows(), 3u);
+  EXPECT_EQ(p.screen.kit.topmost(), p.screen.windows.progress);
 
   // The progress box on the main window and the status line.
   const VideoMemory& v = m.video();

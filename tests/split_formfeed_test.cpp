@@ -63,7 +63,7 @@ TEST(FormfeedPages, BreakLinesGoWhereTheirKindSendsThem) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     SplitRun run(3, gutter);
-    EXPECT_EQ(run.split(c.input), split_done);
+    EXPECT_EQ(run.split(c.input), SplitResult::done);
     EXPECT_EQ(run.odd(), on_disk(c.odd));
     EXPECT_EQ(run.even(), on_disk(c.even));
     EXPECT_EQ(run.titles().size(), static_cast<size_t>(c.pages));
@@ -72,7 +72,7 @@ TEST(FormfeedPages, BreakLinesGoWhereTheirKindSendsThem) {
 
 TEST(FormfeedPages, TitlesAlternateBetweenTheFiles) {
   SplitRun run(3, gutter);
-  ASSERT_EQ(run.split("a\n\fb\n\fc\n"), split_done);
+  ASSERT_EQ(run.split("a\n\fb\n\fc\n"), SplitResult::done);
   EXPECT_EQ(run.titles(), (std::vector<std::string>{box_top_with(" Writing Page 1 in REPORT.1ST "),
                                                     box_top_with(" Writing Page 2 in REPORT.2ND "),
                                                     box_top_with(" Writing Page 3 in REPORT.1ST ")}));
@@ -96,11 +96,11 @@ TEST(FormfeedPages, EscAtAPageStartDropsThePendingBreakLine) {
     SCOPED_TRACE(c.what);
     SplitRun run(3, gutter);
     run.machine.key_at_poll = 3;
-    EXPECT_EQ(run.split(c.input), split_escaped);
+    EXPECT_EQ(run.split(c.input), SplitResult::escaped);
     EXPECT_EQ(run.odd(), on_disk(c.odd));
     EXPECT_EQ(run.even(), on_disk(c.even));
     EXPECT_EQ(run.titles().size(), 2u);
-    EXPECT_EQ(run.p.kit.open_windows(), 1u);
+    EXPECT_EQ(run.p.screen.kit.open_windows(), 1u);
   }
 }
 
@@ -149,13 +149,10 @@ TEST(FormfeedPages, SignalDuringALongPageEndsTheRunOnAWholeLine) {
   int status = -1;
   {
     InterruptingMachine machine;
-    Program p(machine);
-    p.run.layout_mode = 3;
-    p.run.gutter_copy = "";
-    p.run.typed_name = dir.file("long.txt");
-    p.colours = ColourScheme{1, 0x71, 0x74};
+    ScreenContext screen(machine);
+    screen.colours = ColourScheme{1, 0x71, 0x74};
     try {
-      split_pages(p);
+      split_pages(screen, SplitRequest{dir.file("long.txt"), "", Layout::formfeeds});
     } catch (const ProgramExit& exit) {
       status = exit.status;
     }
@@ -176,7 +173,7 @@ TEST(FormfeedPages, PageFilesHoldEveryLineOfItsPagesInInputOrder) {
     SCOPED_TRACE("round " + std::to_string(round));
     const std::string round_gutter = round % 3 == 0 ? "" : std::string(round % 3 == 1 ? 12 : 16, ' ');
     SplitRun run(3, round_gutter);
-    ASSERT_EQ(run.split(random_input(rng)), split_done);
+    ASSERT_EQ(run.split(random_input(rng)), SplitResult::done);
     const std::vector<std::string> expected = lines_as_read(run.dir.file("report.txt"));
     int pages = 0;
     const std::vector<int> page_of = pages_of(expected, pages);

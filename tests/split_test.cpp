@@ -47,21 +47,21 @@ TEST(SplitPages, EmptyInputCreatesBothFilesWritesNothingAndShowsNoTitle) {
   for (int layout : {1, 2, 3}) {
     SCOPED_TRACE(layout);
     SplitRun run(layout, gutter12);
-    EXPECT_EQ(run.split(""), split_done);
+    EXPECT_EQ(run.split(""), SplitResult::done);
     EXPECT_TRUE(file_exists(run.dir.file("REPORT.1ST")));
     EXPECT_TRUE(file_exists(run.dir.file("REPORT.2ND")));
     EXPECT_EQ(run.odd(), "");
     EXPECT_EQ(run.even(), "");
     EXPECT_TRUE(run.titles().empty());
     EXPECT_EQ(run.machine.box_texts.front(), box_top_with(""));  // the box was shown
-    EXPECT_EQ(run.p.kit.open_windows(), 0u);
-    EXPECT_EQ(run.p.run.progress_window, nullptr);
+    EXPECT_EQ(run.p.screen.kit.open_windows(), 0u);
+    EXPECT_EQ(run.p.screen.windows.progress, nullptr);
   }
 }
 
 TEST(SplitPages, SixtySixLinePagesAddNothing) {
   SplitRun run(1, gutter12);
-  EXPECT_EQ(run.split(numbered_lines(1, 70)), split_done);
+  EXPECT_EQ(run.split(numbered_lines(1, 70)), SplitResult::done);
   EXPECT_EQ(run.odd(), on_disk(behind(gutter12, numbered_lines(1, 66))));
   EXPECT_EQ(run.even(), on_disk(numbered_lines(67, 70)));
   EXPECT_EQ(run.titles(), (std::vector<std::string>{box_top_with(" Writing Page 1 in REPORT.1ST "),
@@ -70,7 +70,7 @@ TEST(SplitPages, SixtySixLinePagesAddNothing) {
 
 TEST(SplitPages, NumberedPagesAreFilledToSixtySixLinesWithTheirFooters) {
   SplitRun run(2, gutter12);
-  EXPECT_EQ(run.split(numbered_lines(1, 60)), split_done);
+  EXPECT_EQ(run.split(numbered_lines(1, 60)), SplitResult::done);
   EXPECT_EQ(run.odd(), on_disk(behind(gutter12, numbered_lines(1, 58)) + footer(gutter12, 1)));
   EXPECT_EQ(run.even(), on_disk(numbered_lines(59, 60) + std::string(56, '\n') + footer("", 2)));
   EXPECT_EQ(count_of(run.odd(), '\n'), 66u);
@@ -80,7 +80,7 @@ TEST(SplitPages, NumberedPagesAreFilledToSixtySixLinesWithTheirFooters) {
 
 TEST(SplitPages, InputEndingWithAPageGivesNoEmptyPage) {
   SplitRun run(2, gutter12);
-  EXPECT_EQ(run.split(numbered_lines(1, 116)), split_done);
+  EXPECT_EQ(run.split(numbered_lines(1, 116)), SplitResult::done);
   EXPECT_EQ(run.odd(), on_disk(behind(gutter12, numbered_lines(1, 58)) + footer(gutter12, 1)));
   EXPECT_EQ(run.even(), on_disk(numbered_lines(59, 116) + footer("", 2)));
   EXPECT_EQ(run.titles().size(), 2u);
@@ -89,13 +89,13 @@ TEST(SplitPages, InputEndingWithAPageGivesNoEmptyPage) {
 TEST(SplitPages, LastLineWithoutLineFeed) {
   {
     SplitRun run(1, gutter12);
-    EXPECT_EQ(run.split(numbered_lines(1, 66) + "last"), split_done);
+    EXPECT_EQ(run.split(numbered_lines(1, 66) + "last"), SplitResult::done);
     EXPECT_EQ(run.even(), "last");
   }
   {
     // The first padding line feed ends the last line: that page is one line short.
     SplitRun run(2, gutter12);
-    EXPECT_EQ(run.split(numbered_lines(1, 59) + "last"), split_done);
+    EXPECT_EQ(run.split(numbered_lines(1, 59) + "last"), SplitResult::done);
     EXPECT_EQ(run.even(), on_disk("line 59\nlast" + std::string(56, '\n') + footer("", 2)));
     EXPECT_EQ(count_of(run.even(), '\n'), 65u);
   }
@@ -106,7 +106,7 @@ TEST(SplitPages, LongLinesComeInPiecesEachBehindTheGutterAndEachCounted) {
   const std::string visible_131 = std::string(131, 'z') + "\n";
   SplitRun run(1, gutter12);
   // Two long lines make four pieces, so 62 more lines fill page 1 and line 63 starts page 2.
-  EXPECT_EQ(run.split(long_line + visible_131 + numbered_lines(1, 63)), split_done);
+  EXPECT_EQ(run.split(long_line + visible_131 + numbered_lines(1, 63)), SplitResult::done);
   EXPECT_EQ(run.odd(), on_disk(gutter12 + std::string(131, 'x') + gutter12 + std::string(9, 'y') + "\n" + gutter12 +
                                std::string(131, 'z') + gutter12 + "\n" + behind(gutter12, numbered_lines(1, 62))));
   EXPECT_EQ(run.even(), on_disk(numbered_lines(63, 63)));
@@ -114,14 +114,14 @@ TEST(SplitPages, LongLinesComeInPiecesEachBehindTheGutterAndEachCounted) {
 
 TEST(SplitPages, EmptyGutterLeavesOddPagesAndFootersUnindented) {
   SplitRun run(2, "");
-  EXPECT_EQ(run.split(numbered_lines(1, 58)), split_done);
+  EXPECT_EQ(run.split(numbered_lines(1, 58)), SplitResult::done);
   EXPECT_EQ(run.odd(), on_disk(numbered_lines(1, 58) + footer("", 1)));
   EXPECT_EQ(run.even(), "");
 }
 
 TEST(SplitPages, CarriageReturnsAndCtrlZOfTheInputNeverReachThePageFiles) {
   SplitRun run(1, "");
-  EXPECT_EQ(run.split("a\r\nb\rc\r\r\nd\n\x1Aignored\n"), split_done);
+  EXPECT_EQ(run.split("a\r\nb\rc\r\r\nd\n\x1Aignored\n"), SplitResult::done);
   EXPECT_EQ(run.odd(), "a\r\nbc\r\nd\r\n");
 }
 
@@ -130,16 +130,16 @@ TEST(SplitPages, NulBytesAreWrittenWhole) {
   for (int layout : {1, 2, 3}) {
     SCOPED_TRACE(layout);
     SplitRun run(layout, gutter12);
-    EXPECT_EQ(run.split(line + line), split_done);
+    EXPECT_EQ(run.split(line + line), SplitResult::done);
     EXPECT_EQ(run.odd().substr(0, 2 * (12 + 7)), on_disk(gutter12 + line + gutter12 + line));
   }
 }
 
 TEST(SplitPages, RunningTwiceAppendsASecondCopy) {
   SplitRun run(2, gutter12);
-  ASSERT_EQ(run.split(numbered_lines(1, 100)), split_done);
+  ASSERT_EQ(run.split(numbered_lines(1, 100)), SplitResult::done);
   const std::string odd = run.odd(), even = run.even();
-  ASSERT_EQ(run.split_again(), split_done);
+  ASSERT_EQ(run.split_again(), SplitResult::done);
   EXPECT_EQ(run.odd(), odd + odd);
   EXPECT_EQ(run.even(), even + even);
 }
@@ -147,14 +147,14 @@ TEST(SplitPages, RunningTwiceAppendsASecondCopy) {
 TEST(SplitPages, ExistingPageFilesKeepTheirContents) {
   SplitRun run(1, "");
   write_file(run.dir.file("REPORT.1ST"), "before\r\n");
-  EXPECT_EQ(run.split("new\n"), split_done);
+  EXPECT_EQ(run.split("new\n"), SplitResult::done);
   EXPECT_EQ(run.odd(), "before\r\nnew\r\n");
 }
 
 TEST(SplitPages, PageNumbersOfFourAndFiveDigitsAreWrittenInFull) {
   // One text line a page keeps ten thousand pages small.
   SplitRun run(2, "", 1);
-  ASSERT_EQ(run.split(numbered_lines(1, 10000)), split_done);
+  ASSERT_EQ(run.split(numbered_lines(1, 10000)), SplitResult::done);
   const std::vector<std::string> titles = run.titles();
   ASSERT_EQ(titles.size(), 10000u);
   EXPECT_EQ(titles[999], box_top_with(" Writing Page 1000 in REPORT.2ND "));
@@ -169,7 +169,7 @@ TEST(SplitPages, TitlesWiderThanTheBoxAreNotShown) {
   // With this name the title takes 39 columns on page 1 and 40 on page 10, the
   // box's outer width; from page 100 on it would take 41.
   SplitRun run(1, "");
-  ASSERT_EQ(run.split(std::string(66 * 100, '\n'), "abcdefghijklmno.txt"), split_done);
+  ASSERT_EQ(run.split(std::string(66 * 100, '\n'), "abcdefghijklmno.txt"), SplitResult::done);
   const std::vector<std::string> titles = run.titles();
   ASSERT_EQ(titles.size(), 99u);
   EXPECT_EQ(titles[0], box_top_with(" Writing Page 1 in ABCDEFGHIJKLMNO.1ST "));
@@ -193,7 +193,7 @@ TEST(SplitPages, PageFilesLandInTheDirectoryTheInputWasNamedWith) {
     SCOPED_TRACE(c.typed);
     SplitRun run(1, gutter12);
     std::filesystem::create_directory(run.dir.file(c.directory));
-    EXPECT_EQ(run.split(numbered_lines(1, 70), c.typed), split_done);
+    EXPECT_EQ(run.split(numbered_lines(1, 70), c.typed), SplitResult::done);
     EXPECT_EQ(read_file(run.dir.file(c.odd_name)), on_disk(behind(gutter12, numbered_lines(1, 66))));
     EXPECT_EQ(read_file(run.dir.file(c.even_name)), on_disk(numbered_lines(67, 70)));
     EXPECT_EQ(run.titles(), (std::vector<std::string>{box_top_with(" Writing Page 1 in " + c.odd_name + " "),
@@ -206,8 +206,8 @@ TEST(SplitPages, PageFilesLandInTheDirectoryTheInputWasNamedWith) {
 
 TEST(SplitPages, TitleIsABrightWriteInTheBoxBorder) {
   SplitRun run(1, "");
-  run.p.colours.background_colour = 0;  // monochrome: the box is 0x70 inside
-  ASSERT_EQ(run.split("one\n"), split_done);
+  run.p.screen.colours.background_colour = 0;  // monochrome: the box is 0x70 inside
+  ASSERT_EQ(run.split("one\n"), SplitResult::done);
   ASSERT_GE(run.machine.box_attrs.size(), 2u);
   const std::string& after_title = run.machine.box_attrs[1];
   const std::string title = " Writing Page 1 in REPORT.1ST ";
@@ -216,8 +216,8 @@ TEST(SplitPages, TitleIsABrightWriteInTheBoxBorder) {
     const bool in_title = c >= first && c < first + title.size();
     EXPECT_EQ(static_cast<uint8_t>(after_title[c]), in_title ? 0x7C : 0x74) << "column " << c;
   }
-  EXPECT_EQ(run.p.colours.window_attr, 0x70);
-  EXPECT_EQ(run.p.colours.border_attr, 0x74);
+  EXPECT_EQ(run.p.screen.colours.window_attr, 0x70);
+  EXPECT_EQ(run.p.screen.colours.border_attr, 0x74);
 }
 
 TEST(SplitPages, EscAtAPageStartLeavesTheWholePagesWrittenSoFar) {
@@ -234,13 +234,13 @@ TEST(SplitPages, EscAtAPageStartLeavesTheWholePagesWrittenSoFar) {
     SCOPED_TRACE(c.layout);
     SplitRun run(c.layout, gutter12);
     run.machine.key_at_poll = 3;
-    EXPECT_EQ(run.split(input), split_escaped);
+    EXPECT_EQ(run.split(input), SplitResult::escaped);
     EXPECT_EQ(run.odd(), on_disk(c.odd));
     EXPECT_EQ(run.even(), on_disk(c.even));
     EXPECT_EQ(run.titles().size(), 2u);
     // The run ends at once: the box stays on the screen.
-    EXPECT_EQ(run.p.kit.open_windows(), 1u);
-    EXPECT_EQ(run.p.kit.topmost(), run.p.run.progress_window);
+    EXPECT_EQ(run.p.screen.kit.open_windows(), 1u);
+    EXPECT_EQ(run.p.screen.kit.topmost(), run.p.screen.windows.progress);
   }
 }
 
@@ -262,7 +262,7 @@ TEST(SplitPages, OtherKeysAtAPageStartAreTakenAndIgnored) {
   SplitRun run(1, "");
   run.machine.key_at_poll = 1;
   run.machine.key_word = key::enter;
-  EXPECT_EQ(run.split(numbered_lines(1, 70)), split_done);
+  EXPECT_EQ(run.split(numbered_lines(1, 70)), SplitResult::done);
   EXPECT_EQ(run.machine.keys_left(), 0u);
   EXPECT_EQ(run.even(), on_disk(numbered_lines(67, 70)));
 }
@@ -295,14 +295,14 @@ bool message_shows(const MessageSeen& seen, const std::string& text) {
 }
 
 // After a refusal: result 2, the key taken, every window closed.
-void expect_refused(SplitRun& run, int result, const MessageSeen& seen) {
-  EXPECT_EQ(result, split_failed);
+void expect_refused(SplitRun& run, SplitResult result, const MessageSeen& seen) {
+  EXPECT_EQ(result, SplitResult::failed);
   EXPECT_TRUE(seen.waited);
   EXPECT_EQ(run.machine.keys_left(), 0u);
   EXPECT_EQ(run.machine.bells(), 1);
-  EXPECT_EQ(run.p.kit.open_windows(), 0u);
-  EXPECT_EQ(run.p.run.message_window, nullptr);
-  EXPECT_EQ(run.p.run.progress_window, nullptr);
+  EXPECT_EQ(run.p.screen.kit.open_windows(), 0u);
+  EXPECT_EQ(run.p.screen.windows.message, nullptr);
+  EXPECT_EQ(run.p.screen.windows.progress, nullptr);
 }
 
 TEST(SplitFaults, InputNamedAsItsOwnPageFileIsNotAppendedTo) {
@@ -487,18 +487,15 @@ TEST(SplitFaults, FileSizeLimitIsReportedAsAWriteError) {
     rlimit limit{1000, 1000};
     setrlimit(RLIMIT_FSIZE, &limit);
     SplitMachine machine;
-    Program p(machine);
-    p.run.layout_mode = 1;
-    p.run.gutter_copy = gutter12;
-    p.run.typed_name = dir.file("report.txt");
-    p.colours = ColourScheme{1, 0x71, 0x74};
+    ScreenContext screen(machine);
+    screen.colours = ColourScheme{1, 0x71, 0x74};
     std::string rows;
     machine.on_wait = [&rows](ScriptedMachine& m) {
       for (int r = 7; r <= 15; ++r) rows += screen_row_text(m.video(), r, 11, 58) + "|";
       m.press(key::enter, m.now());
     };
-    const int result = split_pages(p);
-    return std::to_string(result) + "|" + rows;
+    const SplitResult result = split_pages(screen, SplitRequest{dir.file("report.txt"), gutter12, Layout::fixed}).result;
+    return std::to_string(static_cast<int>(result)) + "|" + rows;
   });
   EXPECT_EQ(shown.substr(0, 2), "2|");
   EXPECT_NE(shown.find("A page file couldn't be written:"), std::string::npos);
@@ -530,7 +527,7 @@ TEST(SplitProperty, FixedLengthPagesGiveBackTheInputInPageOrder) {
     const std::string gutter = round % 3 == 0 ? "" : std::string(round % 3 == 1 ? 12 : 16, ' ');
     SCOPED_TRACE("round " + std::to_string(round));
     SplitRun run(layout, gutter);
-    ASSERT_EQ(run.split(random_input(rng)), split_done);
+    ASSERT_EQ(run.split(random_input(rng)), SplitResult::done);
     const std::vector<std::string> expected = lines_as_read(run.dir.file("report.txt"));
 
     const int page_length = layout == 1 ? 66 : 58;

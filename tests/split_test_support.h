@@ -13,7 +13,7 @@
 
 #include "pages/split.h"
 #include "platform/dos_file.h"
-#include "platform/dos_path.h"
+#include "pages/page_names.h"
 #include "platform/scripted_machine.h"
 #include "run/program.h"
 #include "test_support.h"
@@ -81,26 +81,24 @@ struct SplitRun {
   SplitMachine machine;
   Program p{machine};
 
-  SplitRun(int layout_mode, std::string gutter, int lines_per_page = 58) {
-    p.run.layout_mode = layout_mode;
-    p.run.gutter_copy = std::move(gutter);
-    p.run.lines_per_page = lines_per_page;
-    p.colours = ColourScheme{1, 0x71, 0x74};
+  SplitRequest request;
+
+  SplitRun(int layout, std::string gutter, int lines_per_page = 58) {
+    request.layout = static_cast<Layout>(layout);
+    request.gutter = std::move(gutter);
+    request.lines_per_page = lines_per_page;
+    p.screen.colours = ColourScheme{1, 0x71, 0x74};
   }
 
-  void name_input(const std::string& typed) {
-    p.run.typed_name = typed;
-    p.run.input_name = upper_ascii(typed);
-  }
   // Writes the input and runs the splitter on it.
-  int split(const std::string& input, const std::string& typed = "report.txt") {
+  SplitResult split(const std::string& input, const std::string& typed = "report.txt") {
     write_file(dir.file(typed), input);
     return split_again(typed);
   }
-  int split_again(const std::string& typed = "report.txt") {
-    name_input(typed);
-    int result = -1;
-    in_directory(dir.path(), [&] { result = split_pages(p); });
+  SplitResult split_again(const std::string& typed = "report.txt") {
+    request.typed_name = typed;
+    SplitResult result{};
+    in_directory(dir.path(), [&] { result = split_pages(p.screen, request).result; });
     return result;
   }
   std::string odd() const { return read_file(dir.file("REPORT.1ST")); }

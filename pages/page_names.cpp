@@ -1,0 +1,21 @@
+#include "pages/page_names.h"
+
+#include "platform/dos_path.h"
+
+namespace pagetwin {
+
+std::string upper_ascii(std::string_view text) {
+  std::string out(text);
+  for (char& ch : out)
+    if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
+  return out;
+}
+
+std::string page_file_name(std::string_view typed_path, std::string_view extension) {
+  PathParts parts = split_path(typed_path);
+  parts.base = upper_ascii(parts.base);
+  parts.extension = std::string(extension);
+  return join_path(parts);
+}
+
+}  // namespace pagetwin
