@@ -16,6 +16,7 @@
 namespace pagetwin {
 namespace {
 
+using testing_support::expect_window;
 using testing_support::file_exists;
 using testing_support::in_directory;
 using testing_support::on_disk;
@@ -354,8 +355,15 @@ TEST_F(RunTest, NoStructureWindowTellsOfFiftyEightLinePages) {
   run_on(text_lines(100, 30), p);
   const auto* verdict = recorder.find("  The file appears to be organized without either ", 4, 12);
   ASSERT_NE(verdict, nullptr);
-  EXPECT_EQ(verdict->row(12, 12, 45), "  Pagetwin will set 58 lines to each page and");
-  EXPECT_EQ(verdict->row(15, 12, 28), "  Press: any key to proceed.");
+  expect_window(verdict->video, 2, 9, 60, 18,
+                {"", "    The file appears to be organized without either ",
+                 "    forced formfeeds, or blanks between pages.  In other",
+                 "    words, if you printed this using a normal DOS COPY ",
+                 "    or PRINT command, it would come out in one unbroken",
+                 "    strip, with the only possible breaks between pages ",
+                 "    decided on by your printer - and most printers do", "    not necessarily provide those breaks.", "",
+                 "    Pagetwin will set 58 lines to each page and", "    insert page numbers.", "",
+                 "    Press: any key to proceed."});
 }
 
 TEST_F(RunTest, AdviceWindowAndGutterByLineLengthClass) {

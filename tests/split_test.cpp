@@ -272,6 +272,7 @@ TEST(SplitPages, OtherKeysAtAPageStartAreTakenAndIgnored) {
 // The message window's text rows, seen while it waits for its key.
 struct MessageSeen {
   std::vector<std::string> rows;
+  VideoMemory video;  // the screen when the key was waited for
   uint8_t border_attr = 0, window_attr = 0;
   bool waited = false;
 };
@@ -281,6 +282,7 @@ struct MessageSeen {
 void capture_message(SplitRun& run, MessageSeen& seen) {
   run.machine.on_wait = [&seen](ScriptedMachine& m) {
     seen.waited = true;
+    seen.video = m.video();
     for (int r = 7; r <= 15; ++r) seen.rows.push_back(screen_row_text(m.video(), r, 11, 58));
     seen.border_attr = m.video().at(7, 11).attr;
     seen.window_attr = m.video().at(8, 12).attr;
@@ -312,9 +314,9 @@ TEST(SplitFaults, InputNamedAsItsOwnPageFileIsNotAppendedTo) {
   const std::string input = numbered_lines(1, 100);
   write_file(run.dir.file("REPORT.1ST"), input);
   expect_refused(run, run.split_again("REPORT.1ST"), seen);
-  EXPECT_TRUE(message_shows(seen, "The file to print is itself one of the page files:"));
-  EXPECT_TRUE(message_shows(seen, "REPORT.1ST"));
-  EXPECT_TRUE(message_shows(seen, "Pagetwin will not append to the file it is reading."));
+  expect_window(seen.video, 7, 11, 56, 6,
+                {"", "   The file to print is itself one of the page files:", "     REPORT.1ST",
+                 "   Pagetwin will not append to the file it is reading.", "", "   Press any key to continue..."});
   EXPECT_EQ(seen.border_attr, 0x74);
   EXPECT_EQ(seen.window_attr, 0x71);
   EXPECT_EQ(run.odd(), input);
@@ -391,10 +393,9 @@ TEST(SplitFaults, PageFileThatCannotBeOpenedIsNamedWithItsReason) {
     else
       std::filesystem::create_directory(run.dir.file("REPORT.1ST"));
     expect_refused(run, run.split(numbered_lines(1, 100)), seen);
-    EXPECT_TRUE(message_shows(seen, "A page file couldn't be opened or created:"));
-    EXPECT_TRUE(message_shows(seen, c.name));
-    EXPECT_TRUE(message_shows(seen, c.reason));
-    EXPECT_TRUE(message_shows(seen, "No pages were written."));
+    expect_window(seen.video, 7, 11, 56, 7,
+                  {"", "   A page file couldn't be opened or created:", std::string("     ") + c.name,
+                   std::string("     ") + c.reason, "", "   No pages were written.", "   Press any key to continue..."});
     // The odd file, created before the even one failed, is taken away again.
     if (std::string(c.name) == "REPORT.2ND") {
       EXPECT_FALSE(file_exists(run.dir.file("REPORT.1ST")));
@@ -453,10 +454,9 @@ TEST(SplitFaults, DiskFullIsReportedAndEndsTheWriting) {
     std::filesystem::create_symlink("/dev/full", run.dir.file("REPORT.1ST"));
     const int pages = (c.lines + 65) / 66;
     expect_refused(run, run.split(numbered_lines(1, c.lines)), seen);
-    EXPECT_TRUE(message_shows(seen, "A page file couldn't be written:"));
-    EXPECT_TRUE(message_shows(seen, "REPORT.1ST"));
-    EXPECT_TRUE(message_shows(seen, "No space left on device"));
-    EXPECT_TRUE(message_shows(seen, "The page files are incomplete."));
+    expect_window(seen.video, 7, 11, 56, 7,
+                  {"", "   A page file couldn't be written:", "     REPORT.1ST", "     No space left on device", "",
+                   "   The page files are incomplete.", "   Press any key to continue..."});
     if (c.lines > 100000) {
       EXPECT_LT(run.machine.polls, pages);
     }

@@ -13,7 +13,10 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "platform/scripted_machine.h"
+#include "platform/window_kit.h"
 
 namespace pagetwin::testing_support {
 
@@ -52,6 +55,30 @@ class ScreenRecorder {
 
   std::vector<Frame> frames;
 };
+
+// Checks a whole bordered window: its outer top-left corner at (row, col), `width`
+// by `height` inside, the double-line border all round, and the inside rows exactly
+// `rows`, each padded with blanks to the width (rows not given must be blank).
+inline void expect_window(const VideoMemory& video, int row, int col, int width, int height,
+                          const std::vector<std::string>& rows) {
+  ASSERT_LE(rows.size(), static_cast<size_t>(height));
+  const std::string horizontal(static_cast<size_t>(width), static_cast<char>(box::horizontal));
+  const std::string top = screen_row_text(video, row, col, width + 2);
+  EXPECT_EQ(top.front(), static_cast<char>(box::top_left)) << "top border at row " << row;
+  EXPECT_EQ(top.back(), static_cast<char>(box::top_right)) << "top border at row " << row;
+  EXPECT_EQ(screen_row_text(video, row + height + 1, col, width + 2),
+            static_cast<char>(box::bottom_left) + horizontal + static_cast<char>(box::bottom_right))
+      << "bottom border at row " << row + height + 1;
+  for (int i = 0; i < height; ++i) {
+    const int r = row + 1 + i;
+    std::string want = i < static_cast<int>(rows.size()) ? rows[static_cast<size_t>(i)] : "";
+    want.resize(static_cast<size_t>(width), ' ');
+    EXPECT_EQ(screen_row_text(video, r, col, 1), std::string(1, static_cast<char>(box::vertical))) << "row " << r;
+    EXPECT_EQ(screen_row_text(video, r, col + 1, width), want) << "inside row " << i + 1;
+    EXPECT_EQ(screen_row_text(video, r, col + width + 1, 1), std::string(1, static_cast<char>(box::vertical)))
+        << "row " << r;
+  }
+}
 
 // A fresh directory under the system's temporary directory, removed afterwards.
 class ScratchDir {
