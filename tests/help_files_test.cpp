@@ -130,7 +130,7 @@ int generate(const ScratchDir& dir, const std::string& source, std::string* said
 
 std::string lines(int count, size_t width) {
   std::string text;
-  for (int i = 0; i < count; ++i) text += std::string(width, 'a' + i % 26) + "\n";
+  for (int i = 0; i < count; ++i) text += std::string(width, static_cast<char>('a' + i % 26)) + "\n";
   return text;
 }
 
@@ -170,7 +170,7 @@ TEST(HelpGenerator, BuildsTextAndIndexWhoseOffsetsMatch) {
   ASSERT_EQ(generate(dir, "@# note\n\n@topic one\r\n" + full + "\n\n@page\nsecond\n@topic two words\nlast\n", &said), 0)
       << said;
   std::string expected_hlp;
-  for (int i = 0; i < 22; ++i) expected_hlp += std::string(77, 'a' + i) + "\r\n";
+  for (int i = 0; i < 22; ++i) expected_hlp += std::string(77, static_cast<char>('a' + i)) + "\r\n";
   expected_hlp += ".cp\r\nsecond\r\n*END*\r\n";
   const size_t two = expected_hlp.size();
   expected_hlp += "last\r\n*END*\r\n";

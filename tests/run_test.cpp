@@ -32,7 +32,7 @@ std::string status_row() { return std::string(status_line) + std::string(80 - st
 
 std::string text_lines(int count, int width) {
   std::string out;
-  for (int i = 0; i < count; ++i) out += std::string(static_cast<size_t>(width), 'a' + i % 26) + "\n";
+  for (int i = 0; i < count; ++i) out += std::string(static_cast<size_t>(width), static_cast<char>('a' + i % 26)) + "\n";
   return out;
 }
 
