@@ -34,11 +34,13 @@ HelpReply prepare_help(HelpState& h) {
 }
 
 // Fills the topic table from the index: a "%" line is a topic's key and the line
-// after it always its offset line; every other line is passed over.
+// after it always its offset line; every other line is passed over. Reading stops
+// where even an index of nothing but topics would have filled every slot, so a huge
+// or endless file in the current directory costs no more than a real index.
 void read_index(BinaryReader& index, std::vector<HelpTopic>& topics) {
   std::string line, offset_line;
   size_t slot = 0;
-  while (slot < topics.size() && index.read_line(line, help_read_max)) {
+  while (slot < topics.size() && index.tell() < help_index_max_bytes && index.read_line(line, help_read_max)) {
     if (line[0] != '%') continue;
     const int32_t offset = index.read_line(offset_line, help_read_max) ? parse_offset(offset_line) : 0;
     // A key longer than a slot's name could never be asked for whole: the topic is

@@ -18,6 +18,9 @@ inline constexpr size_t help_topic_name_max = 24;  // bytes of a topic line, '%'
 inline constexpr int help_line_buffers = 25;
 inline constexpr int help_screen_lines = 22;  // rows 0 to 21; row 22 holds the prompt
 inline constexpr size_t help_read_max = 79;   // bytes a line read takes at most
+// The most of an index that the topic slots can use: a key line and an offset line
+// for every slot, each read at most help_read_max bytes at a time.
+inline constexpr long help_index_max_bytes = long{help_topic_slots} * 2 * long{help_read_max};
 
 struct HelpTopic {
   std::string name;  // the topic line exactly as read, '%' and CR LF included; empty: no topic

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <climits>
+#include <cstdio>
 
 #include "help/help_pager.h"
 #include "platform/scripted_machine.h"
@@ -12,6 +15,7 @@
 namespace pagetwin {
 namespace {
 
+using testing_support::in_child;
 using testing_support::in_directory;
 using testing_support::ScratchDir;
 using testing_support::write_file;
@@ -114,6 +118,29 @@ TEST_F(HelpIndexTest, TopicsBeyondTheTableAreIgnored) {
   EXPECT_EQ(result, -1);
   EXPECT_EQ(ask("%t255\r\n", {key::enter}, &result)[0], " Sorry... No info on %t255");
   EXPECT_EQ(result, 0);
+}
+
+TEST_F(HelpIndexTest, OnlyAsMuchOfTheIndexIsReadAsTheSlotsCanUse) {
+  // Lines that are no topic pass over the bound: a topic behind them is not reached.
+  std::string filler;
+  while (filler.size() < static_cast<size_t>(help_index_max_bytes)) filler += "an index line that is not a topic\r\n";
+  ASSERT_EQ(load("%first\r\n3\r\n" + filler + "%late\r\n5\r\n"), -1);
+  EXPECT_EQ(topics(), (Topics{{"%first\r\n", 3}}));
+
+  // A sparse index of a terabyte in the current directory is answered at once.
+  const std::string shown = in_child([&] {
+    alarm(10);
+    std::FILE* huge = std::fopen(cwd.file("pagetwin.ndx").c_str(), "w");
+    if (huge == nullptr || ftruncate(fileno(huge), off_t{1} << 40) != 0) return std::string("skip: no sparse file");
+    std::fclose(huge);
+    write_file(cwd.file("pagetwin.hlp"), "*END*\r\n");
+    const int opened = open_here();
+    std::string names;
+    for (const auto& [name, offset] : topics()) names += name.substr(0, 3);
+    return std::to_string(opened) + " " + std::to_string(topics().size()) + names;
+  });
+  if (shown.starts_with("skip: ")) GTEST_SKIP() << shown.substr(6);
+  EXPECT_EQ(shown, "-1 0");
 }
 
 TEST_F(HelpIndexTest, RequestMustEqualTheTopicLineByteForByte) {
