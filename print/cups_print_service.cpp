@@ -19,6 +19,17 @@ bool failed(std::string* error) {
   return false;
 }
 
+// Whether the server can be reached at all; when not, why, for the user.
+bool server_answers(std::string* error) {
+  http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 5000, nullptr);
+  if (http != nullptr) {
+    httpClose(http);
+    return true;
+  }
+  if (error != nullptr) *error = std::string("Nothing answers at ") + cupsServer() + ".";
+  return false;
+}
+
 const char* option(const cups_dest_t* dest, const char* name) {
   return cupsGetOption(name, dest->num_options, dest->options);
 }
@@ -83,9 +94,11 @@ struct CupsPrintService::State {
     forget();
     dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, wanted.empty() ? nullptr : wanted.c_str(), nullptr);
     if (dest == nullptr) {
+      // The library says "not found" also when no server answered: ask again.
       const ipp_status_t status = cupsLastError();
-      if (status == IPP_STATUS_OK || status == IPP_STATUS_ERROR_NOT_FOUND) return Lookup::unknown;
-      failed(error);
+      if ((status == IPP_STATUS_OK || status == IPP_STATUS_ERROR_NOT_FOUND) && server_answers(error))
+        return Lookup::unknown;
+      if (error != nullptr && error->empty()) *error = last_error();
       return Lookup::no_server;
     }
     name = dest->name;
@@ -116,8 +129,10 @@ bool CupsPrintService::destinations(std::vector<Destination>& out, std::string* 
   out.clear();
   cups_dest_t* dests = nullptr;
   const int count = cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
-  if (count == 0 && cupsLastError() > IPP_STATUS_OK_CONFLICTING && cupsLastError() != IPP_STATUS_ERROR_NOT_FOUND)
-    return failed(error);
+  if (count == 0 && cupsLastError() > IPP_STATUS_OK_CONFLICTING && cupsLastError() != IPP_STATUS_ERROR_NOT_FOUND) {
+    if (server_answers(error)) failed(error);
+    return false;
+  }
   for (int i = 0; i < count; ++i) {
     const cups_dest_t& d = dests[i];
     if (d.instance != nullptr) continue;  // the user's saved option sets, not printers

@@ -239,5 +239,138 @@ TEST_F(PrintFlowTest, AStoppedQueueSaysWhichPassIsMissingAndLeavesTheFilesAlone)
   EXPECT_EQ(rows[5], "   The fronts are printed; the backs (R.2ND) are not.");
   EXPECT_EQ(cups->listener().wait_for(1, 10).size(), 1u);
 }
+
+TEST_F(PrintFlowTest, AJobCancelledOnTheServerOrWithEscSaysSo) {
+  struct Case {
+    const char* name;
+    std::function<void(ScriptedMachine&)> cancel;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"cancelled on the server", [&](ScriptedMachine&) { cups->command({"cancel", "-a", "office"}); }, ""},
+      {"Esc", [](ScriptedMachine& m) { m.press(key::esc, m.now()); }, "   You cancelled it with Esc."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The printer takes the job but reads nothing of it: it stays with the backend.
+    cups->listener().hold(true);
+    frames.clear();
+    EXPECT_EQ(run(request(), {{ready_text, key::enter},
+                              {": printing", 0, [&] { c.cancel(machine); }},
+                              {press_any_key, key::space}}),
+              PrintEnd::failed);
+    cups->listener().hold(false);
+    const std::vector<std::string> rows = message_rows("The job was cancelled");
+    ASSERT_EQ(rows.size(), 8u);
+    EXPECT_EQ(rows[2].substr(0, 15), "   office, job ");
+    EXPECT_EQ(rows[3], c.reason);
+    EXPECT_EQ(rows[5], "   Not printed: the fronts (R.1ST) and backs (R.2ND).");
+    EXPECT_EQ(cups->job_attributes(cups->job_ids().back()).at("job-state"), "canceled");
+    EXPECT_EQ(frame_with(turn_text), nullptr) << "no turning after a cancelled fronts job";
+  }
+  EXPECT_EQ(read_file(dir.file("R.1ST")), page(1, 12) + page(3, 12));
+  EXPECT_EQ(read_file(dir.file("R.2ND")), page(2));
+}
+
+TEST_F(PrintFlowTest, AnUnknownPrinterOrNoServerGivesItsMessage) {
+  PrintRequest r = request();
+  r.destination = "nowhere";
+  EXPECT_EQ(run(r, {{press_any_key, key::space}}), PrintEnd::skipped);
+  EXPECT_EQ(message_rows("The print server knows no printer")[2], "   nowhere");
+
+  // No server at all: a socket where none listens.
+  CupsPrintService nothing(dir.file("no-such-server.sock"));
+  for (const std::string& name : {std::string("office"), std::string()}) {
+    frames.clear();
+    r.destination = name;
+    EXPECT_EQ(run(r, {{press_any_key, key::space}}, &nothing), PrintEnd::skipped);
+    const std::vector<std::string> rows = message_rows("No printer");
+    ASSERT_EQ(rows.size(), 8u);
+    EXPECT_EQ(rows[1], "   No printer: no print server answers, or it knows none.");
+    EXPECT_TRUE(rows[3].ends_with("/no-such-server.sock.")) << rows[3];
+    EXPECT_EQ(rows[5], "   Not printed: the fronts (R.1ST) and backs (R.2ND).");
+  }
+  CupsPrintService back(cups->socket_path());  // the other tests' server again
+}
+
+TEST_F(PrintFlowTest, SeveralPrintersGiveAMenuWithTheDefaultFirst) {
+  ASSERT_TRUE(cups->add_queue("lab", "", true));
+  PrintRequest r = request();
+  r.destination.clear();
+  EXPECT_EQ(run(r, {{"Print on which printer?", key::down}, {"", key::enter}, {ready_text, key::esc}}),
+            PrintEnd::skipped);
+  const VideoMemory* menu = frame_with("Print on which printer?");
+  ASSERT_NE(menu, nullptr);
+  EXPECT_EQ(screen_row_text(*menu, 8, 21, 20), "lab  (default)      ");
+  EXPECT_EQ(screen_row_text(*menu, 9, 21, 20), "office              ");
+  EXPECT_EQ(screen_row_text(*frame_with(ready_text), 3, 55, 6), "office");
+}
+
+TEST_F(PrintFlowTest, PaperShorterThanAPageIsRefusedUnlessPagesEndWithFormfeeds) {
+  ASSERT_TRUE(cups->add_queue("small", "iso_a5_148x210mm"));
+  PrintRequest r = request();
+  r.destination = "small";
+  EXPECT_EQ(run(r, {{press_any_key, key::space}}), PrintEnd::failed);
+  EXPECT_EQ(message_rows("The paper is shorter")[2], "   small: A5, 8.27 inches long");
+  EXPECT_TRUE(cups->job_ids().empty());
+
+  write_file(dir.file("R.1ST"), page(1, 12) + "\f" + page(3, 12) + "\f");
+  write_file(dir.file("R.2ND"), page(2) + "\f");
+  r.formfeeds = true;
+  EXPECT_EQ(run(r, {{ready_text, key::enter}, {turn_text, key::space}}), PrintEnd::done);
+  const std::vector<std::string> jobs = cups->listener().wait_for(2, 20);
+  ASSERT_EQ(jobs.size(), 2u);
+  EXPECT_TRUE(jobs[0] == page(1, 12) + "\f" + page(3, 12) + "\f");
+  EXPECT_EQ(cups->job_attributes(cups->job_ids().front()).at("lpi"), "7.98");
+}
+
+TEST_F(PrintFlowTest, TheFirstUseAsksKeepsTheAnswerAndADamagedFileAsksAgain) {
+  PrintRequest r = request();
+  r.paper_path.reset();
+  // First use: the question, answered with its second choice, then Esc at the summary.
+  EXPECT_EQ(run(r, {{"Pagetwin does not know yet", key::down}, {"", key::enter}, {ready_text, key::esc}}),
+            PrintEnd::skipped);
+  const VideoMemory* question = frame_with("Pagetwin does not know yet");
+  ASSERT_NE(question, nullptr);
+  EXPECT_EQ(screen_row_text(*question, 4, 9, 7), "office:");
+  EXPECT_NE(read_file(r.settings_file).find("\noffice same,reverse,blank,upright\n"), std::string::npos);
+
+  // Known now: straight to the summary.
+  frames.clear();
+  EXPECT_EQ(run(r, {{ready_text, key::esc}}), PrintEnd::skipped);
+  EXPECT_EQ(frame_with("Pagetwin does not know yet"), nullptr);
+
+  // Damaged: its message, then the question again; the damaged line is kept.
+  write_file(r.settings_file, "office same,sideways,blank\n");
+  frames.clear();
+  EXPECT_EQ(run(r, {{press_any_key, key::space}, {"Pagetwin does not know yet", key::enter}, {ready_text, key::esc}}),
+            PrintEnd::skipped);
+  const std::vector<std::string> rows = message_rows("The printer settings file is damaged");
+  ASSERT_EQ(rows.size(), 8u);
+  EXPECT_TRUE(rows[2].ends_with("/config/pagetwin/printers")) << rows[2];
+  EXPECT_EQ(rows[3], "   line 1 is not PRINTER FRONTS,BACKS,BLANK[,TURN]");
+  EXPECT_EQ(read_file(r.settings_file).substr(read_file(r.settings_file).find("# damaged")),
+            "# damaged, kept as it was: office same,sideways,blank\noffice same,same,noblank,upright\n");
+}
+
+TEST_F(PrintFlowTest, TheOneSheetTestPrintsA1ThenA2AndKeepsWhatCameOut) {
+  PrintRequest r = request();
+  r.paper_path.reset();
+  EXPECT_EQ(run(r, {{"Pagetwin does not know yet", key::up},
+                    {"", key::enter},
+                    {"Any key prints the 2", key::space},
+                    {"What came out of the printer?", key::down},
+                    {"", key::down},
+                    {"", key::down},
+                    {"", key::enter},
+                    {ready_text, key::esc}}),
+            PrintEnd::skipped);
+  const std::vector<std::string> jobs = cups->listener().wait_for(2, 20);
+  ASSERT_EQ(jobs.size(), 2u);
+  EXPECT_TRUE(jobs[0] == test_sheet_text(1));
+  EXPECT_TRUE(jobs[1] == test_sheet_text(2));
+  EXPECT_NE(read_file(r.settings_file).find("\noffice same,reverse,blank,turned\n"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace pagetwin
