@@ -97,4 +97,10 @@ uint16_t decode_key(TerminalKey key) {
   return no_pc_key;
 }
 
+EscOrAlt decode_esc_or_alt(std::optional<TerminalKey> next) {
+  if (next && !next->function_key && next->code >= 0x20 && next->code < 0x7F)
+    return {static_cast<uint16_t>(decode_key(*next) & 0xFF00), true};
+  return {key::esc, false};
+}
+
 }  // namespace pagetwin

@@ -21,6 +21,7 @@
 #include <cstring>
 #include <ctime>
 #include <deque>
+#include <optional>
 #include <string>
 
 #define NCURSES_WIDECHAR 1
@@ -403,17 +404,19 @@ void TerminalMachine::read_terminal() {
     }
     uint16_t word = decode_key({kind == KEY_CODE_YES, static_cast<uint32_t>(code)});
     if (word == key::esc) {
-      // A key held with Alt comes as ESC and the key at once. The PC gives Alt with a
-      // key as that key's scan code alone, which nothing here acts on; it must not
-      // read as ESC, which would end a pause or the page writing.
+      // Esc or a key held with Alt: that depends on the key right behind it, which
+      // goes back to curses when it is a key of its own.
       wint_t next;
       const int next_kind = wget_wch(stdscr, &next);
-      if (next_kind == OK && next >= 0x20 && next < 0x7F) {
-        word = decode_key({false, static_cast<uint32_t>(next)}) & 0xFF00;
-      } else if (next_kind == KEY_CODE_YES) {
-        ungetch(static_cast<int>(next));
-      } else if (next_kind == OK) {
-        unget_wch(static_cast<wchar_t>(next));
+      std::optional<TerminalKey> behind;
+      if (next_kind != ERR) behind = TerminalKey{next_kind == KEY_CODE_YES, static_cast<uint32_t>(next)};
+      const EscOrAlt read = decode_esc_or_alt(behind);
+      word = read.word;
+      if (behind && !read.takes_next) {
+        if (behind->function_key)
+          ungetch(static_cast<int>(next));
+        else
+          unget_wch(static_cast<wchar_t>(next));
       }
     }
     if (word != no_pc_key && s.keys.size() < key_queue_limit) s.keys.push_back(word);
