@@ -51,6 +51,18 @@ TEST(KeyDecodeTest, KeysGiveTheirPcKeyWords) {
       {ch(3), key::ctrl_c},
       {ch(1), 0x1E01},
       {ch(26), 0x2C1A},
+      // The control characters beyond the letters: Ctrl with the 2, \, ], 6 and - keys.
+      {ch(0), 0x0300},
+      {ch(28), 0x2B1C},
+      {ch(29), 0x1B1D},
+      {ch(30), 0x071E},
+      {ch(31), 0x0C1F},
+      {fn(KEY_F(3)), 0x3D00},
+      {fn(KEY_F(9)), 0x4300},
+      {fn(KEY_F(11)), 0x8500},
+      {fn(KEY_BEG), 0x4C00},
+      {fn(KEY_FIND), key::home},
+      {fn(KEY_SELECT), key::end},
       // The keypad's corners and centre.
       {fn(KEY_A1), key::home},
       {fn(KEY_A3), key::pgup},
