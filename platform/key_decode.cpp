@@ -131,7 +131,7 @@ uint16_t decode_key(TerminalKey key) {
 
 EscOrAlt decode_esc_or_alt(std::optional<TerminalKey> next) {
   if (next && !next->function_key && next->code >= 0x20 && next->code < 0x7F)
-    return {static_cast<uint16_t>(decode_key(*next) & 0xFF00), true};
+    return {key_word(scan_code(decode_key(*next)), 0), true};  // the scan code alone
   return {key::esc, false};
 }
 
