@@ -31,6 +31,12 @@ struct VideoMemory {
   const Cell& at(int row, int col) const { return cells[row * cols + col]; }
   static bool inside(int row, int col) { return row >= 0 && row < rows && col >= 0 && col < cols; }
 
+  // Writes one cell; a cell off the screen is not written. Every drawing ends here,
+  // since a window may reach past the screen's edge.
+  void put(int row, int col, Cell cell) {
+    if (inside(row, col)) at(row, col) = cell;
+  }
+
   // Blanks the rectangle to spaces in `attr`, as the BIOS scroll service does with a count of 0.
   void blank(int top, int left, int bottom, int right, uint8_t attr);
 };
