@@ -62,7 +62,8 @@ constexpr uint16_t key_word(size_t scan, uint32_t ch) { return static_cast<uint1
 constexpr uint16_t typed_key(uint32_t ch) {
   for (const KeyboardRow& row : keyboard_rows)
     for (size_t place = 0; place < row.unshifted.size(); ++place)
-      if (static_cast<unsigned char>(row.unshifted[place]) == ch || static_cast<unsigned char>(row.shifted[place]) == ch)
+      if (static_cast<unsigned char>(row.unshifted[place]) == ch ||
+          static_cast<unsigned char>(row.shifted[place]) == ch)
         return key_word(scan_code(row.first_key) + place, ch);
   return no_pc_key;
 }

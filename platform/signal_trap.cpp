@@ -101,7 +101,8 @@ bool SignalTrap::install() {
   alternate.ss_sp = crash_stack;
   alternate.ss_size = sizeof crash_stack;
   sigaltstack(&alternate, nullptr);
-  for (int sig : crash_signals) catch_signal(sig, on_crash_signal, SA_RESETHAND | SA_NODEFER | SA_ONSTACK);
+  constexpr auto crash_flags = static_cast<int>(SA_RESETHAND | SA_NODEFER | SA_ONSTACK);  // sa_flags is an int
+  for (int sig : crash_signals) catch_signal(sig, on_crash_signal, crash_flags);
   for (int sig : other_signals) catch_signal(sig, sig == SIGWINCH ? on_resize_signal : SIG_IGN, 0);
   installed_ = true;
   return true;

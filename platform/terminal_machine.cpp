@@ -152,14 +152,15 @@ using State = TerminalMachine::State;
 // terminal runs out of pairs, a pair with the same background stands in.
 short pair_for(State& s, const Look& look) {
   if (look.fg < 0) return 0;
-  const size_t index = static_cast<size_t>(look.bg) * 16 + static_cast<size_t>(look.fg);
+  const size_t row = static_cast<size_t>(look.bg) * 16;  // the pairs with this background
+  const size_t index = row + static_cast<size_t>(look.fg);
   if (s.pairs[index] != 0) return s.pairs[index];
   if (s.next_pair < COLOR_PAIRS && init_pair(s.next_pair, look.fg, look.bg) == OK) {
     s.pairs[index] = s.next_pair++;
     return s.pairs[index];
   }
   for (size_t fg = 0; fg < 16; ++fg)
-    if (s.pairs[look.bg * 16 + fg] != 0) return s.pairs[look.bg * 16 + fg];
+    if (s.pairs[row + fg] != 0) return s.pairs[row + fg];
   return 0;
 }
 
@@ -178,7 +179,7 @@ void put_cell(State& s, int row, int col, Cell cell) {
     const Cp437Fallback fallback = cp437_fallback(cell.ch);
     const chtype glyph = fallback.line_drawing != 0 ? NCURSES_ACS(fallback.line_drawing)
                                                     : static_cast<chtype>(static_cast<unsigned char>(fallback.ascii));
-    mvwaddch(stdscr, row, col, glyph | attrs | COLOR_PAIR(pair));
+    mvwaddch(stdscr, row, col, glyph | attrs | static_cast<chtype>(COLOR_PAIR(pair)));
   }
 }
 
@@ -347,7 +348,7 @@ void TerminalMachine::present() {
   for (int r = 0; r < VideoMemory::rows; ++r)
     for (int c = 0; c < VideoMemory::cols; ++c) {
       const Cell cell = video_.at(r, c);
-      Cell& sent = s.frame[r * VideoMemory::cols + c];
+      Cell& sent = s.frame[VideoMemory::index(r, c)];
       if (full || cell != sent) put_cell(s, r, c, cell);
       sent = cell;
     }
@@ -495,7 +496,9 @@ void TerminalMachine::idle() {
 
 void TerminalMachine::bell() { beep(); }
 
-int TerminalMachine::display_kind() const { return state_->colours == ColourDepth::none ? display_monochrome : display_colour; }
+int TerminalMachine::display_kind() const {
+  return state_->colours == ColourDepth::none ? display_monochrome : display_colour;
+}
 
 void TerminalMachine::set_output_method(int method) {
   Machine::set_output_method(method);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace pagetwin {
@@ -27,8 +28,10 @@ struct VideoMemory {
   std::array<Cell, rows * cols> cells{};
   HardwareCursor cursor;
 
-  Cell& at(int row, int col) { return cells[row * cols + col]; }
-  const Cell& at(int row, int col) const { return cells[row * cols + col]; }
+  // The place of the cell at (row, col), which must be inside, in `cells`.
+  static size_t index(int row, int col) { return static_cast<size_t>(row * cols + col); }
+  Cell& at(int row, int col) { return cells[index(row, col)]; }
+  const Cell& at(int row, int col) const { return cells[index(row, col)]; }
   static bool inside(int row, int col) { return row >= 0 && row < rows && col >= 0 && col < cols; }
 
   // Writes one cell; a cell off the screen is not written. Every drawing ends here,

@@ -16,10 +16,10 @@ constexpr int max_display_page = 4;
 // rectangle that lies on the screen; `index` is the cell's place in `covered`.
 template <typename Visit>
 void each_covered_cell(const Window& w, Visit visit) {
+  size_t index = 0;
   for (int r = 0; r < w.outer_height(); ++r)
-    for (int c = 0; c < w.outer_width(); ++c)
-      if (VideoMemory::inside(w.row + r, w.col + c))
-        visit(w.row + r, w.col + c, static_cast<size_t>(r) * static_cast<size_t>(w.outer_width()) + static_cast<size_t>(c));
+    for (int c = 0; c < w.outer_width(); ++c, ++index)
+      if (VideoMemory::inside(w.row + r, w.col + c)) visit(w.row + r, w.col + c, index);
 }
 }  // namespace
 
@@ -150,9 +150,9 @@ int WindowKit::wn_title(WindowHandle w, std::string_view text) {
   const int length = static_cast<int>(text.size());
   if (length > outer) return 0;
   VideoMemory& video = machine_.video();
-  const int first = w->col + outer / 2 - length / 2;
-  for (int i = 0; i < length; ++i)
-    video.put(w->row, first + i, Cell{static_cast<uint8_t>(text[i]), static_cast<uint8_t>(w->border_attr)});
+  const auto attr = static_cast<uint8_t>(w->border_attr);
+  int col = w->col + outer / 2 - length / 2;
+  for (const char ch : text) video.put(w->row, col++, Cell{static_cast<uint8_t>(ch), attr});
   video.cursor.shown = false;
   machine_.screen_changed();
   return 1;
@@ -162,10 +162,9 @@ void WindowKit::put_text(Window& w, int row, int col, std::string_view text, uin
   VideoMemory& video = machine_.video();
   if (row >= 0 && row < w.height && col >= 0) {
     const int room = std::max(0, w.width - col);
-    const int count = std::min(room, static_cast<int>(text.size()));
-    for (int i = 0; i < count; ++i)
-      video.put(w.inside_top() + row, w.inside_left() + col + i,
-                Cell{static_cast<uint8_t>(text[i]), static_cast<uint8_t>(attr)});
+    int screen_col = w.inside_left() + col;
+    for (const char ch : text.substr(0, static_cast<size_t>(room)))
+      video.put(w.inside_top() + row, screen_col++, Cell{static_cast<uint8_t>(ch), static_cast<uint8_t>(attr)});
   }
   w.cur_row = row;
   w.cur_col = std::min(col + static_cast<int>(text.size()), w.width);

@@ -41,7 +41,8 @@ TEST(BinaryReader, ReadsPiecesOfAtMostTheGivenSizeAndSeeks) {
 TEST(BinaryReader, RefusesAnythingButARegularFileWithoutBlocking) {
   ScratchDir dir;
   ASSERT_EQ(mkfifo(dir.file("fifo").c_str(), 0600), 0);
-  for (const std::string& path : {dir.path().string(), dir.file("missing"), dir.file("fifo"), std::string("/dev/zero")}) {
+  for (const std::string& path :
+       {dir.path().string(), dir.file("missing"), dir.file("fifo"), std::string("/dev/zero")}) {
     BinaryReader reader;
     EXPECT_FALSE(reader.open(path)) << path;
     EXPECT_FALSE(reader.is_open()) << path;

@@ -187,8 +187,11 @@ TEST_F(WindowKitTest, BrightTitleSetsBitThreeForItsOneCallOnly) {
   WindowHandle w = kit.wn_open(0, 9, 20, 38, 0, 0x71, 0x74);
   const std::string title = " Writing Page 1 ";
   EXPECT_EQ(bright_title(kit, w, title), 1);
-  for (int i = 0; i < static_cast<int>(title.size()); ++i)
-    EXPECT_EQ(at(9, 32 + i), (Cell{static_cast<uint8_t>(title[i]), 0x7C})) << "column " << 32 + i;
+  int col = 32;
+  for (const char ch : title) {
+    EXPECT_EQ(at(9, col), (Cell{static_cast<uint8_t>(ch), 0x7C})) << "column " << col;
+    ++col;
+  }
   EXPECT_EQ(w->border_attr, 0x74);
   EXPECT_EQ(w->window_attr, 0x71);
   // A later plain title is drawn in the attribute the box was opened with.
@@ -263,7 +266,9 @@ TEST_F(WindowKitTest, WindowReachingPastTheScreenEdgeIsClippedThere) {
   // into the next row.
   for (int r = 0; r < VideoMemory::rows; ++r)
     for (int c = 0; c < VideoMemory::cols; ++c)
-      if (r < 20 || c < 70) ASSERT_EQ(at(r, c), before.at(r, c)) << "row " << r << " column " << c;
+      if (r < 20 || c < 70) {
+        ASSERT_EQ(at(r, c), before.at(r, c)) << "row " << r << " column " << c;
+      }
   kit.wn_close(w);
   EXPECT_EQ(machine.video().cells, before.cells);
 }
