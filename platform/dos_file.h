@@ -1,4 +1,4 @@
-// DOS-style text files on this system. The reader delivers lines as the design's
+// DOS-style text files on this system. The reader delivers lines as DOS
 // text mode did: carriage returns dropped wherever they stand, Ctrl-Z ends the
 // input, at most 131 characters a line with the line feed counted and kept, longer
 // lines in pieces. Lines are byte strings with a length: a NUL byte is data. The

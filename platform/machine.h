@@ -1,4 +1,4 @@
-// The machine the program runs on: what the PC's BIOS gave the design (keyboard,
+// The machine the program runs on: what the PC's BIOS gave the program (keyboard,
 // timer tick, bell, cursor, screen blanking, display kind) and nothing more, over
 // the video memory. Two machines implement it: the terminal that users get and the
 // scripted machine that tests drive.
