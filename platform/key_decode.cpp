@@ -55,6 +55,16 @@ constexpr KeyboardRow keyboard_rows[] = {
     {key::backslash, "\\zxcvbnm,./", "|ZXCVBNM<>?"},
 };
 
+// Each row begins with its first key and has a shifted character for every key.
+constexpr bool rows_are_whole() {
+  for (const KeyboardRow& row : keyboard_rows)
+    if (row.shifted.size() != row.unshifted.size() ||
+        static_cast<unsigned char>(row.unshifted[0]) != char_code(row.first_key))
+      return false;
+  return true;
+}
+static_assert(rows_are_whole());
+
 constexpr uint16_t key_word(size_t scan, uint32_t ch) { return static_cast<uint16_t>(scan << 8 | ch); }
 
 // The key word of printable character `ch` from the keyboard rows; no_pc_key when
