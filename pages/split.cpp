@@ -196,7 +196,7 @@ LoopEnd write_fixed_pages(SplitFrame& f, int page_length, bool numbered) {
     // The rest of the page goes from the reader to the page's file in one move.
     DosAppendWriter& file = odd ? f.odd_file : f.even_file;
     const CopyResult rest = f.input.copy_lines(file, odd ? f.gutter : std::string_view(),
-                                               static_cast<size_t>(page_length - 1), false);
+                                               static_cast<size_t>(page_length - 1), no_stop_byte);
     const int count = 1 + static_cast<int>(rest.moved);
     if (numbered && count < page_length) write_line_feeds(file, page_length - count);
     if (numbered) write_footer(f, odd);
