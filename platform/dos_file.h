@@ -16,7 +16,6 @@
 #include <string_view>
 
 // help/ still reaches BinaryReader through this header.
-#include "platform/binary_reader.h"
 
 namespace pagetwin {
 
