@@ -35,8 +35,8 @@ std::optional<long> pages_held(const std::string& path, Layout layout) {
   struct stat st {};
   if (file.fd < 0 || fstat(file.fd, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
 
-  long line_feeds = 0, formfeeds = 0;
-  bool text_after_formfeed = false;
+  long line_feeds = 0, formfeed_pages = 0;
+  bool text_since_formfeed = false;
   char last = '\n';
   std::vector<char> block(1 << 20);
   for (;;) {
@@ -47,15 +47,15 @@ std::optional<long> pages_held(const std::string& path, Layout layout) {
     for (const char ch : std::string_view(block.data(), static_cast<size_t>(got))) {
       if (ch == '\n') ++line_feeds;
       if (ch == formfeed) {
-        ++formfeeds;
-        text_after_formfeed = false;
+        if (text_since_formfeed) ++formfeed_pages;
+        text_since_formfeed = false;
       } else if (is_text(ch)) {
-        text_after_formfeed = true;
+        text_since_formfeed = true;
       }
     }
     last = block[static_cast<size_t>(got) - 1];
   }
-  if (layout == Layout::formfeeds) return formfeeds + (text_after_formfeed ? 1 : 0);
+  if (layout == Layout::formfeeds) return formfeed_pages + (text_since_formfeed ? 1 : 0);
   const long lines = line_feeds + (last != '\n' ? 1 : 0);
   return (lines + lines_per_page_file_page - 1) / lines_per_page_file_page;
 }

@@ -10,10 +10,11 @@
 
 namespace pagetwin {
 
-// The pages that the page file at `path` holds for `layout`: in layouts 1 and 2
-// its lines by 66, a short last page counted; in layout 3 a page ends at every
-// formfeed, and text after the last formfeed is one page more. Empty when there is
-// no such regular file or it cannot be read.
+// The pages that the page file at `path` holds for `layout`, as a printer would
+// show them: in layouts 1 and 2 its lines by 66, a short last page counted; in
+// layout 3 the stretches that its formfeeds divide it into, those that hold only
+// blanks and line ends not counted. Empty when there is no such regular file or it
+// cannot be read.
 std::optional<long> pages_held(const std::string& path, Layout layout);
 
 // A page file that the run has open for writing.

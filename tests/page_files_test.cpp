@@ -34,6 +34,7 @@ TEST(PageFiles, PagesHeldByLayout) {
       {"pages closed by formfeeds", "a\r\nb\f\r\nc\f\r\n", Layout::formfeeds, 2},
       {"pages opened by formfeeds", "a\r\n    \fb\r\n    \fc\r\n", Layout::formfeeds, 3},
       {"blanks after the last formfeed", "a\f\r\n \t\r\n", Layout::formfeeds, 1},
+      {"only blanks between two formfeeds", "a\f\r\n    \f\r\nb\r\n", Layout::formfeeds, 2},
       {"text and no formfeed", "a\r\nb\r\n", Layout::formfeeds, 1},
   };
   ScratchDir dir;
