@@ -1,5 +1,5 @@
 // The command line: options first (getopt_long; `--` ends them), then the operands.
-// Without options the operands are the designed "FILE [any]".
+// Without options the operands are the plain command line, "FILE [any]".
 #pragma once
 
 #include <string>

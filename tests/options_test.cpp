@@ -28,7 +28,7 @@ TEST(Options, CommandLinesAndWhatTheyAskFor) {
   const Case cases[] = {
       {{}, "", "", {}},
       {{"report.txt"}, "", "", {"report.txt"}},
-      // The designed second argument, whatever it says: options end at the file name.
+      // The second argument of the plain command line, whatever it says: options end at the file name.
       {{"report.txt", "any"}, "", "", {"report.txt", "any"}},
       {{"report.txt", "--batch", "-x"}, "", "", {"report.txt", "--batch", "-x"}},
       {{"--batch", "a.txt", "b.txt"}, "b", "", {"a.txt", "b.txt"}},
