@@ -13,6 +13,9 @@ for file in bin/pagetwin share/pagetwin/pagetwin.hlp share/pagetwin/pagetwin.ndx
   [ -s "$TT_DIR/installed/$file" ] || tt_fail "cmake --install did not install $file"
 done
 [ -x "$TT_DIR/installed/bin/pagetwin" ] || tt_fail "the installed program is not executable"
+# The build tree's data directory is no path that an installed program may know.
+! grep -qaF "$build/share" "$TT_DIR/installed/bin/pagetwin" ||
+  tt_fail "the installed program holds the build tree's path $build/share"
 
 # Moved, the tree must still find its help: nothing in it may name where it was put.
 prefix="$TT_DIR/moved/elsewhere"

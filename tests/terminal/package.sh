@@ -61,6 +61,7 @@ dpkg -i "$deb" > "$work/install.log" 2>&1 || { cat "$work/install.log" >&2; fail
 we_installed=1
 installed || fail "dpkg does not list pagetwin as installed"
 [ "$(command -v pagetwin)" = /usr/bin/pagetwin ] || fail "pagetwin on the PATH is '$(command -v pagetwin)'"
+! grep -qaF "$build/share" /usr/bin/pagetwin || fail "the packaged program holds the build tree's path $build/share"
 version=$(cd "$work" && pagetwin --version) || fail "installed pagetwin --version exited $?"
 [ "$version" = "$("$program" --version)" ] || fail "installed version '$version' differs from the build's"
 (cd "$work" && pagetwin < /dev/null > /dev/null 2>&1)
