@@ -3,8 +3,9 @@
 #
 #   bash package.sh <path-to-pagetwin> <dir-of-scripts>
 #
-# It changes the machine's package database, so it runs only as root, and only where
-# no pagetwin package is installed already; otherwise it says why and passes.
+# It changes the machine's package database, so it runs only when asked to with
+# PAGETWIN_TEST_PACKAGE=1 (as .ci/run does), then needs root, and leaves alone a
+# pagetwin package that is installed already; otherwise it says why and passes.
 set -uo pipefail
 
 program=$(realpath "$1")
@@ -13,7 +14,9 @@ build=$(dirname "$program")
 fail() { echo "FAIL: $*" >&2; exit 1; }
 skip() { echo "skipped: $*"; exit 0; }
 
-[ "$(id -u)" -eq 0 ] || skip "installing a package needs root (CI runs as root)"
+[ "${PAGETWIN_TEST_PACKAGE:-}" = 1 ] ||
+  skip "installs and removes a Debian package on this machine: set PAGETWIN_TEST_PACKAGE=1 for that (.ci/run does)"
+[ "$(id -u)" -eq 0 ] || fail "PAGETWIN_TEST_PACKAGE=1, but installing a package needs root"
 for tool in cpack dpkg dpkg-deb dpkg-query flock; do
   command -v "$tool" > /dev/null || skip "$tool is not available"
 done
