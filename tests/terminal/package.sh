@@ -56,7 +56,8 @@ for library in libc6 libstdc++6 libncursesw6 libtinfo6; do
 done
 contents=$(dpkg-deb -c "$deb")
 for path in ./usr/bin/pagetwin ./usr/share/pagetwin/pagetwin.hlp ./usr/share/pagetwin/pagetwin.ndx \
-            ./usr/share/man/man1/pagetwin.1 ./usr/share/doc/pagetwin/README.md; do
+            ./usr/share/man/man1/pagetwin.1 ./usr/share/doc/pagetwin/README.md \
+            ./usr/share/doc/pagetwin/copyright; do
   grep -q " $path\$" <<< "$contents" || fail "the package lacks $path"
 done
 
