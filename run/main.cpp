@@ -16,16 +16,17 @@
 namespace {
 
 // The program's data directory: share/pagetwin beside an installed program's bin/,
-// or the build tree's copy for a program run from the build.
+// or, for a program run from the build tree, share/pagetwin beside the program
+// itself, where the build puts the help files (data/CMakeLists.txt). No path of the
+// build tree is compiled in, so none ends up in an installed program or a package.
 std::string find_data_dir() {
   namespace fs = std::filesystem;
   std::error_code ec;
   const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-  if (!ec) {
-    const fs::path installed = exe.parent_path().parent_path() / PAGETWIN_INSTALL_DATA_SUBDIR;
-    if (fs::is_directory(installed, ec)) return installed.string();
-  }
-  if (fs::is_directory(PAGETWIN_BUILD_DATA_DIR, ec)) return PAGETWIN_BUILD_DATA_DIR;
+  if (ec) return {};
+  for (const fs::path& dir : {exe.parent_path().parent_path() / PAGETWIN_INSTALL_DATA_SUBDIR,
+                              exe.parent_path() / "share" / "pagetwin"})
+    if (fs::is_directory(dir, ec)) return dir.string();
   return {};
 }
 

@@ -223,6 +223,9 @@ TEST(HostilePlaces, UnreadableFileGetsTheCannotOpenMessage) {
   chmod(dir.file("secret.txt").c_str(), 0);
   chmod(dir.path().c_str(), 0777);  // nobody may create files here, so only the read is refused
   const std::string shown = in_child([&] {
+    // The child starts from the scratch directory: nobody may be unable to get back
+    // into the working directory it came from (under a 0700 directory, say).
+    if (chdir(dir.path().c_str()) != 0) return std::string("skip: cannot enter the scratch directory");
     if (geteuid() == 0 && !become_nobody()) return std::string("skip: cannot take on the user nobody");
     return report(run_whole(dir.path(), {"secret.txt"}));
   });
