@@ -100,6 +100,14 @@ struct Timed {
 
 double rss_of(const rusage& usage) { return static_cast<double>(usage.ru_maxrss) / 1024.0; }
 
+// Waits for a process started at `start`: its time, peak memory and success.
+Timed reap(pid_t pid, Clock::time_point start) {
+  int status = 0;
+  rusage usage{};
+  wait4(pid, &status, 0, &usage);
+  return Timed{seconds_between(start, Clock::now()), rss_of(usage), WIFEXITED(status) && WEXITSTATUS(status) == 0};
+}
+
 // Runs `argv` to its end with its output to /dev/null.
 Timed run_process(const std::vector<std::string>& args) {
   std::vector<char*> argv;
@@ -108,23 +116,15 @@ Timed run_process(const std::vector<std::string>& args) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  Timed t;
   const auto start = Clock::now();
   pid_t pid = 0;
-  if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) return t;
+  if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) return Timed{};
   posix_spawn_file_actions_destroy(&actions);
-  int status = 0;
-  rusage usage{};
-  wait4(pid, &status, 0, &usage);
-  t.seconds = seconds_between(start, Clock::now());
-  t.rss_mib = rss_of(usage);
-  t.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-  return t;
+  return reap(pid, start);
 }
 
 // A plain read/write copy with 1 MiB blocks, in a child process of its own.
 Timed run_copy(const fs::path& from, const fs::path& to) {
-  Timed t;
   const auto start = Clock::now();
   const pid_t pid = fork();
   if (pid == 0) {
@@ -137,13 +137,7 @@ Timed run_copy(const fs::path& from, const fs::path& to) {
       if (::write(out, block, static_cast<size_t>(got)) != got) _exit(1);
     _exit(::close(out) == 0 ? 0 : 1);
   }
-  int status = 0;
-  rusage usage{};
-  wait4(pid, &status, 0, &usage);
-  t.seconds = seconds_between(start, Clock::now());
-  t.rss_mib = rss_of(usage);
-  t.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-  return t;
+  return reap(pid, start);
 }
 
 // The full-screen program in a pseudo-terminal, with what it has drawn so far.
