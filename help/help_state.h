@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos_file.h"
+#include "platform/binary_reader.h"
 #include "platform/window_kit.h"
 
 namespace pagetwin {

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "pages/page_files.h"
 #include "pages/page_names.h"
 #include "pages/split_formfeed.h"
 #include "pages/split_frame.h"
@@ -82,9 +83,29 @@ std::string shown_name(std::string_view name, int room) {
   return "..." + std::string(name.substr(name.size() - static_cast<size_t>(room - 3)));
 }
 
-// Shows a message about `name` (and the system's `reason`, when the message has
-// one) and waits for a key.
-void show_file_message(ScreenContext& s, const SplitMessage& m, std::string_view name, std::string_view reason = {}) {
+// The message window that tells of each failure.
+const SplitMessage& message_for(SplitFailure failure) {
+  switch (failure) {
+    case SplitFailure::cannot_reopen: return cannot_reopen;
+    case SplitFailure::cannot_read: return cannot_read;
+    case SplitFailure::input_is_page_file: return input_is_page_file;
+    case SplitFailure::page_files_are_one: return page_files_are_one;
+    case SplitFailure::cannot_open_page_file: return cannot_open_page_file;
+    case SplitFailure::cannot_write:
+    case SplitFailure::none: break;
+  }
+  return cannot_write;
+}
+
+// Shows the message of a failure about `name` (and the system's `reason`, when the
+// message has a row for one), waits for a key, and notes the failure in `out`.
+void report_failure(ScreenContext& s, SplitOutcome& out, SplitFailure failure, const std::string& name,
+                    std::string_view reason = {}) {
+  out.result = SplitResult::failed;
+  out.failure = failure;
+  out.failed_file = name;
+  out.reason = reason;
+  const SplitMessage& m = message_for(failure);
   WindowHandle w = open_screen(s.kit, m.window, s.colours);
   s.windows.message = w;
   const int room = m.window.width - name_col - 1;
@@ -110,13 +131,14 @@ void discard_new_page_files(SplitFrame& f) {
 }
 
 // Opens the input again and the two page files, refusing any page file that is the
-// input itself or the other page file under another name. Shows why and returns
-// false when the pages cannot be written.
-bool open_split_files(SplitFrame& f) {
+// input itself or the other page file under another name; empties both when the
+// request says to replace them. Shows why and returns false when the pages cannot
+// be written.
+bool open_split_files(SplitFrame& f, SplitOutcome& out) {
   ScreenContext& s = f.s;
   std::string reason;
   if (!f.input.open(f.request.typed_name, &reason)) {
-    show_file_message(s, cannot_reopen, f.request.typed_name, reason);
+    report_failure(s, out, SplitFailure::cannot_reopen, f.request.typed_name, reason);
     return false;
   }
   const FileIdentity input = f.input.identity();
@@ -125,11 +147,11 @@ bool open_split_files(SplitFrame& f) {
   const FileIdentity odd_before = identity_of_path(f.odd_name);
   const FileIdentity even_before = identity_of_path(f.even_name);
   if (odd_before == input || even_before == input) {
-    show_file_message(s, input_is_page_file, odd_before == input ? f.odd_name : f.even_name);
+    report_failure(s, out, SplitFailure::input_is_page_file, odd_before == input ? f.odd_name : f.even_name);
     return false;
   }
   if (odd_before == even_before) {
-    show_file_message(s, page_files_are_one, f.even_name);
+    report_failure(s, out, SplitFailure::page_files_are_one, f.even_name);
     return false;
   }
 
@@ -140,18 +162,27 @@ bool open_split_files(SplitFrame& f) {
   for (const auto& page_file : page_files) {
     if (!page_file.file.open(page_file.name, &reason)) {
       discard_new_page_files(f);
-      show_file_message(s, cannot_open_page_file, page_file.name, reason);
+      report_failure(s, out, SplitFailure::cannot_open_page_file, page_file.name, reason);
       return false;
     }
     if (page_file.file.identity() == input) {
       discard_new_page_files(f);
-      show_file_message(s, input_is_page_file, page_file.name);
+      report_failure(s, out, SplitFailure::input_is_page_file, page_file.name);
       return false;
     }
   }
   if (f.odd_file.identity() == f.even_file.identity()) {
     discard_new_page_files(f);
-    show_file_message(s, page_files_are_one, f.even_name);
+    report_failure(s, out, SplitFailure::page_files_are_one, f.even_name);
+    return false;
+  }
+  // Only now that both are known to be page files, and both are open for writing.
+  std::string failed_name;
+  if (f.request.replace &&
+      !empty_page_files({{f.odd_name, f.odd_file.identity()}, {f.even_name, f.even_file.identity()}}, &failed_name,
+                        &reason)) {
+    discard_new_page_files(f);
+    report_failure(s, out, SplitFailure::cannot_open_page_file, failed_name, reason);
     return false;
   }
   return true;
@@ -196,7 +227,7 @@ LoopEnd write_fixed_pages(SplitFrame& f, int page_length, bool numbered) {
     // The rest of the page goes from the reader to the page's file in one move.
     DosAppendWriter& file = odd ? f.odd_file : f.even_file;
     const CopyResult rest = f.input.copy_lines(file, odd ? f.gutter : std::string_view(),
-                                               static_cast<size_t>(page_length - 1), false);
+                                               static_cast<size_t>(page_length - 1), no_stop_byte);
     const int count = 1 + static_cast<int>(rest.moved);
     if (numbered && count < page_length) write_line_feeds(file, page_length - count);
     if (numbered) write_footer(f, odd);
@@ -209,12 +240,17 @@ LoopEnd write_fixed_pages(SplitFrame& f, int page_length, bool numbered) {
 // the files, the message that says why they are incomplete, and the progress box.
 SplitOutcome finish_split(SplitFrame& f, LoopEnd end) {
   ScreenContext& s = f.s;
+  SplitOutcome out;
+  out.pages = f.page_number;
   if (end == LoopEnd::escaped) {
     // The run ends at once with the progress box left on the screen; the files keep
     // every whole page, unless they could not take them.
     const bool odd_flushed = f.odd_file.flush();
     const bool even_flushed = f.even_file.flush();
-    if (odd_flushed && even_flushed) return SplitOutcome{SplitResult::escaped, f.page_number};
+    if (odd_flushed && even_flushed) {
+      out.result = SplitResult::escaped;
+      return out;
+    }
     end = LoopEnd::write_failed;
   }
   const bool read_failed = end == LoopEnd::finished && f.input.failed();
@@ -229,18 +265,17 @@ SplitOutcome finish_split(SplitFrame& f, LoopEnd end) {
   if (end == LoopEnd::write_failed) {
     const std::string* name = nullptr;
     const int error = failed_page_file(f, &name).write_error();
-    show_file_message(s, cannot_write, *name, std::strerror(error));
+    report_failure(s, out, SplitFailure::cannot_write, *name, std::strerror(error));
     discard_new_page_files(f);
     f.odd_file.close();
     f.even_file.close();
   }
   f.input.close();
   if (end == LoopEnd::finished && read_failed)
-    show_file_message(s, cannot_read, f.request.typed_name, std::strerror(read_error));
+    report_failure(s, out, SplitFailure::cannot_read, f.request.typed_name, std::strerror(read_error));
   s.kit.wn_close(s.windows.progress);
   s.windows.progress = nullptr;
-  const bool whole = end == LoopEnd::finished && !read_failed;
-  return SplitOutcome{whole ? SplitResult::done : SplitResult::failed, f.page_number};
+  return out;
 }
 
 }  // namespace
@@ -266,11 +301,12 @@ std::optional<LoopEnd> start_page(SplitFrame& f) {
 
 SplitOutcome split_pages(ScreenContext& s, const SplitRequest& request) {
   SplitFrame f(s, request);
-  f.odd_name = page_file_name(request.typed_name, odd_extension);
-  f.even_name = page_file_name(request.typed_name, even_extension);
+  f.odd_name = page_file_name(request.typed_name, odd_extension, request.output_dir);
+  f.even_name = page_file_name(request.typed_name, even_extension, request.output_dir);
 
   use_message_pair(s.colours);
-  if (!open_split_files(f)) return SplitOutcome{SplitResult::failed, 0};
+  SplitOutcome out;
+  if (!open_split_files(f, out)) return out;
 
   s.windows.progress = s.kit.wn_open(0, 9, 20, 38, 0, s.colours.window_attr, s.colours.border_attr);
   LoopEnd end = LoopEnd::finished;

@@ -54,7 +54,7 @@ LoopEnd write_formfeed_pages(SplitFrame& f) {
       do {
         f.s.machine.check_interrupt();
         run = f.input.copy_lines(odd ? f.odd_file : f.even_file, odd ? f.gutter : std::string_view(),
-                                 lines_between_interrupt_checks, true);
+                                 lines_between_interrupt_checks, formfeed);
       } while (!run.held && run.moved == lines_between_interrupt_checks);
       if (run.held)
         line = run.held_line;

@@ -5,10 +5,13 @@
 #include <unistd.h>
 
 #include <bit>
+#include <cassert>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+
+#include "platform/open_file.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -37,18 +40,19 @@ void* new_block() {
 }
 
 // Bit i is set when p[i] ends a plain line's fast move: a line feed, a carriage
-// return, a Ctrl-Z or, with `formfeed`, a formfeed. Reads 64 bytes.
-inline uint64_t stop_mask(const unsigned char* p, bool formfeed) {
+// return, a Ctrl-Z or `extra_stop` (a line feed when no other byte is wanted).
+// Reads 64 bytes.
+inline uint64_t stop_mask(const unsigned char* p, char extra_stop) {
 #if defined(__SSE2__)
   const __m128i lf = _mm_set1_epi8('\n');
   const __m128i cr = _mm_set1_epi8('\r');
   const __m128i z = _mm_set1_epi8(static_cast<char>(ctrl_z));
-  const __m128i ff = _mm_set1_epi8(formfeed ? '\f' : '\n');  // a second line feed when not wanted
+  const __m128i extra = _mm_set1_epi8(extra_stop);
   uint64_t mask = 0;
   for (int i = 0; i < 4; ++i) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
     const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)),
-                                     _mm_or_si128(_mm_cmpeq_epi8(v, z), _mm_cmpeq_epi8(v, ff)));
+                                     _mm_or_si128(_mm_cmpeq_epi8(v, z), _mm_cmpeq_epi8(v, extra)));
     mask |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(hit))) << (16 * i);
   }
   return mask;
@@ -56,7 +60,8 @@ inline uint64_t stop_mask(const unsigned char* p, bool formfeed) {
   uint64_t mask = 0;
   for (size_t i = 0; i < chunk_size; ++i) {
     const unsigned char ch = p[i];
-    if (ch == '\n' || ch == '\r' || ch == ctrl_z || (formfeed && ch == '\f')) mask |= uint64_t{1} << i;
+    if (ch == '\n' || ch == '\r' || ch == ctrl_z || ch == static_cast<unsigned char>(extra_stop))
+      mask |= uint64_t{1} << i;
   }
   return mask;
 #endif
@@ -66,7 +71,7 @@ inline uint64_t stop_mask(const unsigned char* p, bool formfeed) {
 // Reads up to 63 bytes past p + size.
 inline size_t first_stop(const unsigned char* p, size_t size) {
   for (size_t i = 0; i < size; i += chunk_size) {
-    const uint64_t mask = stop_mask(p + i, false);
+    const uint64_t mask = stop_mask(p + i, '\n');
     if (mask != 0) {
       const size_t at = i + static_cast<size_t>(std::countr_zero(mask));
       return at < size ? at : size;
@@ -98,15 +103,6 @@ FileIdentity identity_of_fd(int fd) {
   if (fd < 0 || fstat(fd, &st) != 0) return {};
   return FileIdentity{st.st_dev, st.st_ino, true};
 }
-
-// Opens without waiting: a FIFO with nothing at its other end would otherwise hold
-// the open for good, the screen frozen and no key heard. What follows the open
-// waits again as usual.
-int open_without_waiting(const std::string& path, int flags, mode_t mode = 0) {
-  const int fd = ::open(path.c_str(), flags | O_NONBLOCK, mode);
-  if (fd >= 0) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  return fd;
-}
 }  // namespace
 
 void BlockFree::operator()(void* block) const { std::free(block); }
@@ -123,20 +119,10 @@ DosTextReader::~DosTextReader() { close(); }
 bool DosTextReader::open(const std::string& path, std::string* error) {
   close();
   if (!ensure_block(block_, error)) return false;
-  const int fd = open_without_waiting(path, O_RDONLY | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) {
-    set_error(error, errno);
-    return false;
-  }
   // The input is read twice (sampled, then split), so only a regular file will do:
   // a directory cannot be read, and a FIFO or device would lose what the sample took.
-  struct stat st {};
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    const int err = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-    ::close(fd);
-    if (error != nullptr) *error = err == EISDIR ? std::strerror(err) : "not a regular file";
-    return false;
-  }
+  const int fd = open_regular_file(path, error);
+  if (fd < 0) return false;
   fd_ = fd;
   pos_ = end_ = 0;
   at_end_ = false;
@@ -230,33 +216,35 @@ bool DosTextReader::read_line(std::string_view& line) {
 }
 
 size_t DosTextReader::move_plain_lines(DosAppendWriter& out, std::string_view prefix, const char* padded_prefix,
-                                       size_t max_lines, bool stop_at_formfeed) {
+                                       size_t max_lines, char extra_stop) {
   // The stop bytes of one 64-byte chunk of the block at a time, found in one pass,
   // instead of a search for each line; a line that is not plain (a carriage return,
-  // a Ctrl-Z or a held formfeed before its line feed, more than 131 characters, the
+  // a Ctrl-Z or the stop byte before its line feed, more than 131 characters, the
   // end of the block before its line feed, no room in the writer's block) is left
   // for read_line.
+  const std::span<char> room = out.reserve();
+  if (room.empty()) return 0;
   const unsigned char* const block = block_.get();
   const size_t prefix_size = prefix.size();
   size_t pos = pos_;
-  size_t used = out.used_;
+  size_t used = 0;  // of the room
   size_t moved = 0;
   size_t base = pos & ~(chunk_size - 1);
-  uint64_t mask = stop_mask(block + base, stop_at_formfeed) & (~uint64_t{0} << (pos - base));
+  uint64_t mask = stop_mask(block + base, extra_stop) & (~uint64_t{0} << (pos - base));
   while (moved < max_lines) {
     while (mask == 0) {
       base += chunk_size;
       if (base >= end_ || base - pos >= max_line_length) goto done;
-      mask = stop_mask(block + base, stop_at_formfeed);
+      mask = stop_mask(block + base, extra_stop);
     }
     {
       const size_t stop = base + static_cast<size_t>(std::countr_zero(mask));
       if (block[stop] != '\n') break;
       const size_t take = stop - pos + 1;
-      if (take > max_line_length || prefix_size + take + 1 > block_size - used) break;
+      if (take > max_line_length || prefix_size + take + 1 > room.size() - used) break;
       // Fixed-size copies, over-long by design: what they write past the line is
       // written over by the line's CR LF and what follows; the blocks' slack takes the rest.
-      char* to = out.block_.get() + used;
+      char* to = room.data() + used;
       if (padded_prefix != nullptr)
         std::memcpy(to, padded_prefix, prefix_store);
       else
@@ -274,27 +262,30 @@ size_t DosTextReader::move_plain_lines(DosAppendWriter& out, std::string_view pr
   }
 done:
   pos_ = pos;
-  out.used_ = used;
+  out.commit(used);
   return moved;
 }
 
 CopyResult DosTextReader::copy_lines(DosAppendWriter& out, std::string_view prefix, size_t max_lines,
-                                     bool hold_formfeed_lines) {
+                                     StopByte stop_byte) {
+  // Every line holds a line feed but the last, and the fast move would not stop at it.
+  assert(stop_byte != '\n' && "a line feed is no stop byte");
   CopyResult result;
   // A prefix holding a line feed goes through write(), which makes it CR LF.
-  const bool movable = out.fd_ >= 0 && prefix.find('\n') == std::string_view::npos;
+  const bool movable = prefix.find('\n') == std::string_view::npos;
+  const char extra_stop = stop_byte.value_or('\n');
   char padded[prefix_store] = {};
   const bool short_prefix = prefix.size() <= prefix_store;
   if (short_prefix && !prefix.empty()) std::memcpy(padded, prefix.data(), prefix.size());
   while (result.moved < max_lines) {
-    if (movable && out.write_error_ == 0 && pos_ < end_) {
-      result.moved += move_plain_lines(out, prefix, short_prefix ? padded : nullptr, max_lines - result.moved,
-                                       hold_formfeed_lines);
+    if (movable && pos_ < end_) {
+      result.moved +=
+          move_plain_lines(out, prefix, short_prefix ? padded : nullptr, max_lines - result.moved, extra_stop);
       if (result.moved == max_lines) break;
     }
     std::string_view line;
     if (!read_line(line)) break;
-    if (hold_formfeed_lines && line.find('\f') != std::string_view::npos) {
+    if (stop_byte && line.find(*stop_byte) != std::string_view::npos) {
       result.held = true;
       result.held_line = line;
       break;
@@ -336,6 +327,11 @@ bool DosAppendWriter::open(const std::string& path, std::string* error) {
 }
 
 FileIdentity DosAppendWriter::identity() const { return identity_of_fd(fd_); }
+
+std::span<char> DosAppendWriter::reserve() {
+  if (fd_ < 0 || write_error_ != 0) return {};
+  return {block_.get() + used_, block_size - used_};
+}
 
 void DosAppendWriter::put(const char* data, size_t size) {
   if (size <= block_size - used_) {
@@ -403,40 +399,5 @@ bool DosAppendWriter::close() {
   fd_ = -1;
   return write_error_ == 0;
 }
-
-bool BinaryReader::open(const std::string& path) {
-  close();
-  // Only a regular file: a FIFO would hold the open, and a device such as /dev/zero
-  // would never end.
-  const int fd = open_without_waiting(path, O_RDONLY | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) return false;
-  struct stat st {};
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || (file_ = fdopen(fd, "rb")) == nullptr) ::close(fd);
-  return file_ != nullptr;
-}
-
-void BinaryReader::close() {
-  if (file_ != nullptr) std::fclose(file_);
-  file_ = nullptr;
-}
-
-bool BinaryReader::read_line(std::string& line, size_t max_bytes) {
-  line.clear();
-  if (file_ == nullptr) return false;
-  while (line.size() < max_bytes) {
-    const int ch = std::getc(file_);
-    if (ch == EOF) break;
-    line.push_back(static_cast<char>(ch));
-    if (ch == '\n') break;
-  }
-  return !line.empty();
-}
-
-bool BinaryReader::seek(long offset) {
-  if (file_ == nullptr || offset < 0) return false;
-  return std::fseek(file_, offset, SEEK_SET) == 0;
-}
-
-long BinaryReader::tell() const { return file_ == nullptr ? -1 : std::ftell(file_); }
 
 }  // namespace pagetwin

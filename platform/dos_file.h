@@ -1,4 +1,4 @@
-// DOS-style text files on this system. The reader delivers lines as the design's
+// DOS-style text files on this system. The reader delivers lines as DOS
 // text mode did: carriage returns dropped wherever they stand, Ctrl-Z ends the
 // input, at most 131 characters a line with the line feed counted and kept, longer
 // lines in pieces. Lines are byte strings with a length: a NUL byte is data. The
@@ -9,10 +9,13 @@
 #include <sys/types.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <memory>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+
+// help/ still reaches BinaryReader through this header.
 
 namespace pagetwin {
 
@@ -38,8 +41,13 @@ struct BlockFree {
   void operator()(void* block) const;
 };
 
+// The byte at which copy_lines stops, at the line that holds it; any byte but a line
+// feed, or no_stop_byte.
+using StopByte = std::optional<char>;
+inline constexpr StopByte no_stop_byte = std::nullopt;
+
 // What copy_lines did: the lines it moved, and whether it stopped at a line holding
-// a formfeed, which it left unwritten in `held` (valid until the next read).
+// the stop byte, which it left unwritten in `held` (valid until the next read).
 struct CopyResult {
   size_t moved = 0;
   bool held = false;
@@ -66,18 +74,18 @@ class DosTextReader {
   FileIdentity identity() const;
 
   // Moves up to `max_lines` lines to `out`, each behind `prefix`, exactly as
-  // read_line() followed by out.write(prefix) and out.write(line) would; with
-  // `hold_formfeed_lines` it stops before writing a line that holds a formfeed and
-  // hands that line back. Fewer lines and no held line: the input has ended.
-  CopyResult copy_lines(DosAppendWriter& out, std::string_view prefix, size_t max_lines, bool hold_formfeed_lines);
+  // read_line() followed by out.write(prefix) and out.write(line) would; it stops
+  // before writing a line that holds `stop_byte` and hands that line back. Fewer
+  // lines and no held line: the input has ended.
+  CopyResult copy_lines(DosAppendWriter& out, std::string_view prefix, size_t max_lines, StopByte stop_byte);
 
  private:
   bool refill();
-  // Moves plain lines (whole in the block, no carriage return, no Ctrl-Z, with
-  // `stop_at_formfeed` no formfeed) to `out` until max_lines or the first other
-  // line; gives the count. `padded_prefix`, when not null, is the prefix in 16 bytes.
+  // Moves plain lines (whole in the block, no carriage return, no Ctrl-Z, no
+  // `extra_stop`) to `out` until max_lines or the first other line; gives the count.
+  // `padded_prefix`, when not null, is the prefix in 16 bytes.
   size_t move_plain_lines(DosAppendWriter& out, std::string_view prefix, const char* padded_prefix, size_t max_lines,
-                          bool stop_at_formfeed);
+                          char extra_stop);
 
   int fd_ = -1;
   std::unique_ptr<unsigned char[], BlockFree> block_;
@@ -110,36 +118,22 @@ class DosAppendWriter {
   bool ok() const { return write_error_ == 0; }
   int write_error() const { return write_error_; }
 
+  // Writing into the buffer directly, for the line mover: reserve() gives the
+  // buffer's free room (none when the writer is closed or has failed), the mover
+  // writes lines there with their CR LF already made, and commit(n) adds the room's
+  // first n bytes to what is written. The fixed-size stores of the mover may touch
+  // the block's slack behind the room (see dos_file.cpp).
+  std::span<char> reserve();
+  void commit(size_t size) { used_ += size; }
+
  private:
   void put(const char* data, size_t size);
-  friend class DosTextReader;
 
   int fd_ = -1;
   bool created_ = false;
   std::unique_ptr<char[], BlockFree> block_;
   size_t used_ = 0;
   int write_error_ = 0;
-};
-
-// A file read in binary mode, a line at a time, with positioning: the help files.
-class BinaryReader {
- public:
-  BinaryReader() = default;
-  ~BinaryReader() { close(); }
-  BinaryReader(const BinaryReader&) = delete;
-  BinaryReader& operator=(const BinaryReader&) = delete;
-
-  bool open(const std::string& path);
-  void close();
-  bool is_open() const { return file_ != nullptr; }
-  // At most `max_bytes` bytes, stopping after a line feed; false at the end of the file.
-  bool read_line(std::string& line, size_t max_bytes);
-  // Sets the position; false (and the position unchanged) for a negative offset.
-  bool seek(long offset);
-  long tell() const;
-
- private:
-  std::FILE* file_ = nullptr;
 };
 
 }  // namespace pagetwin

@@ -1,5 +1,9 @@
 #include "platform/key_decode.h"
 
+#include <array>
+#include <iterator>
+#include <string_view>
+
 #define NCURSES_NOMACROS
 #include <curses.h>
 
@@ -17,19 +21,16 @@ struct KeyRow {
   uint16_t word;
 };
 
-constexpr uint16_t scan_only(uint8_t scan) { return static_cast<uint16_t>(scan << 8); }
-
-constexpr KeyRow key_rows[] = {
-    // Keys the program itself reacts to, and their other spellings.
+// Keys with names of their own, and their other spellings.
+constexpr KeyRow named_rows[] = {
+    // Keys the program itself reacts to.
     {27, key::esc}, {'\r', key::enter}, {'\n', key::enter}, {KEY_ENTER, key::enter},
-    {'\t', key::tab}, {KEY_BTAB, scan_only(0x0F)}, {' ', key::space},
+    {'\t', key::tab}, {KEY_BTAB, key::shift_tab}, {' ', key::space},
     {KEY_BACKSPACE, key::backspace}, {127, key::backspace}, {8, key::backspace},
 
-    // Function keys F1..F10 run on from scan code 0x3B; F11 and F12 are the enhanced keyboard's.
-    {KEY_F(1), scan_only(0x3B)}, {KEY_F(2), scan_only(0x3C)}, {KEY_F(3), scan_only(0x3D)},
-    {KEY_F(4), scan_only(0x3E)}, {KEY_F(5), scan_only(0x3F)}, {KEY_F(6), scan_only(0x40)},
-    {KEY_F(7), scan_only(0x41)}, {KEY_F(8), scan_only(0x42)}, {KEY_F(9), scan_only(0x43)},
-    {KEY_F(10), scan_only(0x44)}, {KEY_F(11), scan_only(0x85)}, {KEY_F(12), scan_only(0x86)},
+    {KEY_F(1), key::f1}, {KEY_F(2), key::f2}, {KEY_F(3), key::f3}, {KEY_F(4), key::f4},
+    {KEY_F(5), key::f5}, {KEY_F(6), key::f6}, {KEY_F(7), key::f7}, {KEY_F(8), key::f8},
+    {KEY_F(9), key::f9}, {KEY_F(10), key::f10}, {KEY_F(11), key::f11}, {KEY_F(12), key::f12},
 
     // The cursor block.
     {KEY_UP, key::up}, {KEY_DOWN, key::down}, {KEY_LEFT, key::left}, {KEY_RIGHT, key::right},
@@ -37,45 +38,88 @@ constexpr KeyRow key_rows[] = {
     {KEY_IC, key::ins}, {KEY_DC, key::del},
 
     // The keypad's corners and centre, and the names some terminals give Home and End.
-    {KEY_A1, key::home}, {KEY_A3, key::pgup}, {KEY_B2, scan_only(0x4C)}, {KEY_C1, key::end},
-    {KEY_C3, key::pgdn}, {KEY_BEG, scan_only(0x4C)}, {KEY_FIND, key::home}, {KEY_SELECT, key::end},
-
-    // Control characters: the scan code of the key held with Ctrl, the control code.
-    // 8, 9, 10, 13 and 27 are Backspace, Tab, Enter and Esc above.
-    {1, 0x1E01}, {2, 0x3002}, {3, key::ctrl_c}, {4, 0x2004}, {5, 0x1205}, {6, 0x2106},
-    {7, 0x2207}, {11, 0x250B}, {12, 0x260C}, {14, 0x310E}, {15, 0x180F}, {16, 0x1910},
-    {17, 0x1011}, {18, 0x1312}, {19, 0x1F13}, {20, 0x1414}, {21, 0x1615}, {22, 0x2F16},
-    {23, 0x1117}, {24, 0x2D18}, {25, 0x1519}, {26, 0x2C1A}, {0, 0x0300}, {28, 0x2B1C},
-    {29, 0x1B1D}, {30, 0x071E}, {31, 0x0C1F},
-
-    // Printable characters along the rows of the PC keyboard, unshifted then shifted:
-    // each row's scan codes run on from its first key.
-    {'1', 0x0231}, {'2', 0x0332}, {'3', 0x0433}, {'4', 0x0534}, {'5', 0x0635}, {'6', 0x0736},
-    {'7', 0x0837}, {'8', 0x0938}, {'9', 0x0A39}, {'0', 0x0B30}, {'-', 0x0C2D}, {'=', 0x0D3D},
-    {'!', 0x0221}, {'@', 0x0340}, {'#', 0x0423}, {'$', 0x0524}, {'%', 0x0625}, {'^', 0x075E},
-    {'&', 0x0826}, {'*', 0x092A}, {'(', 0x0A28}, {')', 0x0B29}, {'_', 0x0C5F}, {'+', 0x0D2B},
-    {'q', 0x1071}, {'w', 0x1177}, {'e', 0x1265}, {'r', 0x1372}, {'t', 0x1474}, {'y', 0x1579},
-    {'u', 0x1675}, {'i', 0x1769}, {'o', 0x186F}, {'p', 0x1970}, {'[', 0x1A5B}, {']', 0x1B5D},
-    {'Q', 0x1051}, {'W', 0x1157}, {'E', 0x1245}, {'R', 0x1352}, {'T', 0x1454}, {'Y', 0x1559},
-    {'U', 0x1655}, {'I', 0x1749}, {'O', 0x184F}, {'P', 0x1950}, {'{', 0x1A7B}, {'}', 0x1B7D},
-    {'a', 0x1E61}, {'s', 0x1F73}, {'d', 0x2064}, {'f', 0x2166}, {'g', 0x2267}, {'h', 0x2368},
-    {'j', 0x246A}, {'k', 0x256B}, {'l', 0x266C}, {';', 0x273B}, {'\'', 0x2827}, {'`', 0x2960},
-    {'A', 0x1E41}, {'S', 0x1F53}, {'D', 0x2044}, {'F', 0x2146}, {'G', 0x2247}, {'H', 0x2348},
-    {'J', 0x244A}, {'K', 0x254B}, {'L', 0x264C}, {':', 0x273A}, {'"', 0x2822}, {'~', 0x297E},
-    {'\\', 0x2B5C}, {'z', 0x2C7A}, {'x', 0x2D78}, {'c', 0x2E63}, {'v', 0x2F76}, {'b', 0x3062},
-    {'n', 0x316E}, {'m', 0x326D}, {',', 0x332C}, {'.', 0x342E}, {'/', 0x352F},
-    {'|', 0x2B7C}, {'Z', 0x2C5A}, {'X', 0x2D58}, {'C', 0x2E43}, {'V', 0x2F56}, {'B', 0x3042},
-    {'N', 0x314E}, {'M', 0x324D}, {'<', 0x333C}, {'>', 0x343E}, {'?', 0x353F},
+    {KEY_A1, key::home}, {KEY_A3, key::pgup}, {KEY_B2, key::pad_centre}, {KEY_C1, key::end},
+    {KEY_C3, key::pgdn}, {KEY_BEG, key::pad_centre}, {KEY_FIND, key::home}, {KEY_SELECT, key::end},
 };
 
-// Every character below 0x80 has exactly one row, and a character's row carries that
-// character as its character code.
+// The PC keyboard's rows of character keys, unshifted and shifted, from the row's
+// first key on: along a row the scan codes run on.
+struct KeyboardRow {
+  uint16_t first_key;
+  std::string_view unshifted, shifted;
+};
+constexpr KeyboardRow keyboard_rows[] = {
+    {key::digit_1, "1234567890-=", "!@#$%^&*()_+"},
+    {key::q, "qwertyuiop[]", "QWERTYUIOP{}"},
+    {key::a, "asdfghjkl;'`", "ASDFGHJKL:\"~"},
+    {key::backslash, "\\zxcvbnm,./", "|ZXCVBNM<>?"},
+};
+
+// Each row begins with its first key and has a shifted character for every key.
+constexpr bool rows_are_whole() {
+  for (const KeyboardRow& row : keyboard_rows)
+    if (row.shifted.size() != row.unshifted.size() ||
+        static_cast<unsigned char>(row.unshifted[0]) != char_code(row.first_key))
+      return false;
+  return true;
+}
+static_assert(rows_are_whole());
+
+constexpr uint16_t key_word(size_t scan, uint32_t ch) { return static_cast<uint16_t>(scan << 8 | ch); }
+
+// The key word of printable character `ch` from the keyboard rows; no_pc_key when
+// no key types it.
+constexpr uint16_t typed_key(uint32_t ch) {
+  for (const KeyboardRow& row : keyboard_rows)
+    for (size_t place = 0; place < row.unshifted.size(); ++place)
+      if (static_cast<unsigned char>(row.unshifted[place]) == ch ||
+          static_cast<unsigned char>(row.shifted[place]) == ch)
+        return key_word(scan_code(row.first_key) + place, ch);
+  return no_pc_key;
+}
+
+constexpr bool has_named_row(uint32_t input) {
+  for (const KeyRow& row : named_rows)
+    if (row.input == input) return true;
+  return false;
+}
+
+constexpr size_t unnamed_control_count() {
+  size_t count = 0;
+  for (uint32_t ch = 0; ch < 0x20; ++ch) count += has_named_row(ch) ? 0 : 1;
+  return count;
+}
+
+constexpr uint32_t first_printable = 0x21, end_of_printables = 0x7F;  // the space has a name
+
+// The whole table: the named keys, every printable character, and every control
+// character that is not a named key, as the key that types the character 0x40 above
+// it held with Ctrl (Ctrl-A is the A key, Ctrl-@ the 2 key, Ctrl-^ the 6 key).
+constexpr auto key_rows = [] {
+  std::array<KeyRow, std::size(named_rows) + (end_of_printables - first_printable) + unnamed_control_count()> rows{};
+  size_t n = 0;
+  for (const KeyRow& row : named_rows) rows[n++] = row;
+  for (uint32_t ch = first_printable; ch < end_of_printables; ++ch) rows[n++] = {ch, typed_key(ch)};
+  for (uint32_t ch = 0; ch < 0x20; ++ch)
+    if (!has_named_row(ch)) rows[n++] = {ch, key_word(scan_code(typed_key(ch | 0x40)), ch)};
+  return rows;
+}();
+
+constexpr uint16_t table_word(uint32_t input) {
+  for (const KeyRow& row : key_rows)
+    if (row.input == input) return row.word;
+  return no_pc_key;
+}
+
+// Every character below 0x80 has exactly one row, with a scan code, and a printable
+// character's row carries that character as its character code.
 constexpr bool every_character_once() {
   for (uint32_t ch = 0; ch < 0x80; ++ch) {
     int rows = 0;
     for (const KeyRow& row : key_rows)
       if (row.input == ch) {
         ++rows;
+        if (scan_code(row.word) == 0) return false;
         if (ch >= 0x20 && ch < 0x7F && char_code(row.word) != ch) return false;
       }
     if (rows != 1) return false;
@@ -83,6 +127,7 @@ constexpr bool every_character_once() {
   return true;
 }
 static_assert(every_character_once());
+static_assert(table_word(3) == key::ctrl_c, "Ctrl-C is the C key held with Ctrl");
 static_assert(KEY_MIN > 0xFF, "curses key codes never meet a character row");
 
 }  // namespace
@@ -92,9 +137,13 @@ uint16_t decode_key(TerminalKey key) {
     const int byte = cp437_from_unicode(key.code);
     return byte < 0 ? no_pc_key : static_cast<uint16_t>(byte);
   }
-  for (const KeyRow& row : key_rows)
-    if (row.input == key.code) return row.word;
-  return no_pc_key;
+  return table_word(key.code);
+}
+
+EscOrAlt decode_esc_or_alt(std::optional<TerminalKey> next) {
+  if (next && !next->function_key && next->code >= 0x20 && next->code < 0x7F)
+    return {key_word(scan_code(decode_key(*next)), 0), true};  // the scan code alone
+  return {key::esc, false};
 }
 
 }  // namespace pagetwin

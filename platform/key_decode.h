@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 namespace pagetwin {
 
@@ -18,5 +19,17 @@ inline constexpr uint16_t no_pc_key = 0;
 // The PC key word for `key`. Characters beyond ASCII that code page 437 has come with
 // scan code 0 and their code page 437 byte, as typed on the PC's numeric pad.
 uint16_t decode_key(TerminalKey key);
+
+// What an Esc from the terminal stands for, given the key that came right behind it.
+struct EscOrAlt {
+  uint16_t word;    // key::esc, or the key word of a key held with Alt
+  bool takes_next;  // the key behind is part of this one; otherwise it is a key of its own
+};
+
+// A key held with Alt comes as ESC and the key at once, and a printable character
+// right behind an ESC is read so. The PC gives Alt with a key as that key's scan
+// code alone, which nothing here acts on; it must not read as Esc, which would end
+// a pause or the page writing. `next` is the key waiting behind the ESC, if any.
+EscOrAlt decode_esc_or_alt(std::optional<TerminalKey> next);
 
 }  // namespace pagetwin

@@ -1,4 +1,4 @@
-// The machine the program runs on: what the PC's BIOS gave the design (keyboard,
+// The machine the program runs on: what the PC's BIOS gave the program (keyboard,
 // timer tick, bell, cursor, screen blanking, display kind) and nothing more, over
 // the video memory. Two machines implement it: the terminal that users get and the
 // scripted machine that tests drive.
@@ -29,19 +29,36 @@ inline constexpr uint16_t ctrl_c = 0x2E03;
 inline constexpr uint16_t space = 0x3920;
 inline constexpr uint16_t backspace = 0x0E08;
 inline constexpr uint16_t tab = 0x0F09;
+inline constexpr uint16_t shift_tab = 0x0F00;
+// F1..F10 run on from scan code 0x3B; F11 and F12 are the enhanced keyboard's.
 inline constexpr uint16_t f1 = 0x3B00;
 inline constexpr uint16_t f2 = 0x3C00;
+inline constexpr uint16_t f3 = 0x3D00;
+inline constexpr uint16_t f4 = 0x3E00;
+inline constexpr uint16_t f5 = 0x3F00;
+inline constexpr uint16_t f6 = 0x4000;
+inline constexpr uint16_t f7 = 0x4100;
+inline constexpr uint16_t f8 = 0x4200;
+inline constexpr uint16_t f9 = 0x4300;
 inline constexpr uint16_t f10 = 0x4400;
+inline constexpr uint16_t f11 = 0x8500;
+inline constexpr uint16_t f12 = 0x8600;
 inline constexpr uint16_t home = 0x4700;
 inline constexpr uint16_t up = 0x4800;
 inline constexpr uint16_t pgup = 0x4900;
 inline constexpr uint16_t left = 0x4B00;
+inline constexpr uint16_t pad_centre = 0x4C00;  // the numeric pad's 5 without Num Lock
 inline constexpr uint16_t right = 0x4D00;
 inline constexpr uint16_t end = 0x4F00;
 inline constexpr uint16_t down = 0x5000;
 inline constexpr uint16_t pgdn = 0x5100;
 inline constexpr uint16_t ins = 0x5200;
 inline constexpr uint16_t del = 0x5300;
+// The first keys of the character rows; along a row the scan codes run on.
+inline constexpr uint16_t digit_1 = 0x0231;
+inline constexpr uint16_t q = 0x1071;
+inline constexpr uint16_t a = 0x1E61;
+inline constexpr uint16_t backslash = 0x2B5C;
 }  // namespace key
 
 inline constexpr int display_monochrome = 7;

@@ -3,10 +3,10 @@
 // the video memory with it and hands curses only the cells that changed (or, with
 // output method 0, every cell and a full repaint). Keys are decoded into a queue of
 // PC key words that key_waiting() answers from, reading the terminal at most once a
-// millisecond; the tick word is derived from the monotonic clock.
+// millisecond; the tick word is derived from the monotonic clock. Signals reach it
+// through the signal trap, and attribute bytes are turned into looks by attribute_look.
 #include "platform/terminal_machine.h"
 
-#include <fcntl.h>
 #include <langinfo.h>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -15,23 +15,23 @@
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <clocale>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <deque>
-#include <iterator>
+#include <optional>
 #include <string>
 
 #define NCURSES_WIDECHAR 1
 #define NCURSES_NOMACROS
 #include <curses.h>
 
+#include "platform/attribute_look.h"
 #include "platform/cp437.h"
 #include "platform/key_decode.h"
+#include "platform/signal_trap.h"
 
 // From <term.h>, which is not included: it defines a macro for every capability
 // name (bell, lines, tab, ...), and those names are ordinary words here.
@@ -60,28 +60,10 @@ constexpr size_t key_queue_limit = 15;
 // Milliseconds a lone Esc is waited on for the rest of an escape sequence.
 constexpr int escape_delay_ms = 25;
 
-constexpr uint8_t plain_attr = 0x07;  // light grey on black: the PC's ordinary text
-
-// PC colour number (black, blue, green, cyan, red, magenta, brown, light grey) to curses.
-constexpr short curses_colour[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
-                                    COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
-
 int64_t monotonic_ns() {
   timespec ts;
   clock_gettime(CLOCK_MONOTONIC, &ts);
   return static_cast<int64_t>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
-}
-
-// Writes everything, retrying after signals; gives up on any other error, so a
-// terminal that has gone away (EIO) costs nothing.
-void write_all(int fd, const char* data, size_t size) {
-  while (size > 0) {
-    const ssize_t n = write(fd, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    data += n;
-    size -= static_cast<size_t>(n);
-  }
 }
 
 // tigetstr() answers null for a capability the terminal lacks and -1 for a name
@@ -131,62 +113,6 @@ void append_utf8(std::string& out, char32_t ch) {
   }
 }
 
-// What signal handlers may touch: process-wide by nature, so it lives here and not
-// in the machine. Only one terminal machine is open at a time.
-volatile sig_atomic_t pending_exit_signal = 0;
-volatile sig_atomic_t window_resized = 0;
-int wake_fd = -1;  // write end of the self-pipe that ends a wait in poll()
-// For a crash: the terminal's modes as they were, and the escape text that resets
-// colours, shows the cursor, ends keypad mode and leaves the alternate screen.
-int crash_tty_fd = -1;
-termios crash_tty_modes;
-char crash_text[256];
-size_t crash_text_size = 0;
-
-// Makes a wait in poll() return; keeps errno for the code the signal interrupted.
-void wake_poll() {
-  const int saved = errno;
-  if (wake_fd >= 0) {
-    const char byte = 0;
-    [[maybe_unused]] const ssize_t n = write(wake_fd, &byte, 1);
-  }
-  errno = saved;
-}
-
-void on_exit_signal(int sig) {
-  pending_exit_signal = sig;
-  wake_poll();
-}
-
-void on_resize_signal(int) {
-  window_resized = 1;
-  wake_poll();
-}
-
-// Async-signal-safe calls only: the terminal is put back, then the signal is raised
-// again with its default action (the handler was reset on entry).
-void on_crash_signal(int sig) {
-  if (crash_tty_fd >= 0) {
-    tcsetattr(crash_tty_fd, TCSANOW, &crash_tty_modes);
-    write_all(crash_tty_fd, crash_text, crash_text_size);
-  }
-  raise(sig);
-}
-
-// Every signal whose default action ends the process is caught: those sent to end the
-// program unwind it as SIGTERM does; those of a fault put the terminal back and end it.
-constexpr int exit_signals[] = {SIGTERM, SIGHUP, SIGINT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF};
-constexpr int crash_signals[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGQUIT, SIGXCPU, SIGSYS, SIGTRAP};
-constexpr int other_signals[] = {SIGWINCH, SIGPIPE};
-constexpr size_t handled_signal_count = std::size(exit_signals) + std::size(crash_signals) + std::size(other_signals);
-
-// How one attribute byte is shown on this terminal.
-struct Look {
-  short fg = -1, bg = -1;  // curses colour numbers; -1 on a terminal without colour
-  bool bold = false;
-  bool reverse = false;
-};
-
 }  // namespace
 
 struct TerminalMachine::State {
@@ -194,11 +120,10 @@ struct TerminalMachine::State {
   int in_fd = STDIN_FILENO;
   int out_fd = STDOUT_FILENO;
   termios tty_before{};
-  std::array<struct sigaction, handled_signal_count> previous_actions{};
-  int wake_pipe[2] = {-1, -1};
+  SignalTrap trap;
 
   bool unicode = false;  // the locale is UTF-8
-  int colours = 0;       // 0 (none), 8, or 16 when bright colours exist
+  ColourDepth colours = ColourDepth::none;
   bool user_screen_back = false;
 
   // The last frame: what the terminal shows.
@@ -223,44 +148,26 @@ namespace {
 
 using State = TerminalMachine::State;
 
-Look look_of(const State& s, uint8_t attr) {
-  const bool bright = (attr & 0x08) != 0;
-  const int fg = attr & 0x07, bg = (attr >> 4) & 0x07;
-  Look look;
-  if (s.colours == 0) {
-    // As a monochrome adapter shows it: a light grey background is reverse video.
-    look.bold = bright;
-    look.reverse = bg == 7;
-    return look;
-  }
-  look.fg = curses_colour[fg];
-  look.bg = curses_colour[bg];
-  if (bright && s.colours >= 16)
-    look.fg = static_cast<short>(look.fg + 8);
-  else
-    look.bold = bright;
-  return look;
-}
-
 // The colour pair for the look's colours, made the first time it is needed. When the
 // terminal runs out of pairs, a pair with the same background stands in.
 short pair_for(State& s, const Look& look) {
   if (look.fg < 0) return 0;
-  const size_t index = static_cast<size_t>(look.bg) * 16 + static_cast<size_t>(look.fg);
+  const size_t row = static_cast<size_t>(look.bg) * 16;  // the pairs with this background
+  const size_t index = row + static_cast<size_t>(look.fg);
   if (s.pairs[index] != 0) return s.pairs[index];
   if (s.next_pair < COLOR_PAIRS && init_pair(s.next_pair, look.fg, look.bg) == OK) {
     s.pairs[index] = s.next_pair++;
     return s.pairs[index];
   }
   for (size_t fg = 0; fg < 16; ++fg)
-    if (s.pairs[look.bg * 16 + fg] != 0) return s.pairs[look.bg * 16 + fg];
+    if (s.pairs[row + fg] != 0) return s.pairs[row + fg];
   return 0;
 }
 
 // Puts one cell into curses' picture of the screen.
 void put_cell(State& s, int row, int col, Cell cell) {
   if (row >= LINES || col >= COLS) return;
-  const Look look = look_of(s, cell.attr);
+  const Look look = look_of(cell.attr, s.colours);
   const short pair = pair_for(s, look);
   const attr_t attrs = (look.bold ? A_BOLD : A_NORMAL) | (look.reverse ? A_REVERSE : A_NORMAL);
   if (s.unicode) {
@@ -272,7 +179,7 @@ void put_cell(State& s, int row, int col, Cell cell) {
     const Cp437Fallback fallback = cp437_fallback(cell.ch);
     const chtype glyph = fallback.line_drawing != 0 ? NCURSES_ACS(fallback.line_drawing)
                                                     : static_cast<chtype>(static_cast<unsigned char>(fallback.ascii));
-    mvwaddch(stdscr, row, col, glyph | attrs | COLOR_PAIR(pair));
+    mvwaddch(stdscr, row, col, glyph | attrs | static_cast<chtype>(COLOR_PAIR(pair)));
   }
 }
 
@@ -280,25 +187,11 @@ void put_cell(State& s, int row, int col, Cell cell) {
 std::string sgr_text(const State& s, uint8_t attr) {
   std::string out = capability("sgr0");
   if (attr == plain_attr) return out;
-  const Look look = look_of(s, attr);
+  const Look look = look_of(attr, s.colours);
   if (look.bold) out += capability("bold");
   if (look.reverse) out += capability("rev");
   if (look.fg >= 0) out += capability("setaf", look.fg) + capability("setab", look.bg);
   return out;
-}
-
-// Puts the signals back as they were before the terminal was opened.
-void give_back_signals(State& s) {
-  crash_tty_fd = -1;
-  size_t slot = 0;
-  for (int sig : exit_signals) sigaction(sig, &s.previous_actions[slot++], nullptr);
-  for (int sig : crash_signals) sigaction(sig, &s.previous_actions[slot++], nullptr);
-  for (int sig : other_signals) sigaction(sig, &s.previous_actions[slot++], nullptr);
-  wake_fd = -1;
-  for (int& fd : s.wake_pipe) {
-    if (fd >= 0) ::close(fd);
-    fd = -1;
-  }
 }
 
 // The refusal for a terminal type that cannot be driven, or empty when it can. Loads
@@ -353,36 +246,11 @@ std::unique_ptr<TerminalMachine> TerminalMachine::open(std::string* refusal) {
 bool TerminalMachine::start(const char* term) {
   State& s = *state_;
   tcgetattr(s.out_fd, &s.tty_before);
-  if (pipe2(s.wake_pipe, O_NONBLOCK | O_CLOEXEC) != 0) return false;
-  pending_exit_signal = 0;
-  window_resized = 0;
-  wake_fd = s.wake_pipe[1];
-  crash_tty_fd = -1;
-  crash_tty_modes = s.tty_before;
-
-  // Installed before curses starts, so that curses leaves these signals to us.
-  size_t slot = 0;
-  auto install = [&](int sig, void (*handler)(int), int flags) {
-    struct sigaction action {};
-    action.sa_handler = handler;
-    action.sa_flags = flags;
-    sigemptyset(&action.sa_mask);
-    sigaction(sig, &action, &s.previous_actions[slot++]);
-  };
-  for (int sig : exit_signals) install(sig, on_exit_signal, 0);
-  // The crash handler runs on a stack of its own, so that it runs after a stack overflow too.
-  static char crash_stack[64 * 1024];
-  stack_t alternate{};
-  alternate.ss_sp = crash_stack;
-  alternate.ss_size = sizeof crash_stack;
-  sigaltstack(&alternate, nullptr);
-  for (int sig : crash_signals) install(sig, on_crash_signal, SA_RESETHAND | SA_NODEFER | SA_ONSTACK);
-  // A write to a terminal that went away must fail, not end the program.
-  for (int sig : other_signals) install(sig, sig == SIGWINCH ? on_resize_signal : SIG_IGN, 0);
+  if (!s.trap.install()) return false;
 
   s.screen = newterm(term, stdout, stdin);
   if (s.screen == nullptr) {
-    give_back_signals(s);
+    s.trap.remove();
     return false;
   }
   raw();
@@ -390,13 +258,11 @@ bool TerminalMachine::start(const char* term) {
   keypad(stdscr, TRUE);
   nodelay(stdscr, TRUE);
   set_escdelay(escape_delay_ms);
-  if (has_colors() && start_color() == OK && COLORS >= 8) s.colours = COLORS >= 16 ? 16 : 8;
+  if (has_colors() && start_color() == OK) s.colours = colour_depth(COLORS);
   s.unicode = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
 
   const std::string leave = capability("sgr0") + capability("cnorm") + capability("rmkx") + capability("rmcup");
-  crash_text_size = std::min(leave.size(), sizeof crash_text);
-  std::memcpy(crash_text, leave.data(), crash_text_size);
-  crash_tty_fd = s.out_fd;
+  s.trap.arm_crash_restore(s.out_fd, s.tty_before, leave);
 
   s.start_ns = monotonic_ns();
   return true;
@@ -417,7 +283,7 @@ void TerminalMachine::close() {
   delscreen(s.screen);
   s.screen = nullptr;
   tcsetattr(s.out_fd, TCSADRAIN, &s.tty_before);
-  give_back_signals(s);
+  s.trap.remove();
 }
 
 // The program ended without giving the user's screen back (ESC while pages were
@@ -441,7 +307,7 @@ void TerminalMachine::leave_last_screen() {
     if (end == 0) continue;
     last_used_row = r;
     out += capability("cup", r, 0);
-    int attr = plain_attr;
+    uint8_t attr = plain_attr;
     for (int c = 0; c < end; ++c) {
       const Cell cell = video_.at(r, c);
       if (cell.attr != attr) {
@@ -482,7 +348,7 @@ void TerminalMachine::present() {
   for (int r = 0; r < VideoMemory::rows; ++r)
     for (int c = 0; c < VideoMemory::cols; ++c) {
       const Cell cell = video_.at(r, c);
-      Cell& sent = s.frame[r * VideoMemory::cols + c];
+      Cell& sent = s.frame[VideoMemory::index(r, c)];
       if (full || cell != sent) put_cell(s, r, c, cell);
       sent = cell;
     }
@@ -518,14 +384,10 @@ void TerminalMachine::redraw_after_resize() {
 // Reacts to what the signal handlers noted: a resize redraws; SIGTERM, SIGHUP or
 // SIGINT ends the program as the kit's shut-down would, giving the user's screen back.
 void TerminalMachine::handle_signals() {
-  if (window_resized) {
-    window_resized = 0;
-    redraw_after_resize();
-  }
-  if (pending_exit_signal) {
-    const int sig = pending_exit_signal;
-    pending_exit_signal = 0;
-    state_->user_screen_back = true;
+  State& s = *state_;
+  if (s.trap.take_resize()) redraw_after_resize();
+  if (const int sig = s.trap.take_exit_signal()) {
+    s.user_screen_back = true;
     exit_program(128 + sig);
   }
 }
@@ -543,17 +405,19 @@ void TerminalMachine::read_terminal() {
     }
     uint16_t word = decode_key({kind == KEY_CODE_YES, static_cast<uint32_t>(code)});
     if (word == key::esc) {
-      // A key held with Alt comes as ESC and the key at once. The PC gives Alt with a
-      // key as that key's scan code alone, which nothing here acts on; it must not
-      // read as ESC, which would end a pause or the page writing.
+      // Esc or a key held with Alt: that depends on the key right behind it, which
+      // goes back to curses when it is a key of its own.
       wint_t next;
       const int next_kind = wget_wch(stdscr, &next);
-      if (next_kind == OK && next >= 0x20 && next < 0x7F) {
-        word = decode_key({false, static_cast<uint32_t>(next)}) & 0xFF00;
-      } else if (next_kind == KEY_CODE_YES) {
-        ungetch(static_cast<int>(next));
-      } else if (next_kind == OK) {
-        unget_wch(static_cast<wchar_t>(next));
+      std::optional<TerminalKey> behind;
+      if (next_kind != ERR) behind = TerminalKey{next_kind == KEY_CODE_YES, static_cast<uint32_t>(next)};
+      const EscOrAlt read = decode_esc_or_alt(behind);
+      word = read.word;
+      if (behind && !read.takes_next) {
+        if (behind->function_key)
+          ungetch(static_cast<int>(next));
+        else
+          unget_wch(static_cast<wchar_t>(next));
       }
     }
     if (word != no_pc_key && s.keys.size() < key_queue_limit) s.keys.push_back(word);
@@ -564,22 +428,18 @@ void TerminalMachine::read_terminal() {
 // passed (-1: no limit); then takes what came. A terminal that hung up counts as SIGHUP.
 void TerminalMachine::wait_for_terminal(int timeout_ms) {
   State& s = *state_;
-  pollfd fds[2] = {{s.in_fd, POLLIN, 0}, {s.wake_pipe[0], POLLIN, 0}};
+  pollfd fds[2] = {{s.in_fd, POLLIN, 0}, {s.trap.wake_fd(), POLLIN, 0}};
   if (poll(fds, 2, timeout_ms) < 0) return;  // EINTR: the caller looks at the signals
-  if (fds[1].revents & POLLIN) {
-    char drain[64];
-    while (read(s.wake_pipe[0], drain, sizeof drain) > 0) {
-    }
-  }
+  if (fds[1].revents & POLLIN) s.trap.drain_wake();
   if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
-    if (!pending_exit_signal) pending_exit_signal = SIGHUP;
+    s.trap.note_hangup();
     return;
   }
   if (fds[0].revents & POLLIN) read_terminal();
 }
 
 void TerminalMachine::check_interrupt() {
-  if (pending_exit_signal) handle_signals();
+  if (state_->trap.exit_signal() != 0) handle_signals();
 }
 
 bool TerminalMachine::key_waiting() {
@@ -636,7 +496,9 @@ void TerminalMachine::idle() {
 
 void TerminalMachine::bell() { beep(); }
 
-int TerminalMachine::display_kind() const { return state_->colours == 0 ? display_monochrome : display_colour; }
+int TerminalMachine::display_kind() const {
+  return state_->colours == ColourDepth::none ? display_monochrome : display_colour;
+}
 
 void TerminalMachine::set_output_method(int method) {
   Machine::set_output_method(method);

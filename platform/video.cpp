@@ -5,7 +5,7 @@ namespace pagetwin {
 void VideoMemory::blank(int top, int left, int bottom, int right, uint8_t attr) {
   for (int r = top; r <= bottom; ++r)
     for (int c = left; c <= right; ++c)
-      if (inside(r, c)) at(r, c) = Cell{' ', attr};
+      put(r, c, Cell{' ', attr});
 }
 
 }  // namespace pagetwin

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace pagetwin {
@@ -27,9 +28,17 @@ struct VideoMemory {
   std::array<Cell, rows * cols> cells{};
   HardwareCursor cursor;
 
-  Cell& at(int row, int col) { return cells[row * cols + col]; }
-  const Cell& at(int row, int col) const { return cells[row * cols + col]; }
+  // The place of the cell at (row, col), which must be inside, in `cells`.
+  static size_t index(int row, int col) { return static_cast<size_t>(row * cols + col); }
+  Cell& at(int row, int col) { return cells[index(row, col)]; }
+  const Cell& at(int row, int col) const { return cells[index(row, col)]; }
   static bool inside(int row, int col) { return row >= 0 && row < rows && col >= 0 && col < cols; }
+
+  // Writes one cell; a cell off the screen is not written. Every drawing ends here,
+  // since a window may reach past the screen's edge.
+  void put(int row, int col, Cell cell) {
+    if (inside(row, col)) at(row, col) = cell;
+  }
 
   // Blanks the rectangle to spaces in `attr`, as the BIOS scroll service does with a count of 0.
   void blank(int top, int left, int bottom, int right, uint8_t attr);

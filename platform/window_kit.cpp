@@ -10,15 +10,24 @@
 namespace pagetwin {
 
 namespace {
-constexpr uint32_t live_mark = 0x50574B54;  // written into every live window record
 constexpr int max_display_page = 4;
+
+// Calls `visit(screen_row, screen_col, index)` for each cell of the window's outer
+// rectangle that lies on the screen; `index` is the cell's place in `covered`.
+template <typename Visit>
+void each_covered_cell(const Window& w, Visit visit) {
+  size_t index = 0;
+  for (int r = 0; r < w.outer_height(); ++r)
+    for (int c = 0; c < w.outer_width(); ++c, ++index)
+      if (VideoMemory::inside(w.row + r, w.col + c)) visit(w.row + r, w.col + c, index);
+}
 }  // namespace
 
+// Only the address counts: a copy of a live record elsewhere, a closed window or a
+// null handle is not on the stack.
 bool WindowKit::valid(WindowHandle w) const {
   if (w == nullptr) return false;
-  for (const auto& open : stack_)
-    if (open.get() == w) return w->mark == live_mark;
-  return false;
+  return std::any_of(stack_.begin(), stack_.end(), [w](const auto& open) { return open.get() == w; });
 }
 
 void WindowKit::bad_handle(const char* operation) {
@@ -54,18 +63,15 @@ WindowHandle WindowKit::wn_open(uint16_t flags, int row, int col, int width, int
     w->width = width;
     w->height = height;
     w->bordered = bordered;
-    w->covered.resize(static_cast<size_t>(w->outer_width()) * w->outer_height());
+    w->covered.resize(static_cast<size_t>(w->outer_width()) * static_cast<size_t>(w->outer_height()));
   } catch (const std::bad_alloc&) {
     return nullptr;
   }
-  w->mark = live_mark;
   w->window_attr = window_attr;
   w->border_attr = border_attr;
 
   VideoMemory& video = machine_.video();
-  for (int r = 0; r < w->outer_height(); ++r)
-    for (int c = 0; c < w->outer_width(); ++c)
-      if (VideoMemory::inside(row + r, col + c)) w->covered[r * w->outer_width() + c] = video.at(row + r, col + c);
+  each_covered_cell(*w, [&](int r, int c, size_t i) { w->covered[i] = video.at(r, c); });
   w->cursor_before = video.cursor;
 
   if (exploding) explode(*w);
@@ -83,9 +89,7 @@ void WindowKit::draw_border(const Window& w) {
   const int top = w.row, bottom = w.row + w.outer_height() - 1;
   const int left = w.col, right = w.col + w.outer_width() - 1;
   const auto attr = static_cast<uint8_t>(w.border_attr);
-  auto put = [&](int r, int c, uint8_t ch) {
-    if (VideoMemory::inside(r, c)) video.at(r, c) = Cell{ch, attr};
-  };
+  auto put = [&](int r, int c, uint8_t ch) { video.put(r, c, Cell{ch, attr}); };
   for (int c = left + 1; c < right; ++c) {
     put(top, c, box::horizontal);
     put(bottom, c, box::horizontal);
@@ -120,9 +124,10 @@ void WindowKit::explode(const Window& w) {
     l = std::max(l - 3, left);
     r = std::min(r + 3, right);
     video.blank(t + 1, l + 1, b - 1, r - 1, static_cast<uint8_t>(w.window_attr));
+    const Cell side{box::vertical, static_cast<uint8_t>(w.border_attr)};
     for (int row = t; row <= b; ++row) {
-      if (VideoMemory::inside(row, l)) video.at(row, l) = Cell{box::vertical, static_cast<uint8_t>(w.border_attr)};
-      if (VideoMemory::inside(row, r)) video.at(row, r) = Cell{box::vertical, static_cast<uint8_t>(w.border_attr)};
+      video.put(row, l, side);
+      video.put(row, r, side);
     }
     machine_.animation_step();
   }
@@ -132,11 +137,8 @@ int WindowKit::wn_close(WindowHandle w) {
   if (!valid(w)) bad_handle("wn_close");
   assert(w == stack_.back().get() && "windows are closed last-opened-first");
   VideoMemory& video = machine_.video();
-  for (int r = 0; r < w->outer_height(); ++r)
-    for (int c = 0; c < w->outer_width(); ++c)
-      if (VideoMemory::inside(w->row + r, w->col + c)) video.at(w->row + r, w->col + c) = w->covered[r * w->outer_width() + c];
+  each_covered_cell(*w, [&](int r, int c, size_t i) { video.put(r, c, w->covered[i]); });
   video.cursor = w->cursor_before;
-  w->mark = 0;
   stack_.erase(std::find_if(stack_.begin(), stack_.end(), [w](const auto& p) { return p.get() == w; }));
   machine_.screen_changed();
   return 1;
@@ -148,10 +150,9 @@ int WindowKit::wn_title(WindowHandle w, std::string_view text) {
   const int length = static_cast<int>(text.size());
   if (length > outer) return 0;
   VideoMemory& video = machine_.video();
-  const int first = w->col + outer / 2 - length / 2;
-  for (int i = 0; i < length; ++i)
-    if (VideoMemory::inside(w->row, first + i))
-      video.at(w->row, first + i) = Cell{static_cast<uint8_t>(text[i]), static_cast<uint8_t>(w->border_attr)};
+  const auto attr = static_cast<uint8_t>(w->border_attr);
+  int col = w->col + outer / 2 - length / 2;
+  for (const char ch : text) video.put(w->row, col++, Cell{static_cast<uint8_t>(ch), attr});
   video.cursor.shown = false;
   machine_.screen_changed();
   return 1;
@@ -161,11 +162,9 @@ void WindowKit::put_text(Window& w, int row, int col, std::string_view text, uin
   VideoMemory& video = machine_.video();
   if (row >= 0 && row < w.height && col >= 0) {
     const int room = std::max(0, w.width - col);
-    const int count = std::min(room, static_cast<int>(text.size()));
-    for (int i = 0; i < count; ++i) {
-      const int r = w.inside_top() + row, c = w.inside_left() + col + i;
-      if (VideoMemory::inside(r, c)) video.at(r, c) = Cell{static_cast<uint8_t>(text[i]), static_cast<uint8_t>(attr)};
-    }
+    int screen_col = w.inside_left() + col;
+    for (const char ch : text.substr(0, static_cast<size_t>(room)))
+      video.put(w.inside_top() + row, screen_col++, Cell{static_cast<uint8_t>(ch), static_cast<uint8_t>(attr)});
   }
   w.cur_row = row;
   w.cur_col = std::min(col + static_cast<int>(text.size()), w.width);
@@ -197,17 +196,10 @@ int WindowKit::wn_printf(WindowHandle w, const char* format, ...) {
   VideoMemory& video = machine_.video();
   auto new_row = [&] {
     w->cur_col = 0;
-    if (w->cur_row + 1 < w->height) {
+    if (w->cur_row + 1 < w->height)
       ++w->cur_row;
-      return;
-    }
-    // On the last inside row the inside scrolls up one row instead.
-    for (int r = 0; r + 1 < w->height; ++r)
-      for (int c = 0; c < w->width; ++c) {
-        const int row = w->inside_top() + r, col = w->inside_left() + c;
-        if (VideoMemory::inside(row + 1, col)) video.at(row, col) = video.at(row + 1, col);
-      }
-    fill_inside(*w, w->height - 1, w->height - 1);
+    else
+      scroll_up(*w);  // on the last inside row the inside scrolls up one row instead
   };
   for (const char* p = text; *p != '\0'; ++p) {
     const auto ch = static_cast<uint8_t>(*p);
@@ -221,9 +213,8 @@ int WindowKit::wn_printf(WindowHandle w, const char* format, ...) {
         new_row();
       }
       if (w->cur_row < w->height && w->cur_col < w->width) {
-        // A window may reach past the screen's edge; what lies beyond is not drawn.
-        const int row = w->inside_top() + w->cur_row, col = w->inside_left() + w->cur_col;
-        if (VideoMemory::inside(row, col)) video.at(row, col) = Cell{ch, static_cast<uint8_t>(w->window_attr)};
+        video.put(w->inside_top() + w->cur_row, w->inside_left() + w->cur_col,
+                  Cell{ch, static_cast<uint8_t>(w->window_attr)});
         ++w->cur_col;
       }
     }
@@ -231,6 +222,17 @@ int WindowKit::wn_printf(WindowHandle w, const char* format, ...) {
   follow_cursor(*w);
   machine_.screen_changed();
   return 1;
+}
+
+// Moves the inside's rows up one, the top row lost, and clears the bottom row.
+void WindowKit::scroll_up(const Window& w) {
+  VideoMemory& video = machine_.video();
+  for (int r = 0; r + 1 < w.height; ++r)
+    for (int c = 0; c < w.width; ++c) {
+      const int row = w.inside_top() + r, col = w.inside_left() + c;
+      if (VideoMemory::inside(row + 1, col)) video.put(row, col, video.at(row + 1, col));
+    }
+  fill_inside(w, w.height - 1, w.height - 1);
 }
 
 int WindowKit::wn_clr(WindowHandle w) {

@@ -22,8 +22,9 @@ inline constexpr uint8_t top_left = 201, top_right = 187, bottom_left = 200, bot
 inline constexpr uint8_t horizontal = 205, vertical = 186;
 }  // namespace box
 
+// A window record. The kit tells a live one from a closed or foreign one by its
+// address alone: a handle is valid while it is on the kit's stack of open windows.
 struct Window {
-  uint32_t mark = 0;  // tells a live window record from a dead or foreign one
   int row = 0, col = 0;        // outer top-left corner
   int width = 0, height = 0;   // inside size
   bool bordered = true;
@@ -95,6 +96,7 @@ class WindowKit {
   void fill_inside(const Window& w, int top, int bottom);
   void explode(const Window& w);
   void put_text(Window& w, int row, int col, std::string_view text, uint16_t attr);
+  void scroll_up(const Window& w);
   void follow_cursor(const Window& w);
 
   Machine& machine_;

@@ -13,11 +13,20 @@
 
 namespace pagetwin {
 
-// Settings that come from where the program is installed, not from the run.
+// What the options ask of the page files, in both modes.
+struct PageFileOptions {
+  std::string output_dir;  // where the page files go; empty: beside the input
+  bool replace = false;    // existing page files are emptied first instead of appended to
+  bool formfeeds = false;  // each page of layouts 1 and 2 ends with a formfeed
+};
+
+// Settings that stay the same for the whole program: where it is installed, and
+// what the options ask of the page files.
 struct ProgramConfig {
   // The program's own data directory, where the help files are looked for when the
   // current directory has none; empty: only the current directory.
   std::string data_dir;
+  PageFileOptions page_files{};
 };
 
 // What the run decided about its input, step by step.
@@ -30,10 +39,11 @@ struct RunDecisions {
   Layout layout = Layout::none;
   int lines_per_page = 58;
   std::string gutter;  // what the splitter puts in front of odd-page lines
+  SplitOutcome split;  // how the page writing went, when the layout asked for it
 };
 
 struct Program {
-  explicit Program(Machine& m, const ProgramConfig& config = {}) : screen(m) {
+  explicit Program(Machine& m, const ProgramConfig& config = {}) : screen(m), page_files(config.page_files) {
     help.data_dir = config.data_dir;
     screen.help = [this] { help_menu(screen, help); };
   }
@@ -41,6 +51,7 @@ struct Program {
   Program& operator=(const Program&) = delete;
 
   ScreenContext screen;
+  PageFileOptions page_files;
   RunDecisions run;
   Sample sample;
   HelpState help;

@@ -53,7 +53,7 @@ TEST(Cp437Test, EveryByteMatchesThePcCharacterSet) {
   const std::u32string upper = U"ÇüéâäàåçêëèïîìÄÅÉæÆôöòûùÿÖÜ¢£¥₧ƒáíóúñÑªº¿⌐¬½¼¡«»░▒▓│┤╡╢╖╕╣║╗╝╜╛┐└┴┬├─┼╞╟╚╔╩╦╠═╬╧╨╤╥╙╘╒╓╫╪┘┌█▄▌▐▀αßΓπΣσµτΦΘΩδ∞φε∩≡±≥≤⌠⌡÷≈°∙·√ⁿ²■ ";
   ASSERT_EQ(control.size(), 32u);
   ASSERT_EQ(upper.size(), 128u);
-  for (int b = 0; b < 256; ++b) {
+  for (size_t b = 0; b < 256; ++b) {
     char32_t expected = b < 32 ? control[b] : b < 127 ? static_cast<char32_t>(b) : b == 127 ? U'\u2302' : upper[b - 128];
     EXPECT_EQ(cp437_to_unicode(static_cast<uint8_t>(b)), expected) << "byte " << b;
   }

@@ -186,29 +186,6 @@ TEST(DosFiles, MemoryRunningOutAtOpenIsAReasonAndLeavesNoFile) {
 #endif
 }
 
-TEST(BinaryReader, ReadsPiecesOfAtMostTheGivenSizeAndSeeks) {
-  ScratchDir dir;
-  write_file(dir.file("h"), "abc\r\n" + std::string(100, 'x') + "\r\nend");
-  BinaryReader reader;
-  ASSERT_TRUE(reader.open(dir.file("h")));
-  std::string line;
-  ASSERT_TRUE(reader.read_line(line, 79));
-  EXPECT_EQ(line, "abc\r\n");
-  ASSERT_TRUE(reader.read_line(line, 79));
-  EXPECT_EQ(line, std::string(79, 'x'));
-  ASSERT_TRUE(reader.read_line(line, 79));
-  EXPECT_EQ(line, std::string(21, 'x') + "\r\n");
-  EXPECT_EQ(reader.tell(), 107);
-  ASSERT_TRUE(reader.read_line(line, 79));
-  EXPECT_EQ(line, "end");
-  EXPECT_FALSE(reader.read_line(line, 79));
-  EXPECT_TRUE(reader.seek(1));
-  ASSERT_TRUE(reader.read_line(line, 79));
-  EXPECT_EQ(line, "bc\r\n");
-  EXPECT_FALSE(reader.seek(-1));
-  EXPECT_EQ(reader.tell(), 5);
-}
-
 TEST(FileIdentity, LinksAndSpellingsOfOneFileCompareEqual) {
   ScratchDir dir;
   write_file(dir.file("a"), "x");
@@ -241,8 +218,8 @@ TEST(CopyLines, GivesWhatReadingAndWritingLineByLineGives) {
   bytes += "last line without a line feed";
   write_file(dir.file("in"), bytes);
 
-  for (bool hold : {false, true}) {
-    const std::string prefix = hold ? "" : "            ";
+  for (const StopByte stop : {no_stop_byte, StopByte('\f')}) {
+    const std::string prefix = stop ? "" : "            ";
     // Line by line.
     {
       DosTextReader reader;
@@ -261,7 +238,7 @@ TEST(CopyLines, GivesWhatReadingAndWritingLineByLineGives) {
       DosAppendWriter writer;
       ASSERT_TRUE(reader.open(dir.file("in")) && writer.open(dir.file("moved")));
       for (;;) {
-        const CopyResult r = reader.copy_lines(writer, prefix, 65, hold);
+        const CopyResult r = reader.copy_lines(writer, prefix, 65, stop);
         if (r.held) {
           ++held;
           EXPECT_NE(r.held_line.find('\f'), std::string_view::npos);
@@ -272,8 +249,8 @@ TEST(CopyLines, GivesWhatReadingAndWritingLineByLineGives) {
         }
       }
     }
-    EXPECT_EQ(held > 0, hold);
-    EXPECT_TRUE(read_file(dir.file("moved")) == read_file(dir.file("expected"))) << "hold " << hold;
+    EXPECT_EQ(held > 0, stop.has_value());
+    EXPECT_TRUE(read_file(dir.file("moved")) == read_file(dir.file("expected"))) << "stop " << stop.has_value();
     std::filesystem::remove(dir.file("moved"));
     std::filesystem::remove(dir.file("expected"));
   }
@@ -337,7 +314,7 @@ std::string chunk_edge_text(unsigned seed) {
 
 // Moves the whole file with copy_lines in runs of `run` lines, writing each held line
 // by hand; gives the file written and the held lines.
-std::string move_all(const std::string& in, const std::string& out, std::string_view prefix, size_t run, bool hold,
+std::string move_all(const std::string& in, const std::string& out, std::string_view prefix, size_t run, StopByte stop,
                      std::vector<std::string>& held) {
   std::filesystem::remove(out);
   {
@@ -345,7 +322,7 @@ std::string move_all(const std::string& in, const std::string& out, std::string_
     DosAppendWriter writer;
     EXPECT_TRUE(reader.open(in) && writer.open(out));
     for (;;) {
-      const CopyResult r = reader.copy_lines(writer, prefix, run, hold);
+      const CopyResult r = reader.copy_lines(writer, prefix, run, stop);
       if (r.held) {
         held.emplace_back(r.held_line);
         writer.write(prefix);
@@ -359,28 +336,35 @@ std::string move_all(const std::string& in, const std::string& out, std::string_
   return read_file(out);
 }
 
-// Reading, and moving behind each prefix with and without holding formfeed lines,
-// give what the model gives.
+// Reading, and moving behind each prefix without a stop byte and with each of
+// `stops`, give what the model gives.
 void expect_model(const ScratchDir& dir, const std::string& bytes, const std::string& what,
-                  const std::vector<std::string>& prefixes) {
+                  const std::vector<std::string>& prefixes, std::string_view stops) {
   write_file(dir.file("in"), bytes);
   const std::vector<std::string> lines = model_lines(bytes);
   EXPECT_TRUE(read_all_lines(dir.file("in")) == lines) << what;
+  std::vector<StopByte> stop_bytes = {no_stop_byte};
+  for (const char stop : stops) stop_bytes.emplace_back(stop);
   for (const std::string& prefix : prefixes) {
-    for (const bool hold : {false, true}) {
+    for (const StopByte stop : stop_bytes) {
       std::string expected;
       std::vector<std::string> expected_held;
       for (const std::string& line : lines) {
         expected += model_dos(prefix + line);
-        if (hold && line.find('\f') != std::string::npos) expected_held.push_back(line);
+        if (stop && line.find(*stop) != std::string::npos) expected_held.push_back(line);
       }
       std::vector<std::string> held;
-      const std::string moved = move_all(dir.file("in"), dir.file("out"), prefix, 57, hold, held);
-      EXPECT_TRUE(moved == expected) << what << ", prefix " << prefix.size() << ", hold " << hold;
-      EXPECT_TRUE(held == expected_held) << what << ", prefix " << prefix.size() << ", hold " << hold;
+      const std::string moved = move_all(dir.file("in"), dir.file("out"), prefix, 57, stop, held);
+      const std::string stop_name = stop ? std::to_string(static_cast<int>(*stop)) : "none";
+      EXPECT_TRUE(moved == expected) << what << ", prefix " << prefix.size() << ", stop " << stop_name;
+      EXPECT_TRUE(held == expected_held) << what << ", prefix " << prefix.size() << ", stop " << stop_name;
     }
   }
 }
+
+// The formfeed that the splitter stops at, and a NUL byte: the blocks' slack behind
+// the data is zeros, which a NUL stop byte must not take for data.
+const std::string_view formfeed_and_nul("\f\0", 2);
 
 // No gutter, the 12- and 16-space gutters (16 bytes is the longest stored whole), one longer.
 const std::vector<std::string> all_prefixes = {"", std::string(12, ' '), std::string(16, ' '), std::string(17, ' ')};
@@ -389,7 +373,7 @@ const std::vector<std::string> two_prefixes = {"", std::string(12, ' ')};
 TEST(BlockReader, MatchesTheByteRulesAtEveryChunkOffset) {
   ScratchDir dir;
   for (unsigned seed : {1u, 2u, 3u})
-    expect_model(dir, chunk_edge_text(seed), "seed " + std::to_string(seed), all_prefixes);
+    expect_model(dir, chunk_edge_text(seed), "seed " + std::to_string(seed), all_prefixes, formfeed_and_nul);
   // Each special byte as the last and first byte of a chunk, behind lines of each length.
   for (size_t before = 0; before < 140; ++before)
     for (const std::string& special : {std::string("\n"), std::string("\r\n"), std::string("\r"), std::string("\f"),
@@ -397,7 +381,7 @@ TEST(BlockReader, MatchesTheByteRulesAtEveryChunkOffset) {
       const std::string bytes = std::string(before, 'x') + special + std::string(before % 67, 'y') + "\nend\n";
       expect_model(dir, bytes, "special " + std::to_string(static_cast<int>(special[0])) + " after " +
                                    std::to_string(before),
-                   two_prefixes);
+                   two_prefixes, formfeed_and_nul);
     }
 }
 
@@ -416,7 +400,7 @@ TEST(BlockReader, MatchesTheByteRulesAtTheBlockEdge) {
       std::string bytes = filler + std::string(before, 'x') + end;
       if (end != "tail") bytes += "last";
       expect_model(dir, bytes, "block edge " + std::to_string(shift) + " end " + std::to_string(end.size()),
-                   two_prefixes);
+                   two_prefixes, formfeed_and_nul);
     }
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
 #include <string_view>
 
 #define NCURSES_NOMACROS
@@ -49,6 +51,18 @@ TEST(KeyDecodeTest, KeysGiveTheirPcKeyWords) {
       {ch(3), key::ctrl_c},
       {ch(1), 0x1E01},
       {ch(26), 0x2C1A},
+      // The control characters beyond the letters: Ctrl with the 2, \, ], 6 and - keys.
+      {ch(0), 0x0300},
+      {ch(28), 0x2B1C},
+      {ch(29), 0x1B1D},
+      {ch(30), 0x071E},
+      {ch(31), 0x0C1F},
+      {fn(KEY_F(3)), 0x3D00},
+      {fn(KEY_F(9)), 0x4300},
+      {fn(KEY_F(11)), 0x8500},
+      {fn(KEY_BEG), 0x4C00},
+      {fn(KEY_FIND), key::home},
+      {fn(KEY_SELECT), key::end},
       // The keypad's corners and centre.
       {fn(KEY_A1), key::home},
       {fn(KEY_A3), key::pgup},
@@ -122,6 +136,42 @@ TEST(KeyDecodeTest, FunctionKeyCodesNeverReadAsCharacters) {
   // A character whose value equals a curses key code is still a character.
   EXPECT_EQ(decode_key(ch(KEY_UP)), no_pc_key);
   EXPECT_EQ(decode_key(ch(KEY_F(1))), no_pc_key);
+}
+
+TEST(KeyDecodeTest, EscWithAPrintableCharacterBehindIsThatKeyHeldWithAlt) {
+  struct Case {
+    std::optional<TerminalKey> next;
+    uint16_t word;
+    bool takes_next;
+  };
+  const Case cases[] = {
+      // Alt with a key: its scan code alone, and the character is part of it.
+      {ch('x'), 0x2D00, true},
+      {ch('X'), 0x2D00, true},
+      {ch('a'), 0x1E00, true},
+      {ch('1'), 0x0200, true},
+      {ch('!'), 0x0200, true},
+      {ch(' '), 0x3900, true},
+      {ch('~'), 0x2900, true},
+      // Anything else behind the ESC is a key of its own, and the ESC is Esc.
+      {std::nullopt, key::esc, false},
+      {ch(27), key::esc, false},
+      {ch('\r'), key::esc, false},
+      {ch(1), key::esc, false},
+      {ch(0x7F), key::esc, false},
+      {ch(U'\u00E9'), key::esc, false},
+      {fn(KEY_UP), key::esc, false},
+      {fn(KEY_F(1)), key::esc, false},
+      // A function key whose code is a printable character's value is still a function key.
+      {fn('x'), key::esc, false},
+  };
+  for (const Case& c : cases) {
+    const EscOrAlt read = decode_esc_or_alt(c.next);
+    const std::string behind = !c.next ? "nothing"
+                               : (c.next->function_key ? "key " : "char ") + std::to_string(c.next->code);
+    EXPECT_EQ(read.word, c.word) << "behind: " << behind;
+    EXPECT_EQ(read.takes_next, c.takes_next) << "behind: " << behind;
+  }
 }
 
 }  // namespace

@@ -187,8 +187,11 @@ TEST_F(WindowKitTest, BrightTitleSetsBitThreeForItsOneCallOnly) {
   WindowHandle w = kit.wn_open(0, 9, 20, 38, 0, 0x71, 0x74);
   const std::string title = " Writing Page 1 ";
   EXPECT_EQ(bright_title(kit, w, title), 1);
-  for (int i = 0; i < static_cast<int>(title.size()); ++i)
-    EXPECT_EQ(at(9, 32 + i), (Cell{static_cast<uint8_t>(title[i]), 0x7C})) << "column " << 32 + i;
+  int col = 32;
+  for (const char ch : title) {
+    EXPECT_EQ(at(9, col), (Cell{static_cast<uint8_t>(ch), 0x7C})) << "column " << col;
+    ++col;
+  }
   EXPECT_EQ(w->border_attr, 0x74);
   EXPECT_EQ(w->window_attr, 0x71);
   // A later plain title is drawn in the attribute the box was opened with.
@@ -250,12 +253,24 @@ TEST_F(WindowKitTest, PrintfShowsAtMost255FormattedCharacters) {
 }
 
 TEST_F(WindowKitTest, WindowReachingPastTheScreenEdgeIsClippedThere) {
-  WindowHandle w = kit.wn_open(0, 20, 70, 20, 10, 0x17, 0x17);
+  const VideoMemory before = machine.video();
+  WindowHandle w = kit.wn_open(window_flags::exploding, 20, 70, 20, 10, 0x17, 0x1E);
+  kit.wn_title(w, "a title");  // centred on column 81: only "a " is on the screen
   for (int i = 0; i < 12; ++i) kit.wn_printf(w, "%s\n", "a line longer than the part on screen");
   kit.wn_puts(w, 2, 0, "abcdefghijklmnop");
-  EXPECT_EQ(text(23, 71, 9), "abcdefghi");
-  EXPECT_EQ(at(19, 79).ch, 'a' + (19 + 79) % 26);  // above the window: untouched
+  EXPECT_EQ(text(20, 70, 10), "\xC9\xCD\xCD\xCD\xCD\xCD\xCD\xCD" "a ");
+  EXPECT_EQ(at(20, 78), (Cell{'a', 0x1E}));
+  EXPECT_EQ(text(21, 70, 10), "\xBA" "a line lo");  // printed lines, scrolled up
+  EXPECT_EQ(text(23, 70, 10), "\xBA" "abcdefghi");
+  // Nothing beside or above the window's part of the screen changed: no cell ran on
+  // into the next row.
+  for (int r = 0; r < VideoMemory::rows; ++r)
+    for (int c = 0; c < VideoMemory::cols; ++c)
+      if (r < 20 || c < 70) {
+        ASSERT_EQ(at(r, c), before.at(r, c)) << "row " << r << " column " << c;
+      }
   kit.wn_close(w);
+  EXPECT_EQ(machine.video().cells, before.cells);
 }
 
 TEST_F(WindowKitTest, SyncMakesTheHardwareCursorFollowTheTextCursor) {
@@ -319,7 +334,7 @@ TEST_F(WindowKitTest, BadHandlesClearTheScreenAndEndTheProgram) {
         w = kit2.wn_open(0, 1, 1, 10, 5, 0x71, 0x74);
         kit2.wn_close(w);
       } else if (bad == Bad::foreign) {
-        // A copy of a live window's record, its mark included, at another address.
+        // A copy of a live window's record, every field the same, at another address.
         foreign = *kit2.wn_open(0, 1, 1, 10, 5, 0x71, 0x74);
         w = &foreign;
       }
