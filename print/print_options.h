@@ -45,14 +45,4 @@ OptionTaken take_print_option(int code, const char* argument, PrintOptions& opti
 // without --print are refused. Empty when they are fine.
 std::string print_options_problem(const PrintOptions& options);
 
-// The lines that --help shows for these options.
-inline constexpr const char* print_options_help =
-    "  --print[=DEST]  after writing the page files, print them through CUPS:\n"
-    "                  the fronts, then, once the stack is turned, the backs\n"
-    "                  (on DEST, or the default printer, or one from a menu)\n"
-    "  --paper-path=FRONTS,BACKS,BLANK[,TURN]\n"
-    "                  the printer's paper path for this run: FRONTS and BACKS\n"
-    "                  same or reverse, BLANK blank or noblank, TURN upright or turned\n"
-    "  --copies=N      print N collated copies (1 to 999)\n";
-
 }  // namespace pagetwin
