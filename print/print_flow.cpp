@@ -61,13 +61,15 @@ struct Flow {
   PaperPath path;
 };
 
-// The line that says which passes are missing.
+// The line that says which passes are missing; long file names are cut, not the line.
 std::string missing_text(const Flow& f, Pass pass) {
-  const std::string odd = file_part(f.request.odd_file), even = file_part(f.request.even_file);
+  constexpr size_t name_room = 16;
+  const std::string odd = fitted(file_part(f.request.odd_file), name_room);
+  const std::string even = fitted(file_part(f.request.even_file), name_room);
   switch (pass) {
-    case Pass::fronts: return "Not printed: the fronts (" + odd + ") and backs (" + even + ").";
-    case Pass::backs: return "The fronts are printed; the backs (" + even + ") are not.";
-    case Pass::test: return "The test sheet is not printed; neither are the page files.";
+    case Pass::fronts: return "Not printed: " + odd + " (fronts), " + even + " (backs).";
+    case Pass::backs: return "Printed: " + odd + " (fronts). Not printed: " + even + ".";
+    case Pass::test: return "The test sheet is not printed, nor are the page files.";
     case Pass::none: break;
   }
   return {};

@@ -41,23 +41,23 @@ inline constexpr int16_t turn_sheets_row = 12, turn_blank_row = 13, turn_turned_
 // pictures after them.
 inline constexpr ScreenTable paper_path_menu_screen = make_table(1, 4, {
     {1, 2, "Pagetwin does not know yet how paper goes through"},
-    {4, 3, "Sheets come out face down (most laser printers)", 1},
-    {8, 3, "Sheets come out face up, the last page on top", 2},
-    {12, 3, "Face up, and the backs came out upside down before", 3},
-    {16, 3, "I don't know: print a one-sheet test to find out", 4},
-    {5, 8, cp437<"╔═══════╗──► ░░░░  turn the stack over">},
-    {6, 8, cp437<"╚═══════╝    ▓▓▓▓  for the backs">},
-    {9, 8, cp437<"╔═══════╗──► ▓▓▓▓  put it back as it is, a blank">},
-    {10, 8, cp437<"╚═══════╝    ░░░░  back for an odd page count">},
-    {13, 8, cp437<"╔═══════╗──► ▓▓▓▓  as it is, and the printer">},
-    {14, 8, cp437<"╚═══════╝    ░░░░  turns the backs round">},
-    {17, 8, cp437<"╔═══════╗──► ▓ 1 ▓  then, put back in,  ▓ 2 ▓">},
-    {18, 8, cp437<"╚═══════╝    a sheet with a large 1 and a 2 behind">},
-    {20, 2, "Enter chooses, Esc skips printing."},
+    {3, 3, "Sheets come out face down (most laser printers)", 1},
+    {7, 3, "Sheets come out face up, the last page on top", 2},
+    {11, 3, "Face up, and the backs came out upside down before", 3},
+    {15, 3, "I don't know: print a one-sheet test to find out", 4},
+    {4, 8, cp437<"╔═══════╗──► ░░░░  turn the stack over">},
+    {5, 8, cp437<"╚═══════╝    ▓▓▓▓  for the backs">},
+    {8, 8, cp437<"╔═══════╗──► ▓▓▓▓  put it back as it is, a blank">},
+    {9, 8, cp437<"╚═══════╝    ░░░░  back for an odd page count">},
+    {12, 8, cp437<"╔═══════╗──► ▓▓▓▓  as it is, and the printer">},
+    {13, 8, cp437<"╚═══════╝    ░░░░  turns the backs round">},
+    {16, 8, cp437<"╔═══════╗──► ▓ 1 ▓  then, put back in,  ▓ 2 ▓">},
+    {17, 8, cp437<"╚═══════╝    a sheet with a large 1 and a 2 behind">},
+    {19, 2, "Enter chooses, Esc skips printing."},
 });
 inline constexpr int16_t menu_printer_row = 2, menu_printer_col = 4;
-inline constexpr MessageWindow paper_path_menu_window{0, 1, 4, 70, 21, &paper_path_menu_screen};
-static_assert(table_fits(paper_path_menu_screen, 70, 21));
+inline constexpr MessageWindow paper_path_menu_window{0, 1, 4, 70, 20, &paper_path_menu_screen};
+static_assert(table_fits(paper_path_menu_screen, 70, 20));
 
 // The one-sheet test: reloading the sheet, then what came out.
 inline constexpr ScreenTable test_reload_screen = make_table({

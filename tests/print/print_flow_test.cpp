@@ -220,7 +220,7 @@ TEST_F(PrintFlowTest, AStoppedQueueSaysWhichPassIsMissingAndLeavesTheFilesAlone)
   EXPECT_EQ(message_rows("The printer is stopped"),
             (std::vector<std::string>{"", "   The printer is stopped, or takes no jobs now:", "   office",
                                       "   cupsenable office starts it again.", "",
-                                      "   Not printed: the fronts (R.1ST) and backs (R.2ND).", "",
+                                      "   Not printed: R.1ST (fronts), R.2ND (backs).", "",
                                       "   Press any key to continue..."}));
   EXPECT_TRUE(cups->job_ids().empty());
   EXPECT_TRUE(cups->listener().jobs().empty());
@@ -236,7 +236,7 @@ TEST_F(PrintFlowTest, AStoppedQueueSaysWhichPassIsMissingAndLeavesTheFilesAlone)
             PrintEnd::failed);
   const std::vector<std::string> rows = message_rows("The printer is stopped");
   ASSERT_EQ(rows.size(), 8u);
-  EXPECT_EQ(rows[5], "   The fronts are printed; the backs (R.2ND) are not.");
+  EXPECT_EQ(rows[5], "   Printed: R.1ST (fronts). Not printed: R.2ND.");
   EXPECT_EQ(cups->listener().wait_for(1, 10).size(), 1u);
 }
 
@@ -264,7 +264,7 @@ TEST_F(PrintFlowTest, AJobCancelledOnTheServerOrWithEscSaysSo) {
     ASSERT_EQ(rows.size(), 8u);
     EXPECT_EQ(rows[2].substr(0, 15), "   office, job ");
     EXPECT_EQ(rows[3], c.reason);
-    EXPECT_EQ(rows[5], "   Not printed: the fronts (R.1ST) and backs (R.2ND).");
+    EXPECT_EQ(rows[5], "   Not printed: R.1ST (fronts), R.2ND (backs).");
     EXPECT_EQ(cups->job_attributes(cups->job_ids().back()).at("job-state"), "canceled");
     EXPECT_EQ(frame_with(turn_text), nullptr) << "no turning after a cancelled fronts job";
   }
@@ -288,7 +288,7 @@ TEST_F(PrintFlowTest, AnUnknownPrinterOrNoServerGivesItsMessage) {
     ASSERT_EQ(rows.size(), 8u);
     EXPECT_EQ(rows[1], "   No printer: no print server answers, or it knows none.");
     EXPECT_TRUE(rows[3].ends_with("/no-such-server.sock.")) << rows[3];
-    EXPECT_EQ(rows[5], "   Not printed: the fronts (R.1ST) and backs (R.2ND).");
+    EXPECT_EQ(rows[5], "   Not printed: R.1ST (fronts), R.2ND (backs).");
   }
   CupsPrintService back(cups->socket_path());  // the other tests' server again
 }
