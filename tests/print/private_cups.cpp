@@ -120,6 +120,7 @@ void JobListener::serve() {
     const int connection = accept4(socket_, nullptr, nullptr, SOCK_CLOEXEC);
     if (connection < 0) continue;
     std::string bytes;
+    uint64_t size = 0;
     bool stop = false;
     for (;;) {
       pollfd io[2] = {{connection, static_cast<short>(held_ ? 0 : POLLIN), 0}, {wake_[0], POLLIN, 0}};
@@ -134,7 +135,8 @@ void JobListener::serve() {
       char block[65536];
       const ssize_t got = read(connection, block, sizeof block);
       if (got <= 0) break;
-      bytes.append(block, static_cast<size_t>(got));
+      size += static_cast<uint64_t>(got);
+      if (keep_bytes) bytes.append(block, static_cast<size_t>(got));
     }
     close(connection);
     if (stop) return;
@@ -142,6 +144,7 @@ void JobListener::serve() {
     {
       std::lock_guard<std::mutex> lock(mutex_);
       jobs_.push_back(bytes);
+      sizes_.push_back(size);
       number = jobs_.size();
     }
     arrived_.notify_all();
@@ -153,6 +156,11 @@ std::vector<std::string> JobListener::wait_for(size_t count, double seconds) {
   std::unique_lock<std::mutex> lock(mutex_);
   arrived_.wait_for(lock, std::chrono::duration<double>(seconds), [&] { return jobs_.size() >= count; });
   return jobs_;
+}
+
+std::vector<uint64_t> JobListener::sizes() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return sizes_;
 }
 
 std::vector<std::string> JobListener::jobs() {

@@ -28,8 +28,12 @@ class JobListener {
   // Waits up to `seconds` for `count` whole jobs; the jobs so far.
   std::vector<std::string> wait_for(size_t count, double seconds);
   std::vector<std::string> jobs();
+  // The size of each whole job so far.
+  std::vector<uint64_t> sizes();
   // Called with each whole job as it arrives (from the listener's thread).
   std::function<void(size_t number, const std::string& bytes)> on_job;
+  // False: jobs are counted, not kept (a benchmark's memory is its own).
+  std::atomic<bool> keep_bytes{true};
 
  private:
   void serve();
@@ -40,6 +44,7 @@ class JobListener {
   std::mutex mutex_;
   std::condition_variable arrived_;
   std::vector<std::string> jobs_;
+  std::vector<uint64_t> sizes_;
   std::thread thread_;
 };
 
