@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <exception>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -282,7 +283,10 @@ class ProgressWindow {
     put(progress_what_row, spec.what);
     put(progress_where_row, "on " + f.printer);
   }
+  // Closed on every way out but an early end of the program (Ctrl-C, a signal),
+  // whose screen stays as that end left it.
   ~ProgressWindow() {
+    if (std::uncaught_exceptions() > 0) return;
     s_.kit.wn_close(s_.windows.progress);
     s_.windows.progress = nullptr;
   }

@@ -272,6 +272,25 @@ TEST_F(PrintFlowTest, AJobCancelledOnTheServerOrWithEscSaysSo) {
   EXPECT_EQ(read_file(dir.file("R.2ND")), page(2));
 }
 
+TEST_F(PrintFlowTest, CtrlCWhileAJobIsFollowedEndsTheProgramAndTakesTheJobBack) {
+  // What stood on the screen before: a closed window would bring some of it back.
+  for (int r = 0; r < VideoMemory::rows; ++r)
+    for (int c = 0; c < VideoMemory::cols; ++c) machine.video().at(r, c) = Cell{'x', 0x07};
+  cups->listener().hold(true);
+  int status = -1;
+  try {
+    run(request(), {{ready_text, key::enter}, {": printing", key::ctrl_c}});
+  } catch (const ProgramExit& exit) {
+    status = exit.status;
+  }
+  cups->listener().hold(false);
+  EXPECT_EQ(status, 0);
+  // The screen stays as Ctrl-C left it, blank; the job does not print later.
+  for (const std::string& row : screen_text(machine.video())) EXPECT_EQ(row, std::string(80, ' '));
+  ASSERT_EQ(cups->job_ids().size(), 1u);
+  EXPECT_EQ(cups->job_attributes(cups->job_ids().front()).at("job-state"), "canceled");
+}
+
 TEST_F(PrintFlowTest, AnUnknownPrinterOrNoServerGivesItsMessage) {
   PrintRequest r = request();
   r.destination = "nowhere";
