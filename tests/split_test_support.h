@@ -64,6 +64,33 @@ inline std::string on_disk(std::string_view text) {
   return out;
 }
 
+// A printer fed a page file: it ends a sheet at every formfeed, even on an empty
+// sheet, and, when `lines_per_sheet` is above 0, after that many line feeds; after
+// the last end it prints a sheet only if some byte follows. Gives what each sheet
+// shows, carriage returns left out.
+inline std::vector<std::string> printed_sheets(std::string_view bytes, int lines_per_sheet = 0) {
+  std::vector<std::string> sheets;
+  std::string sheet;
+  int lines = 0;
+  for (char ch : bytes) {
+    if (ch == '\f') {
+      sheets.push_back(sheet);
+      sheet.clear();
+      lines = 0;
+      continue;
+    }
+    if (ch == '\r') continue;
+    sheet += ch;
+    if (ch == '\n' && ++lines == lines_per_sheet) {
+      sheets.push_back(sheet);
+      sheet.clear();
+      lines = 0;
+    }
+  }
+  if (!sheet.empty()) sheets.push_back(sheet);
+  return sheets;
+}
+
 // The lines of a file exactly as the line reader delivers them.
 inline std::vector<std::string> lines_as_read(const std::string& path) {
   DosTextReader reader;
