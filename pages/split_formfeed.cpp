@@ -72,10 +72,8 @@ class Sheets {
       }
     }
     begin_file(odd_page ? odd : even);
-    if (odd_page) f_.odd_file.write(f_.gutter);
-    DosAppendWriter& out = odd_page ? f_.odd_file : f_.even_file;
-    out.write(before);
-    out.write(after);
+    write_page_line(f_, odd_page, before);
+    writer(odd_page ? odd : even).write(after);
   }
 
   // Ends the current page, in the file `odd_page` names.

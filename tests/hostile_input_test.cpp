@@ -154,12 +154,10 @@ TEST(HostileContent, EveryLineAsReadReachesThePageFiles) {
     EXPECT_TRUE(joined == kept) << "lines as read: " << joined.size() << " bytes, expected " << kept.size();
     const std::string odd = read_file(dir.file("INPUT.1ST")), even = read_file(dir.file("INPUT.2ND"));
     if (c.layout == 3) {
-      // The formfeeds decide the pages: every line is in one of the files, in order within each.
-      PageFileReader odd_lines(odd, run.gutter), even_lines(even, "");
-      std::multiset<std::string> back;
-      while (!odd_lines.at_end()) back.insert(odd_lines.line());
-      while (!even_lines.at_end()) back.insert(even_lines.line());
-      EXPECT_EQ(back, std::multiset<std::string>(lines.begin(), lines.end()));
+      // The formfeeds decide the pages, and each page ends with one formfeed.
+      const auto [expected_odd, expected_even] = formfeed_page_files(lines, run.gutter);
+      EXPECT_TRUE(odd == expected_odd) << "INPUT.1ST is not the odd pages";
+      EXPECT_TRUE(even == expected_even) << "INPUT.2ND is not the even pages";
     } else {
       const auto [expected_odd, expected_even] = fixed_page_files(lines, run.gutter, c.layout == 1 ? 66 : 58, c.layout == 2);
       EXPECT_TRUE(odd == expected_odd) << "INPUT.1ST is not the odd pages";

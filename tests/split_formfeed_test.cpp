@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "split_test_support.h"
 
 namespace pagetwin {
@@ -177,34 +179,6 @@ TEST(FormfeedPages, EscAtAPageStartDropsThePendingBreakLine) {
   }
 }
 
-// The break-line rule as stated, apart from the code under test: a line's first
-// formfeed makes it trailing when at least two characters before it are none of
-// space, tab, line feed and formfeed, and leading otherwise.
-BreakLineKind reference_kind(std::string_view line) {
-  const size_t formfeed = line.find('\f');
-  if (formfeed == std::string_view::npos) return BreakLineKind::none;
-  const std::string_view before = line.substr(0, formfeed);
-  const auto visible = std::count_if(before.begin(), before.end(),
-                                     [](char ch) { return std::string_view(" \t\n\f").find(ch) == std::string_view::npos; });
-  return visible >= 2 ? BreakLineKind::trailing : BreakLineKind::leading;
-}
-
-// The formfeed rule in its plain form: a leading line opens a new page, a trailing
-// line closes its own; returns the page of every line and leaves the number of
-// pages started in `pages`.
-std::vector<int> pages_of(const std::vector<std::string>& lines, int& pages) {
-  std::vector<int> page_of;
-  int page = 1;
-  for (const std::string& line : lines) {
-    const BreakLineKind kind = reference_kind(line);
-    if (kind == BreakLineKind::leading) ++page;
-    page_of.push_back(page);
-    if (kind == BreakLineKind::trailing) ++page;
-  }
-  pages = lines.empty() ? 0 : page;
-  return page_of;
-}
-
 TEST(FormfeedPages, SignalDuringALongPageEndsTheRunOnAWholeLine) {
   // A page of 300,000 lines: the machine is asked for interrupts while it is written,
   // and the third time the program is ended as a signal would end it.
@@ -242,41 +216,42 @@ TEST(FormfeedPages, SignalDuringALongPageEndsTheRunOnAWholeLine) {
 
 TEST(FormfeedPages, PageFilesHoldEveryPageInInputOrderEachEndedByOneFormfeed) {
   std::mt19937 rng(19910704);
+  int sheets_checked = 0;
   for (int round = 0; round < 60; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
     const std::string round_gutter = round % 3 == 0 ? "" : std::string(round % 3 == 1 ? 12 : 16, ' ');
     SplitRun run(3, round_gutter);
-    ASSERT_EQ(run.split(random_input(rng)), SplitResult::done);
+    std::string input = random_input(rng);
+    if (round % 2 == 1) {
+      // Every other round holds no line with a second formfeed, whose sheets are then checked.
+      bool seen = false;
+      std::erase_if(input, [&seen](char ch) {
+        if (ch == '\n') seen = false;
+        if (ch != '\f') return false;
+        return std::exchange(seen, true);
+      });
+    }
+    ASSERT_EQ(run.split(input), SplitResult::done);
     const std::vector<std::string> lines = lines_as_read(run.dir.file("report.txt"));
+    const auto [odd, even] = formfeed_page_files(lines, round_gutter);
+    EXPECT_EQ(run.odd(), odd);
+    EXPECT_EQ(run.even(), even);
+    // On paper each sheet holds its page, unless a line holds a second formfeed.
     int pages = 0;
-    const std::vector<int> page_of = pages_of(lines, pages);
-
-    // Each page: its lines, the first formfeed of a break line taken out, a line left
-    // with nothing not written; empty pages at the end are not written at all.
-    std::vector<std::string> content(static_cast<size_t>(pages));
-    bool later_formfeeds = false;
-    for (size_t i = 0; i < lines.size(); ++i) {
-      std::string line = lines[i];
-      const size_t at = line.find('\f');
-      if (at != std::string::npos) line.erase(at, 1);
-      later_formfeeds = later_formfeeds || line.find('\f') != std::string::npos;
-      if (!line.empty()) content[page_of[i] - 1] += (page_of[i] % 2 == 1 ? round_gutter : "") + line;
-    }
-    while (!content.empty() && content.back().empty()) content.pop_back();
-    std::string odd, even;
-    std::vector<std::string> odd_sheets, even_sheets;
-    for (size_t p = 0; p < content.size(); ++p) {
-      (p % 2 == 0 ? odd : even) += content[p] + "\f";
-      (p % 2 == 0 ? odd_sheets : even_sheets).push_back(content[p]);
-    }
-    EXPECT_EQ(run.odd(), on_disk(odd));
-    EXPECT_EQ(run.even(), on_disk(even));
+    const std::vector<std::string> content = formfeed_pages_as_printed(lines, round_gutter, pages);
+    const bool later_formfeeds = std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
+      return std::count(line.begin(), line.end(), '\f') > 1;
+    });
     if (!later_formfeeds) {
+      ++sheets_checked;
+      std::vector<std::string> odd_sheets, even_sheets;
+      for (size_t p = 0; p < content.size(); ++p) (p % 2 == 0 ? odd_sheets : even_sheets).push_back(content[p]);
       EXPECT_EQ(printed_sheets(run.odd()), odd_sheets);
       EXPECT_EQ(printed_sheets(run.even()), even_sheets);
     }
     EXPECT_EQ(run.titles().size(), static_cast<size_t>(pages));
   }
+  EXPECT_GE(sheets_checked, 30);
 }
 
 }  // namespace

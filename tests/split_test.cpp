@@ -112,6 +112,77 @@ TEST(SplitPages, LongLinesComeInPiecesEachBehindTheGutterAndEachCounted) {
   EXPECT_EQ(run.even(), on_disk(numbered_lines(63, 63)));
 }
 
+// `n` empty lines.
+std::string empty_lines(size_t n) { return std::string(n, '\n'); }
+
+TEST(SplitPages, AFormfeedEndsAFixedPageWhereItStands) {
+  struct Case {
+    const char* what;
+    int layout;
+    std::string input;
+    std::string odd, even;
+  };
+  // Numbered pages of three text lines, so that a page and its footer stay short.
+  const std::vector<Case> cases = {
+      {"text before the formfeed is the page's last line, text after it the next page's first", 1,
+       "a\nb\fc\nd\n", "|a\n|b\n" + empty_lines(64), "c\nd\n"},
+      {"a formfeed at a line's end", 1, "a\nb\f\nc\n", "|a\n|b\n" + empty_lines(64), "c\n"},
+      {"a formfeed on a line of its own", 1, "a\n\f\nb\n", "|a\n" + empty_lines(65), "b\n"},
+      {"a formfeed opening the page's first line is left out", 1, "\fa\nb\n", "|a\n|b\n", ""},
+      {"a formfeed on a line of its own before the first page is left out", 1, "\f\na\n", "|a\n", ""},
+      {"two formfeed lines in a row end one page", 1, "a\n\f\n\f\nb\n", "|a\n" + empty_lines(65), "b\n"},
+      {"a formfeed after a full page", 1, numbered_lines(1, 66) + "\fnext\n", behind("|", numbered_lines(1, 66)),
+       "next\n"},
+      {"a formfeed as the 66th line's end", 1, numbered_lines(1, 65) + "end\fnext\n",
+       behind("|", numbered_lines(1, 65)) + "|end\n", "next\n"},
+      {"every formfeed of a line ends a page", 1, "a\fb\fc\n", "|a\n" + empty_lines(65) + "|c\n",
+       "b\n" + empty_lines(65)},
+      {"a formfeed as the input's last byte", 1, "a\n\f", "|a\n" + empty_lines(65), ""},
+      {"numbered: the page is filled and gets its footer", 2, "a\nb\fc\nd\n",
+       "|a\n|b\n" + empty_lines(1) + footer("|", 1), "c\nd\n" + empty_lines(1) + footer("", 2)},
+      {"numbered: a formfeed opening the input is left out", 2, "\fa\n", "|a\n" + empty_lines(2) + footer("|", 1), ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SplitRun run(c.layout, "|", 3);
+    EXPECT_EQ(run.split(c.input), SplitResult::done);
+    EXPECT_EQ(run.odd(), on_disk(c.odd));
+    EXPECT_EQ(run.even(), on_disk(c.even));
+  }
+}
+
+TEST(SplitPages, WithFormfeedsEveryFixedPageEndsWithOneOnItsLastLine) {
+  struct Case {
+    const char* what;
+    int layout;
+    std::string input;
+    std::string odd, even;  // line feeds as written; the "\r\f" ends stand as they are on disk
+  };
+  const std::vector<Case> cases = {
+      {"a short last page", 1, "a\nb\n", "|a\n|b\r\f", ""},
+      {"a full page, then a short one", 1, numbered_lines(1, 67),
+       behind("|", numbered_lines(1, 65)) + "|line 66\r\f", "line 67\r\f"},
+      {"a last line without line feed", 1, "a\nb", "|a\n|b\r\f", ""},
+      {"a page that a formfeed ended is filled to 66 lines first", 1, "a\fb\n", "|a\n" + empty_lines(64) + "\r\f",
+       "b\r\f"},
+      {"numbered pages end on their footer", 2, "a\nb\nc\nd\n",
+       "|a\n|b\n|c\n\n\n|Page 1\n\n\n\n\n\r\f", "d\n\n\n\n\nPage 2\n\n\n\n\n\r\f"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SplitRun run(c.layout, "|", 3);
+    run.request.formfeeds = true;
+    EXPECT_EQ(run.split(c.input), SplitResult::done);
+    EXPECT_EQ(run.odd(), on_disk(c.odd));
+    EXPECT_EQ(run.even(), on_disk(c.even));
+    // On sheets of 66 lines (Letter) and of 70 (A4), each page has a sheet of its own.
+    for (int sheet_lines : {66, 70}) {
+      EXPECT_EQ(printed_sheets(run.odd(), sheet_lines).size(), 1u) << sheet_lines;
+      EXPECT_EQ(printed_sheets(run.even(), sheet_lines).size(), c.even.empty() ? 0u : 1u) << sheet_lines;
+    }
+  }
+}
+
 TEST(SplitPages, EmptyGutterLeavesOddPagesAndFootersUnindented) {
   SplitRun run(2, "");
   EXPECT_EQ(run.split(numbered_lines(1, 58)), SplitResult::done);
@@ -520,36 +591,95 @@ TEST(SplitFaults, ReadErrorOfTheInputIsReported) {
 
 // ---- Taking the pages back out ------------------------------------------------
 
-TEST(SplitProperty, FixedLengthPagesGiveBackTheInputInPageOrder) {
+// The pages of layouts 1 and 2 in their plain form, worked out from the lines as
+// read: `length` lines a page; a formfeed ends its page, the text before it a line
+// of its own, the text after it (more than a line feed) the next page's first line;
+// a formfeed with nothing before it on its page is left out.
+struct FixedPageModel {
+  std::vector<std::string> lines;
+  bool by_formfeed = false;
+};
+std::vector<FixedPageModel> fixed_pages_of(const std::vector<std::string>& lines, size_t length) {
+  std::vector<FixedPageModel> pages;
+  FixedPageModel page;
+  const auto end_page = [&] {
+    pages.push_back(page);
+    page = FixedPageModel{};
+  };
+  for (std::string text : lines) {
+    for (;;) {
+      const size_t at = text.find('\f');
+      if (at == std::string::npos) {
+        page.lines.push_back(text);
+        if (page.lines.size() == length) end_page();
+        break;
+      }
+      if (at > 0) page.lines.push_back(text.substr(0, at) + "\n");
+      if (!page.lines.empty()) {
+        page.by_formfeed = true;
+        end_page();
+      }
+      text.erase(0, at + 1);
+      if (text.empty() || text == "\n") break;
+    }
+  }
+  if (!page.lines.empty()) end_page();
+  return pages;
+}
+
+TEST(SplitProperty, FixedLengthPagesHoldTheInputInPageOrder) {
   std::mt19937 rng(20240611);
-  for (int round = 0; round < 60; ++round) {
+  for (int round = 0; round < 80; ++round) {
     const int layout = round % 2 == 0 ? 1 : 2;
+    const bool formfeeds = round % 4 >= 2;
     const std::string gutter = round % 3 == 0 ? "" : std::string(round % 3 == 1 ? 12 : 16, ' ');
     SCOPED_TRACE("round " + std::to_string(round));
     SplitRun run(layout, gutter);
+    run.request.formfeeds = formfeeds;
     ASSERT_EQ(run.split(random_input(rng)), SplitResult::done);
-    const std::vector<std::string> expected = lines_as_read(run.dir.file("report.txt"));
+    const std::vector<std::string> lines = lines_as_read(run.dir.file("report.txt"));
 
     const int page_length = layout == 1 ? 66 : 58;
-    const int pages = static_cast<int>((expected.size() + page_length - 1) / page_length);
-    PageFileReader odd(run.odd(), gutter), even(run.even(), "");
-    std::vector<std::string> back;
-    for (int page = 1; page <= pages; ++page) {
-      PageFileReader& file = page % 2 == 1 ? odd : even;
-      const int on_page = page < pages ? page_length : static_cast<int>(expected.size()) - (pages - 1) * page_length;
-      const std::string page_end =
-          layout == 2 ? std::string(page_length - on_page, '\n') + footer(page % 2 == 1 ? gutter : "", page) : "";
-      if (page == pages) {
-        ASSERT_TRUE(file.lines_end_before(page_end)) << "end of the last page";
+    const std::vector<FixedPageModel> pages = fixed_pages_of(lines, page_length);
+    std::string odd, even;
+    std::vector<std::string> odd_sheets, even_sheets;
+    for (size_t i = 0; i < pages.size(); ++i) {
+      const int number = static_cast<int>(i) + 1;
+      const std::string& lead = number % 2 == 1 ? gutter : "";
+      std::string text;
+      for (const std::string& line : pages[i].lines) text += lead + line;
+      if (layout == 2 || pages[i].by_formfeed) text += std::string(page_length - pages[i].lines.size(), '\n');
+      if (layout == 2) text += footer(lead, number);
+      std::string sheet = text;
+      if (formfeeds) {
+        // The page's last line end becomes CR FF; a last line without one gets it.
+        if (!text.empty() && text.back() == '\n') text.pop_back();
+        text += "\r\f";
       }
-      for (int i = 0; i < on_page; ++i) back.push_back(file.line());
-      ASSERT_TRUE(file.take(page_end)) << "padding and footer of page " << page;
+      (number % 2 == 1 ? odd : even) += text;
+      (number % 2 == 1 ? odd_sheets : even_sheets).push_back(sheet);
     }
-    EXPECT_TRUE(odd.at_end());
-    EXPECT_TRUE(even.at_end());
-    EXPECT_EQ(back, expected);
-    ASSERT_EQ(run.titles().size(), static_cast<size_t>(pages));
-    for (int page = 1; page <= pages; ++page)
+    EXPECT_EQ(run.odd(), on_disk(odd));
+    EXPECT_EQ(run.even(), on_disk(even));
+
+    // On paper, sheets of 66 lines each hold one page (and with formfeeds so do the
+    // longer A4 sheets), as long as no line came in pieces without a line end.
+    const bool pieces = std::any_of(lines.begin(), lines.end() - (lines.empty() ? 0 : 1),
+                                    [](const std::string& line) { return line.back() != '\n'; });
+    if (!pieces) {
+      for (int sheet_lines : formfeeds ? std::vector<int>{66, 70} : std::vector<int>{66}) {
+        SCOPED_TRACE(sheet_lines);
+        std::vector<std::string> odd_printed = odd_sheets, even_printed = even_sheets;
+        if (formfeeds)
+          for (auto* sheets : {&odd_printed, &even_printed})
+            for (std::string& sheet : *sheets)
+              if (!sheet.empty() && sheet.back() == '\n') sheet.pop_back();
+        EXPECT_EQ(printed_sheets(run.odd(), sheet_lines), odd_printed);
+        EXPECT_EQ(printed_sheets(run.even(), sheet_lines), even_printed);
+      }
+    }
+    ASSERT_EQ(run.titles().size(), pages.size());
+    for (size_t page = 1; page <= pages.size(); ++page)
       EXPECT_EQ(run.titles()[page - 1], box_top_with(" Writing Page " + std::to_string(page) + " in REPORT." +
                                                      (page % 2 == 1 ? "1ST " : "2ND ")));
   }

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "pages/split.h"
+#include "pages/split_formfeed.h"
 #include "platform/dos_file.h"
 #include "pages/page_names.h"
 #include "platform/scripted_machine.h"
@@ -99,6 +100,63 @@ inline std::vector<std::string> lines_as_read(const std::string& path) {
   std::string_view line;
   while (reader.read_line(line)) lines.emplace_back(line);
   return lines;
+}
+
+// The break-line rule as stated, apart from the code under test: a line's first
+// formfeed makes it trailing when at least two characters before it are none of
+// space, tab, line feed and formfeed, and leading otherwise.
+inline BreakLineKind reference_kind(std::string_view line) {
+  const size_t formfeed = line.find('\f');
+  if (formfeed == std::string_view::npos) return BreakLineKind::none;
+  const std::string_view before = line.substr(0, formfeed);
+  const auto visible = std::count_if(before.begin(), before.end(),
+                                     [](char ch) { return std::string_view(" \t\n\f").find(ch) == std::string_view::npos; });
+  return visible >= 2 ? BreakLineKind::trailing : BreakLineKind::leading;
+}
+
+// The formfeed rule in its plain form: a leading line opens a new page, a trailing
+// line closes its own; returns the page of every line and leaves the number of
+// pages started in `pages`.
+inline std::vector<int> pages_of(const std::vector<std::string>& lines, int& pages) {
+  std::vector<int> page_of;
+  int page = 1;
+  for (const std::string& line : lines) {
+    const BreakLineKind kind = reference_kind(line);
+    if (kind == BreakLineKind::leading) ++page;
+    page_of.push_back(page);
+    if (kind == BreakLineKind::trailing) ++page;
+  }
+  pages = lines.empty() ? 0 : page;
+  return page_of;
+}
+
+// What each formfeed page holds on paper, page 1 first: its lines, each odd page's
+// behind `gutter`, the first formfeed of a break line taken out and a line left with
+// nothing not written; empty pages at the end are left out, since they get no
+// sheet. The number of pages started is left in `pages`.
+inline std::vector<std::string> formfeed_pages_as_printed(const std::vector<std::string>& lines,
+                                                          const std::string& gutter, int& pages) {
+  const std::vector<int> page_of = pages_of(lines, pages);
+  std::vector<std::string> content(static_cast<size_t>(pages));
+  for (size_t i = 0; i < lines.size(); ++i) {
+    std::string line = lines[i];
+    const size_t at = line.find('\f');
+    if (at != std::string::npos) line.erase(at, 1);
+    if (!line.empty()) content[page_of[i] - 1] += (page_of[i] % 2 == 1 ? gutter : "") + line;
+  }
+  while (!content.empty() && content.back().empty()) content.pop_back();
+  return content;
+}
+
+// The formfeed layout's page files as they stand on disk: every page of
+// formfeed_pages_as_printed followed by one formfeed, odd pages in the first.
+inline std::pair<std::string, std::string> formfeed_page_files(const std::vector<std::string>& lines,
+                                                               const std::string& gutter) {
+  int pages = 0;
+  const std::vector<std::string> content = formfeed_pages_as_printed(lines, gutter, pages);
+  std::string odd, even;
+  for (size_t p = 0; p < content.size(); ++p) (p % 2 == 0 ? odd : even) += content[p] + "\f";
+  return {on_disk(odd), on_disk(even)};
 }
 
 // One splitter run over a file report.txt (by default) in a scratch directory,
