@@ -347,10 +347,12 @@ SplitOutcome finish_split(SplitFrame& f, LoopEnd end) {
   out.pages = f.page_number;
   if (end == LoopEnd::escaped) {
     // The run ends at once with the progress box left on the screen; the files keep
-    // every whole page, unless they could not take them.
+    // every whole page, unless they could not take them. Before the first page,
+    // page files that this run created are taken away again.
     const bool odd_flushed = f.odd_file.flush();
     const bool even_flushed = f.even_file.flush();
     if (odd_flushed && even_flushed) {
+      if (f.page_number == 0) discard_new_page_files(f);
       out.result = SplitResult::escaped;
       return out;
     }

@@ -315,6 +315,35 @@ TEST(SplitPages, EscAtAPageStartLeavesTheWholePagesWrittenSoFar) {
   }
 }
 
+TEST(SplitPages, EscBeforeTheFirstPageLeavesNoPageFileThisRunCreated) {
+  // Files that were there before are left as they were, empty or not.
+  struct Case {
+    const char* what;
+    int layout;
+    bool odd_existed, even_existed;
+  };
+  const std::vector<Case> cases = {
+      {"neither file existed", 1, false, false},
+      {"neither file existed, formfeed pages", 3, false, false},
+      {"the odd file existed, empty", 2, true, false},
+      {"the even file existed, with pages", 1, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SplitRun run(c.layout, gutter12);
+    if (c.odd_existed) write_file(run.dir.file("REPORT.1ST"), "");
+    if (c.even_existed) write_file(run.dir.file("REPORT.2ND"), "old\r\n");
+    run.machine.key_at_poll = 1;
+    EXPECT_EQ(run.split(numbered_lines(1, 100)), SplitResult::escaped);
+    EXPECT_EQ(file_exists(run.dir.file("REPORT.1ST")), c.odd_existed);
+    EXPECT_EQ(file_exists(run.dir.file("REPORT.2ND")), c.even_existed);
+    if (c.even_existed) {
+      EXPECT_EQ(run.even(), "old\r\n");
+    }
+    EXPECT_TRUE(run.titles().empty());
+  }
+}
+
 TEST(SplitPages, CtrlCAtAPageStartEndsTheProgramWithTheWholePagesFlushed) {
   SplitRun run(1, "");
   run.machine.key_at_poll = 2;
