@@ -228,9 +228,11 @@ void write_footer(SplitFrame& f, bool odd_page) {
 // `hold_line_end` each line's line feed is held back until the page goes on, so that
 // the page's last line can end in `sheet_end` instead.
 struct FixedPage {
-  DosAppendWriter& file;
-  std::string_view prefix;
+  SplitFrame& f;
+  bool odd;
   bool hold_line_end;
+  DosAppendWriter& file = odd ? f.odd_file : f.even_file;
+  std::string_view prefix = odd ? f.gutter : std::string_view();
   int count = 0;  // lines written
   bool line_end_held = false;
 
@@ -242,8 +244,7 @@ struct FixedPage {
   // A line of `text`, and its line feed when `ends`.
   void put(std::string_view text, bool ends) {
     go_on();
-    file.write(prefix);
-    file.write(text);
+    write_page_line(f, odd, text);
     if (ends && hold_line_end)
       line_end_held = true;
     else if (ends)
@@ -298,7 +299,7 @@ LoopEnd write_fixed_pages(SplitFrame& f, int page_length, bool numbered) {
   while ((have = skip_formfeeds_before_page(f, line, have))) {
     if (auto end = start_page(f)) return *end;
     const bool odd = f.next_page_is_odd;
-    FixedPage page{odd ? f.odd_file : f.even_file, odd ? f.gutter : std::string_view(), hold_line_end};
+    FixedPage page{f, odd, hold_line_end};
     bool ended_by_formfeed = false;
     for (;;) {
       const size_t at = line.find(formfeed);
@@ -321,7 +322,7 @@ LoopEnd write_fixed_pages(SplitFrame& f, int page_length, bool numbered) {
         // The rest of the page goes from the reader to the page's file in one move, up
         // to a line that holds a formfeed.
         const CopyResult rest =
-            f.input.copy_lines(page.file, page.prefix, static_cast<size_t>(page_length - page.count), formfeed);
+            f.input.copy_lines(page.file, page.prefix, static_cast<size_t>(page_length - page.count), formfeed, odd);
         page.count += static_cast<int>(rest.moved);
         if (rest.held) {
           line = rest.held_line;

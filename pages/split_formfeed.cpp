@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/columns.h"
 #include "platform/text.h"
 
 namespace pagetwin {
@@ -62,6 +63,12 @@ class Sheets {
       after = line.substr(at + 1);
     }
     if (before.empty() && after.empty()) return;
+    if (!after.empty() && odd_page) {
+      // The line without its formfeed is one line on paper, its tabs counted from its start.
+      joined_.assign(before).append(after);
+      before = joined_;
+      after = {};
+    }
     if (!page_written_) {
       // Earlier pages that stayed empty get their blank sheets now that text follows them.
       page_written_ = true;
@@ -98,6 +105,7 @@ class Sheets {
   }
 
   SplitFrame& f_;
+  std::string joined_;
   bool page_written_ = false;
   int blanks_owed_[2] = {0, 0};
   bool opening_owed_[2] = {false, false};
@@ -108,10 +116,11 @@ BreakLineKind classify_break_line(std::string_view line) {
   // Most lines hold no formfeed: one fast search settles them.
   const size_t at = line.find(formfeed);
   if (at == std::string_view::npos) return BreakLineKind::none;
-  int blanks = 1;  // spaces, tabs, line feeds and formfeeds up to the formfeed, itself included
-  for (size_t pos = 0; pos < at; ++pos)
-    if (blank_for_break(line[pos])) ++blanks;
-  return blanks < static_cast<int>(at) ? BreakLineKind::trailing : BreakLineKind::leading;
+  // Characters, not bytes: a UTF-8 sequence before the formfeed is one character.
+  int visible = 0;
+  for (size_t pos = 0; pos < at && visible < 2; pos += character_size(line.substr(0, at), pos))
+    if (!blank_for_break(line[pos])) ++visible;
+  return visible >= 2 ? BreakLineKind::trailing : BreakLineKind::leading;
 }
 
 LoopEnd write_formfeed_pages(SplitFrame& f) {
@@ -148,7 +157,7 @@ LoopEnd write_formfeed_pages(SplitFrame& f) {
       do {
         f.s.machine.check_interrupt();
         run = f.input.copy_lines(odd ? f.odd_file : f.even_file, odd ? f.gutter : std::string_view(),
-                                 lines_between_interrupt_checks, formfeed);
+                                 lines_between_interrupt_checks, formfeed, odd);
       } while (!run.held && run.moved == lines_between_interrupt_checks);
       if (run.held)
         line = run.held_line;

@@ -32,6 +32,10 @@ TEST(ClassifyBreakLine, TwoCharactersBeforeTheFormfeedMakeItTrailing) {
       {"a later formfeed after the first", "ab\f\f\n", BreakLineKind::trailing},
       {"NUL bytes are characters like any other", std::string("\0\0\f\n", 4), BreakLineKind::trailing},
       {"formfeed ending a full piece", std::string(130, 'a') + "\f", BreakLineKind::trailing},
+      {"one UTF-8 character is one character", "\xC3\xA9\f\n", BreakLineKind::leading},
+      {"one four-byte character", "\xF0\x9F\x98\x80\f\n", BreakLineKind::leading},
+      {"two UTF-8 characters", "\xC3\xA9\xE2\x82\xAC\f\n", BreakLineKind::trailing},
+      {"two bytes of a single-byte code page are two characters", "\xE9\xE9\f\n", BreakLineKind::trailing},
   };
   for (const Case& c : cases) EXPECT_EQ(classify_break_line(c.line), c.kind) << c.what;
 }
@@ -82,8 +86,8 @@ TEST(FormfeedPages, EverySheetHoldsExactlyItsPage) {
        {"|x\n|abcd\n", "y\n"}, 2},
       {"one visible character before a leading formfeed stays on its line", "x\nq\fnext\n", "|x\n\f", "qnext\n\f",
        {"|x\n", "qnext\n"}, 2},
-      {"a formfeed in a later piece is judged in that piece", "x\n" + piece + "\fnext\n", "|x\n|" + piece + "\f",
-       "next\n\f", {"|x\n|" + piece, "next\n"}, 2},
+      {"a formfeed in a later piece is judged in that piece", "x\n" + piece + "\fnext\n", "|x\n|" + piece + "\n\f",
+       "next\n\f", {"|x\n|" + piece + "\n", "next\n"}, 2},
       {"no formfeed at all: one page", "a\nb\n", "|a\n|b\n\f", "", {"|a\n|b\n"}, 1},
   };
   for (const Case& c : cases) {

@@ -7,6 +7,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <functional>
 
 #include "split_test_support.h"
 
@@ -101,29 +102,53 @@ TEST(SplitPages, LastLineWithoutLineFeed) {
   }
 }
 
-TEST(SplitPages, LongLinesComeInPiecesEachBehindTheGutterAndEachCounted) {
+TEST(SplitPages, LongLinesComeInPiecesEachALineOfItsOwnBehindTheGutter) {
   const std::string long_line = std::string(131, 'x') + std::string(9, 'y') + "\n";
   const std::string visible_131 = std::string(131, 'z') + "\n";
   SplitRun run(1, gutter12);
   // Two long lines make four pieces, so 62 more lines fill page 1 and line 63 starts page 2.
   EXPECT_EQ(run.split(long_line + visible_131 + numbered_lines(1, 63)), SplitResult::done);
-  EXPECT_EQ(run.odd(), on_disk(gutter12 + std::string(131, 'x') + gutter12 + std::string(9, 'y') + "\n" + gutter12 +
-                               std::string(131, 'z') + gutter12 + "\n" + behind(gutter12, numbered_lines(1, 62))));
+  EXPECT_EQ(run.odd(), on_disk(gutter12 + std::string(131, 'x') + "\n" + gutter12 + std::string(9, 'y') + "\n" +
+                               gutter12 + std::string(131, 'z') + "\n" + gutter12 + "\n" +
+                               behind(gutter12, numbered_lines(1, 62))));
   EXPECT_EQ(run.even(), on_disk(numbered_lines(63, 63)));
+  // A piece at a page's end ends there: the next page starts on a line of its own.
+  SplitRun at_end(1, "");
+  EXPECT_EQ(at_end.split(numbered_lines(1, 65) + std::string(140, 'w') + "\n"), SplitResult::done);
+  EXPECT_EQ(at_end.odd(), on_disk(numbered_lines(1, 65) + std::string(131, 'w') + "\n"));
+  EXPECT_EQ(at_end.even(), on_disk(std::string(9, 'w') + "\n"));
 }
 
 // `n` empty lines.
 std::string empty_lines(size_t n) { return std::string(n, '\n'); }
 
+// An input and the page files it must give, "|" as the gutter; line feeds as
+// written, any "\r\f" as it stands on disk.
+struct PageFilesCase {
+  const char* what;
+  int layout;
+  std::string input;
+  std::string odd, even;
+};
+
+// Splits each case's input with numbered pages of `lines_per_page` text lines and the
+// given formfeeds, expects its page files, then runs `more` on the run.
+void expect_page_files(const std::vector<PageFilesCase>& cases, int lines_per_page, bool formfeeds,
+                       const std::function<void(const PageFilesCase&, SplitRun&)>& more = {}) {
+  for (const PageFilesCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    SplitRun run(c.layout, "|", lines_per_page);
+    run.request.formfeeds = formfeeds;
+    EXPECT_EQ(run.split(c.input), SplitResult::done);
+    EXPECT_EQ(run.odd(), on_disk(c.odd));
+    EXPECT_EQ(run.even(), on_disk(c.even));
+    if (more) more(c, run);
+  }
+}
+
 TEST(SplitPages, AFormfeedEndsAFixedPageWhereItStands) {
-  struct Case {
-    const char* what;
-    int layout;
-    std::string input;
-    std::string odd, even;
-  };
   // Numbered pages of three text lines, so that a page and its footer stay short.
-  const std::vector<Case> cases = {
+  const std::vector<PageFilesCase> cases = {
       {"text before the formfeed is the page's last line, text after it the next page's first", 1,
        "a\nb\fc\nd\n", "|a\n|b\n" + empty_lines(64), "c\nd\n"},
       {"a formfeed at a line's end", 1, "a\nb\f\nc\n", "|a\n|b\n" + empty_lines(64), "c\n"},
@@ -142,23 +167,11 @@ TEST(SplitPages, AFormfeedEndsAFixedPageWhereItStands) {
        "|a\n|b\n" + empty_lines(1) + footer("|", 1), "c\nd\n" + empty_lines(1) + footer("", 2)},
       {"numbered: a formfeed opening the input is left out", 2, "\fa\n", "|a\n" + empty_lines(2) + footer("|", 1), ""},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    SplitRun run(c.layout, "|", 3);
-    EXPECT_EQ(run.split(c.input), SplitResult::done);
-    EXPECT_EQ(run.odd(), on_disk(c.odd));
-    EXPECT_EQ(run.even(), on_disk(c.even));
-  }
+  expect_page_files(cases, 3, false);
 }
 
 TEST(SplitPages, WithFormfeedsEveryFixedPageEndsWithOneOnItsLastLine) {
-  struct Case {
-    const char* what;
-    int layout;
-    std::string input;
-    std::string odd, even;  // line feeds as written; the "\r\f" ends stand as they are on disk
-  };
-  const std::vector<Case> cases = {
+  const std::vector<PageFilesCase> cases = {
       {"a short last page", 1, "a\nb\n", "|a\n|b\r\f", ""},
       {"a full page, then a short one", 1, numbered_lines(1, 67),
        behind("|", numbered_lines(1, 65)) + "|line 66\r\f", "line 67\r\f"},
@@ -168,19 +181,26 @@ TEST(SplitPages, WithFormfeedsEveryFixedPageEndsWithOneOnItsLastLine) {
       {"numbered pages end on their footer", 2, "a\nb\nc\nd\n",
        "|a\n|b\n|c\n\n\n|Page 1\n\n\n\n\n\r\f", "d\n\n\n\n\nPage 2\n\n\n\n\n\r\f"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    SplitRun run(c.layout, "|", 3);
-    run.request.formfeeds = true;
-    EXPECT_EQ(run.split(c.input), SplitResult::done);
-    EXPECT_EQ(run.odd(), on_disk(c.odd));
-    EXPECT_EQ(run.even(), on_disk(c.even));
+  expect_page_files(cases, 3, true, [](const PageFilesCase& c, SplitRun& run) {
     // On sheets of 66 lines (Letter) and of 70 (A4), each page has a sheet of its own.
     for (int sheet_lines : {66, 70}) {
       EXPECT_EQ(printed_sheets(run.odd(), sheet_lines).size(), 1u) << sheet_lines;
       EXPECT_EQ(printed_sheets(run.even(), sheet_lines).size(), c.even.empty() ? 0u : 1u) << sheet_lines;
     }
-  }
+  });
+}
+
+TEST(SplitPages, TabsAreSpacesOnOddPagesAndStayOnEvenPages) {
+  // One text line a numbered page keeps the footers short.
+  const std::vector<PageFilesCase> cases = {
+      {"tabs from the line's start", 2, "a\tb\n\tc\td\n", "|a       b\n" + footer("|", 1), "\tc\td\n" + footer("", 2)},
+      {"a UTF-8 character takes one column", 2, "\xC3\xA9\tx\n", "|\xC3\xA9       x\n" + footer("|", 1), ""},
+      {"text before a formfeed", 1, "ab\tc\fd\te\n", "|ab      c\n" + std::string(65, '\n'), "d\te\n"},
+      // Page 1 is empty, page 2 the first break line, page 3 the second.
+      {"break lines without their formfeeds", 3, "\f\tx\n\fy\tz\n", "\f|y       z\n\f", "\tx\n\f"},
+      {"the formfeed taken out of the middle of a line", 3, "ab\fc\td\n", "|abc     d\n\f", ""},
+  };
+  expect_page_files(cases, 1, false);
 }
 
 TEST(SplitPages, EmptyGutterLeavesOddPagesAndFootersUnindented) {
@@ -676,7 +696,7 @@ TEST(SplitProperty, FixedLengthPagesHoldTheInputInPageOrder) {
       const int number = static_cast<int>(i) + 1;
       const std::string& lead = number % 2 == 1 ? gutter : "";
       std::string text;
-      for (const std::string& line : pages[i].lines) text += lead + line;
+      for (const std::string& line : pages[i].lines) text += number % 2 == 1 ? lead + model_expanded(line) : line;
       if (layout == 2 || pages[i].by_formfeed) text += std::string(page_length - pages[i].lines.size(), '\n');
       if (layout == 2) text += footer(lead, number);
       std::string sheet = text;
@@ -692,20 +712,16 @@ TEST(SplitProperty, FixedLengthPagesHoldTheInputInPageOrder) {
     EXPECT_EQ(run.even(), on_disk(even));
 
     // On paper, sheets of 66 lines each hold one page (and with formfeeds so do the
-    // longer A4 sheets), as long as no line came in pieces without a line end.
-    const bool pieces = std::any_of(lines.begin(), lines.end() - (lines.empty() ? 0 : 1),
-                                    [](const std::string& line) { return line.back() != '\n'; });
-    if (!pieces) {
-      for (int sheet_lines : formfeeds ? std::vector<int>{66, 70} : std::vector<int>{66}) {
-        SCOPED_TRACE(sheet_lines);
-        std::vector<std::string> odd_printed = odd_sheets, even_printed = even_sheets;
-        if (formfeeds)
-          for (auto* sheets : {&odd_printed, &even_printed})
-            for (std::string& sheet : *sheets)
-              if (!sheet.empty() && sheet.back() == '\n') sheet.pop_back();
-        EXPECT_EQ(printed_sheets(run.odd(), sheet_lines), odd_printed);
-        EXPECT_EQ(printed_sheets(run.even(), sheet_lines), even_printed);
-      }
+    // longer A4 sheets): every piece of a long line is a line there too.
+    for (int sheet_lines : formfeeds ? std::vector<int>{66, 70} : std::vector<int>{66}) {
+      SCOPED_TRACE(sheet_lines);
+      std::vector<std::string> odd_printed = odd_sheets, even_printed = even_sheets;
+      if (formfeeds)
+        for (auto* sheets : {&odd_printed, &even_printed})
+          for (std::string& sheet : *sheets)
+            if (!sheet.empty() && sheet.back() == '\n') sheet.pop_back();
+      EXPECT_EQ(printed_sheets(run.odd(), sheet_lines), odd_printed);
+      EXPECT_EQ(printed_sheets(run.even(), sheet_lines), even_printed);
     }
     ASSERT_EQ(run.titles().size(), pages.size());
     for (size_t page = 1; page <= pages.size(); ++page)

@@ -18,6 +18,7 @@
 #include "platform/scripted_machine.h"
 #include "run/program.h"
 #include "test_support.h"
+#include "text_model.h"
 
 namespace pagetwin::testing_support {
 
@@ -105,12 +106,13 @@ inline std::vector<std::string> lines_as_read(const std::string& path) {
 // The break-line rule as stated, apart from the code under test: a line's first
 // formfeed makes it trailing when at least two characters before it are none of
 // space, tab, line feed and formfeed, and leading otherwise.
-inline BreakLineKind reference_kind(std::string_view line) {
+inline BreakLineKind reference_kind(const std::string& line) {
   const size_t formfeed = line.find('\f');
-  if (formfeed == std::string_view::npos) return BreakLineKind::none;
-  const std::string_view before = line.substr(0, formfeed);
-  const auto visible = std::count_if(before.begin(), before.end(),
-                                     [](char ch) { return std::string_view(" \t\n\f").find(ch) == std::string_view::npos; });
+  if (formfeed == std::string::npos) return BreakLineKind::none;
+  const std::string before = line.substr(0, formfeed);
+  int visible = 0;  // characters: a UTF-8 sequence is one
+  for (size_t i = 0; i < before.size(); i += model_character_size(before, i))
+    if (std::string_view(" \t\n\f").find(before[i]) == std::string_view::npos) ++visible;
   return visible >= 2 ? BreakLineKind::trailing : BreakLineKind::leading;
 }
 
@@ -131,9 +133,9 @@ inline std::vector<int> pages_of(const std::vector<std::string>& lines, int& pag
 }
 
 // What each formfeed page holds on paper, page 1 first: its lines, each odd page's
-// behind `gutter`, the first formfeed of a break line taken out and a line left with
-// nothing not written; empty pages at the end are left out, since they get no
-// sheet. The number of pages started is left in `pages`.
+// behind `gutter` with its tabs expanded, the first formfeed of a break line taken
+// out and a line left with nothing not written; empty pages at the end are left
+// out, since they get no sheet. The number of pages started is left in `pages`.
 inline std::vector<std::string> formfeed_pages_as_printed(const std::vector<std::string>& lines,
                                                           const std::string& gutter, int& pages) {
   const std::vector<int> page_of = pages_of(lines, pages);
@@ -142,7 +144,7 @@ inline std::vector<std::string> formfeed_pages_as_printed(const std::vector<std:
     std::string line = lines[i];
     const size_t at = line.find('\f');
     if (at != std::string::npos) line.erase(at, 1);
-    if (!line.empty()) content[page_of[i] - 1] += (page_of[i] % 2 == 1 ? gutter : "") + line;
+    if (!line.empty()) content[page_of[i] - 1] += page_of[i] % 2 == 1 ? gutter + model_expanded(line) : line;
   }
   while (!content.empty() && content.back().empty()) content.pop_back();
   return content;
@@ -197,10 +199,12 @@ struct SplitRun {
   }
 };
 
-// Random inputs with short, empty and over-long lines, formfeeds, NUL bytes, carriage
-// returns, sometimes no last line feed.
-inline std::string random_input(std::mt19937& rng) {
-  std::uniform_int_distribution<int> line_count(0, 400), kind(0, 9), length(0, 300), byte(0, 255);
+// Random inputs with short, empty and over-long lines, formfeeds, tabs, UTF-8 text,
+// NUL bytes, carriage returns, sometimes no last line feed. With `bytes_outside_utf8`
+// false every byte above 126 stands in a well-formed UTF-8 sequence.
+inline std::string random_input(std::mt19937& rng, bool bytes_outside_utf8 = true) {
+  static const char* const letters[] = {"\xC3\xA9", "\xD0\x96", "\xE2\x82\xAC", "\xE4\xB8\xAD", "\xF0\x9F\x98\x80", "a", " "};
+  std::uniform_int_distribution<int> line_count(0, 400), kind(0, 11), length(0, 300), byte(0, 255);
   std::string text;
   const int lines = line_count(rng);
   for (int i = 0; i < lines; ++i) {
@@ -213,9 +217,14 @@ inline std::string random_input(std::mt19937& rng) {
     }
     const int n = k == 0 ? 0 : k < 8 ? length(rng) % 90 : length(rng);
     for (int j = 0; j < n; ++j) {
+      if (k == 10) {
+        text += letters[byte(rng) % std::size(letters)];  // UTF-8 text, over 131 bytes at times
+        continue;
+      }
       int b = byte(rng);
       if (b == '\n' || b == 0x1A) b = 'x';
-      if (b > 126 && k != 9) b = 'a' + b % 26;
+      if (k == 11 && b % 5 == 0) b = '\t';  // tab-aligned text
+      if (b > 126 && (k != 9 || !bytes_outside_utf8)) b = 'a' + b % 26;
       text += static_cast<char>(b);
     }
     if (i + 1 < lines || kind(rng) < 8) text += '\n';
