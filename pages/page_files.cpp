@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string_view>
@@ -35,9 +36,14 @@ std::optional<long> pages_held(const std::string& path, Layout layout) {
   struct stat st {};
   if (file.fd < 0 || fstat(file.fd, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
 
-  long line_feeds = 0, formfeed_pages = 0;
-  bool text_since_formfeed = false;
-  char last = '\n';
+  // Counted as a printer ends its sheets: at every formfeed, even on an empty sheet,
+  // and in the 66-line layouts also every 66 lines; after the last formfeed a sheet
+  // is printed only if some text (formfeed pages) or some line (the others) follows.
+  long pages = 0, lines = 0;
+  bool text_since_formfeed = false, line_begun = false;
+  const auto sheets_of_lines = [&lines, &line_begun] {
+    return (lines + (line_begun ? 1 : 0) + lines_per_page_file_page - 1) / lines_per_page_file_page;
+  };
   std::vector<char> block(1 << 20);
   for (;;) {
     const ssize_t got = ::read(file.fd, block.data(), block.size());
@@ -45,19 +51,23 @@ std::optional<long> pages_held(const std::string& path, Layout layout) {
     if (got < 0) return std::nullopt;
     if (got == 0) break;
     for (const char ch : std::string_view(block.data(), static_cast<size_t>(got))) {
-      if (ch == '\n') ++line_feeds;
       if (ch == formfeed) {
-        if (text_since_formfeed) ++formfeed_pages;
-        text_since_formfeed = false;
-      } else if (is_text(ch)) {
-        text_since_formfeed = true;
+        pages += layout == Layout::formfeeds ? 1 : std::max(1L, sheets_of_lines());
+        lines = 0;
+        line_begun = text_since_formfeed = false;
+        continue;
       }
+      if (ch == '\n') {
+        ++lines;
+        line_begun = false;
+      } else if (ch != '\r') {
+        line_begun = true;
+      }
+      if (is_text(ch)) text_since_formfeed = true;
     }
-    last = block[static_cast<size_t>(got) - 1];
   }
-  if (layout == Layout::formfeeds) return formfeed_pages + (text_since_formfeed ? 1 : 0);
-  const long lines = line_feeds + (last != '\n' ? 1 : 0);
-  return (lines + lines_per_page_file_page - 1) / lines_per_page_file_page;
+  if (layout == Layout::formfeeds) return pages + (text_since_formfeed ? 1 : 0);
+  return pages + sheets_of_lines();
 }
 
 bool empty_page_files(const OpenPageFile (&files)[2], std::string* failed_name, std::string* reason) {
