@@ -37,6 +37,7 @@ const char* const help_text =
     "                        one kept for it: FRONTS and BACKS same or reverse,\n"
     "                        BLANK blank or noblank, TURN upright or turned\n"
     "      --copies=N        print N collated copies (1 to 999)\n"
+    "      --formfeeds       end every 66-line or numbered page with a formfeed\n"
     "      --help            show this text and exit\n"
     "      --version         show the version and exit\n"
     "\n"
