@@ -2,17 +2,18 @@
 # of cups-filters. For each end-to-end fixture (one per layout) both page files are
 # made by the splitter and printed with the options the README gives for Letter and
 # for A4 (66 lines a sheet, 8 inches of line), and, for layouts 1 and 2 with
-# --formfeeds, on Letter and on A4 without a bottom margin (70 lines a sheet). Each
+# --formfeeds, on Letter and on A4 without a bottom margin (70 lines a sheet). The
+# program makes them in batch mode, choosing the layout as it always does. Each
 # file must come out as one sheet a page, and sheet i of the odd file must look
 # exactly like page 2i-1 printed alone, sheet i of the even file like page 2i: the
 # pages alone are worked out by make_expected.py, which also gives the bytes the
 # files must hold.
 #
-#   bash cups_sheets.sh <path-to-pagetwin_page_files> <fixtures-dir>
+#   bash cups_sheets.sh <path-to-pagetwin> <fixtures-dir>
 #
 # Skips (exit 77) when cupsfilter, the PPD, poppler's tools or python3 are missing.
 set -u -o pipefail
-tool=$1
+pagetwin=$1
 fixtures=$2/e2e
 
 skip() { echo "skipped: $*"; exit 77; }
@@ -79,7 +80,7 @@ for fixture in manual.txt docs/letters.txt report.txt; do
   mkdir -p "$work/pages" "$work/model"
   analysis=$(python3 "$fixtures/make_expected.py" --pages "$fixtures/$fixture" "$work/pages") ||
     fail "make_expected.py failed on $fixture"
-  read -r class gutter layout < <(sed -n 's/.*class \([0-9]\), gutter \([0-9]*\), layout \([0-9]\)$/\1 \2 \3/p' <<<"$analysis")
+  read -r class layout < <(sed -n 's/.*class \([0-9]\), gutter [0-9]*, layout \([0-9]\)$/\1 \2/p' <<<"$analysis")
   [ -n "${layout:-}" ] && [ "$layout" != 0 ] || fail "no layout for $fixture: $analysis"
   case $class in 1) cpi=10 ;; 2) cpi=12 ;; *) cpi=17 ;; esac
 
@@ -90,7 +91,7 @@ for fixture in manual.txt docs/letters.txt report.txt; do
     [ "$variant" = formfeeds ] && option=(--formfeeds) papers=("$letter" "$a4_whole")
     rm -rf "$work/run" && mkdir -p "$work/run"
     cp "$fixtures/$fixture" "$work/run/input.txt"
-    "$tool" "${option[@]}" "$layout" "$gutter" "$work/run/input.txt" || fail "the splitter failed on $fixture"
+    (cd "$work/run" && "$pagetwin" --batch --quiet "${option[@]}" input.txt) || fail "pagetwin --batch failed on $fixture"
     python3 "$fixtures/make_expected.py" "${option[@]}" "$work/run/input.txt" "$work/model" > /dev/null
     for ext in 1ST 2ND; do
       cmp -s "$work/run/INPUT.$ext" "$work/model/INPUT.$ext" || fail "INPUT.$ext of $fixture ($variant) is not as expected"
