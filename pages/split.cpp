@@ -345,7 +345,7 @@ LoopEnd write_fixed_pages(SplitFrame& f, int page_length, bool numbered) {
 SplitOutcome finish_split(SplitFrame& f, LoopEnd end) {
   ScreenContext& s = f.s;
   SplitOutcome out;
-  out.pages = f.page_number;
+  out.pages = f.page_number - f.pages_left_out;
   if (end == LoopEnd::escaped) {
     // The run ends at once with the progress box left on the screen; the files keep
     // every whole page, unless they could not take them. Before the first page,

@@ -83,6 +83,9 @@ class Sheets {
     writer(odd_page ? odd : even).write(after);
   }
 
+  // Pages that stayed empty up to the input's end: they get no sheet and are not written.
+  int blanks_owed() const { return blanks_owed_[odd] + blanks_owed_[even]; }
+
   // Ends the current page, in the file `odd_page` names.
   void end_page(bool odd_page) {
     const int file = odd_page ? odd : even;
@@ -168,6 +171,7 @@ LoopEnd write_formfeed_pages(SplitFrame& f) {
   }
   // The last page started ends with the input.
   sheets.end_page(!f.next_page_is_odd);
+  f.pages_left_out = sheets.blanks_owed();
   return LoopEnd::finished;
 }
 

@@ -26,6 +26,7 @@ struct SplitFrame {
   std::string even_name;
   std::string_view gutter;
   int page_number = 0;  // pages started so far; the first page is page 1
+  int pages_left_out = 0;  // started, but empty at the input's end: not written
   bool next_page_is_odd = true;
   std::string title;     // kept so that building a page's title allocates nothing
   std::string expanded;  // an odd-page line with its tabs written as spaces

@@ -99,6 +99,7 @@ TEST(FormfeedPages, EverySheetHoldsExactlyItsPage) {
     EXPECT_EQ(printed_sheets(run.odd()), odd_pages_of(c.pages));
     EXPECT_EQ(printed_sheets(run.even()), even_pages_of(c.pages));
     EXPECT_EQ(run.titles().size(), static_cast<size_t>(c.titles));
+    EXPECT_EQ(run.outcome.pages, static_cast<int>(c.pages.size())) << "pages written";
   }
 }
 

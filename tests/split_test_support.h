@@ -169,6 +169,7 @@ struct SplitRun {
   Program p{machine};
 
   SplitRequest request;
+  SplitOutcome outcome;  // of the last split
 
   SplitRun(int layout, std::string gutter, int lines_per_page = 58) {
     request.layout = static_cast<Layout>(layout);
@@ -184,9 +185,8 @@ struct SplitRun {
   }
   SplitResult split_again(const std::string& typed = "report.txt") {
     request.typed_name = typed;
-    SplitResult result{};
-    in_directory(dir.path(), [&] { result = split_pages(p.screen, request).result; });
-    return result;
+    in_directory(dir.path(), [&] { outcome = split_pages(p.screen, request); });
+    return outcome.result;
   }
   std::string odd() const { return read_file(dir.file("REPORT.1ST")); }
   std::string even() const { return read_file(dir.file("REPORT.2ND")); }
