@@ -29,6 +29,9 @@ class CupsPrintService : public PrintService {
   struct State;
 
  private:
+  // Loads libcups on first use; false, with the reason, when it cannot be.
+  bool ready(std::string* error);
+
   std::unique_ptr<State> state_;
 };
 
