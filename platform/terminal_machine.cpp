@@ -368,7 +368,7 @@ void TerminalMachine::present() {
   s.last_present_ns = monotonic_ns();
 }
 
-// The terminal changed size: curses learns the new size and the whole frame is drawn again.
+// Curses learns the terminal's size, which may have changed, and the whole frame is drawn again.
 void TerminalMachine::redraw_after_resize() {
   State& s = *state_;
   winsize size{};
@@ -381,11 +381,20 @@ void TerminalMachine::redraw_after_resize() {
   present();
 }
 
-// Reacts to what the signal handlers noted: a resize redraws; SIGTERM, SIGHUP or
-// SIGINT ends the program as the kit's shut-down would, giving the user's screen back.
+// Reacts to what the signal handlers noted: a resize redraws; going on after a stop
+// takes the terminal over again; SIGTERM, SIGHUP, SIGINT or another exit signal ends
+// the program as the kit's shut-down would, giving the user's screen back.
 void TerminalMachine::handle_signals() {
   State& s = *state_;
-  if (s.trap.take_resize()) redraw_after_resize();
+  const bool resumed = s.trap.take_resume();
+  const bool resized = s.trap.take_resize();
+  // While the program was stopped the shell had the terminal: it set its own modes
+  // (echo, line buffering), wrote its lines over the windows, and may have left the
+  // alternate screen and keypad mode. Curses lets the terminal go here, and the
+  // refresh of the redraw takes it over again as at the start: the program's modes,
+  // the alternate screen, keypad mode; then every cell is drawn.
+  if (resumed) endwin();
+  if (resumed || resized) redraw_after_resize();
   if (const int sig = s.trap.take_exit_signal()) {
     s.user_screen_back = true;
     exit_program(128 + sig);
