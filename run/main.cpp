@@ -10,6 +10,7 @@
 
 #include "platform/terminal_machine.h"
 #include "run/run.h"
+#include "run/standard_output.h"
 
 namespace {
 
@@ -46,11 +47,11 @@ int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   if (!args.empty() && args[0] == "--help") {
     std::fputs(usage_text, stdout);
-    return 0;
+    return pagetwin::flush_standard_output() ? 0 : 2;
   }
   if (!args.empty() && args[0] == "--version") {
     std::printf("pagetwin %s\n", PAGETWIN_VERSION);
-    return 0;
+    return pagetwin::flush_standard_output() ? 0 : 2;
   }
 
   // A file-size limit must surface as a write error, not end the program.
