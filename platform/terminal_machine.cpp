@@ -8,13 +8,16 @@
 #include "platform/terminal_machine.h"
 
 #include <langinfo.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -194,6 +197,36 @@ std::string sgr_text(const State& s, uint8_t attr) {
   return out;
 }
 
+// Files a run has open at once beside those the program started with: the wake
+// pipe's two ends, then the input and both page files while pages are written. The
+// terminal's description is read and closed before any of the three is opened.
+constexpr int files_needed = 5;
+
+// The refusal when fewer than files_needed more files can be open at once, or empty.
+// Without this, the first file that cannot be opened is the terminal's description,
+// and the refusal would blame the terminal type.
+std::string check_open_file_room() {
+  int taken[files_needed];
+  int free = 0;
+  int error = 0;
+  for (; free < files_needed; ++free) {
+    taken[free] = fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0);
+    if (taken[free] < 0) {
+      error = errno;
+      break;
+    }
+  }
+  for (int i = 0; i < free; ++i) ::close(taken[i]);
+  if (free == files_needed) return {};
+  rlimit limit{};
+  if (error == EMFILE && getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
+    const auto cur = static_cast<long long>(limit.rlim_cur);
+    return "the open-file limit (ulimit -n) is " + std::to_string(cur) + ": at least " +
+           std::to_string(cur - free + files_needed) + " is needed";
+  }
+  return std::string("cannot open the files a run needs: ") + std::strerror(error);
+}
+
 // The refusal for a terminal type that cannot be driven, or empty when it can. Loads
 // the type's description only to look at it: nothing reaches the terminal.
 std::string check_terminal_type(const char* name, int fd, int* rows, int* cols) {
@@ -225,6 +258,8 @@ std::unique_ptr<TerminalMachine> TerminalMachine::open(std::string* refusal) {
     *refusal = "standard input and output must be a terminal";
     return nullptr;
   }
+  *refusal = check_open_file_room();
+  if (!refusal->empty()) return nullptr;
   const char* term = std::getenv("TERM");
   int rows = 0, cols = 0;
   *refusal = check_terminal_type(term, STDOUT_FILENO, &rows, &cols);
@@ -236,22 +271,24 @@ std::unique_ptr<TerminalMachine> TerminalMachine::open(std::string* refusal) {
   }
 
   std::unique_ptr<TerminalMachine> machine(new TerminalMachine());
-  if (!machine->start(term)) {
-    *refusal = "curses cannot drive the terminal type \"" + std::string(term) + "\"";
-    return nullptr;
-  }
+  *refusal = machine->start(term);
+  if (!refusal->empty()) return nullptr;
   return machine;
 }
 
-bool TerminalMachine::start(const char* term) {
+std::string TerminalMachine::start(const char* term) {
   State& s = *state_;
   tcgetattr(s.out_fd, &s.tty_before);
-  if (!s.trap.install()) return false;
+  if (!s.trap.install())
+    return std::string("cannot make the pipe through which signals wake the program: ") + std::strerror(errno);
 
   s.screen = newterm(term, stdout, stdin);
   if (s.screen == nullptr) {
+    const int error = errno;
     s.trap.remove();
-    return false;
+    if (error == EMFILE || error == ENFILE)
+      return std::string("cannot read the terminal's description: ") + std::strerror(error);
+    return "curses cannot drive the terminal type \"" + std::string(term) + "\"";
   }
   raw();
   noecho();
@@ -265,7 +302,7 @@ bool TerminalMachine::start(const char* term) {
   s.trap.arm_crash_restore(s.out_fd, s.tty_before, leave);
 
   s.start_ns = monotonic_ns();
-  return true;
+  return {};
 }
 
 void TerminalMachine::close() {

@@ -72,7 +72,8 @@ Fate fate_of(Child child) {
     fate.ended_by = WTERMSIG(status);
   }
   char buffer[256];
-  for (ssize_t got; (got = read(ends[0], buffer, sizeof buffer)) > 0;) fate.said.append(buffer, static_cast<size_t>(got));
+  for (ssize_t got; (got = read(ends[0], buffer, sizeof buffer)) > 0;)
+    fate.said.append(buffer, static_cast<size_t>(got));
   close(ends[0]);
   return fate;
 }
