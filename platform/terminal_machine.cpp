@@ -1,7 +1,9 @@
-// The terminal machine. Its central record is the last frame: a copy of the video
-// memory and hardware cursor as the terminal was last told them. Presenting compares
-// the video memory with it and hands curses only the cells that changed (or, with
-// output method 0, every cell and a full repaint). Keys are decoded into a queue of
+// The terminal machine. Its central record is the last frame: the picture of the
+// video memory (screen_fit: folded on a terminal of 24 rows) and the hardware cursor
+// as the terminal was last told them. Presenting compares the picture with it and
+// hands curses only the cells that changed (or, with output method 0, every cell and
+// a full repaint), placed where screen_fit puts the screen: centred on a larger
+// terminal. Keys are decoded into a queue of
 // PC key words that key_waiting() answers from, reading the terminal at most once a
 // millisecond; the tick word is derived from the monotonic clock. Signals reach it
 // through the signal trap, and attribute bytes are turned into looks by attribute_look.
@@ -34,6 +36,7 @@
 #include "platform/attribute_look.h"
 #include "platform/cp437.h"
 #include "platform/key_decode.h"
+#include "platform/screen_fit.h"
 #include "platform/signal_trap.h"
 
 // From <term.h>, which is not included: it defines a macro for every capability
@@ -129,8 +132,11 @@ struct TerminalMachine::State {
   ColourDepth colours = ColourDepth::none;
   bool user_screen_back = false;
 
-  // The last frame: what the terminal shows.
-  std::array<Cell, VideoMemory::rows * VideoMemory::cols> frame{};
+  // Where the screen stands on the terminal, for its size.
+  ScreenPlace place;
+  // The last frame: the picture the terminal shows, and the next one being made.
+  Picture frame{};
+  Picture picture{};
   HardwareCursor frame_cursor;
   bool frame_valid = false;  // false: the next present sends every cell
   bool frame_pending = false;  // cells changed since the last present
@@ -264,9 +270,9 @@ std::unique_ptr<TerminalMachine> TerminalMachine::open(std::string* refusal) {
   int rows = 0, cols = 0;
   *refusal = check_terminal_type(term, STDOUT_FILENO, &rows, &cols);
   if (!refusal->empty()) return nullptr;
-  if (rows < VideoMemory::rows || cols < VideoMemory::cols) {
+  if (rows < fewest_terminal_rows || cols < VideoMemory::cols) {
     *refusal = "the terminal is " + std::to_string(cols) + " x " + std::to_string(rows) + ": at least " +
-               std::to_string(VideoMemory::cols) + " x " + std::to_string(VideoMemory::rows) + " is needed";
+               std::to_string(VideoMemory::cols) + " x " + std::to_string(fewest_terminal_rows) + " is needed";
     return nullptr;
   }
 
@@ -296,6 +302,7 @@ std::string TerminalMachine::start(const char* term) {
   nodelay(stdscr, TRUE);
   set_escdelay(escape_delay_ms);
   if (has_colors() && start_color() == OK) s.colours = colour_depth(COLORS);
+  s.place = place_screen(LINES, COLS);
   s.unicode = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
 
   const std::string leave = capability("sgr0") + capability("cnorm") + capability("rmkx") + capability("rmcup");
@@ -328,7 +335,12 @@ void TerminalMachine::close() {
 // ordinary screen, so that what it showed stays visible above the shell's prompt.
 void TerminalMachine::leave_last_screen() {
   const State& s = *state_;
-  const int rows = std::min(VideoMemory::rows, LINES);
+  // From the top-left corner, where the shell's prompt comes right below it; folded
+  // as it was shown on a terminal of 24 rows.
+  Picture picture;
+  compose_picture(video_, s.place, picture);
+  const auto at = [&picture](int r, int c) { return picture[VideoMemory::index(r, c)]; };
+  const int rows = std::min(s.place.rows, LINES);
   const int cols = std::min(VideoMemory::cols, COLS);
   // A cell the terminal's own blank looks like; light grey on black is the PC's
   // ordinary text and is left in the terminal's own colours.
@@ -340,13 +352,13 @@ void TerminalMachine::leave_last_screen() {
   int last_used_row = -1;
   for (int r = 0; r < rows; ++r) {
     int end = cols;
-    while (end > 0 && is_blank(video_.at(r, end - 1))) --end;
+    while (end > 0 && is_blank(at(r, end - 1))) --end;
     if (end == 0) continue;
     last_used_row = r;
     out += capability("cup", r, 0);
     uint8_t attr = plain_attr;
     for (int c = 0; c < end; ++c) {
-      const Cell cell = video_.at(r, c);
+      const Cell cell = at(r, c);
       if (cell.attr != attr) {
         attr = cell.attr;
         out += sgr_text(s, attr);
@@ -360,8 +372,9 @@ void TerminalMachine::leave_last_screen() {
     out += capability("sgr0");
   }
   const HardwareCursor& cur = video_.cursor;
-  if (cur.shown && cur.row < rows && cur.col < cols) {
-    out += capability("cup", cur.row, cur.col);
+  const int cursor_row = picture_row(cur.row, s.place);
+  if (cur.shown && cursor_row < rows && cur.col < cols) {
+    out += capability("cup", cursor_row, cur.col);
   } else if (last_used_row + 1 < LINES) {
     out += capability("cup", last_used_row + 1, 0);
   } else {
@@ -378,29 +391,28 @@ void TerminalMachine::present() {
   State& s = *state_;
   s.frame_pending = false;
   const bool full = !s.frame_valid || output_method_ == 0;
-  bool changed = !s.frame_valid || video_.cursor != s.frame_cursor;
-  for (size_t i = 0; i < s.frame.size() && !changed; ++i) changed = video_.cells[i] != s.frame[i];
-  if (!changed) return;
+  compose_picture(video_, s.place, s.picture);
+  if (s.frame_valid && video_.cursor == s.frame_cursor && s.picture == s.frame) return;
 
-  for (int r = 0; r < VideoMemory::rows; ++r)
+  for (int r = 0; r < s.place.rows; ++r)
     for (int c = 0; c < VideoMemory::cols; ++c) {
-      const Cell cell = video_.at(r, c);
-      Cell& sent = s.frame[VideoMemory::index(r, c)];
-      if (full || cell != sent) put_cell(s, r, c, cell);
-      sent = cell;
+      const size_t i = VideoMemory::index(r, c);
+      if (full || s.picture[i] != s.frame[i]) put_cell(s, s.place.top + r, s.place.left + c, s.picture[i]);
     }
+  s.frame = s.picture;
   if (output_method_ == 0) redrawwin(stdscr);
   s.frame_valid = true;
 
   const HardwareCursor& cur = video_.cursor;
   s.frame_cursor = cur;
-  const int visibility = cur.shown && cur.row < LINES && cur.col < COLS ? 1 : 0;
+  const int cursor_row = s.place.top + picture_row(cur.row, s.place), cursor_col = s.place.left + cur.col;
+  const int visibility = cur.shown && cursor_row < LINES && cursor_col < COLS ? 1 : 0;
   if (visibility != s.cursor_visibility) {
     curs_set(visibility);
     leaveok(stdscr, visibility == 0 ? TRUE : FALSE);
     s.cursor_visibility = visibility;
   }
-  if (visibility == 1) wmove(stdscr, cur.row, cur.col);
+  if (visibility == 1) wmove(stdscr, cursor_row, cursor_col);
   wrefresh(stdscr);
   s.last_present_ns = monotonic_ns();
 }
@@ -411,6 +423,7 @@ void TerminalMachine::redraw_after_resize() {
   winsize size{};
   if (ioctl(s.out_fd, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0)
     resize_term(size.ws_row, size.ws_col);
+  s.place = place_screen(LINES, COLS);
   werase(stdscr);
   clearok(curscr, TRUE);
   s.frame_valid = false;

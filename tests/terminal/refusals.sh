@@ -5,9 +5,9 @@ source "$2/lib.bash"
 
 # width, height, the pane's command, a text the message must hold.
 cases=(
-  "79|25|exec \"\$PAGETWIN\"|the terminal is 79 x 25: at least 80 x 25 is needed"
-  "80|24|exec \"\$PAGETWIN\"|the terminal is 80 x 24: at least 80 x 25 is needed"
-  "79|24|exec \"\$PAGETWIN\" some.txt|the terminal is 79 x 24: at least 80 x 25 is needed"
+  "79|25|exec \"\$PAGETWIN\"|the terminal is 79 x 25: at least 80 x 24 is needed"
+  "80|23|exec \"\$PAGETWIN\"|the terminal is 80 x 23: at least 80 x 24 is needed"
+  "79|24|exec \"\$PAGETWIN\" some.txt|the terminal is 79 x 24: at least 80 x 24 is needed"
   "80|25|exec \"\$PAGETWIN\" some.txt > \"\$TT_DIR/stdout\"|standard input and output must be a terminal"
   "80|25|exec \"\$PAGETWIN\" < /dev/null|standard input and output must be a terminal"
   "80|25|exec env TERM=dumb \"\$PAGETWIN\"|\"dumb\""
