@@ -147,6 +147,7 @@ struct TerminalMachine::State {
   short next_pair = 1;
 
   std::deque<uint16_t> keys;
+  std::deque<TerminalKey> given_back;  // read behind an ESC, not part of it
   int64_t start_ns = 0;
   int64_t last_read_ns = 0;
   int64_t last_present_ns = 0;
@@ -451,34 +452,66 @@ void TerminalMachine::handle_signals() {
   }
 }
 
+namespace {
+
+// The next key the terminal sent: one read ahead and given back first, then curses'
+// next; false when none is waiting.
+bool take_terminal_key(State& s, TerminalKey& key) {
+  if (!s.given_back.empty()) {
+    key = s.given_back.front();
+    s.given_back.pop_front();
+    return true;
+  }
+  wint_t code;
+  const int kind = wget_wch(stdscr, &code);
+  if (kind == ERR) return false;
+  key = TerminalKey{kind == KEY_CODE_YES, static_cast<uint32_t>(code)};
+  return true;
+}
+
+// What an ESC from the terminal stands for, by the keys right behind it: a function
+// key's sequence, a key held with Alt, or Esc itself. The keys behind that are not
+// part of it are given back, to be read as keys of their own. The rest of a sequence
+// that has begun is waited for as long as a lone Esc is.
+uint16_t read_behind_esc(State& s) {
+  std::array<TerminalKey, longest_key_sequence> behind;
+  size_t taken = 0;
+  bool waited = false;
+  SequenceRead read;
+  for (;;) {
+    while (taken < behind.size() && take_terminal_key(s, behind[taken])) ++taken;
+    read = read_key_sequence(std::span(behind.data(), taken));
+    if (read.kind != SequenceRead::Kind::partial || waited || taken == behind.size()) break;
+    waited = true;
+    pollfd input{s.in_fd, POLLIN, 0};
+    poll(&input, 1, escape_delay_ms);
+  }
+  uint16_t word = read.word;
+  size_t used = read.length;
+  if (read.kind != SequenceRead::Kind::key) {
+    const EscOrAlt esc = decode_esc_or_alt(taken > 0 ? std::optional(behind[0]) : std::nullopt);
+    word = esc.word;
+    used = esc.takes_next ? 1 : 0;
+  }
+  s.given_back.insert(s.given_back.begin(), behind.begin() + static_cast<std::ptrdiff_t>(used),
+                      behind.begin() + static_cast<std::ptrdiff_t>(taken));
+  return word;
+}
+
+}  // namespace
+
 // Takes every key the terminal has sent into the queue.
 void TerminalMachine::read_terminal() {
   State& s = *state_;
   s.last_read_ns = monotonic_ns();
-  wint_t code;
-  int kind;
-  while ((kind = wget_wch(stdscr, &code)) != ERR) {
-    if (kind == KEY_CODE_YES && code == KEY_RESIZE) {
+  TerminalKey typed;
+  while (take_terminal_key(s, typed)) {
+    if (typed.function_key && typed.code == KEY_RESIZE) {
       redraw_after_resize();
       continue;
     }
-    uint16_t word = decode_key({kind == KEY_CODE_YES, static_cast<uint32_t>(code)});
-    if (word == key::esc) {
-      // Esc or a key held with Alt: that depends on the key right behind it, which
-      // goes back to curses when it is a key of its own.
-      wint_t next;
-      const int next_kind = wget_wch(stdscr, &next);
-      std::optional<TerminalKey> behind;
-      if (next_kind != ERR) behind = TerminalKey{next_kind == KEY_CODE_YES, static_cast<uint32_t>(next)};
-      const EscOrAlt read = decode_esc_or_alt(behind);
-      word = read.word;
-      if (behind && !read.takes_next) {
-        if (behind->function_key)
-          ungetch(static_cast<int>(next));
-        else
-          unget_wch(static_cast<wchar_t>(next));
-      }
-    }
+    uint16_t word = decode_key(typed);
+    if (word == key::esc) word = read_behind_esc(s);
     if (word != no_pc_key && s.keys.size() < key_queue_limit) s.keys.push_back(word);
   }
 }
