@@ -177,6 +177,7 @@ void SignalTrap::remove() {
   if (!installed_) return;
   installed_ = false;
   crash_tty_fd = -1;
+  exit_signal_seen = 0;  // nothing the trap's handlers noted outlives it
   for (size_t sig = 1; sig < caught_.size(); ++sig)
     if (caught_.test(sig)) sigaction(static_cast<int>(sig), &previous_actions_[sig], nullptr);
   caught_.reset();

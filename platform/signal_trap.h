@@ -50,7 +50,7 @@ SignalRole signal_role(int sig);
 // The highest signal number of this system: its last real-time signal.
 int last_signal();
 
-// An exit signal has arrived since the trap was installed, whether or not it was
+// An exit signal has arrived while the trap is installed, whether or not it was
 // taken since. Work that could wait for ever (a write to a pipe that nobody reads)
 // gives up once this holds. Async-signal-safe.
 bool exit_requested();

@@ -27,6 +27,7 @@ TEST(SignalTrap, ExitSignalsAreNotedForThePollAndWakeIt) {
     SignalTrap trap;
     ASSERT_TRUE(trap.install());
     EXPECT_EQ(trap.exit_signal(), 0);
+    EXPECT_FALSE(exit_requested());
     EXPECT_FALSE(wake_fd_readable(trap));
     raise(sig);
     EXPECT_TRUE(wake_fd_readable(trap));
@@ -36,6 +37,10 @@ TEST(SignalTrap, ExitSignalsAreNotedForThePollAndWakeIt) {
     EXPECT_EQ(trap.take_exit_signal(), sig);
     EXPECT_EQ(trap.exit_signal(), 0);
     EXPECT_EQ(trap.take_exit_signal(), 0);
+    // That one came stays known while the trap is there, taken or not.
+    EXPECT_TRUE(exit_requested());
+    trap.remove();
+    EXPECT_FALSE(exit_requested());
   }
 }
 
