@@ -14,6 +14,7 @@ into pages (by formfeeds, by blank lines every 66 lines, or not at all), writes
 the odd pages behind a binding gutter into NAME.1ST and the even pages into
 NAME.2ND, and advises the print pitch that suits the longest line. It runs
 full-screen in any terminal of at least 80x25.")
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 
@@ -30,6 +31,29 @@ else()
 endif()
 
 include(CPack)
+
+# The Debian copyright file, share/doc/pagetwin/copyright, in Debian's machine-readable
+# format: the notice of LICENSE below its copyright line, each line indented by a
+# space and an empty line written as " .".
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/LICENSE)
+file(READ ${PROJECT_SOURCE_DIR}/LICENSE pagetwin_license)
+string(REGEX MATCH "Copyright \\(c\\) ([^\n]*)\n\n(.*[^\n])\n*$" pagetwin_license_parts "${pagetwin_license}")
+if(NOT pagetwin_license_parts)
+  message(FATAL_ERROR "LICENSE has no line \"Copyright (c) ...\" followed by the notice")
+endif()
+set(pagetwin_copyright "${CMAKE_MATCH_1}")
+string(REPLACE "\n\n" "\n.\n" pagetwin_notice "${CMAKE_MATCH_2}")
+string(REPLACE "\n" "\n " pagetwin_notice " ${pagetwin_notice}")
+file(WRITE ${PROJECT_BINARY_DIR}/debian/copyright
+"Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/
+Upstream-Name: pagetwin
+
+Files: *
+Copyright: ${pagetwin_copyright}
+License: Expat
+${pagetwin_notice}
+")
+install(FILES ${PROJECT_BINARY_DIR}/debian/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 # The manual page ships in the package: it must format without a single warning.
 if(BUILD_TESTING)

@@ -1,13 +1,20 @@
 // Fuzzes the line reader with the splitter: any bytes as the input file, in each
-// layout, must split without a fault, and the page files must hold exactly the
-// input's line feeds (layouts 1 and 3 add nothing), each as CR LF, with the gutter
-// in front of every odd-page line.
+// layout, must split without a fault, and each page file must hold exactly the line
+// feeds of its pages, each as CR LF, the odd file starting with the gutter. The
+// pages are worked out from the lines as read: 66 lines each in layout 1; in layout 2
+// the lines per page, each page completed to 66 lines (line feeds read + 66 - its
+// text lines). In both a formfeed ends its page, the text before it a line of its
+// own, the page then filled to 66 lines, the text after it (more than a line feed)
+// the next page's first line; a formfeed with nothing before it on its page is left
+// out. In layout 3 a line that holds a formfeed ends its page (trailing) or starts
+// the next (leading), and no line feed is added.
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 
 #include "pages/split.h"
+#include "pages/split_formfeed.h"
 #include "platform/dos_file.h"
 #include "platform/scripted_machine.h"
 #include "test_support.h"
@@ -23,6 +30,8 @@ const ScratchDir& work_dir() {
   static const ScratchDir dir;
   return dir;
 }
+
+constexpr size_t page_length = 66;  // lines of every page in layouts 1 and 2
 
 void check(bool ok) {
   if (!ok) std::abort();
@@ -42,35 +51,73 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::filesystem::remove(work_dir().file("IN.2ND"));
   write_file(name, input);
 
-  size_t lines = 0, line_feeds = 0;
+  ScriptedMachine machine;
+  ScreenContext screen(machine);
+  screen.colours = ColourScheme{1, 0x71, 0x74};
+  const SplitRequest request{name, gutter, static_cast<Layout>(layout)};
+  const size_t lines_per_page = layout == 2 ? static_cast<size_t>(request.lines_per_page) : page_length;
+
+  // The line feeds each page file must get, from the lines as the reader gives them.
+  size_t lines = 0;
+  size_t expected[2] = {0, 0};  // odd file, even file
   {
     DosTextReader reader;
     check(reader.open(name));
     std::string_view line;
+    size_t page = 0, on_page = 0;  // the page (from 0) and its text lines so far
+    const auto end_page = [&](bool by_formfeed) {
+      if ((layout == 2 || by_formfeed) && on_page > 0) expected[page % 2] += page_length - on_page;
+      ++page;
+      on_page = 0;
+    };
     while (reader.read_line(line)) {
       ++lines;
-      line_feeds += line.back() == '\n';
+      if (layout == 3) {
+        const BreakLineKind kind = classify_break_line(line);
+        if (kind == BreakLineKind::leading) end_page(false);
+        expected[page % 2] += line.back() == '\n';
+        ++on_page;
+        if (kind == BreakLineKind::trailing) end_page(false);
+        continue;
+      }
+      for (std::string_view text = line;;) {
+        const size_t at = text.find('\f');
+        if (at == std::string_view::npos) {
+          expected[page % 2] += text.back() == '\n';
+          if (++on_page == lines_per_page) end_page(false);
+          break;
+        }
+        if (at > 0) {
+          ++expected[page % 2];
+          ++on_page;
+        }
+        if (on_page > 0) end_page(true);
+        text.remove_prefix(at + 1);
+        if (text.empty() || text == "\n") break;
+      }
     }
+    end_page(false);
   }
 
-  ScriptedMachine machine;
-  ScreenContext screen(machine);
-  screen.colours = ColourScheme{1, 0x71, 0x74};
-  check(split_pages(screen, SplitRequest{name, gutter, static_cast<Layout>(layout)}).result == SplitResult::done);
+  check(split_pages(screen, request).result == SplitResult::done);
 
   const std::string odd = read_file(work_dir().file("IN.1ST"));
   const std::string even = read_file(work_dir().file("IN.2ND"));
-  size_t written_line_feeds = 0;
-  for (const std::string* file : {&odd, &even})
-    for (size_t i = 0; i < file->size(); ++i)
-      if ((*file)[i] == '\n') {
-        check(i > 0 && (*file)[i - 1] == '\r');
+  const std::string* files[2] = {&odd, &even};
+  for (int which = 0; which < 2; ++which) {
+    const std::string& file = *files[which];
+    size_t written_line_feeds = 0;
+    for (size_t i = 0; i < file.size(); ++i)
+      if (file[i] == '\n') {
+        check(i > 0 && file[i - 1] == '\r');
         ++written_line_feeds;
       }
-  if (layout != 2) check(written_line_feeds == line_feeds);
-  if (layout == 2) check(written_line_feeds >= line_feeds && written_line_feeds % 66 <= 65);
-  // Every odd-page line, and so the odd file, starts with the gutter.
-  if (!odd.empty()) check(odd.compare(0, gutter.size(), gutter) == 0);
+    check(written_line_feeds == expected[which]);
+  }
+  // Every odd-page line, and so the odd file after the formfeeds of any empty pages,
+  // starts with the gutter.
+  const size_t first_text = odd.find_first_not_of('\f');
+  if (first_text != std::string::npos) check(odd.compare(first_text, gutter.size(), gutter) == 0);
   if (lines == 0) check(odd.empty() && even.empty());
   return 0;
 }

@@ -11,8 +11,12 @@ std::string upper_ascii(std::string_view text) {
   return out;
 }
 
-std::string page_file_name(std::string_view typed_path, std::string_view extension) {
+std::string page_file_name(std::string_view typed_path, std::string_view extension, std::string_view output_dir) {
   PathParts parts = split_path(typed_path);
+  if (!output_dir.empty()) {
+    parts.directory = std::string(output_dir);
+    if (!output_dir.ends_with('/')) parts.directory += '/';
+  }
   parts.base = upper_ascii(parts.base);
   parts.extension = std::string(extension);
   return join_path(parts);

@@ -9,9 +9,11 @@
 #include <cstring>
 #include <string>
 
+#include "pages/page_files.h"
 #include "pages/page_names.h"
 #include "pages/split_formfeed.h"
 #include "pages/split_frame.h"
+#include "platform/text.h"
 #include "screen/keyboard.h"
 #include "screen/screen_table.h"
 
@@ -82,9 +84,29 @@ std::string shown_name(std::string_view name, int room) {
   return "..." + std::string(name.substr(name.size() - static_cast<size_t>(room - 3)));
 }
 
-// Shows a message about `name` (and the system's `reason`, when the message has
-// one) and waits for a key.
-void show_file_message(ScreenContext& s, const SplitMessage& m, std::string_view name, std::string_view reason = {}) {
+// The message window that tells of each failure.
+const SplitMessage& message_for(SplitFailure failure) {
+  switch (failure) {
+    case SplitFailure::cannot_reopen: return cannot_reopen;
+    case SplitFailure::cannot_read: return cannot_read;
+    case SplitFailure::input_is_page_file: return input_is_page_file;
+    case SplitFailure::page_files_are_one: return page_files_are_one;
+    case SplitFailure::cannot_open_page_file: return cannot_open_page_file;
+    case SplitFailure::cannot_write:
+    case SplitFailure::none: break;
+  }
+  return cannot_write;
+}
+
+// Shows the message of a failure about `name` (and the system's `reason`, when the
+// message has a row for one), waits for a key, and notes the failure in `out`.
+void report_failure(ScreenContext& s, SplitOutcome& out, SplitFailure failure, const std::string& name,
+                    std::string_view reason = {}) {
+  out.result = SplitResult::failed;
+  out.failure = failure;
+  out.failed_file = name;
+  out.reason = reason;
+  const SplitMessage& m = message_for(failure);
   WindowHandle w = open_screen(s.kit, m.window, s.colours);
   s.windows.message = w;
   const int room = m.window.width - name_col - 1;
@@ -110,13 +132,14 @@ void discard_new_page_files(SplitFrame& f) {
 }
 
 // Opens the input again and the two page files, refusing any page file that is the
-// input itself or the other page file under another name. Shows why and returns
-// false when the pages cannot be written.
-bool open_split_files(SplitFrame& f) {
+// input itself or the other page file under another name; empties both when the
+// request says to replace them. Shows why and returns false when the pages cannot
+// be written.
+bool open_split_files(SplitFrame& f, SplitOutcome& out) {
   ScreenContext& s = f.s;
   std::string reason;
   if (!f.input.open(f.request.typed_name, &reason)) {
-    show_file_message(s, cannot_reopen, f.request.typed_name, reason);
+    report_failure(s, out, SplitFailure::cannot_reopen, f.request.typed_name, reason);
     return false;
   }
   const FileIdentity input = f.input.identity();
@@ -125,11 +148,11 @@ bool open_split_files(SplitFrame& f) {
   const FileIdentity odd_before = identity_of_path(f.odd_name);
   const FileIdentity even_before = identity_of_path(f.even_name);
   if (odd_before == input || even_before == input) {
-    show_file_message(s, input_is_page_file, odd_before == input ? f.odd_name : f.even_name);
+    report_failure(s, out, SplitFailure::input_is_page_file, odd_before == input ? f.odd_name : f.even_name);
     return false;
   }
   if (odd_before == even_before) {
-    show_file_message(s, page_files_are_one, f.even_name);
+    report_failure(s, out, SplitFailure::page_files_are_one, f.even_name);
     return false;
   }
 
@@ -140,18 +163,27 @@ bool open_split_files(SplitFrame& f) {
   for (const auto& page_file : page_files) {
     if (!page_file.file.open(page_file.name, &reason)) {
       discard_new_page_files(f);
-      show_file_message(s, cannot_open_page_file, page_file.name, reason);
+      report_failure(s, out, SplitFailure::cannot_open_page_file, page_file.name, reason);
       return false;
     }
     if (page_file.file.identity() == input) {
       discard_new_page_files(f);
-      show_file_message(s, input_is_page_file, page_file.name);
+      report_failure(s, out, SplitFailure::input_is_page_file, page_file.name);
       return false;
     }
   }
   if (f.odd_file.identity() == f.even_file.identity()) {
     discard_new_page_files(f);
-    show_file_message(s, page_files_are_one, f.even_name);
+    report_failure(s, out, SplitFailure::page_files_are_one, f.even_name);
+    return false;
+  }
+  // Only now that both are known to be page files, and both are open for writing.
+  std::string failed_name;
+  if (f.request.replace &&
+      !empty_page_files({{f.odd_name, f.odd_file.identity()}, {f.even_name, f.even_file.identity()}}, &failed_name,
+                        &reason)) {
+    discard_new_page_files(f);
+    report_failure(s, out, SplitFailure::cannot_open_page_file, failed_name, reason);
     return false;
   }
   return true;
@@ -174,32 +206,135 @@ void write_line_feeds(DosAppendWriter& file, int count) {
     file.write(line_feeds.substr(0, std::min<size_t>(static_cast<size_t>(count), line_feeds.size())));
 }
 
+// A page that ends with a formfeed ends in CR FF where it would end in CR LF: the
+// formfeed stands on the page's last line, so that a sheet of exactly 66 lines is
+// not fed twice, and the carriage is back at the margin for the next sheet.
+constexpr std::string_view sheet_end = "\r\f";
+
 // The footer of a numbered page: two empty lines, "Page N" (behind the gutter on an
-// odd page) and five empty lines.
+// odd page) and five empty lines, the last of them ended by `sheet_end` when pages
+// end with a formfeed.
 void write_footer(SplitFrame& f, bool odd_page) {
   DosAppendWriter& file = odd_page ? f.odd_file : f.even_file;
   file.write("\n\n");
   if (odd_page) file.write(f.gutter);
   char text[32];
-  const int length = std::snprintf(text, sizeof text, "Page %d\n\n\n\n\n\n", f.page_number);
+  const int length = std::snprintf(text, sizeof text, "Page %d\n\n\n\n\n", f.page_number);
   file.write(std::string_view(text, static_cast<size_t>(length)));
+  file.write(f.request.formfeeds ? sheet_end : "\n");
+}
+
+// The lines of one page of layout 1 or 2 on their way to its file. With
+// `hold_line_end` each line's line feed is held back until the page goes on, so that
+// the page's last line can end in `sheet_end` instead.
+struct FixedPage {
+  SplitFrame& f;
+  bool odd;
+  bool hold_line_end;
+  DosAppendWriter& file = odd ? f.odd_file : f.even_file;
+  std::string_view prefix = odd ? f.gutter : std::string_view();
+  int count = 0;  // lines written
+  bool line_end_held = false;
+
+  // One line as read, behind the prefix.
+  void put_line(std::string_view line) {
+    const bool ends = !line.empty() && line.back() == '\n';
+    put(ends ? line.substr(0, line.size() - 1) : line, ends);
+  }
+  // A line of `text`, and its line feed when `ends`.
+  void put(std::string_view text, bool ends) {
+    go_on();
+    write_page_line(f, odd, text);
+    if (ends && hold_line_end)
+      line_end_held = true;
+    else if (ends)
+      file.write("\n");
+    ++count;
+  }
+  // Empty lines up to `length`.
+  void fill_to(int length) {
+    if (count >= length) return;
+    go_on();
+    write_line_feeds(file, length - count - (hold_line_end ? 1 : 0));
+    line_end_held = hold_line_end;
+    count = length;
+  }
+  // The end of the page in layout 1 with formfeeds: its last line ends the sheet.
+  void end_sheet() {
+    line_end_held = false;
+    file.write(sheet_end);
+  }
+
+ private:
+  void go_on() {
+    if (line_end_held) file.write("\n");
+    line_end_held = false;
+  }
+};
+
+// A formfeed with nothing before it on a page that is not started yet is left out,
+// and so is a line that holds nothing else but its line feed. False when no line is left.
+bool skip_formfeeds_before_page(SplitFrame& f, std::string_view& line, bool have) {
+  while (have && line.front() == formfeed) {
+    line.remove_prefix(1);
+    if (line.empty() || line == "\n") have = f.input.read_line(line);
+  }
+  return have;
 }
 
 // Layouts 1 and 2: pages of `page_length` lines as read; numbered pages are filled up
-// with empty lines and closed with their footer.
+// with empty lines and closed with their footer. A formfeed inside a page ends the
+// page there: the text before it on its line, if any, is the page's last line (with
+// a line feed), the page is completed as when the input ends (layout 1 fills it with
+// empty lines to 66 here, layout 2 as always), the formfeed is not written, and what
+// follows it on its line, if more than the line feed, is the next page's first line.
+// A formfeed with nothing before it on its page ends nothing and is left out. With
+// the request's formfeeds, every page ends in `sheet_end`.
 LoopEnd write_fixed_pages(SplitFrame& f, int page_length, bool numbered) {
+  // Layout 1 ends a page on a line of the input, whose line feed is held back for it;
+  // layout 2 ends every page on its footer.
+  const bool hold_line_end = f.request.formfeeds && !numbered;
   std::string_view line;
-  while (f.input.read_line(line)) {
+  bool have = f.input.read_line(line);
+  while ((have = skip_formfeeds_before_page(f, line, have))) {
     if (auto end = start_page(f)) return *end;
     const bool odd = f.next_page_is_odd;
-    write_page_line(f, odd, line);
-    // The rest of the page goes from the reader to the page's file in one move.
-    DosAppendWriter& file = odd ? f.odd_file : f.even_file;
-    const CopyResult rest = f.input.copy_lines(file, odd ? f.gutter : std::string_view(),
-                                               static_cast<size_t>(page_length - 1), no_stop_byte);
-    const int count = 1 + static_cast<int>(rest.moved);
-    if (numbered && count < page_length) write_line_feeds(file, page_length - count);
+    FixedPage page{f, odd, hold_line_end};
+    bool ended_by_formfeed = false;
+    for (;;) {
+      const size_t at = line.find(formfeed);
+      if (at != std::string_view::npos) {
+        if (at > 0) page.put(line.substr(0, at), true);
+        line.remove_prefix(at + 1);
+        have = !(line.empty() || line == "\n") || f.input.read_line(line);
+        ended_by_formfeed = true;
+        break;
+      }
+      page.put_line(line);
+      if (page.count < page_length && hold_line_end) {
+        if (!f.input.read_line(line)) {
+          have = false;
+          break;
+        }
+        continue;
+      }
+      if (page.count < page_length) {
+        // The rest of the page goes from the reader to the page's file in one move, up
+        // to a line that holds a formfeed.
+        const CopyResult rest =
+            f.input.copy_lines(page.file, page.prefix, static_cast<size_t>(page_length - page.count), formfeed, odd);
+        page.count += static_cast<int>(rest.moved);
+        if (rest.held) {
+          line = rest.held_line;
+          continue;
+        }
+      }
+      have = page.count == page_length && f.input.read_line(line);
+      break;
+    }
+    if (numbered || ended_by_formfeed) page.fill_to(page_length);
     if (numbered) write_footer(f, odd);
+    if (hold_line_end) page.end_sheet();
     f.next_page_is_odd = !odd;
   }
   return LoopEnd::finished;
@@ -209,12 +344,19 @@ LoopEnd write_fixed_pages(SplitFrame& f, int page_length, bool numbered) {
 // the files, the message that says why they are incomplete, and the progress box.
 SplitOutcome finish_split(SplitFrame& f, LoopEnd end) {
   ScreenContext& s = f.s;
+  SplitOutcome out;
+  out.pages = f.page_number - f.pages_left_out;
   if (end == LoopEnd::escaped) {
     // The run ends at once with the progress box left on the screen; the files keep
-    // every whole page, unless they could not take them.
+    // every whole page, unless they could not take them. Before the first page,
+    // page files that this run created are taken away again.
     const bool odd_flushed = f.odd_file.flush();
     const bool even_flushed = f.even_file.flush();
-    if (odd_flushed && even_flushed) return SplitOutcome{SplitResult::escaped, f.page_number};
+    if (odd_flushed && even_flushed) {
+      if (f.page_number == 0) discard_new_page_files(f);
+      out.result = SplitResult::escaped;
+      return out;
+    }
     end = LoopEnd::write_failed;
   }
   const bool read_failed = end == LoopEnd::finished && f.input.failed();
@@ -229,18 +371,17 @@ SplitOutcome finish_split(SplitFrame& f, LoopEnd end) {
   if (end == LoopEnd::write_failed) {
     const std::string* name = nullptr;
     const int error = failed_page_file(f, &name).write_error();
-    show_file_message(s, cannot_write, *name, std::strerror(error));
+    report_failure(s, out, SplitFailure::cannot_write, *name, std::strerror(error));
     discard_new_page_files(f);
     f.odd_file.close();
     f.even_file.close();
   }
   f.input.close();
   if (end == LoopEnd::finished && read_failed)
-    show_file_message(s, cannot_read, f.request.typed_name, std::strerror(read_error));
+    report_failure(s, out, SplitFailure::cannot_read, f.request.typed_name, std::strerror(read_error));
   s.kit.wn_close(s.windows.progress);
   s.windows.progress = nullptr;
-  const bool whole = end == LoopEnd::finished && !read_failed;
-  return SplitOutcome{whole ? SplitResult::done : SplitResult::failed, f.page_number};
+  return out;
 }
 
 }  // namespace
@@ -266,11 +407,12 @@ std::optional<LoopEnd> start_page(SplitFrame& f) {
 
 SplitOutcome split_pages(ScreenContext& s, const SplitRequest& request) {
   SplitFrame f(s, request);
-  f.odd_name = page_file_name(request.typed_name, odd_extension);
-  f.even_name = page_file_name(request.typed_name, even_extension);
+  f.odd_name = page_file_name(request.typed_name, odd_extension, request.output_dir);
+  f.even_name = page_file_name(request.typed_name, even_extension, request.output_dir);
 
   use_message_pair(s.colours);
-  if (!open_split_files(f)) return SplitOutcome{SplitResult::failed, 0};
+  SplitOutcome out;
+  if (!open_split_files(f, out)) return out;
 
   s.windows.progress = s.kit.wn_open(0, 9, 20, 38, 0, s.colours.window_attr, s.colours.border_attr);
   LoopEnd end = LoopEnd::finished;

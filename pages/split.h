@@ -20,7 +20,10 @@ struct SplitRequest {
   std::string typed_name;  // the input exactly as typed; the page files are named after it
   std::string gutter;      // put in front of every line of an odd page
   Layout layout = Layout::none;
-  int lines_per_page = 58;  // text lines of a numbered page
+  int lines_per_page = 58;    // text lines of a numbered page
+  std::string output_dir{};  // where the page files go; empty: beside the input as typed
+  bool replace = false;      // existing page files are emptied first instead of appended to
+  bool formfeeds = false;    // in layouts 1 and 2 end each page with a formfeed
 };
 
 enum class SplitResult {
@@ -29,9 +32,23 @@ enum class SplitResult {
   failed,   // a file could not be used; a message window said why
 };
 
+// What kept the page files from being written whole.
+enum class SplitFailure {
+  none,
+  cannot_reopen,          // the input could not be opened again; nothing written
+  cannot_read,            // the input could not be read to its end; the page files are incomplete
+  input_is_page_file,     // the input is one of its own page files; nothing written
+  page_files_are_one,     // both page names reach one file; nothing written
+  cannot_open_page_file,  // a page file could not be opened, created or emptied; nothing written
+  cannot_write,           // a page file could not be written; the page files are incomplete
+};
+
 struct SplitOutcome {
   SplitResult result = SplitResult::done;
-  int pages = 0;  // pages started, odd and even together
+  int pages = 0;  // pages written, odd and even together (not an empty formfeed page at the end)
+  SplitFailure failure = SplitFailure::none;
+  std::string failed_file;  // the file the failure is about
+  std::string reason;       // the system's reason, where it gave one
 };
 
 // Writes the page files of the request, with the progress box and, where a file

@@ -1,7 +1,8 @@
-// Start-up: the command-line conveniences, the terminal, and one run.
+// Start-up: the options, then either batch mode or the terminal and one run.
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -9,47 +10,47 @@
 #include <vector>
 
 #include "platform/terminal_machine.h"
+#include "print/printer_settings.h"
+#include "run/batch.h"
+#include "run/options.h"
 #include "run/run.h"
 #include "run/standard_output.h"
 
+#ifdef PAGETWIN_WITH_CUPS
+#include "print/cups_print_service.h"
+#endif
+
 namespace {
 
-const char* const usage_text =
-    "Usage: pagetwin FILE [any]\n"
-    "Prepares a text file for printing on both sides of the paper: the odd pages go\n"
-    "to FILE.1ST (behind a binding gutter), the even pages to FILE.2ND, both beside\n"
-    "FILE with its base name in capitals. Existing page files are appended to.\n"
-    "A second argument repaints the whole screen on every change.\n"
-    "\n"
-    "  --help     show this text and exit\n"
-    "  --version  show the version and exit\n"
-    "\n"
-    "Exit status: 1 after a run, 0 after Ctrl-C, 2 when the terminal cannot be used,\n"
-    "3 after an internal fault (a bad window handle, or memory running out).\n";
-
 // The program's data directory: share/pagetwin beside an installed program's bin/,
-// or the build tree's copy for a program run from the build.
+// or, for a program run from the build tree, share/pagetwin beside the program
+// itself, where the build puts the help files (data/CMakeLists.txt). No path of the
+// build tree is compiled in, so none ends up in an installed program or a package.
 std::string find_data_dir() {
   namespace fs = std::filesystem;
   std::error_code ec;
   const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-  if (!ec) {
-    const fs::path installed = exe.parent_path().parent_path() / PAGETWIN_INSTALL_DATA_SUBDIR;
-    if (fs::is_directory(installed, ec)) return installed.string();
-  }
-  if (fs::is_directory(PAGETWIN_BUILD_DATA_DIR, ec)) return PAGETWIN_BUILD_DATA_DIR;
+  if (ec) return {};
+  for (const fs::path& dir : {exe.parent_path().parent_path() / PAGETWIN_INSTALL_DATA_SUBDIR,
+                              exe.parent_path() / "share" / "pagetwin"})
+    if (fs::is_directory(dir, ec)) return dir.string();
   return {};
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::vector<std::string> args(argv + 1, argv + argc);
-  if (!args.empty() && args[0] == "--help") {
-    std::fputs(usage_text, stdout);
+  pagetwin::Options options;
+  std::string error;
+  if (!pagetwin::parse_options(std::vector<std::string>(argv + 1, argv + argc), &options, &error)) {
+    std::fprintf(stderr, "pagetwin: %s\n%s", error.c_str(), pagetwin::usage_text);
+    return 2;
+  }
+  if (options.help) {
+    std::fputs(pagetwin::help_text, stdout);
     return pagetwin::flush_standard_output() ? 0 : 2;
   }
-  if (!args.empty() && args[0] == "--version") {
+  if (options.version) {
     std::printf("pagetwin %s\n", PAGETWIN_VERSION);
     return pagetwin::flush_standard_output() ? 0 : 2;
   }
@@ -57,14 +58,37 @@ int main(int argc, char** argv) {
   // A file-size limit must surface as a write error, not end the program.
   std::signal(SIGXFSZ, SIG_IGN);
 
+  pagetwin::ProgramConfig config{find_data_dir(), options.page_files};
+  config.print = options.print;
+  config.printer_settings = pagetwin::settings_file_path(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
+#ifdef PAGETWIN_WITH_CUPS
+  pagetwin::CupsPrintService cups;
+  config.print_service = &cups;
+#else
+  if (options.print.print) {
+    std::fprintf(stderr, "pagetwin: --print: this pagetwin was built without CUPS\n%s", pagetwin::usage_text);
+    return 2;
+  }
+#endif
+  if (options.batch) {
+    try {
+      return pagetwin::run_batch(options, config, stdout, stderr);
+    } catch (const std::exception& fault) {
+      std::fprintf(stderr, "pagetwin: stopped: %s\n", fault.what());
+      return static_cast<int>(pagetwin::BatchStatus::internal_fault);
+    }
+  }
+
   std::string refusal;
   auto terminal = pagetwin::TerminalMachine::open(&refusal);
   if (!terminal) {
-    std::fprintf(stderr, "pagetwin: %s\n", refusal.c_str());
+    // Without a terminal at all, the run that needs none is the likely wish.
+    const bool no_terminal = !isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO);
+    std::fprintf(stderr, "pagetwin: %s%s\n", refusal.c_str(), no_terminal ? " (or use --batch)" : "");
     return 2;
   }
   try {
-    const int status = pagetwin::run_program(*terminal, args, pagetwin::ProgramConfig{find_data_dir()});
+    const int status = pagetwin::run_program(*terminal, options.operands, config);
     terminal->close();
     return status;
   } catch (const std::exception& fault) {

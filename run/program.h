@@ -9,15 +9,31 @@
 #include "pages/analysis.h"
 #include "pages/sample.h"
 #include "pages/split.h"
+#include "print/print_options.h"
+#include "print/print_service.h"
 #include "screen/screen_context.h"
 
 namespace pagetwin {
 
-// Settings that come from where the program is installed, not from the run.
+// What the options ask of the page files, in both modes.
+struct PageFileOptions {
+  std::string output_dir;  // where the page files go; empty: beside the input
+  bool replace = false;    // existing page files are emptied first instead of appended to
+  bool formfeeds = false;  // each page of layouts 1 and 2 ends with a formfeed
+};
+
+// Settings that stay the same for the whole program: where it is installed, and
+// what the options ask of the page files.
 struct ProgramConfig {
   // The program's own data directory, where the help files are looked for when the
   // current directory has none; empty: only the current directory.
   std::string data_dir;
+  PageFileOptions page_files{};
+  // --print and its options; the print server, when the program has one (null
+  // otherwise); the file that keeps each printer's paper path.
+  PrintOptions print{};
+  PrintService* print_service = nullptr;
+  std::string printer_settings{};
 };
 
 // What the run decided about its input, step by step.
@@ -30,10 +46,16 @@ struct RunDecisions {
   Layout layout = Layout::none;
   int lines_per_page = 58;
   std::string gutter;  // what the splitter puts in front of odd-page lines
+  SplitOutcome split;  // how the page writing went, when the layout asked for it
 };
 
 struct Program {
-  explicit Program(Machine& m, const ProgramConfig& config = {}) : screen(m) {
+  explicit Program(Machine& m, const ProgramConfig& config = {})
+      : screen(m),
+        page_files(config.page_files),
+        print(config.print),
+        print_service(config.print_service),
+        printer_settings(config.printer_settings) {
     help.data_dir = config.data_dir;
     screen.help = [this] { help_menu(screen, help); };
   }
@@ -41,6 +63,10 @@ struct Program {
   Program& operator=(const Program&) = delete;
 
   ScreenContext screen;
+  PageFileOptions page_files;
+  PrintOptions print;
+  PrintService* print_service;
+  std::string printer_settings;
   RunDecisions run;
   Sample sample;
   HelpState help;

@@ -1,7 +1,9 @@
 #include "run/run.h"
 
 #include "pages/analysis.h"
+#include "pages/page_names.h"
 #include "pages/split.h"
+#include "print/print_flow.h"
 #include "run/run_screens.h"
 #include "screen/keyboard.h"
 
@@ -44,9 +46,34 @@ void show_and_wait(ScreenContext& s, WindowHandle& slot, const MessageWindow& wi
   s.kit.wn_close(slot);
 }
 
-// Samples the opened input, shows the verdict, writes the page files and the advice.
-// False when ESC ended page writing: the run then ends at once.
-bool analyse_and_split(Program& p, DosTextReader& input) {
+// A timed message: shown for `seconds`, or until Esc or the help ends it.
+void show_timed(ScreenContext& s, const MessageWindow& window, int seconds) {
+  s.windows.message = open_screen(s.kit, window, s.colours);
+  pause_seconds(s, seconds);
+  s.kit.wn_close(s.windows.message);
+}
+
+// --print: the page files just written go to the printer, both passes.
+void print_pages(Program& p) {
+  const RunDecisions& run = p.run;
+  constexpr int pitches[] = {10, 12, 17, 17};  // by line-length class 1 to 4
+  PrintRequest request;
+  request.odd_file = page_file_name(run.typed_name, odd_extension, p.page_files.output_dir);
+  request.even_file = page_file_name(run.typed_name, even_extension, p.page_files.output_dir);
+  request.title = run.typed_name;
+  request.layout = static_cast<int>(run.layout);
+  request.pitch = pitches[run.line_length_class - 1];
+  request.formfeeds = run.layout == Layout::formfeeds || p.page_files.formfeeds;
+  request.destination = p.print.destination;
+  request.copies = p.print.copies;
+  request.paper_path = p.print.paper_path;
+  request.settings_file = p.printer_settings;
+  print_page_files(p.screen, *p.print_service, request);
+}
+
+}  // namespace
+
+void analyse(Program& p, DosTextReader& input) {
   ScreenContext& s = p.screen;
   RunDecisions& run = p.run;
   const int longest = load_sample(s, input, p.sample);
@@ -58,25 +85,23 @@ bool analyse_and_split(Program& p, DosTextReader& input) {
   s.kit.wn_close(s.windows.message);
 
   show_and_wait(s, s.windows.message, choose_verdict(p), true);
+}
 
+bool split_and_advise(Program& p) {
+  ScreenContext& s = p.screen;
+  RunDecisions& run = p.run;
   if (run.layout != Layout::none) {
-    const SplitRequest request{run.typed_name, run.gutter, run.layout, run.lines_per_page};
-    const SplitResult result = split_pages(s, request).result;
-    if (result == SplitResult::escaped) return false;
-    if (result == SplitResult::failed) return true;  // its message said why; straight to the closing box
+    const PageFileOptions& options = p.page_files;
+    const SplitRequest request{run.typed_name,     run.gutter,      run.layout,       run.lines_per_page,
+                               options.output_dir, options.replace, options.formfeeds};
+    run.split = split_pages(s, request);
+    if (run.split.result == SplitResult::escaped) return false;
+    if (run.split.result == SplitResult::failed) return true;  // its message said why; straight to the closing box
   }
   show_and_wait(s, s.windows.progress, *advice_windows[run.line_length_class - 1], false);
+  if (p.print.print && run.layout != Layout::none && p.print_service != nullptr) print_pages(p);
   return true;
 }
-
-// A timed message: shown for `seconds`, or until Esc or the help ends it.
-void show_timed(ScreenContext& s, const MessageWindow& window, int seconds) {
-  s.windows.message = open_screen(s.kit, window, s.colours);
-  pause_seconds(s, seconds);
-  s.kit.wn_close(s.windows.message);
-}
-
-}  // namespace
 
 int run_sequence(Program& p, const std::vector<std::string>& args) {
   ScreenContext& s = p.screen;
@@ -106,7 +131,8 @@ int run_sequence(Program& p, const std::vector<std::string>& args) {
     show_timed(s, cannot_open_window, 5);
   } else {
     p.run.typed_name = args[0];
-    if (!analyse_and_split(p, input)) return 1;  // ESC during page writing: the windows stay
+    analyse(p, input);
+    if (!split_and_advise(p)) return 1;  // ESC during page writing: the windows stay
   }
 
   kit.wn_clr(windows.main);

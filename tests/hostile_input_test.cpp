@@ -30,20 +30,6 @@ namespace {
 using namespace testing_support;
 namespace fs = std::filesystem;
 
-// Answers every wait for a key at once (pauses run out on their own), keeping the
-// screen the program showed while it waited. `at_prompt` may act before the answer.
-class AnsweringMachine : public ScriptedMachine {
- public:
-  uint16_t take_key() override {
-    prompts.push_back(screen_text(video()));
-    if (at_prompt) at_prompt(static_cast<int>(prompts.size()) - 1);
-    if (!key_waiting()) press(key::enter, now());
-    return ScriptedMachine::take_key();
-  }
-  std::vector<std::vector<std::string>> prompts;
-  std::function<void(int)> at_prompt;
-};
-
 bool screen_shows(const std::vector<std::string>& rows, const std::string& text) {
   for (const std::string& row : rows)
     if (row.find(text) != std::string::npos) return true;
@@ -103,7 +89,7 @@ std::pair<std::string, std::string> fixed_page_files(const std::vector<std::stri
     std::string& file = page % 2 == 1 ? odd : even;
     const std::string lead = page % 2 == 1 ? gutter : "";
     const size_t count = std::min(length, lines.size() - first);
-    for (size_t i = 0; i < count; ++i) file += lead + lines[first + i];
+    for (size_t i = 0; i < count; ++i) file += page % 2 == 1 ? lead + model_expanded(lines[first + i]) : lines[first + i];
     if (numbered) file += std::string(length - count, '\n') + "\n\n" + lead + "Page " + std::to_string(page) + "\n\n\n\n\n\n";
   }
   return {on_disk(odd), on_disk(even)};
@@ -159,21 +145,21 @@ TEST(HostileContent, EveryLineAsReadReachesThePageFiles) {
     ASSERT_EQ(run.layout_mode, c.layout);
 
     // Nothing is lost but the CRs and what follows a Ctrl-Z: the bare-CR lines run
-    // together, the long line comes in pieces.
+    // together, the long line comes in pieces, each with a line feed of its own.
     const std::vector<std::string> lines = lines_as_read(dir.file("input.txt"));
     std::string kept = c.bytes.substr(0, c.bytes.find('\x1A'));
     std::erase(kept, '\r');
+    std::erase(kept, '\n');
     std::string joined;
     for (const std::string& line : lines) joined += line;
+    std::erase(joined, '\n');
     EXPECT_TRUE(joined == kept) << "lines as read: " << joined.size() << " bytes, expected " << kept.size();
     const std::string odd = read_file(dir.file("INPUT.1ST")), even = read_file(dir.file("INPUT.2ND"));
     if (c.layout == 3) {
-      // The formfeeds decide the pages: every line is in one of the files, in order within each.
-      PageFileReader odd_lines(odd, run.gutter), even_lines(even, "");
-      std::multiset<std::string> back;
-      while (!odd_lines.at_end()) back.insert(odd_lines.line());
-      while (!even_lines.at_end()) back.insert(even_lines.line());
-      EXPECT_EQ(back, std::multiset<std::string>(lines.begin(), lines.end()));
+      // The formfeeds decide the pages, and each page ends with one formfeed.
+      const auto [expected_odd, expected_even] = formfeed_page_files(lines, run.gutter);
+      EXPECT_TRUE(odd == expected_odd) << "INPUT.1ST is not the odd pages";
+      EXPECT_TRUE(even == expected_even) << "INPUT.2ND is not the even pages";
     } else {
       const auto [expected_odd, expected_even] = fixed_page_files(lines, run.gutter, c.layout == 1 ? 66 : 58, c.layout == 2);
       EXPECT_TRUE(odd == expected_odd) << "INPUT.1ST is not the odd pages";
@@ -231,19 +217,15 @@ std::string report(const Outcome& run) {
   return out;
 }
 
-constexpr uid_t nobody = 65534;
-
-// Takes on the user nobody, for whom permissions hold as they do not for root.
-bool become_nobody() {
-  return setgroups(0, nullptr) == 0 && setgid(nobody) == 0 && setuid(nobody) == 0;
-}
-
 TEST(HostilePlaces, UnreadableFileGetsTheCannotOpenMessage) {
   ScratchDir dir;
   write_file(dir.file("secret.txt"), "not for you\n");
   chmod(dir.file("secret.txt").c_str(), 0);
   chmod(dir.path().c_str(), 0777);  // nobody may create files here, so only the read is refused
   const std::string shown = in_child([&] {
+    // The child starts from the scratch directory: nobody may be unable to get back
+    // into the working directory it came from (under a 0700 directory, say).
+    if (chdir(dir.path().c_str()) != 0) return std::string("skip: cannot enter the scratch directory");
     if (geteuid() == 0 && !become_nobody()) return std::string("skip: cannot take on the user nobody");
     return report(run_whole(dir.path(), {"secret.txt"}));
   });
@@ -253,18 +235,6 @@ TEST(HostilePlaces, UnreadableFileGetsTheCannotOpenMessage) {
   EXPECT_NE(shown.find(closing_text), std::string::npos);
   EXPECT_FALSE(file_exists(dir.file("SECRET.1ST")));
   EXPECT_FALSE(file_exists(dir.file("SECRET.2ND")));
-}
-
-// The directory is made read-only for the child alone: a read-only bind mount in a
-// mount namespace of its own where that is allowed (root), else its mode.
-std::string make_read_only(const std::string& dir) {
-  if (geteuid() != 0) return chmod(dir.c_str(), 0555) == 0 ? "" : "cannot change the directory's mode";
-  if (unshare(CLONE_NEWNS) != 0) return "no mount namespace of its own";
-  if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-      mount(dir.c_str(), dir.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
-      mount(nullptr, dir.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0)
-    return "no read-only bind mount";
-  return "";
 }
 
 TEST(HostilePlaces, ReadOnlyDirectoryGetsAPageFileMessageAndNothingIsWritten) {

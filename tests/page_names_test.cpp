@@ -27,5 +27,18 @@ TEST(PageNames, KeepTheDirectoryAndUpperCaseTheBase) {
   EXPECT_EQ(page_file_name("docs/report.txt", even_extension), "docs/REPORT.2ND");
 }
 
+TEST(PageNames, AnOutputDirectoryTakesThePlaceOfTheInputsOwn) {
+  struct Case {
+    std::string typed, output_dir, odd;
+  };
+  const Case cases[] = {
+      {"docs/report.txt", "out", "out/REPORT.1ST"},
+      {"report.txt", "/tmp/out/", "/tmp/out/REPORT.1ST"},
+      {"/media/cd/Notes.txt", ".", "./NOTES.1ST"},
+      {"docs/report.txt", "", "docs/REPORT.1ST"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(page_file_name(c.typed, odd_extension, c.output_dir), c.odd) << c.typed;
+}
+
 }  // namespace
 }  // namespace pagetwin

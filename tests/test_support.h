@@ -2,6 +2,10 @@
 // program on the scripted machine.
 #pragma once
 
+#include <grp.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -80,6 +84,20 @@ inline void expect_window(const VideoMemory& video, int row, int col, int width,
   }
 }
 
+// Answers every wait for a key at once (pauses run out on their own), keeping the
+// screen the program showed while it waited. `at_prompt` may act before the answer.
+class AnsweringMachine : public ScriptedMachine {
+ public:
+  uint16_t take_key() override {
+    prompts.push_back(screen_text(video()));
+    if (at_prompt) at_prompt(static_cast<int>(prompts.size()) - 1);
+    if (!key_waiting()) press(key::enter, now());
+    return ScriptedMachine::take_key();
+  }
+  std::vector<std::vector<std::string>> prompts;
+  std::function<void(int)> at_prompt;
+};
+
 // A fresh directory under the system's temporary directory, removed afterwards.
 class ScratchDir {
  public:
@@ -157,6 +175,26 @@ inline std::string in_child(const std::function<std::string()>& body) {
   waitpid(child, &status, 0);
   if (WIFSIGNALED(status)) return "the child died of signal " + std::to_string(WTERMSIG(status));
   return out;
+}
+
+inline constexpr uid_t nobody = 65534;
+
+// Takes on the user nobody, for whom permissions hold as they do not for root.
+inline bool become_nobody() {
+  return setgroups(0, nullptr) == 0 && setgid(nobody) == 0 && setuid(nobody) == 0;
+}
+
+// The directory is made read-only for the calling process (a child, see in_child)
+// alone: a read-only bind mount in a mount namespace of its own where that is
+// allowed (root), else its mode. Empty, or why it could not be done.
+inline std::string make_read_only(const std::string& dir) {
+  if (geteuid() != 0) return chmod(dir.c_str(), 0555) == 0 ? "" : "cannot change the directory's mode";
+  if (unshare(CLONE_NEWNS) != 0) return "no mount namespace of its own";
+  if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+      mount(dir.c_str(), dir.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
+      mount(nullptr, dir.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0)
+    return "no read-only bind mount";
+  return "";
 }
 
 }  // namespace pagetwin::testing_support

@@ -38,7 +38,8 @@ mkdir -p "$TT_DIR/work"
 name=$'-it\'s "a" \e[31mred\e[0m r\xc3\xa9sum\xc3\xa9\e[2J.txt'
 printf '%s' "$name" > "$TT_DIR/name"
 echo "a short file" > "$TT_DIR/work/$name"
-tt_start 80 25 'exec "$PAGETWIN" "$(cat "$TT_DIR/name")"'
+# The name begins with a dash, so -- ends the options before it.
+tt_start 80 25 'exec "$PAGETWIN" -- "$(cat "$TT_DIR/name")"'
 tt_go
 e2e_to_verdict "Press any key to proceed."
 rm "$TT_DIR/work/$name"

@@ -9,10 +9,13 @@ build=$(dirname "$PAGETWIN")
 cmake --install "$build" --prefix "$TT_DIR/installed" > "$TT_DIR/install.log" 2>&1 ||
   { cat "$TT_DIR/install.log" >&2; tt_fail "cmake --install failed"; }
 for file in bin/pagetwin share/pagetwin/pagetwin.hlp share/pagetwin/pagetwin.ndx \
-            share/man/man1/pagetwin.1 share/doc/pagetwin/README.md; do
+            share/man/man1/pagetwin.1 share/doc/pagetwin/README.md share/doc/pagetwin/copyright; do
   [ -s "$TT_DIR/installed/$file" ] || tt_fail "cmake --install did not install $file"
 done
 [ -x "$TT_DIR/installed/bin/pagetwin" ] || tt_fail "the installed program is not executable"
+# The build tree's data directory is no path that an installed program may know.
+! grep -qaF "$build/share" "$TT_DIR/installed/bin/pagetwin" ||
+  tt_fail "the installed program holds the build tree's path $build/share"
 
 # Moved, the tree must still find its help: nothing in it may name where it was put.
 prefix="$TT_DIR/moved/elsewhere"

@@ -3,8 +3,9 @@
 #
 #   bash package.sh <path-to-pagetwin> <dir-of-scripts>
 #
-# It changes the machine's package database, so it runs only as root, and only where
-# no pagetwin package is installed already; otherwise it says why and passes.
+# It changes the machine's package database, so it runs only when asked to with
+# PAGETWIN_TEST_PACKAGE=1 (as .ci/run does), then needs root, and leaves alone a
+# pagetwin package that is installed already; otherwise it says why and passes.
 set -uo pipefail
 
 program=$(realpath "$1")
@@ -13,7 +14,9 @@ build=$(dirname "$program")
 fail() { echo "FAIL: $*" >&2; exit 1; }
 skip() { echo "skipped: $*"; exit 0; }
 
-[ "$(id -u)" -eq 0 ] || skip "installing a package needs root (CI runs as root)"
+[ "${PAGETWIN_TEST_PACKAGE:-}" = 1 ] ||
+  skip "installs and removes a Debian package on this machine: set PAGETWIN_TEST_PACKAGE=1 for that (.ci/run does)"
+[ "$(id -u)" -eq 0 ] || fail "PAGETWIN_TEST_PACKAGE=1, but installing a package needs root"
 for tool in cpack dpkg dpkg-deb dpkg-query flock; do
   command -v "$tool" > /dev/null || skip "$tool is not available"
 done
@@ -53,7 +56,8 @@ for library in libc6 libstdc++6 libncursesw6 libtinfo6; do
 done
 contents=$(dpkg-deb -c "$deb")
 for path in ./usr/bin/pagetwin ./usr/share/pagetwin/pagetwin.hlp ./usr/share/pagetwin/pagetwin.ndx \
-            ./usr/share/man/man1/pagetwin.1 ./usr/share/doc/pagetwin/README.md; do
+            ./usr/share/man/man1/pagetwin.1 ./usr/share/doc/pagetwin/README.md \
+            ./usr/share/doc/pagetwin/copyright; do
   grep -q " $path\$" <<< "$contents" || fail "the package lacks $path"
 done
 
@@ -61,6 +65,7 @@ dpkg -i "$deb" > "$work/install.log" 2>&1 || { cat "$work/install.log" >&2; fail
 we_installed=1
 installed || fail "dpkg does not list pagetwin as installed"
 [ "$(command -v pagetwin)" = /usr/bin/pagetwin ] || fail "pagetwin on the PATH is '$(command -v pagetwin)'"
+! grep -qaF "$build/share" /usr/bin/pagetwin || fail "the packaged program holds the build tree's path $build/share"
 version=$(cd "$work" && pagetwin --version) || fail "installed pagetwin --version exited $?"
 [ "$version" = "$("$program" --version)" ] || fail "installed version '$version' differs from the build's"
 (cd "$work" && pagetwin < /dev/null > /dev/null 2>&1)

@@ -1,0 +1,31 @@
+// Existing page files, apart from the page writing itself: how many pages one
+// already holds, and emptying the pair that a run has open for writing.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "pages/split.h"
+#include "platform/dos_file.h"
+
+namespace pagetwin {
+
+// The pages that the page file at `path` holds for `layout`, as a printer would
+// show them: in layouts 1 and 2 its lines by 66, a short last page counted; in
+// layout 3 the stretches that its formfeeds divide it into, those that hold only
+// blanks and line ends not counted. Empty when there is no such regular file or it
+// cannot be read.
+std::optional<long> pages_held(const std::string& path, Layout layout);
+
+// A page file that the run has open for writing.
+struct OpenPageFile {
+  const std::string& name;
+  FileIdentity identity;
+};
+
+// Empties both page files. Each is opened again by its name and must be the very
+// file that the run holds open; only when both are is either emptied. False, with
+// the file's name and the reason, when one cannot be emptied.
+bool empty_page_files(const OpenPageFile (&files)[2], std::string* failed_name, std::string* reason);
+
+}  // namespace pagetwin

@@ -1,0 +1,31 @@
+// The command line: options first (getopt_long; `--` ends them), then the operands.
+// Without options the operands are the plain command line, "FILE [any]".
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "run/program.h"
+
+namespace pagetwin {
+
+struct Options {
+  bool batch = false;  // no screen: every operand is a file to split
+  bool quiet = false;  // with batch: only errors are printed
+  bool help = false;
+  bool version = false;
+  PageFileOptions page_files;
+  PrintOptions print;  // --print, --paper-path, --copies
+  std::vector<std::string> operands;  // what follows the options
+};
+
+// Reads the arguments after the program's name. False, with a one-line `error`,
+// for an option that is not known or lacks its value, --batch without a file, or
+// --batch with --print.
+bool parse_options(const std::vector<std::string>& args, Options* options, std::string* error);
+
+// The synopsis printed after a usage error, and the whole text of --help.
+extern const char* const usage_text;
+extern const char* const help_text;
+
+}  // namespace pagetwin

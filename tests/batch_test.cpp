@@ -1,0 +1,480 @@
+// Batch mode: the page files it writes against those of the full-screen run on the
+// same inputs, the lines it prints, its exit statuses, and the options for the page
+// files in both modes.
+#include "run/batch.h"
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "run/options.h"
+#include "run/run.h"
+#include "split_test_support.h"
+#include "test_support.h"
+
+namespace pagetwin {
+namespace {
+
+using namespace testing_support;
+namespace fs = std::filesystem;
+
+const fs::path fixtures = fs::path(PAGETWIN_SOURCE_DIR) / "tests" / "fixtures" / "e2e";
+
+// 300 short lines with one formfeed: too few for pages of 66 lines.
+std::string few_formfeeds() {
+  std::string text;
+  for (int i = 1; i <= 300; ++i) text += (i == 20 ? "\f" : "") + std::string("line ") + std::to_string(i) + "\n";
+  return text;
+}
+
+// Every file below `dir` by its path from there, with its bytes.
+std::map<std::string, std::string> tree_of(const fs::path& dir) {
+  std::map<std::string, std::string> tree;
+  for (const auto& entry : fs::recursive_directory_iterator(dir))
+    if (entry.is_regular_file()) tree[fs::relative(entry.path(), dir).string()] = read_file(entry.path().string());
+  return tree;
+}
+
+// What a batch run printed, and its status.
+struct BatchRun {
+  int status = -1;
+  std::string out, err;
+};
+
+// A stream into a string, read when it is closed.
+class CapturedStream {
+ public:
+  CapturedStream() : stream_(open_memstream(&buffer_, &size_)) {}
+  ~CapturedStream() {
+    if (stream_ != nullptr) std::fclose(stream_);
+    std::free(buffer_);
+  }
+  std::FILE* stream() { return stream_; }
+  std::string take() {
+    std::fclose(stream_);
+    stream_ = nullptr;
+    return std::string(buffer_, size_);
+  }
+
+ private:
+  char* buffer_ = nullptr;
+  size_t size_ = 0;
+  std::FILE* stream_;
+};
+
+// Runs `pagetwin --batch ARGS` from `dir` as main does, up to the terminal.
+BatchRun run_batch_in(const fs::path& dir, const std::vector<std::string>& args,
+                      const BatchPrepare& prepare = nullptr) {
+  std::vector<std::string> command{"--batch"};
+  command.insert(command.end(), args.begin(), args.end());
+  Options options;
+  std::string error;
+  if (!parse_options(command, &options, &error)) return BatchRun{2, "", "pagetwin: " + error + "\n"};
+  CapturedStream out, err;
+  BatchRun run;
+  in_directory(dir, [&] {
+    run.status = run_batch(options, ProgramConfig{"", options.page_files}, out.stream(), err.stream(), prepare);
+  });
+  run.out = out.take();
+  run.err = err.take();
+  return run;
+}
+
+// The full-screen run as a user who answers every prompt at once; the status, and
+// every screen it waited under.
+struct ScreenRun {
+  int status = -1;
+  std::vector<std::vector<std::string>> prompts;
+};
+ScreenRun run_screen_in(const fs::path& dir, const std::vector<std::string>& args, const PageFileOptions& page_files = {}) {
+  AnsweringMachine machine;
+  ScreenRun run;
+  in_directory(dir, [&] { run.status = run_program(machine, args, ProgramConfig{"", page_files}); });
+  run.prompts = machine.prompts;
+  return run;
+}
+
+bool prompts_show(const ScreenRun& run, const std::string& text) {
+  for (const auto& rows : run.prompts)
+    for (const std::string& row : rows)
+      if (row.find(text) != std::string::npos) return true;
+  return false;
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  for (size_t at = 0; at < text.size();) {
+    const size_t lf = text.find('\n', at);
+    lines.push_back(text.substr(at, lf - at));
+    at = lf == std::string::npos ? text.size() : lf + 1;
+  }
+  return lines;
+}
+
+// ---- The same page files -------------------------------------------------------
+
+// One input per layout and the too-few-formfeeds case, with and without the options
+// for the page files: batch mode leaves exactly the files that the full-screen run
+// leaves, and says in its lines what the analysis found.
+TEST(Batch, WritesWhatTheFullScreenRunWrites) {
+  struct Case {
+    const char* what;
+    std::string fixture;  // a file of tests/fixtures/e2e, or empty for the few-formfeeds text
+    std::string typed;
+    std::vector<std::string> options;
+    int status;
+    std::string first_line;  // after "TYPED: "
+    std::string lines_per_page;
+  };
+  const std::string numbered = "The file has neither formfeeds nor blanks between pages: Pagetwin set 58 lines to each page.";
+  const std::vector<Case> cases = {
+      {"formfeed pages", "manual.txt", "Manual.txt", {}, 0,
+       "The file has formfeeds in it: its pages were decided when it was created.",
+       "  Lines per page: as the file's own formfeeds decide."},
+      {"66-line pages", "docs/letters.txt", "docs/letters.txt", {}, 0,
+       "The file has no formfeeds, but blank lines at 66-line intervals: its pages have the standard length.",
+       "  Lines per page: 66."},
+      {"numbered pages", "report.txt", "report.txt", {}, 0, numbered,
+       "  Lines per page: 58, then the page number, 66 in all."},
+      {"too few formfeeds", "", "few.txt", {}, 1,
+       "The file has formfeeds in it, but too few in the sample: its pages are longer than 66 lines.",
+       "  No page files were written: remove the formfeeds and run Pagetwin again."},
+      {"into another directory", "docs/letters.txt", "docs/letters.txt", {"--output-dir=out"}, 0,
+       "The file has no formfeeds, but blank lines at 66-line intervals: its pages have the standard length.",
+       "  Lines per page: 66."},
+      {"replacing old page files", "report.txt", "report.txt", {"--replace"}, 0, numbered,
+       "  Lines per page: 58, then the page number, 66 in all."},
+      {"appending to old page files", "report.txt", "report.txt", {}, 0, numbered,
+       "  Lines per page: 58, then the page number, 66 in all."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir screen_dir, batch_dir;
+    Options options;
+    std::string error;
+    ASSERT_TRUE(parse_options(c.options, &options, &error)) << error;
+    const std::string input = c.fixture.empty() ? few_formfeeds() : read_file((fixtures / c.fixture).string());
+    for (const ScratchDir* dir : {&screen_dir, &batch_dir}) {
+      fs::create_directories(dir->path() / "docs");
+      fs::create_directories(dir->path() / "out");
+      write_file(dir->file(c.typed), input);
+      write_file(dir->file("REPORT.1ST"), "old odd pages\r\n");
+      write_file(dir->file("REPORT.2ND"), "old even pages\r\n");
+    }
+
+    const ScreenRun screen = run_screen_in(screen_dir.path(), {c.typed}, options.page_files);
+    EXPECT_EQ(screen.status, 1);
+    EXPECT_EQ(screen.prompts.size(), 2u) << "the verdict and the advice";
+    const BatchRun batch = run_batch_in(batch_dir.path(), [&] {
+      std::vector<std::string> args = c.options;
+      args.push_back(c.typed);
+      return args;
+    }());
+    EXPECT_EQ(batch.status, c.status) << batch.err;
+
+    const auto batch_tree = tree_of(batch_dir.path());
+    EXPECT_EQ(batch_tree, tree_of(screen_dir.path()));
+    EXPECT_EQ(batch_tree.at(c.typed), input) << "the input is kept";
+    const std::vector<std::string> lines = lines_of(batch.out);
+    ASSERT_GE(lines.size(), 3u) << batch.out;
+    EXPECT_EQ(lines[0], c.typed + ": " + c.first_line);
+    EXPECT_EQ(lines[1], c.lines_per_page);
+    EXPECT_EQ(batch.err.empty(), c.status == 0) << batch.err;
+  }
+}
+
+// The page files of batch mode are the ones that the rules make, as the checked
+// files of the end-to-end tests hold them.
+TEST(Batch, PageFilesMatchTheCheckedOnes) {
+  ScratchDir dir;
+  fs::create_directories(dir.path() / "docs");
+  for (const char* name : {"manual.txt", "docs/letters.txt", "report.txt"})
+    write_file(dir.file(name), read_file((fixtures / name).string()));
+  const BatchRun run = run_batch_in(dir.path(), {"manual.txt", "docs/letters.txt", "report.txt"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  for (const char* pages : {"MANUAL", "docs/LETTERS", "REPORT"})
+    for (const char* extension : {".1ST", ".2ND"}) {
+      const std::string name = std::string(pages) + extension;
+      EXPECT_EQ(read_file(dir.file(name)), read_file((fixtures / "expected" / fs::path(name).filename()).string()))
+          << name;
+    }
+}
+
+// ---- The lines -------------------------------------------------------------------
+
+TEST(Batch, LinesTellThePagesTheFilesAndThePitch) {
+  ScratchDir dir;
+  write_file(dir.file("report.txt"), read_file((fixtures / "report.txt").string()));
+  write_file(dir.file("wide.txt"), std::string(130, 'w') + "\n" + std::string(10, 'x') + "\n");
+  const BatchRun run = run_batch_in(dir.path(), {"report.txt", "wide.txt"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(lines_of(run.out),
+            (std::vector<std::string>{
+                "report.txt: The file has neither formfeeds nor blanks between pages: Pagetwin set 58 lines to each "
+                "page.",
+                "  Lines per page: 58, then the page number, 66 in all.",
+                "  Odd pages: 2, behind a gutter of 12 spaces, written to REPORT.1ST.",
+                "  Even pages: 2, written to REPORT.2ND.",
+                "  The longest line in the sample has 66 to 84 characters: print both files at 12 characters per inch "
+                "(Elite).",
+                "wide.txt: The file has no formfeeds, but blank lines at 66-line intervals: its pages have the standard "
+                "length.",
+                "  Lines per page: 66.",
+                "  Odd pages: 1, with no gutter (the lines are too long for one), written to WIDE.1ST.",
+                "  Even pages: 0, written to WIDE.2ND.",
+                "  The longest line in the sample has more than 120 characters: print both files at 17 characters per "
+                "inch (Compressed); there is no room for margins.",
+            }));
+}
+
+// A second run on the same file appends, and says how many pages each file held.
+TEST(Batch, AppendingTellsThePagesAlreadyThere) {
+  struct Case {
+    const char* fixture;
+    std::string odd_line, even_line;
+  };
+  const Case cases[] = {
+      {"report.txt", "  Odd pages: 2, behind a gutter of 12 spaces, appended to REPORT.1ST, which already held 2 pages.",
+       "  Even pages: 2, appended to REPORT.2ND, which already held 2 pages."},
+      // Every page ends with a formfeed of its own, so each is a sheet of its own.
+      {"manual.txt", "  Odd pages: 3, behind a gutter of 12 spaces, appended to MANUAL.1ST, which already held 3 pages.",
+       "  Even pages: 3, appended to MANUAL.2ND, which already held 3 pages."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fixture);
+    ScratchDir dir;
+    write_file(dir.file(c.fixture), read_file((fixtures / c.fixture).string()));
+    ASSERT_EQ(run_batch_in(dir.path(), {c.fixture}).status, 0);
+    const auto first = tree_of(dir.path());
+    const BatchRun second = run_batch_in(dir.path(), {c.fixture});
+    EXPECT_EQ(second.status, 0) << second.err;
+    const std::vector<std::string> lines = lines_of(second.out);
+    ASSERT_EQ(lines.size(), 5u) << second.out;
+    EXPECT_EQ(lines[2], c.odd_line);
+    EXPECT_EQ(lines[3], c.even_line);
+    for (const auto& [name, bytes] : tree_of(dir.path()))
+      EXPECT_EQ(bytes, name == c.fixture ? first.at(name) : first.at(name) + first.at(name)) << name;
+  }
+}
+
+TEST(Batch, QuietPrintsOnlyTheErrors) {
+  ScratchDir dir;
+  write_file(dir.file("report.txt"), "a short report\n");
+  write_file(dir.file("few.txt"), few_formfeeds());
+  const BatchRun run = run_batch_in(dir.path(), {"--quiet", "report.txt", "few.txt"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "pagetwin: few.txt: too few formfeeds for pages of 66 lines or less; no page files were written\n");
+  EXPECT_TRUE(file_exists(dir.file("REPORT.1ST")));
+}
+
+// ---- Exit statuses ---------------------------------------------------------------
+
+// One row per status, and several files in one call: each file is tried, and the
+// highest status wins.
+TEST(Batch, ExitStatuses) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    int status;
+    std::vector<std::string> errors;  // each line of standard error, after "pagetwin: "
+    std::vector<std::string> written;  // odd page files that must exist afterwards
+  };
+  const std::vector<Case> cases = {
+      {"written", {"report.txt"}, 0, {}, {"REPORT.1ST"}},
+      {"too few formfeeds", {"few.txt"}, 1,
+       {"few.txt: too few formfeeds for pages of 66 lines or less; no page files were written"}, {}},
+      {"wrong usage", {"--output-dir"}, 2, {"option --output-dir needs a directory"}, {}},
+      {"internal fault", {"fault.txt"}, 3, {"fault.txt: stopped: wn_puts called with a bad handle!!"}, {}},
+      {"no such input", {"missing.txt"}, 4, {"missing.txt: cannot be opened: No such file or directory"}, {}},
+      {"a directory as input", {"sub"}, 4, {"sub: cannot be opened: Is a directory"}, {}},
+      {"the input is its own page file", {"SELF.1ST"}, 5,
+       {"SELF.1ST: is itself one of its page files, SELF.1ST; nothing was written"}, {}},
+      {"both page files one file", {"twin.txt"}, 5,
+       {"TWIN.2ND: the two page files are one and the same file; nothing was written for twin.txt"}, {}},
+      {"no such output directory", {"-o", "nowhere", "report.txt"}, 5,
+       {"nowhere: the directory for the page files cannot be used: No such file or directory"}, {}},
+      {"several, all written", {"report.txt", "other.txt"}, 0, {}, {"REPORT.1ST", "OTHER.1ST"}},
+      {"several, a failure first", {"missing.txt", "report.txt", "few.txt"}, 4,
+       {"missing.txt: cannot be opened: No such file or directory",
+        "few.txt: too few formfeeds for pages of 66 lines or less; no page files were written"},
+       {"REPORT.1ST"}},
+      {"several, the highest last", {"few.txt", "fault.txt", "SELF.1ST", "other.txt"}, 5,
+       {"few.txt: too few formfeeds for pages of 66 lines or less; no page files were written",
+        "fault.txt: stopped: wn_puts called with a bad handle!!",
+        "SELF.1ST: is itself one of its page files, SELF.1ST; nothing was written"},
+       {"OTHER.1ST"}},
+  };
+  // The window kit refuses to open a window for this file's run: the bad handle
+  // that the first window's text then meets is the fault.
+  const BatchPrepare fault = [](Program& p, const std::string& file) {
+    if (file == "fault.txt") p.screen.kit.opens_before_failure = 0;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    write_file(dir.file("report.txt"), "a short report\n");
+    write_file(dir.file("other.txt"), "another report\n");
+    write_file(dir.file("fault.txt"), "a report\n");
+    write_file(dir.file("few.txt"), few_formfeeds());
+    write_file(dir.file("SELF.1ST"), "a page file given as the input\n");
+    write_file(dir.file("twin.txt"), "two names for one page file\n");
+    fs::create_symlink("TWIN.1ST", dir.path() / "TWIN.2ND");
+    fs::create_directory(dir.path() / "sub");
+    const auto before = tree_of(dir.path());
+
+    const BatchRun run = run_batch_in(dir.path(), c.args, fault);
+    EXPECT_EQ(run.status, c.status) << run.err;
+    std::vector<std::string> errors;
+    for (const std::string& line : lines_of(run.err)) {
+      EXPECT_TRUE(line.starts_with("pagetwin: ")) << line;
+      errors.push_back(line.substr(std::min<size_t>(line.size(), 10)));
+    }
+    EXPECT_EQ(errors, c.errors);
+    for (const std::string& name : c.written) EXPECT_TRUE(file_exists(dir.file(name))) << name;
+    // Inputs are kept, and the files written are the two page files of each input
+    // that was split: one that failed leaves none behind.
+    const auto after = tree_of(dir.path());
+    std::set<std::string> made, expected;
+    for (const auto& [name, bytes] : after)
+      if (!before.contains(name)) made.insert(name);
+    for (const std::string& odd : c.written) {
+      expected.insert(odd);
+      expected.insert(odd.substr(0, odd.size() - 4) + ".2ND");
+    }
+    EXPECT_EQ(made, expected);
+    for (const auto& [name, bytes] : before) EXPECT_EQ(after.at(name), bytes) << name;
+  }
+}
+
+// A page file that reaches the file-size limit: status 5, the file and the reason
+// named, and the next file is still split.
+TEST(Batch, PageFilesLeftIncompleteGiveFiveAndTheOthersGoOn) {
+  ScratchDir dir;
+  std::string big;
+  for (int i = 1; i <= 4000; ++i) big += "line " + std::to_string(i) + " of a report that will not fit\n";
+  write_file(dir.file("big.txt"), big);
+  write_file(dir.file("small.txt"), "a small report\n");
+  const std::string outcome = in_child([&] {
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{20000, 20000};
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return std::string("skip: no file-size limit");
+    const BatchRun run = run_batch_in(dir.path(), {"big.txt", "small.txt"});
+    return "status " + std::to_string(run.status) + "\n" + run.err;
+  });
+  if (outcome.starts_with("skip: ")) GTEST_SKIP() << outcome.substr(6);
+  EXPECT_EQ(outcome,
+            "status 5\npagetwin: BIG.1ST: the page file cannot be written: File too large; the page files of big.txt "
+            "are incomplete\n");
+  EXPECT_EQ(read_file(dir.file("SMALL.1ST")), on_disk(std::string(12, ' ') + "a small report\n"));
+  EXPECT_EQ(read_file(dir.file("big.txt")), big);
+}
+
+// ---- The options for the page files, in both modes -------------------------------------
+
+TEST(PageFileOptions, AnOutputDirectoryGetsThePageFilesAndNothingGoesBesideTheInput) {
+  ScratchDir dir;
+  fs::create_directories(dir.path() / "cd");
+  fs::create_directories(dir.path() / "pages");
+  write_file(dir.file("cd/notes.txt"), "notes\n");
+  const BatchRun run = run_batch_in(dir.path(), {"-o", "pages", "cd/notes.txt"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(tree_of(dir.path() / "cd").size(), 1u);
+  EXPECT_EQ(read_file(dir.file("pages/NOTES.1ST")), on_disk(std::string(12, ' ') + "notes\n"));
+  EXPECT_EQ(read_file(dir.file("pages/NOTES.2ND")), "");
+  EXPECT_NE(run.out.find("written to pages/NOTES.1ST."), std::string::npos) << run.out;
+
+  // The same input given by its path in the output directory is its own page file there.
+  write_file(dir.file("pages/NOTES.1ST"), "notes\n");
+  const BatchRun self = run_batch_in(dir.path(), {"-o", "pages/", "pages/NOTES.1ST"});
+  EXPECT_EQ(self.status, 5);
+  EXPECT_EQ(self.err, "pagetwin: pages/NOTES.1ST: is itself one of its page files, pages/NOTES.1ST; nothing was written\n");
+}
+
+TEST(PageFileOptions, AMissingOutputDirectoryIsNamedInBothModes) {
+  ScratchDir dir;
+  write_file(dir.file("report.txt"), "a report\n");
+  const BatchRun batch = run_batch_in(dir.path(), {"--output-dir=gone", "report.txt"});
+  EXPECT_EQ(batch.status, 5);
+  EXPECT_EQ(batch.err, "pagetwin: gone: the directory for the page files cannot be used: No such file or directory\n");
+  EXPECT_EQ(batch.out, "");
+
+  PageFileOptions gone;
+  gone.output_dir = "gone";
+  const ScreenRun screen = run_screen_in(dir.path(), {"report.txt"}, gone);
+  EXPECT_EQ(screen.status, 1);
+  EXPECT_TRUE(prompts_show(screen, "A page file couldn't be opened or created:"));
+  EXPECT_TRUE(prompts_show(screen, "gone/REPORT.1ST"));
+  EXPECT_TRUE(prompts_show(screen, "No such file or directory"));
+  EXPECT_EQ(tree_of(dir.path()).size(), 1u) << "nothing was written";
+}
+
+TEST(PageFileOptions, AReadOnlyOutputDirectoryGivesFive) {
+  ScratchDir dir;
+  fs::create_directories(dir.path() / "ro");
+  write_file(dir.file("report.txt"), "a report\n");
+  const std::string outcome = in_child([&] {
+    const std::string why_not = make_read_only(dir.file("ro"));
+    if (!why_not.empty()) return "skip: " + why_not;
+    const BatchRun run = run_batch_in(dir.path(), {"-o", "ro", "report.txt"});
+    return "status " + std::to_string(run.status) + "\n" + run.err;
+  });
+  if (outcome.starts_with("skip: ")) GTEST_SKIP() << outcome.substr(6);
+  EXPECT_TRUE(outcome == "status 5\npagetwin: ro: page files cannot be created in this directory: Read-only file system\n" ||
+              outcome == "status 5\npagetwin: ro: page files cannot be created in this directory: Permission denied\n")
+      << outcome;
+  EXPECT_EQ(tree_of(dir.path() / "ro").size(), 0u);
+}
+
+// --replace empties page files that hold pages of an earlier run, in both modes;
+// given the page file itself as the input it is refused and empties nothing.
+TEST(PageFileOptions, ReplaceEmptiesOldPagesButNeverTheInput) {
+  const std::string old_odd = "old odd pages\r\n", old_even = "old even pages\r\n";
+  for (const bool batch : {true, false}) {
+    SCOPED_TRACE(batch ? "batch" : "full screen");
+    ScratchDir dir;
+    write_file(dir.file("report.txt"), "a report\n");
+    write_file(dir.file("REPORT.1ST"), old_odd);
+    write_file(dir.file("REPORT.2ND"), old_even);
+    PageFileOptions replace;
+    replace.replace = true;
+
+    // REPORT.1ST named as the input: both of its page names are REPORT.1ST and REPORT.2ND.
+    if (batch) {
+      const BatchRun run = run_batch_in(dir.path(), {"--replace", "REPORT.1ST"});
+      EXPECT_EQ(run.status, 5);
+      EXPECT_EQ(run.err, "pagetwin: REPORT.1ST: is itself one of its page files, REPORT.1ST; nothing was written\n");
+    } else {
+      const ScreenRun run = run_screen_in(dir.path(), {"REPORT.1ST"}, replace);
+      EXPECT_TRUE(prompts_show(run, "The file to print is itself one of the page files:"));
+    }
+    EXPECT_EQ(read_file(dir.file("REPORT.1ST")), old_odd);
+    EXPECT_EQ(read_file(dir.file("REPORT.2ND")), old_even);
+
+    if (batch) {
+      const BatchRun run = run_batch_in(dir.path(), {"--replace", "report.txt"});
+      EXPECT_EQ(run.status, 0) << run.err;
+      EXPECT_NE(run.out.find("  Odd pages: 1, behind a gutter of 12 spaces, written to REPORT.1ST in place of what it held."),
+                std::string::npos)
+          << run.out;
+    } else {
+      EXPECT_EQ(run_screen_in(dir.path(), {"report.txt"}, replace).status, 1);
+    }
+    EXPECT_EQ(read_file(dir.file("REPORT.1ST")), on_disk(std::string(12, ' ') + "a report\n"));
+    EXPECT_EQ(read_file(dir.file("REPORT.2ND")), "");
+  }
+}
+
+}  // namespace
+}  // namespace pagetwin
