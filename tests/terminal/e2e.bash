@@ -193,3 +193,31 @@ e2e_make_large_input() {
   yes "a line of a long report that has no page structure of its own..." | head -n $(((mib << 20) / 64)) \
     > "$TT_DIR/work/$name"
 }
+
+# Starts the tests' private print server (pagetwin_print_fixture beside the program)
+# in $TT_DIR/cups, with $SERVER naming it and $CUPS_DIR its directory; it stops when
+# the test ends. False, after saying why, where this build cannot print or the server
+# cannot run.
+e2e_start_print_server() {
+  local fixture
+  fixture=$(dirname "$PAGETWIN")/tests/pagetwin_print_fixture
+  [ -x "$fixture" ] || { echo "skipped: no print fixture (built without libcups)"; return 1; }
+  command -v /usr/sbin/cupsd > /dev/null || { echo "skipped: cupsd is missing (Debian package cups)"; return 1; }
+  # The server's filters run as another user and reach its spool through here.
+  chmod 755 "$TT_DIR"
+  CUPS_DIR=$TT_DIR/cups
+  "$fixture" "$CUPS_DIR" &
+  E2E_PRINT_SERVER_PID=$!
+  trap e2e_stop_print_server EXIT
+  tt_wait_until "the print server" test -e "$CUPS_DIR/ready" -o -e "$CUPS_DIR/skip"
+  if [ -e "$CUPS_DIR/skip" ]; then
+    echo "skipped: $(cat "$CUPS_DIR/skip")"
+    return 1
+  fi
+  SERVER=$(cat "$CUPS_DIR/ready")
+}
+e2e_stop_print_server() {
+  kill "$E2E_PRINT_SERVER_PID" 2> /dev/null
+  wait "$E2E_PRINT_SERVER_PID" 2> /dev/null
+  tt_cleanup
+}

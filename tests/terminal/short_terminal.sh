@@ -3,8 +3,10 @@
 # line's words set into it, or, under a window that reaches the last row (the help
 # pager), that window's last inside row, its bottom border lost. The banner, the help
 # menu and a help topic, the usage, cannot-open and formfeed-check messages, the
-# verdict, a page-file message, the advice and the closing box are compared; ESC
-# during page writing leaves the folded screen behind.
+# verdict, a page-file message, the advice and the closing box are compared, and,
+# where this build prints, the printing windows (the paper-path menu, the summary,
+# the turning window, "No printer"); ESC during page writing leaves the folded
+# screen behind.
 source "$2/lib.bash"
 source "$2/e2e.bash"
 
@@ -76,7 +78,51 @@ for height in 25 24; do
   run_report "$height" blocked
 done
 
-for name in banner menu topic usage closing cannot_open formfeeds verdict page_file advice; do
+# With --print, to the tests' print server, or to none.
+through_to_printing() {
+  tt_wait_text "P A G E T W I N"
+  tt_keys Escape
+  tt_wait_text "Press: any key to proceed."
+  tt_keys Enter
+  tt_wait_text "Press any key to continue..."
+  tt_keys Enter
+}
+run_print() {
+  rm -rf "$TT_DIR/work" "$TT_DIR/config"
+  mkdir -p "$TT_DIR/work"
+  cp "$E2E_FIXTURES/report.txt" "$TT_DIR/work/"
+  tt_start 80 "$1" 'exec "$PAGETWIN" --print=office report.txt' -e CUPS_SERVER="$SERVER" \
+    -e XDG_CONFIG_HOME="$TT_DIR/config"
+  tt_go
+  through_to_printing
+  e2e_capture_at "$1.paper_path" "Pagetwin does not know yet how paper goes through"
+  tt_keys Enter
+  e2e_capture_at "$1.summary" "Ready to print"
+  tt_keys Enter
+  e2e_capture_at "$1.turning" "Any key prints the backs, Esc stops."
+  tt_keys Space
+  tt_wait_text "Thank you for using it."
+  tt_keys Escape
+  tt_expect_status 1
+  tt_expect_restored
+
+  tt_start 80 "$1" 'exec "$PAGETWIN" --print report.txt' -e CUPS_SERVER="$TT_DIR/no-server.sock"
+  tt_go
+  through_to_printing
+  e2e_capture_at "$1.no_printer" "No printer: no print server answers, or it knows none."
+  tt_keys Enter
+  tt_wait_text "Thank you for using it."
+  tt_keys Escape
+  tt_expect_status 1
+  tt_expect_restored
+}
+screens=(banner menu topic usage closing cannot_open formfeeds verdict page_file advice)
+if e2e_start_print_server; then
+  for height in 25 24; do run_print "$height"; done
+  screens+=(paper_path summary turning no_printer)
+fi
+
+for name in "${screens[@]}"; do
   reference="$TT_DIR/25.$name" short="$TT_DIR/24.$name"
   diff -u <(sed -n 1,23p "$reference") <(sed -n 1,23p "$short") >&2 || tt_fail "$name: rows 1 to 23 differ on 80 x 24"
   [ "$(wc -l < "$short")" = 24 ] || tt_fail "$name: the 80 x 24 screen has $(wc -l < "$short") rows"
