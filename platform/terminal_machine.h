@@ -13,7 +13,7 @@ class TerminalMachine : public Machine {
  public:
   // Takes over the terminal; null, with `refusal` saying what is needed, when standard
   // input or output is not a terminal, too few files can be opened for a run, the
-  // terminal type cannot be driven, or the terminal is smaller than 80 x 25. Nothing
+  // terminal type cannot be driven, or the terminal is smaller than 80 x 24. Nothing
   // is drawn when it refuses.
   static std::unique_ptr<TerminalMachine> open(std::string* refusal);
   ~TerminalMachine() override;
