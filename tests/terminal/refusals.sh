@@ -13,10 +13,13 @@ cases=(
   "80|25|exec env TERM=dumb \"\$PAGETWIN\"|\"dumb\""
   "80|25|exec env -u TERM \"\$PAGETWIN\"|TERM is not set"
   "80|25|exec env TERM=xyzzy \"\$PAGETWIN\"|unknown terminal type \"xyzzy\""
-  "80|25|ulimit -n 4; exec \"\$PAGETWIN\" some.txt|the open-file limit (ulimit -n) is 4: at least 8 is needed"
   "80|25|ulimit -n 5; exec \"\$PAGETWIN\"|the open-file limit (ulimit -n) is 5: at least 8 is needed"
   "80|25|ulimit -n 7; exec \"\$PAGETWIN\"|the open-file limit (ulimit -n) is 7: at least 8"
 )
+# With one file to spare, the sanitizers' own checks cannot make the pipe they test
+# memory through, and report a fault that is none before the program starts.
+grep -qa __ubsan_handle "$PAGETWIN" ||
+  cases+=("80|25|ulimit -n 4; exec \"\$PAGETWIN\" some.txt|the open-file limit (ulimit -n) is 4: at least 8 is needed")
 for case in "${cases[@]}"; do
   IFS='|' read -r width height command message <<<"$case"
   tt_start "$width" "$height" "$command"
