@@ -60,6 +60,11 @@ constexpr ScreenTable cannot_read_screen = make_table({
     {5, 3, "The page files are incomplete."},
     {6, 3, "Press any key to continue..."},
 });
+constexpr ScreenTable page_file_not_plain_screen = make_table({
+    {1, 3, "A page file's name is not a plain file:"},
+    {5, 3, "No pages were written."},
+    {6, 3, "Press any key to continue..."},
+});
 
 using window_flags::exploding;
 constexpr SplitMessage input_is_page_file{{exploding, 7, 11, 56, 6, &input_is_page_file_screen}, false};
@@ -68,6 +73,7 @@ constexpr SplitMessage cannot_reopen{{exploding, 7, 11, 56, 7, &cannot_reopen_sc
 constexpr SplitMessage cannot_open_page_file{{exploding, 7, 11, 56, 7, &cannot_open_page_file_screen}, true};
 constexpr SplitMessage cannot_write{{exploding, 7, 11, 56, 7, &cannot_write_screen}, true};
 constexpr SplitMessage cannot_read{{exploding, 7, 11, 56, 7, &cannot_read_screen}, true};
+constexpr SplitMessage page_file_not_plain{{exploding, 7, 11, 56, 7, &page_file_not_plain_screen}, true};
 
 // Every message has room for the rows its name and its reason take.
 constexpr bool rows_fit(const SplitMessage& m) {
@@ -75,7 +81,8 @@ constexpr bool rows_fit(const SplitMessage& m) {
   return last_row < m.window.height && name_col < m.window.width;
 }
 static_assert(rows_fit(input_is_page_file) && rows_fit(page_files_are_one) && rows_fit(cannot_reopen) &&
-              rows_fit(cannot_open_page_file) && rows_fit(cannot_write) && rows_fit(cannot_read));
+              rows_fit(cannot_open_page_file) && rows_fit(cannot_write) && rows_fit(cannot_read) &&
+              rows_fit(page_file_not_plain));
 
 // A long name keeps its end, where the file's own name stands.
 std::string shown_name(std::string_view name, int room) {
@@ -91,6 +98,7 @@ const SplitMessage& message_for(SplitFailure failure) {
     case SplitFailure::input_is_page_file: return input_is_page_file;
     case SplitFailure::page_files_are_one: return page_files_are_one;
     case SplitFailure::cannot_open_page_file: return cannot_open_page_file;
+    case SplitFailure::page_file_not_plain: return page_file_not_plain;
     case SplitFailure::cannot_write:
     case SplitFailure::none: break;
   }
@@ -159,10 +167,21 @@ bool open_split_files(SplitFrame& f, SplitOutcome& out) {
     DosAppendWriter& file;
     const std::string& name;
   } page_files[] = {{f.odd_file, f.odd_name}, {f.even_file, f.even_name}};
+  const DosAppendWriter* opened = nullptr;  // the page file opened before this one
   for (const auto& page_file : page_files) {
+    // The even name may reach the odd file only now that the odd file exists: a link
+    // to it is told as such, before it is refused for being a link.
+    if (opened != nullptr && identity_of_path(page_file.name) == opened->identity()) {
+      discard_new_page_files(f);
+      report_failure(s, out, SplitFailure::page_files_are_one, page_file.name);
+      return false;
+    }
     if (!page_file.file.open(page_file.name, &reason)) {
       discard_new_page_files(f);
-      report_failure(s, out, SplitFailure::cannot_open_page_file, page_file.name, reason);
+      if (const char* kind = page_file.file.special_kind())
+        report_failure(s, out, SplitFailure::page_file_not_plain, page_file.name, "It is " + std::string(kind) + ".");
+      else
+        report_failure(s, out, SplitFailure::cannot_open_page_file, page_file.name, reason);
       return false;
     }
     if (page_file.file.identity() == input) {
@@ -170,6 +189,7 @@ bool open_split_files(SplitFrame& f, SplitOutcome& out) {
       report_failure(s, out, SplitFailure::input_is_page_file, page_file.name);
       return false;
     }
+    opened = &page_file.file;
   }
   if (f.odd_file.identity() == f.even_file.identity()) {
     discard_new_page_files(f);

@@ -41,6 +41,7 @@ enum class SplitFailure {
   page_files_are_one,     // both page names reach one file; nothing written
   cannot_open_page_file,  // a page file could not be opened, created or emptied; nothing written
   cannot_write,           // a page file could not be written; the page files are incomplete
+  page_file_not_plain,    // a page file's name is a link, a directory, a FIFO, a socket or a device; nothing written
 };
 
 struct SplitOutcome {

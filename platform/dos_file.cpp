@@ -105,6 +105,16 @@ FileIdentity identity_of_fd(int fd) {
 }
 }  // namespace
 
+const char* special_file_kind(mode_t mode) {
+  if (S_ISREG(mode)) return nullptr;
+  if (S_ISLNK(mode)) return "a symbolic link";
+  if (S_ISDIR(mode)) return "a directory";
+  if (S_ISFIFO(mode)) return "a FIFO";
+  if (S_ISSOCK(mode)) return "a socket";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+  return "not a regular file";
+}
+
 void BlockFree::operator()(void* block) const { std::free(block); }
 
 FileIdentity identity_of_path(const std::string& path) {
@@ -303,23 +313,41 @@ DosAppendWriter::~DosAppendWriter() { close(); }
 bool DosAppendWriter::open(const std::string& path, std::string* error) {
   close();
   created_ = false;
+  special_kind_ = nullptr;
   write_error_ = 0;
   if (!ensure_block(block_, error)) return false;
-  // A FIFO that nothing reads fails here at once (ENXIO) instead of waiting.
-  int fd = open_without_waiting(path, O_WRONLY | O_APPEND | O_CLOEXEC | O_NOCTTY);
+  // What is not a regular file is refused before it is opened: opening a device may
+  // do something of its own, and a link planted in a shared directory would send
+  // the pages into any file that the user may write.
+  const auto refuse_special = [&](mode_t mode) {
+    special_kind_ = special_file_kind(mode);
+    if (error != nullptr) *error = special_kind_;
+    return false;
+  };
+  struct stat st {};
+  if (lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return refuse_special(st.st_mode);
+  // O_NOFOLLOW and the look at the open file stop a name swapped in meanwhile; a
+  // FIFO that nothing reads fails at once (ENXIO) instead of waiting.
+  int fd = open_without_waiting(path, O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
   if (fd < 0 && errno == ENOENT) {
-    fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+    fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
     created_ = fd >= 0;
   }
   if (fd < 0) {
-    set_error(error, errno);
+    const int err = errno;
+    if (lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return refuse_special(st.st_mode);
+    set_error(error, err);
     return false;
   }
-  struct stat st {};
-  if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+  if (fstat(fd, &st) != 0) {
+    const int err = errno;
     ::close(fd);
-    set_error(error, EISDIR);
+    set_error(error, err);
     return false;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return refuse_special(st.st_mode);
   }
   used_ = 0;
   fd_ = fd;

@@ -34,6 +34,11 @@ struct FileIdentity {
 
 FileIdentity identity_of_path(const std::string& path);
 
+// What stands at a name when it is not a regular file, as a message says it: "a
+// symbolic link", "a directory", "a FIFO", "a socket", "a device"; null for a
+// regular file.
+const char* special_file_kind(mode_t mode);
+
 class DosAppendWriter;
 
 // Frees a block of the reader or the writer, which are page-aligned (see dos_file.cpp).
@@ -103,12 +108,17 @@ class DosAppendWriter {
   DosAppendWriter(const DosAppendWriter&) = delete;
   DosAppendWriter& operator=(const DosAppendWriter&) = delete;
 
-  // Opens for appending; the file is created when it does not exist.
+  // Opens for appending; the file is created when it does not exist. Only a
+  // regular file is written to: a symbolic link at the name is not followed, and
+  // whatever else stands there (a directory, a FIFO, a socket, a device) is refused
+  // without being opened; special_kind() then says what it is.
   bool open(const std::string& path, std::string* error = nullptr);
   // Whether this open created the file.
   bool created() const { return created_; }
   bool is_open() const { return fd_ >= 0; }
   FileIdentity identity() const;
+  // What stood at the name when the last open refused it for not being a regular file.
+  const char* special_kind() const { return special_kind_; }
 
   // Appends `text`, each line feed as CR LF. After a write error nothing more is written.
   void write(std::string_view text);
@@ -131,6 +141,7 @@ class DosAppendWriter {
 
   int fd_ = -1;
   bool created_ = false;
+  const char* special_kind_ = nullptr;
   std::unique_ptr<char[], BlockFree> block_;
   size_t used_ = 0;
   int write_error_ = 0;

@@ -94,7 +94,16 @@ std::string pages_line(const char* which, long pages, const std::string& gutter_
   return line + ".";
 }
 
-// The error of a split that did not write its page files whole.
+// A reason that the splitter's message gives as a sentence ("It is a FIFO."), as a
+// clause of an error line ("it is a FIFO").
+std::string as_clause(std::string sentence) {
+  if (!sentence.empty() && sentence.back() == '.') sentence.pop_back();
+  if (sentence.size() > 1 && sentence[0] >= 'A' && sentence[0] <= 'Z' && sentence[1] >= 'a' && sentence[1] <= 'z')
+    sentence[0] = static_cast<char>(sentence[0] - 'A' + 'a');
+  return sentence;
+}
+
+
 void report_split_failure(FileReport& report, const std::string& input, const SplitOutcome& split) {
   const std::string& file = split.failed_file;
   const std::string& why = split.reason;
@@ -121,6 +130,10 @@ void report_split_failure(FileReport& report, const std::string& input, const Sp
     case SplitFailure::cannot_write:
       report.fail(BatchStatus::page_files_failed, file,
                   "the page file cannot be written: " + why + "; the page files of " + input + " are incomplete");
+      return;
+    case SplitFailure::page_file_not_plain:
+      report.fail(BatchStatus::page_files_failed, file,
+                  "the page file's name is not a plain file: " + as_clause(why) + "; nothing was written for " + input);
       return;
     case SplitFailure::none: break;
   }

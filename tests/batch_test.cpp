@@ -304,6 +304,10 @@ TEST(Batch, ExitStatuses) {
        {"SELF.1ST: is itself one of its page files, SELF.1ST; nothing was written"}, {}},
       {"both page files one file", {"twin.txt"}, 5,
        {"TWIN.2ND: the two page files are one and the same file; nothing was written for twin.txt"}, {}},
+      {"a page file's name is a link", {"linked.txt"}, 5,
+       {"LINKED.1ST: the page file's name is not a plain file: it is a symbolic link; nothing was written for "
+        "linked.txt"},
+       {}},
       {"no such output directory", {"-o", "nowhere", "report.txt"}, 5,
        {"nowhere: the directory for the page files cannot be used: No such file or directory"}, {}},
       {"several, all written", {"report.txt", "other.txt"}, 0, {}, {"REPORT.1ST", "OTHER.1ST"}},
@@ -332,6 +336,8 @@ TEST(Batch, ExitStatuses) {
     write_file(dir.file("SELF.1ST"), "a page file given as the input\n");
     write_file(dir.file("twin.txt"), "two names for one page file\n");
     fs::create_symlink("TWIN.1ST", dir.path() / "TWIN.2ND");
+    write_file(dir.file("linked.txt"), "a page file's name leads elsewhere\n");
+    fs::create_symlink("/dev/null", dir.path() / "LINKED.1ST");
     fs::create_directory(dir.path() / "sub");
     const auto before = tree_of(dir.path());
 

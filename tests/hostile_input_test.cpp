@@ -303,9 +303,10 @@ TEST(HostilePlaces, FullDiskIsReportedAndTheInputIsKept) {
   }
 }
 
-// A page file that is a FIFO nothing reads: the open must not wait for a reader,
-// which would freeze the screen with no key heard. Run in a child with an alarm, so
-// that a hang fails the test instead of stopping the suite.
+// A page file that is a FIFO nothing reads: it is refused without being opened, and
+// the run must not wait for a reader, which would freeze the screen with no key
+// heard. Run in a child with an alarm, so that a hang fails the test instead of
+// stopping the suite.
 TEST(HostilePlaces, PageFileThatIsAFifoWithoutReaderIsRefused) {
   ScratchDir dir;
   const std::string input = "a short report\n";
@@ -316,8 +317,9 @@ TEST(HostilePlaces, PageFileThatIsAFifoWithoutReaderIsRefused) {
     return report(run_whole(dir.path(), {"report.txt"}));
   });
   EXPECT_TRUE(shown.starts_with("status 1\n")) << shown.substr(0, 40);
-  EXPECT_NE(shown.find("A page file couldn't be opened or created:"), std::string::npos);
+  EXPECT_NE(shown.find("A page file's name is not a plain file:"), std::string::npos);
   EXPECT_NE(shown.find("REPORT.2ND"), std::string::npos);
+  EXPECT_NE(shown.find("It is a FIFO."), std::string::npos);
   EXPECT_NE(shown.find(closing_text), std::string::npos);
   EXPECT_EQ(read_file(dir.file("report.txt")), input);
   EXPECT_FALSE(file_exists(dir.file("REPORT.1ST"))) << "the odd file created for the failed run is left";
