@@ -23,10 +23,12 @@ namespace {
 constexpr int page_length_66 = 66;
 
 // The messages of the splitter. Each names a file on the inside row after its
-// first line and, where there is one, the system's reason on the row below.
+// first line (followed by `after_name`, where the message goes on there) and, where
+// there is one, the reason on the row below.
 struct SplitMessage {
   MessageWindow window;
   bool with_reason;
+  std::string_view after_name = {};
 };
 constexpr int16_t name_row = 2, reason_row = 3, name_col = 5;
 
@@ -65,6 +67,12 @@ constexpr ScreenTable page_file_not_plain_screen = make_table({
     {5, 3, "No pages were written."},
     {6, 3, "Press any key to continue..."},
 });
+constexpr ScreenTable page_file_busy_screen = make_table({
+    {1, 3, "A page file is in use:"},
+    {4, 3, "Let that run finish, then start this one again."},
+    {5, 3, "No pages were written."},
+    {6, 3, "Press any key to continue..."},
+});
 
 using window_flags::exploding;
 constexpr SplitMessage input_is_page_file{{exploding, 7, 11, 56, 6, &input_is_page_file_screen}, false};
@@ -74,15 +82,18 @@ constexpr SplitMessage cannot_open_page_file{{exploding, 7, 11, 56, 7, &cannot_o
 constexpr SplitMessage cannot_write{{exploding, 7, 11, 56, 7, &cannot_write_screen}, true};
 constexpr SplitMessage cannot_read{{exploding, 7, 11, 56, 7, &cannot_read_screen}, true};
 constexpr SplitMessage page_file_not_plain{{exploding, 7, 11, 56, 7, &page_file_not_plain_screen}, true};
+constexpr SplitMessage page_file_busy{
+    {exploding, 7, 11, 56, 7, &page_file_busy_screen}, false, " is being written by another run."};
 
-// Every message has room for the rows its name and its reason take.
+// Every message has room for the rows its name and its reason take, and for a few
+// characters of the name before what follows it.
 constexpr bool rows_fit(const SplitMessage& m) {
   const int last_row = m.with_reason ? reason_row : name_row;
-  return last_row < m.window.height && name_col < m.window.width;
+  return last_row < m.window.height && name_col + static_cast<int>(m.after_name.size()) + 10 < m.window.width;
 }
 static_assert(rows_fit(input_is_page_file) && rows_fit(page_files_are_one) && rows_fit(cannot_reopen) &&
               rows_fit(cannot_open_page_file) && rows_fit(cannot_write) && rows_fit(cannot_read) &&
-              rows_fit(page_file_not_plain));
+              rows_fit(page_file_not_plain) && rows_fit(page_file_busy));
 
 // A long name keeps its end, where the file's own name stands.
 std::string shown_name(std::string_view name, int room) {
@@ -99,6 +110,7 @@ const SplitMessage& message_for(SplitFailure failure) {
     case SplitFailure::page_files_are_one: return page_files_are_one;
     case SplitFailure::cannot_open_page_file: return cannot_open_page_file;
     case SplitFailure::page_file_not_plain: return page_file_not_plain;
+    case SplitFailure::page_file_busy: return page_file_busy;
     case SplitFailure::cannot_write:
     case SplitFailure::none: break;
   }
@@ -116,8 +128,8 @@ void report_failure(ScreenContext& s, SplitOutcome& out, SplitFailure failure, c
   const SplitMessage& m = message_for(failure);
   WindowHandle w = open_screen(s.kit, m.window, s.colours);
   s.windows.message = w;
-  const int room = m.window.width - name_col - 1;
-  s.kit.wn_puts(w, name_row, name_col, shown_name(name, room));
+  const int room = m.window.width - name_col - 1 - static_cast<int>(m.after_name.size());
+  s.kit.wn_puts(w, name_row, name_col, shown_name(name, room).append(m.after_name));
   if (m.with_reason) s.kit.wn_puts(w, reason_row, name_col, reason);
   wait_key(s);
   s.kit.wn_close(w);
@@ -125,12 +137,17 @@ void report_failure(ScreenContext& s, SplitOutcome& out, SplitFailure failure, c
 }
 
 // A page file that this run created and has not written to is taken away again, so
-// that a run that wrote no page leaves nothing behind.
+// that a run that wrote no page leaves nothing behind; the file is closed either way.
+// Only under this run's lock, and before the lock goes with the close: a file that
+// another run has locked is that run's now.
 void discard_if_created_empty(DosAppendWriter& file, const std::string& name) {
-  if (!file.created()) return;
-  file.close();  // what the buffer still holds goes out first
-  struct stat st {};
-  if (stat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0) unlink(name.c_str());
+  if (file.created() && file.locked() && file.flush()) {  // what the buffer still holds goes out first
+    struct stat st {};
+    if (lstat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0 &&
+        FileIdentity{st.st_dev, st.st_ino, true} == file.identity())
+      unlink(name.c_str());
+  }
+  file.close();
 }
 
 void discard_new_page_files(SplitFrame& f) {
@@ -189,14 +206,22 @@ bool open_split_files(SplitFrame& f, SplitOutcome& out) {
       report_failure(s, out, SplitFailure::input_is_page_file, page_file.name);
       return false;
     }
+    if (opened != nullptr && page_file.file.identity() == opened->identity()) {
+      discard_new_page_files(f);
+      report_failure(s, out, SplitFailure::page_files_are_one, page_file.name);
+      return false;
+    }
+    // Held until the files are closed: a second run on the same file stops here,
+    // before it has emptied or written anything.
+    if (!page_file.file.lock(page_file.name)) {
+      discard_new_page_files(f);
+      report_failure(s, out, SplitFailure::page_file_busy, page_file.name);
+      return false;
+    }
     opened = &page_file.file;
   }
-  if (f.odd_file.identity() == f.even_file.identity()) {
-    discard_new_page_files(f);
-    report_failure(s, out, SplitFailure::page_files_are_one, f.even_name);
-    return false;
-  }
-  // Only now that both are known to be page files, and both are open for writing.
+  // Only now that both are known to be page files, and both are open for writing
+  // under this run's locks.
   std::string failed_name;
   if (f.request.replace &&
       !empty_page_files({{f.odd_name, f.odd_file.identity()}, {f.even_name, f.even_file.identity()}}, &failed_name,
@@ -278,9 +303,17 @@ SplitOutcome finish_split(SplitFrame& f, LoopEnd end) {
   if (end == LoopEnd::finished) {
     // A read error ended the input early: page files this run made and left empty go.
     if (read_failed) discard_new_page_files(f);
-    const bool odd_closed = f.odd_file.close();
-    const bool even_closed = f.even_file.close();
-    if (!odd_closed || !even_closed) end = LoopEnd::write_failed;
+    // Flushed before they are closed: after a write error the files made for this
+    // run are taken away while they are still under its locks.
+    const bool odd_flushed = f.odd_file.flush();
+    const bool even_flushed = f.even_file.flush();
+    if (odd_flushed && even_flushed) {
+      const bool odd_closed = f.odd_file.close();
+      const bool even_closed = f.even_file.close();
+      if (!odd_closed || !even_closed) end = LoopEnd::write_failed;
+    } else {
+      end = LoopEnd::write_failed;
+    }
   }
   if (end == LoopEnd::write_failed) {
     const std::string* name = nullptr;

@@ -42,6 +42,7 @@ enum class SplitFailure {
   cannot_open_page_file,  // a page file could not be opened, created or emptied; nothing written
   cannot_write,           // a page file could not be written; the page files are incomplete
   page_file_not_plain,    // a page file's name is a link, a directory, a FIFO, a socket or a device; nothing written
+  page_file_busy,         // another run is writing a page file; nothing written
 };
 
 struct SplitOutcome {

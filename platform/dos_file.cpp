@@ -1,6 +1,7 @@
 #include "platform/dos_file.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -101,6 +102,13 @@ bool ensure_block(Block& block, std::string* error) {
 FileIdentity identity_of_fd(int fd) {
   struct stat st {};
   if (fd < 0 || fstat(fd, &st) != 0) return {};
+  return FileIdentity{st.st_dev, st.st_ino, true};
+}
+
+// The identity of what the name itself stands for, a symbolic link not followed.
+FileIdentity identity_of_name(const std::string& path) {
+  struct stat st {};
+  if (lstat(path.c_str(), &st) != 0) return {};
   return FileIdentity{st.st_dev, st.st_ino, true};
 }
 }  // namespace
@@ -354,6 +362,15 @@ bool DosAppendWriter::open(const std::string& path, std::string* error) {
   return true;
 }
 
+bool DosAppendWriter::lock(const std::string& path) {
+  if (fd_ < 0) return false;
+  if (flock(fd_, LOCK_EX | LOCK_NB) != 0) return errno != EWOULDBLOCK;
+  locked_ = true;
+  // The run that held the lock before may have taken away the file it made and
+  // left empty, which this open then still reaches.
+  return identity_of_name(path) == identity();
+}
+
 FileIdentity DosAppendWriter::identity() const { return identity_of_fd(fd_); }
 
 std::span<char> DosAppendWriter::reserve() {
@@ -423,8 +440,10 @@ bool DosAppendWriter::flush() {
 bool DosAppendWriter::close() {
   if (fd_ < 0) return write_error_ == 0;
   flush();
+  // The lock goes with the descriptor.
   if (::close(fd_) != 0 && write_error_ == 0) write_error_ = errno;
   fd_ = -1;
+  locked_ = false;
   return write_error_ == 0;
 }
 

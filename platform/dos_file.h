@@ -120,6 +120,14 @@ class DosAppendWriter {
   // What stood at the name when the last open refused it for not being a regular file.
   const char* special_kind() const { return special_kind_; }
 
+  // Takes an exclusive lock on the open file, held until it is closed, without
+  // waiting. False when another open of the file holds one, or when `path` no
+  // longer names the file locked (another run took it away). A file system that
+  // has no locks gives true: the lock guards against a second run, it does not
+  // stop the first.
+  bool lock(const std::string& path);
+  bool locked() const { return locked_; }
+
   // Appends `text`, each line feed as CR LF. After a write error nothing more is written.
   void write(std::string_view text);
   // Writes out the buffer; false after any write error.
@@ -141,6 +149,7 @@ class DosAppendWriter {
 
   int fd_ = -1;
   bool created_ = false;
+  bool locked_ = false;
   const char* special_kind_ = nullptr;
   std::unique_ptr<char[], BlockFree> block_;
   size_t used_ = 0;

@@ -3,8 +3,11 @@
 // files in both modes.
 #include "run/batch.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <cstdio>
@@ -304,6 +307,8 @@ TEST(Batch, ExitStatuses) {
        {"SELF.1ST: is itself one of its page files, SELF.1ST; nothing was written"}, {}},
       {"both page files one file", {"twin.txt"}, 5,
        {"TWIN.2ND: the two page files are one and the same file; nothing was written for twin.txt"}, {}},
+      {"a page file in use", {"locked.txt"}, 5,
+       {"LOCKED.1ST: the page file is being written by another run; nothing was written for locked.txt"}, {}},
       {"a page file's name is a link", {"linked.txt"}, 5,
        {"LINKED.1ST: the page file's name is not a plain file: it is a symbolic link; nothing was written for "
         "linked.txt"},
@@ -337,11 +342,16 @@ TEST(Batch, ExitStatuses) {
     write_file(dir.file("twin.txt"), "two names for one page file\n");
     fs::create_symlink("TWIN.1ST", dir.path() / "TWIN.2ND");
     write_file(dir.file("linked.txt"), "a page file's name leads elsewhere\n");
+    write_file(dir.file("locked.txt"), "a report whose page file another run holds\n");
+    write_file(dir.file("LOCKED.1ST"), "");
     fs::create_symlink("/dev/null", dir.path() / "LINKED.1ST");
     fs::create_directory(dir.path() / "sub");
     const auto before = tree_of(dir.path());
 
+    const int holder = open(dir.file("LOCKED.1ST").c_str(), O_RDONLY | O_CLOEXEC);  // that run's lock
+    ASSERT_EQ(flock(holder, LOCK_EX | LOCK_NB), 0);
     const BatchRun run = run_batch_in(dir.path(), c.args, fault);
+    close(holder);
     EXPECT_EQ(run.status, c.status) << run.err;
     std::vector<std::string> errors;
     for (const std::string& line : lines_of(run.err)) {

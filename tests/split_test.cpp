@@ -606,6 +606,65 @@ TEST(SplitFaults, ReadErrorOfTheInputIsReported) {
   EXPECT_FALSE(file_exists(run.dir.file("MEMORY.2ND")));
 }
 
+// ---- Two runs on the same page files ---------------------------------------------
+
+// A page file that another run holds: this run says so, and writes, empties and
+// leaves nothing.
+TEST(SplitLocks, PageFileLockedByAnotherRunIsLeftAlone) {
+  struct Case {
+    const char* locked;
+    bool other_exists;
+    bool replace;
+  };
+  const std::string page = on_disk(numbered_lines(1, 66));
+  for (const Case& c : {Case{"REPORT.1ST", true, false}, Case{"REPORT.2ND", false, false},
+                        Case{"REPORT.1ST", true, true}}) {
+    SCOPED_TRACE(std::string(c.locked) + (c.replace ? ", replacing" : ""));
+    SplitRun run(1, gutter12);
+    run.request.replace = c.replace;
+    MessageSeen seen;
+    capture_message(run, seen);
+    const std::string locked = run.dir.file(c.locked);
+    const std::string other = run.dir.file(std::string(c.locked) == "REPORT.1ST" ? "REPORT.2ND" : "REPORT.1ST");
+    write_file(locked, page);
+    if (c.other_exists) write_file(other, page);
+    // The other run's lock, on a descriptor of its own.
+    const int holder = open(locked.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(flock(holder, LOCK_EX | LOCK_NB), 0);
+    expect_refused(run, run.split(numbered_lines(1, 100)), seen);
+    close(holder);
+    expect_window(seen.video, 7, 11, 56, 7,
+                  {"", "   A page file is in use:", "     " + std::string(c.locked) + " is being written by another run.",
+                   "", "   Let that run finish, then start this one again.", "   No pages were written.",
+                   "   Press any key to continue..."});
+    EXPECT_EQ(read_file(locked), page);
+    if (c.other_exists) {
+      EXPECT_EQ(read_file(other), page);
+    } else {
+      EXPECT_FALSE(file_exists(other));
+    }
+  }
+}
+
+// Both locks are held while the pages are written, and given back at the end.
+TEST(SplitLocks, BothPageFilesAreLockedForTheWholeSplit) {
+  SplitRun run(1, gutter12);
+  const auto lockable = [&run](const char* name) {
+    const int fd = open(run.dir.file(name).c_str(), O_RDONLY | O_CLOEXEC);
+    const bool free = fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0;
+    if (fd >= 0) close(fd);
+    return free;
+  };
+  std::string while_writing;
+  run.machine.at_poll = [&](int poll) {
+    if (poll == 2) while_writing = std::to_string(lockable("REPORT.1ST")) + std::to_string(lockable("REPORT.2ND"));
+  };
+  ASSERT_EQ(run.split(numbered_lines(1, 200)), SplitResult::done);
+  EXPECT_EQ(while_writing, "00");
+  EXPECT_TRUE(lockable("REPORT.1ST"));
+  EXPECT_TRUE(lockable("REPORT.2ND"));
+}
+
 // ---- Taking the pages back out ------------------------------------------------
 
 TEST(SplitProperty, FixedLengthPagesGiveBackTheInputInPageOrder) {
