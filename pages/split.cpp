@@ -230,6 +230,7 @@ bool open_split_files(SplitFrame& f, SplitOutcome& out) {
     report_failure(s, out, SplitFailure::cannot_open_page_file, failed_name, reason);
     return false;
   }
+  f.odd_file.pair_with(f.even_file);
   return true;
 }
 
@@ -337,6 +338,9 @@ std::optional<LoopEnd> start_page(SplitFrame& f) {
   // A write error ends the writing at the next page: the reader is not drained into
   // files that take nothing more.
   if (!f.odd_file.ok() || !f.even_file.ok()) return LoopEnd::write_failed;
+  // What both files hold so far ends a page: a full block goes out only up to here.
+  f.odd_file.mark_page_end();
+  f.even_file.mark_page_end();
   if (poll_abort_key(f.s) != 0) return LoopEnd::escaped;
   ++f.page_number;
 

@@ -358,6 +358,7 @@ bool DosAppendWriter::open(const std::string& path, std::string* error) {
     return refuse_special(st.st_mode);
   }
   used_ = 0;
+  mark_ = 0;
   fd_ = fd;
   return true;
 }
@@ -385,7 +386,7 @@ void DosAppendWriter::put(const char* data, size_t size) {
     return;
   }
   while (size > 0) {
-    if (used_ == block_size && !flush()) return;
+    if (used_ == block_size && !make_room()) return;
     const size_t room = block_size - used_;
     const size_t take = size < room ? size : room;
     std::memcpy(block_.get() + used_, data, take);
@@ -434,10 +435,31 @@ bool DosAppendWriter::flush() {
     }
   }
   used_ = 0;
+  mark_ = 0;
   return write_error_ == 0;
 }
 
+bool DosAppendWriter::make_room() {
+  // A page that fills the whole block goes out in part: its end is not in sight.
+  const bool written = mark_ > 0 ? flush_to_mark() : flush();
+  if (partner_ != nullptr) partner_->flush_to_mark();
+  return written;
+}
+
+bool DosAppendWriter::flush_to_mark() {
+  const size_t end = mark_, kept = used_ - mark_;
+  used_ = end;
+  flush();
+  // What the page begun has so far moves to the block's start; at most a page.
+  if (kept > 0) std::memmove(block_.get(), block_.get() + end, kept);
+  used_ = kept;
+  return write_error_ == 0;
+}
+
+
 bool DosAppendWriter::close() {
+  if (partner_ != nullptr) partner_->partner_ = nullptr;
+  partner_ = nullptr;
   if (fd_ < 0) return write_error_ == 0;
   flush();
   // The lock goes with the descriptor.

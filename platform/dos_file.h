@@ -128,6 +128,17 @@ class DosAppendWriter {
   bool lock(const std::string& path);
   bool locked() const { return locked_; }
 
+  // Page ends. mark_page_end() says that what is written so far ends a page. When
+  // the block fills, only what stands before the last mark is written out (all of
+  // it when one page fills the whole block), and the partner writes out up to its
+  // own last mark at the same time; so both files end on whole pages, within one
+  // page of each other, at any moment but inside those two writes.
+  void mark_page_end() { mark_ = used_; }
+  void pair_with(DosAppendWriter& partner) {
+    partner_ = &partner;
+    partner.partner_ = this;
+  }
+
   // Appends `text`, each line feed as CR LF. After a write error nothing more is written.
   void write(std::string_view text);
   // Writes out the buffer; false after any write error.
@@ -146,6 +157,10 @@ class DosAppendWriter {
 
  private:
   void put(const char* data, size_t size);
+  // The block is full: out with its whole pages, and the partner's.
+  bool make_room();
+  // Writes out what stands before the mark and keeps the rest for the next write.
+  bool flush_to_mark();
 
   int fd_ = -1;
   bool created_ = false;
@@ -153,6 +168,8 @@ class DosAppendWriter {
   const char* special_kind_ = nullptr;
   std::unique_ptr<char[], BlockFree> block_;
   size_t used_ = 0;
+  size_t mark_ = 0;  // the end of the last whole page in the block
+  DosAppendWriter* partner_ = nullptr;
   int write_error_ = 0;
 };
 

@@ -665,6 +665,53 @@ TEST(SplitLocks, BothPageFilesAreLockedForTheWholeSplit) {
   EXPECT_TRUE(lockable("REPORT.2ND"));
 }
 
+// ---- A crash in the middle -------------------------------------------------------
+
+// A split killed (SIGKILL: nothing flushed, nothing unwound) at a page start once
+// its first block has gone out, and later on: both files hold whole pages, the even
+// file level with the odd one or a page behind, each the start of what a whole run
+// writes. A rerun appends to them.
+TEST(SplitCrash, KilledMidSplitLeavesWholePagesAtMostOnePageApart) {
+  const std::string input = numbered_lines(1, 400000);
+  SplitRun whole(2, gutter12);
+  ASSERT_EQ(whole.split(input), SplitResult::done);
+  const std::string odd_whole = whole.odd(), even_whole = whole.even();
+  const auto pages_in = [](const std::string& file) {
+    const size_t lines = count_of(file, '\n');
+    EXPECT_EQ(lines % 66, 0u) << "not whole pages";
+    return static_cast<long>(lines / 66);
+  };
+  struct Case {
+    const char* what;
+    off_t kill_beyond;  // the size of the odd file beyond which the child is killed
+  };
+  for (const Case& c : {Case{"after the first block", 0}, Case{"after several blocks", 3 << 20}}) {
+    SCOPED_TRACE(c.what);
+    SplitRun run(2, gutter12);
+    const std::string died = in_child([&] {
+      run.machine.at_poll = [&](int) {
+        struct stat st {};
+        if (stat(run.dir.file("REPORT.1ST").c_str(), &st) == 0 && st.st_size > c.kill_beyond) raise(SIGKILL);
+      };
+      run.split(input);
+      return std::string("the split ended before the kill");
+    });
+    ASSERT_EQ(died, "the child died of signal " + std::to_string(SIGKILL));
+    const std::string odd = run.odd(), even = run.even();
+    EXPECT_TRUE(odd_whole.starts_with(odd));
+    EXPECT_TRUE(even_whole.starts_with(even));
+    const long odd_pages = pages_in(odd), even_pages = pages_in(even);
+    EXPECT_GE(even_pages, 1);
+    EXPECT_TRUE(odd_pages == even_pages || odd_pages == even_pages + 1) << odd_pages << " and " << even_pages;
+
+    // Whole pages take the next run's pages behind them.
+    ASSERT_EQ(run.split_again(), SplitResult::done);
+    EXPECT_EQ(run.odd(), odd + odd_whole);
+    EXPECT_EQ(run.even(), even + even_whole);
+
+  }
+}
+
 // ---- Taking the pages back out ------------------------------------------------
 
 TEST(SplitProperty, FixedLengthPagesGiveBackTheInputInPageOrder) {
