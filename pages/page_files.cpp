@@ -4,9 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/text.h"
@@ -27,6 +29,58 @@ struct Descriptor {
 
 bool is_text(char ch) { return ch != '\r' && ch != '\n' && ch != ' ' && ch != '\t' && ch != formfeed; }
 
+// What a read of a whole page file found.
+struct PageFileScan {
+  long line_feeds = 0;
+  long line_feeds_since_formfeed = 0;
+  long formfeed_pages = 0;  // stretches ended by a formfeed that hold text
+  bool text_since_formfeed = false;
+  char last = '\n';  // the last byte; a line feed for an empty file
+};
+
+// Reads the file from where its descriptor stands to its end; empty on a read error, with errno.
+std::optional<PageFileScan> scan_page_file(int fd) {
+  PageFileScan scan;
+  std::vector<char> block(1 << 20);
+  for (;;) {
+    const ssize_t got = ::read(fd, block.data(), block.size());
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return std::nullopt;
+    if (got == 0) break;
+    for (const char ch : std::string_view(block.data(), static_cast<size_t>(got))) {
+      if (ch == '\n') {
+        ++scan.line_feeds;
+        ++scan.line_feeds_since_formfeed;
+      }
+      if (ch == formfeed) {
+        if (scan.text_since_formfeed) ++scan.formfeed_pages;
+        scan.text_since_formfeed = false;
+        scan.line_feeds_since_formfeed = 0;
+      } else if (is_text(ch)) {
+        scan.text_since_formfeed = true;
+      }
+    }
+    scan.last = block[static_cast<size_t>(got) - 1];
+  }
+  return scan;
+}
+
+// The page file opened again by its name, for `flags`, which must be the very file
+// that the run holds open; -1 with the reason otherwise.
+int open_same_file(const OpenPageFile& file, int flags, std::string* reason) {
+  Descriptor again{::open(file.name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK)};
+  struct stat st {};
+  if (again.fd < 0 || fstat(again.fd, &st) != 0) {
+    *reason = std::strerror(errno);
+    return -1;
+  }
+  if (!(FileIdentity{st.st_dev, st.st_ino, true} == file.identity)) {
+    *reason = "it was replaced by another file while it was opened";
+    return -1;
+  }
+  return std::exchange(again.fd, -1);
+}
+
 }  // namespace
 
 std::optional<long> pages_held(const std::string& path, Layout layout) {
@@ -34,45 +88,76 @@ std::optional<long> pages_held(const std::string& path, Layout layout) {
   Descriptor file{::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK)};
   struct stat st {};
   if (file.fd < 0 || fstat(file.fd, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-
-  long line_feeds = 0, formfeed_pages = 0;
-  bool text_since_formfeed = false;
-  char last = '\n';
-  std::vector<char> block(1 << 20);
-  for (;;) {
-    const ssize_t got = ::read(file.fd, block.data(), block.size());
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return std::nullopt;
-    if (got == 0) break;
-    for (const char ch : std::string_view(block.data(), static_cast<size_t>(got))) {
-      if (ch == '\n') ++line_feeds;
-      if (ch == formfeed) {
-        if (text_since_formfeed) ++formfeed_pages;
-        text_since_formfeed = false;
-      } else if (is_text(ch)) {
-        text_since_formfeed = true;
-      }
-    }
-    last = block[static_cast<size_t>(got) - 1];
-  }
-  if (layout == Layout::formfeeds) return formfeed_pages + (text_since_formfeed ? 1 : 0);
-  const long lines = line_feeds + (last != '\n' ? 1 : 0);
+  const std::optional<PageFileScan> scan = scan_page_file(file.fd);
+  if (!scan) return std::nullopt;
+  if (layout == Layout::formfeeds) return scan->formfeed_pages + (scan->text_since_formfeed ? 1 : 0);
+  const long lines = scan->line_feeds + (scan->last != '\n' ? 1 : 0);
   return (lines + lines_per_page_file_page - 1) / lines_per_page_file_page;
+}
+
+bool page_file_ends_whole(const OpenPageFile& file, Layout layout, SplitFailure* failure, std::string* reason) {
+  Descriptor again{open_same_file(file, O_RDONLY, reason)};
+  const auto cannot_read = [&] {
+    *failure = SplitFailure::cannot_open_page_file;
+    *reason = std::strerror(errno);
+    return false;
+  };
+  const auto cut_short = [&](std::string why) {
+    *failure = SplitFailure::page_file_cut_short;
+    *reason = std::move(why);
+    return false;
+  };
+  struct stat st {};
+  if (again.fd < 0) {
+    *failure = SplitFailure::cannot_open_page_file;
+    return false;
+  }
+  if (fstat(again.fd, &st) != 0) return cannot_read();
+  if (st.st_size == 0) return true;
+
+  // The end of the file, carriage returns left out: enough for a footer line.
+  char bytes[256];
+  const off_t tail_size = std::min<off_t>(st.st_size, static_cast<off_t>(sizeof bytes));
+  if (pread(again.fd, bytes, static_cast<size_t>(tail_size), st.st_size - tail_size) != tail_size) return cannot_read();
+  // A formfeed ends a line and a page alike: what follows it starts a new sheet.
+  const char last = bytes[tail_size - 1];
+  if (last == formfeed) return true;
+  if (last != '\n') return cut_short("It ends in the middle of a line.");
+  std::string tail;
+  for (const char ch : std::string_view(bytes, static_cast<size_t>(tail_size)))
+    if (ch != '\r') tail += ch;
+  if (layout == Layout::formfeeds) return true;
+  if (layout == Layout::numbered) {
+    // A numbered page ends with its footer line and five empty lines. (It may be a
+    // line short of 66 where the input's last line had no line feed.)
+    constexpr std::string_view after_footer = "\n\n\n\n\n\n";
+    const bool ends_with_blank_lines = tail.ends_with(after_footer);
+    if (ends_with_blank_lines) tail.resize(tail.size() - after_footer.size());
+    const size_t line_start = tail.rfind('\n') == std::string::npos ? 0 : tail.rfind('\n') + 1;
+    const bool whole_line = line_start > 0 || tail_size == st.st_size;
+    const std::string_view line = std::string_view(tail).substr(line_start);
+    const size_t text = line.find_first_not_of(' ');
+    const bool footer = ends_with_blank_lines && whole_line && text != std::string_view::npos &&
+                        line.substr(text).starts_with("Page ") && line.size() > text + 5 &&
+                        line.find_first_not_of("0123456789", text + 5) == std::string_view::npos;
+    return footer ? true : cut_short("Its last page ends before its footer.");
+  }
+  // Pages of 66 lines as read: the line feeds since the last formfeed come in 66s.
+  if (lseek(again.fd, 0, SEEK_SET) != 0) return cannot_read();
+  const std::optional<PageFileScan> scan = scan_page_file(again.fd);
+  if (!scan) return cannot_read();
+  const long lines_in_last_page = scan->line_feeds_since_formfeed % lines_per_page_file_page;
+  if (lines_in_last_page != 0)
+    return cut_short("Its last page has " + std::to_string(lines_in_last_page) + " of its 66 lines.");
+  return true;
 }
 
 bool empty_page_files(const OpenPageFile (&files)[2], std::string* failed_name, std::string* reason) {
   Descriptor again[2];
   for (int i = 0; i < 2; ++i) {
-    again[i].fd = ::open(files[i].name.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    struct stat st {};
-    if (again[i].fd < 0 || fstat(again[i].fd, &st) != 0) {
+    again[i].fd = open_same_file(files[i], O_WRONLY, reason);
+    if (again[i].fd < 0) {
       *failed_name = files[i].name;
-      *reason = std::strerror(errno);
-      return false;
-    }
-    if (!(FileIdentity{st.st_dev, st.st_ino, true} == files[i].identity)) {
-      *failed_name = files[i].name;
-      *reason = "it was replaced by another file while it was opened";
       return false;
     }
   }

@@ -73,6 +73,11 @@ constexpr ScreenTable page_file_busy_screen = make_table({
     {5, 3, "No pages were written."},
     {6, 3, "Press any key to continue..."},
 });
+constexpr ScreenTable page_file_cut_short_screen = make_table({
+    {1, 3, "A page file was cut short:"},
+    {5, 3, "No pages were written."},
+    {6, 3, "Press any key to continue..."},
+});
 
 using window_flags::exploding;
 constexpr SplitMessage input_is_page_file{{exploding, 7, 11, 56, 6, &input_is_page_file_screen}, false};
@@ -84,6 +89,7 @@ constexpr SplitMessage cannot_read{{exploding, 7, 11, 56, 7, &cannot_read_screen
 constexpr SplitMessage page_file_not_plain{{exploding, 7, 11, 56, 7, &page_file_not_plain_screen}, true};
 constexpr SplitMessage page_file_busy{
     {exploding, 7, 11, 56, 7, &page_file_busy_screen}, false, " is being written by another run."};
+constexpr SplitMessage page_file_cut_short{{exploding, 7, 11, 56, 7, &page_file_cut_short_screen}, true};
 
 // Every message has room for the rows its name and its reason take, and for a few
 // characters of the name before what follows it.
@@ -93,7 +99,7 @@ constexpr bool rows_fit(const SplitMessage& m) {
 }
 static_assert(rows_fit(input_is_page_file) && rows_fit(page_files_are_one) && rows_fit(cannot_reopen) &&
               rows_fit(cannot_open_page_file) && rows_fit(cannot_write) && rows_fit(cannot_read) &&
-              rows_fit(page_file_not_plain) && rows_fit(page_file_busy));
+              rows_fit(page_file_not_plain) && rows_fit(page_file_busy) && rows_fit(page_file_cut_short));
 
 // A long name keeps its end, where the file's own name stands.
 std::string shown_name(std::string_view name, int room) {
@@ -111,6 +117,7 @@ const SplitMessage& message_for(SplitFailure failure) {
     case SplitFailure::cannot_open_page_file: return cannot_open_page_file;
     case SplitFailure::page_file_not_plain: return page_file_not_plain;
     case SplitFailure::page_file_busy: return page_file_busy;
+    case SplitFailure::page_file_cut_short: return page_file_cut_short;
     case SplitFailure::cannot_write:
     case SplitFailure::none: break;
   }
@@ -229,6 +236,18 @@ bool open_split_files(SplitFrame& f, SplitOutcome& out) {
     discard_new_page_files(f);
     report_failure(s, out, SplitFailure::cannot_open_page_file, failed_name, reason);
     return false;
+  }
+  // Pages appended after a torn line or a part of a page would be printed out of place.
+  if (!f.request.replace) {
+    for (const auto& page_file : page_files) {
+      SplitFailure failure = SplitFailure::none;
+      if (!page_file.file.created() && !page_file_ends_whole({page_file.name, page_file.file.identity()},
+                                                             f.request.layout, &failure, &reason)) {
+        discard_new_page_files(f);
+        report_failure(s, out, failure, page_file.name, reason);
+        return false;
+      }
+    }
   }
   f.odd_file.pair_with(f.even_file);
   return true;

@@ -43,6 +43,7 @@ enum class SplitFailure {
   cannot_write,           // a page file could not be written; the page files are incomplete
   page_file_not_plain,    // a page file's name is a link, a directory, a FIFO, a socket or a device; nothing written
   page_file_busy,         // another run is writing a page file; nothing written
+  page_file_cut_short,    // a page file ends inside a line or a page; nothing appended
 };
 
 struct SplitOutcome {

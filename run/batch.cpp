@@ -139,6 +139,10 @@ void report_split_failure(FileReport& report, const std::string& input, const Sp
       report.fail(BatchStatus::page_files_failed, file,
                   "the page file is being written by another run; nothing was written for " + input);
       return;
+    case SplitFailure::page_file_cut_short:
+      report.fail(BatchStatus::page_files_failed, file,
+                  "the page file was cut short: " + as_clause(why) + "; nothing was written for " + input);
+      return;
     case SplitFailure::none: break;
   }
   report.fail(BatchStatus::internal_fault, input, "the page writing stopped before its end");

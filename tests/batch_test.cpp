@@ -33,6 +33,12 @@ namespace fs = std::filesystem;
 
 const fs::path fixtures = fs::path(PAGETWIN_SOURCE_DIR) / "tests" / "fixtures" / "e2e";
 
+// A whole numbered page of an earlier run, as it stands on disk: `text`, then empty
+// lines and its footer up to 66 lines.
+std::string old_page(const std::string& text, int number) {
+  return text + "\n" + std::string(57, '\n') + "\n\nPage " + std::to_string(number) + "\n\n\n\n\n\n";
+}
+
 // 300 short lines with one formfeed: too few for pages of 66 lines.
 std::string few_formfeeds() {
   std::string text;
@@ -171,8 +177,8 @@ TEST(Batch, WritesWhatTheFullScreenRunWrites) {
       fs::create_directories(dir->path() / "docs");
       fs::create_directories(dir->path() / "out");
       write_file(dir->file(c.typed), input);
-      write_file(dir->file("REPORT.1ST"), "old odd pages\r\n");
-      write_file(dir->file("REPORT.2ND"), "old even pages\r\n");
+      write_file(dir->file("REPORT.1ST"), on_disk(old_page("old odd page", 1)));
+      write_file(dir->file("REPORT.2ND"), on_disk(old_page("old even page", 2)));
     }
 
     const ScreenRun screen = run_screen_in(screen_dir.path(), {c.typed}, options.page_files);
@@ -309,6 +315,9 @@ TEST(Batch, ExitStatuses) {
        {"TWIN.2ND: the two page files are one and the same file; nothing was written for twin.txt"}, {}},
       {"a page file in use", {"locked.txt"}, 5,
        {"LOCKED.1ST: the page file is being written by another run; nothing was written for locked.txt"}, {}},
+      {"a page file cut short", {"torn.txt"}, 5,
+       {"TORN.1ST: the page file was cut short: it ends in the middle of a line; nothing was written for torn.txt"},
+       {}},
       {"a page file's name is a link", {"linked.txt"}, 5,
        {"LINKED.1ST: the page file's name is not a plain file: it is a symbolic link; nothing was written for "
         "linked.txt"},
@@ -344,6 +353,8 @@ TEST(Batch, ExitStatuses) {
     write_file(dir.file("linked.txt"), "a page file's name leads elsewhere\n");
     write_file(dir.file("locked.txt"), "a report whose page file another run holds\n");
     write_file(dir.file("LOCKED.1ST"), "");
+    write_file(dir.file("torn.txt"), "a report whose odd page file was cut short\n");
+    write_file(dir.file("TORN.1ST"), "            a line of an earlier ru");
     fs::create_symlink("/dev/null", dir.path() / "LINKED.1ST");
     fs::create_directory(dir.path() / "sub");
     const auto before = tree_of(dir.path());

@@ -153,9 +153,10 @@ TEST(SplitPages, RunningTwiceAppendsASecondCopy) {
 
 TEST(SplitPages, ExistingPageFilesKeepTheirContents) {
   SplitRun run(1, "");
-  write_file(run.dir.file("REPORT.1ST"), "before\r\n");
+  const std::string before = on_disk(numbered_lines(1, 66));
+  write_file(run.dir.file("REPORT.1ST"), before);
   EXPECT_EQ(run.split("new\n"), SplitResult::done);
-  EXPECT_EQ(run.odd(), "before\r\nnew\r\n");
+  EXPECT_EQ(run.odd(), before + "new\r\n");
 }
 
 TEST(SplitPages, PageNumbersOfFourAndFiveDigitsAreWrittenInFull) {
@@ -670,7 +671,8 @@ TEST(SplitLocks, BothPageFilesAreLockedForTheWholeSplit) {
 // A split killed (SIGKILL: nothing flushed, nothing unwound) at a page start once
 // its first block has gone out, and later on: both files hold whole pages, the even
 // file level with the odd one or a page behind, each the start of what a whole run
-// writes. A rerun appends to them.
+// writes. A rerun appends to them; after a torn line, as a crash inside a write
+// leaves one, it appends nothing.
 TEST(SplitCrash, KilledMidSplitLeavesWholePagesAtMostOnePageApart) {
   const std::string input = numbered_lines(1, 400000);
   SplitRun whole(2, gutter12);
@@ -709,6 +711,17 @@ TEST(SplitCrash, KilledMidSplitLeavesWholePagesAtMostOnePageApart) {
     EXPECT_EQ(run.odd(), odd + odd_whole);
     EXPECT_EQ(run.even(), even + even_whole);
 
+    // A crash inside a write of the even file: no page goes behind the torn line.
+    const std::string odd_now = run.odd(), torn = run.even().substr(0, run.even().rfind("Page") + 3);
+    write_file(run.dir.file("REPORT.2ND"), torn);
+    MessageSeen seen;
+    capture_message(run, seen);
+    expect_refused(run, run.split_again(), seen);
+    expect_window(seen.video, 7, 11, 56, 7,
+                  page_file_message("A page file was cut short:", "REPORT.2ND", "It ends in the middle of a line.",
+                                    "No pages were written."));
+    EXPECT_EQ(run.odd(), odd_now);
+    EXPECT_EQ(run.even(), torn);
   }
 }
 
