@@ -78,6 +78,11 @@ constexpr ScreenTable page_file_cut_short_screen = make_table({
     {5, 3, "No pages were written."},
     {6, 3, "Press any key to continue..."},
 });
+constexpr ScreenTable input_changed_screen = make_table({
+    {1, 3, "The file to print changed while it was split:"},
+    {5, 3, "The page files may not match the file."},
+    {6, 3, "Press any key to continue..."},
+});
 
 using window_flags::exploding;
 constexpr SplitMessage input_is_page_file{{exploding, 7, 11, 56, 6, &input_is_page_file_screen}, false};
@@ -90,6 +95,7 @@ constexpr SplitMessage page_file_not_plain{{exploding, 7, 11, 56, 7, &page_file_
 constexpr SplitMessage page_file_busy{
     {exploding, 7, 11, 56, 7, &page_file_busy_screen}, false, " is being written by another run."};
 constexpr SplitMessage page_file_cut_short{{exploding, 7, 11, 56, 7, &page_file_cut_short_screen}, true};
+constexpr SplitMessage input_changed{{exploding, 7, 11, 56, 7, &input_changed_screen}, true};
 
 // Every message has room for the rows its name and its reason take, and for a few
 // characters of the name before what follows it.
@@ -99,7 +105,8 @@ constexpr bool rows_fit(const SplitMessage& m) {
 }
 static_assert(rows_fit(input_is_page_file) && rows_fit(page_files_are_one) && rows_fit(cannot_reopen) &&
               rows_fit(cannot_open_page_file) && rows_fit(cannot_write) && rows_fit(cannot_read) &&
-              rows_fit(page_file_not_plain) && rows_fit(page_file_busy) && rows_fit(page_file_cut_short));
+              rows_fit(page_file_not_plain) && rows_fit(page_file_busy) && rows_fit(page_file_cut_short) &&
+              rows_fit(input_changed));
 
 // A long name keeps its end, where the file's own name stands.
 std::string shown_name(std::string_view name, int room) {
@@ -118,6 +125,7 @@ const SplitMessage& message_for(SplitFailure failure) {
     case SplitFailure::page_file_not_plain: return page_file_not_plain;
     case SplitFailure::page_file_busy: return page_file_busy;
     case SplitFailure::page_file_cut_short: return page_file_cut_short;
+    case SplitFailure::input_changed: return input_changed;
     case SplitFailure::cannot_write:
     case SplitFailure::none: break;
   }
@@ -173,6 +181,7 @@ bool open_split_files(SplitFrame& f, SplitOutcome& out) {
     report_failure(s, out, SplitFailure::cannot_reopen, f.request.typed_name, reason);
     return false;
   }
+  f.input_stamp = f.input.stamp();
   const FileIdentity input = f.input.identity();
   // Checked before anything is created, and again on the open files below, since a
   // name may only reach an existing file once the other page file exists.
@@ -251,6 +260,13 @@ bool open_split_files(SplitFrame& f, SplitOutcome& out) {
   }
   f.odd_file.pair_with(f.even_file);
   return true;
+}
+
+// How the input changed between the start of the split and its end, in a message's words.
+std::string input_change(const FileStamp& before, const FileStamp& after) {
+  if (before.size != after.size)
+    return "Its size went from " + std::to_string(before.size) + " to " + std::to_string(after.size) + " bytes.";
+  return "It was modified while its pages were written.";
 }
 
 // The page file that first reported a write error.
@@ -335,6 +351,10 @@ SplitOutcome finish_split(SplitFrame& f, LoopEnd end) {
       end = LoopEnd::write_failed;
     }
   }
+  // The input as it is once its pages are on disk, looked at on the file that was read.
+  const FileStamp input_now = f.input.stamp();
+  const bool changed = end == LoopEnd::finished && !read_failed && f.input_stamp.known && input_now.known &&
+                       !(input_now == f.input_stamp);
   if (end == LoopEnd::write_failed) {
     const std::string* name = nullptr;
     const int error = failed_page_file(f, &name).write_error();
@@ -346,6 +366,8 @@ SplitOutcome finish_split(SplitFrame& f, LoopEnd end) {
   f.input.close();
   if (end == LoopEnd::finished && read_failed)
     report_failure(s, out, SplitFailure::cannot_read, f.request.typed_name, std::strerror(read_error));
+  else if (end == LoopEnd::finished && changed)
+    report_failure(s, out, SplitFailure::input_changed, f.request.typed_name, input_change(f.input_stamp, input_now));
   s.kit.wn_close(s.windows.progress);
   s.windows.progress = nullptr;
   return out;

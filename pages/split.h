@@ -44,6 +44,7 @@ enum class SplitFailure {
   page_file_not_plain,    // a page file's name is a link, a directory, a FIFO, a socket or a device; nothing written
   page_file_busy,         // another run is writing a page file; nothing written
   page_file_cut_short,    // a page file ends inside a line or a page; nothing appended
+  input_changed,          // the input's size or time changed during the split; the pages may not match it
 };
 
 struct SplitOutcome {

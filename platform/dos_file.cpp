@@ -155,6 +155,12 @@ void DosTextReader::close() {
 
 FileIdentity DosTextReader::identity() const { return identity_of_fd(fd_); }
 
+FileStamp DosTextReader::stamp() const {
+  struct stat st {};
+  if (fd_ < 0 || fstat(fd_, &st) != 0) return {};
+  return FileStamp{st.st_size, st.st_mtim.tv_sec, st.st_mtim.tv_nsec, true};
+}
+
 bool DosTextReader::refill() {
   if (at_end_ || fd_ < 0) return false;
   for (;;) {

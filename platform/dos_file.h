@@ -39,6 +39,15 @@ FileIdentity identity_of_path(const std::string& path);
 // regular file.
 const char* special_file_kind(mode_t mode);
 
+// A file's size and modification time, to tell whether it changed while it was read.
+struct FileStamp {
+  off_t size = 0;
+  int64_t mtime_sec = 0;
+  long mtime_nsec = 0;
+  bool known = false;
+  bool operator==(const FileStamp&) const = default;
+};
+
 class DosAppendWriter;
 
 // Frees a block of the reader or the writer, which are page-aligned (see dos_file.cpp).
@@ -77,6 +86,8 @@ class DosTextReader {
   bool failed() const { return read_error_ != 0; }
   int read_error() const { return read_error_; }
   FileIdentity identity() const;
+  // The open input's size and modification time as they are now.
+  FileStamp stamp() const;
 
   // Moves up to `max_lines` lines to `out`, each behind `prefix`, exactly as
   // read_line() followed by out.write(prefix) and out.write(line) would; it stops

@@ -143,6 +143,10 @@ void report_split_failure(FileReport& report, const std::string& input, const Sp
       report.fail(BatchStatus::page_files_failed, file,
                   "the page file was cut short: " + as_clause(why) + "; nothing was written for " + input);
       return;
+    case SplitFailure::input_changed:
+      report.fail(BatchStatus::cannot_read_input, input,
+                  "changed while it was split: " + as_clause(why) + "; the page files may not match it");
+      return;
     case SplitFailure::none: break;
   }
   report.fail(BatchStatus::internal_fault, input, "the page writing stopped before its end");

@@ -9,13 +9,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -384,6 +387,38 @@ TEST(Batch, ExitStatuses) {
     EXPECT_EQ(made, expected);
     for (const auto& [name, bytes] : before) EXPECT_EQ(after.at(name), bytes) << name;
   }
+}
+
+// The input grows while batch mode splits it: status 4. A thread adds a line once
+// the split holds both page files (the even file is made only after the odd one is
+// locked) and then finds the odd file still locked: the split had not yet looked at
+// the input again. A split too quick for that is tried again on a larger input.
+TEST(Batch, InputChangedDuringTheSplitGivesFour) {
+  for (int attempt = 0, lines = 100000; attempt < 4; ++attempt, lines *= 2) {
+    ScratchDir dir;
+    std::string input;
+    for (int i = 1; i <= lines; ++i) input += "line " + std::to_string(i) + " of a report that grows\n";
+    write_file(dir.file("report.txt"), input);
+    std::atomic<bool> done{false}, in_time{false};
+    std::thread grower([&] {
+      while (!done && !fs::exists(dir.file("REPORT.2ND"))) std::this_thread::yield();
+      if (done) return;
+      std::ofstream(dir.file("report.txt"), std::ios::app) << "one more line\n";
+      const int odd = open(dir.file("REPORT.1ST").c_str(), O_RDONLY | O_CLOEXEC);
+      in_time = odd >= 0 && flock(odd, LOCK_SH | LOCK_NB) != 0;
+      if (odd >= 0) close(odd);
+    });
+    const BatchRun run = run_batch_in(dir.path(), {"--quiet", "report.txt"});
+    done = true;
+    grower.join();
+    if (!in_time) continue;
+    EXPECT_EQ(run.status, 4);
+    EXPECT_EQ(run.err, "pagetwin: report.txt: changed while it was split: its size went from " +
+                           std::to_string(input.size()) + " to " + std::to_string(input.size() + 14) +
+                           " bytes; the page files may not match it\n");
+    return;
+  }
+  GTEST_SKIP() << "every split ended before its input could be changed";
 }
 
 // A page file that reaches the file-size limit: status 5, the file and the reason

@@ -607,6 +607,44 @@ TEST(SplitFaults, ReadErrorOfTheInputIsReported) {
   EXPECT_FALSE(file_exists(run.dir.file("MEMORY.2ND")));
 }
 
+// The input changes at the second page start: the pages may not match it, and the
+// message says how it changed.
+TEST(SplitFaults, InputThatChangesDuringTheSplitIsTold) {
+  const std::string input = numbered_lines(1, 300);
+  const std::string size = std::to_string(input.size());
+  struct Case {
+    const char* what;
+    std::function<void(const std::string& path)> change;
+    std::string reason;
+  };
+  const std::vector<Case> cases = {
+      {"grown", [&](const std::string& path) { write_file(path, input + "one more line\n"); },
+       "Its size went from " + size + " to " + std::to_string(input.size() + 14) + " bytes."},
+      {"shrunk", [](const std::string& path) { std::filesystem::resize_file(path, 100); },
+       "Its size went from " + size + " to 100 bytes."},
+      {"rewritten in place",
+       [&](const std::string& path) {
+         write_file(path, "LINE" + input.substr(4));
+         const timespec times[2] = {{0, UTIME_OMIT}, {946684800, 0}};  // a time it cannot have had
+         utimensat(AT_FDCWD, path.c_str(), times, 0);
+       },
+       "It was modified while its pages were written."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SplitRun run(2, gutter12);
+    MessageSeen seen;
+    capture_message(run, seen);
+    run.machine.at_poll = [&](int poll) {
+      if (poll == 2) c.change(run.dir.file("report.txt"));
+    };
+    expect_refused(run, run.split(input), seen);
+    expect_window(seen.video, 7, 11, 56, 7,
+                  page_file_message("The file to print changed while it was split:", "report.txt", c.reason,
+                                    "The page files may not match the file."));
+  }
+}
+
 // ---- Two runs on the same page files ---------------------------------------------
 
 // A page file that another run holds: this run says so, and writes, empties and
