@@ -83,6 +83,11 @@ constexpr ScreenTable input_changed_screen = make_table({
     {5, 3, "The page files may not match the file."},
     {6, 3, "Press any key to continue..."},
 });
+constexpr ScreenTable cannot_read_sample_screen = make_table({
+    {1, 3, "The file to print couldn't be read:"},
+    {5, 3, "No page files were written."},
+    {6, 3, "Press any key to continue..."},
+});
 
 using window_flags::exploding;
 constexpr SplitMessage input_is_page_file{{exploding, 7, 11, 56, 6, &input_is_page_file_screen}, false};
@@ -96,6 +101,7 @@ constexpr SplitMessage page_file_busy{
     {exploding, 7, 11, 56, 7, &page_file_busy_screen}, false, " is being written by another run."};
 constexpr SplitMessage page_file_cut_short{{exploding, 7, 11, 56, 7, &page_file_cut_short_screen}, true};
 constexpr SplitMessage input_changed{{exploding, 7, 11, 56, 7, &input_changed_screen}, true};
+constexpr SplitMessage cannot_read_sample{{exploding, 7, 11, 56, 7, &cannot_read_sample_screen}, true};
 
 // Every message has room for the rows its name and its reason take, and for a few
 // characters of the name before what follows it.
@@ -106,7 +112,7 @@ constexpr bool rows_fit(const SplitMessage& m) {
 static_assert(rows_fit(input_is_page_file) && rows_fit(page_files_are_one) && rows_fit(cannot_reopen) &&
               rows_fit(cannot_open_page_file) && rows_fit(cannot_write) && rows_fit(cannot_read) &&
               rows_fit(page_file_not_plain) && rows_fit(page_file_busy) && rows_fit(page_file_cut_short) &&
-              rows_fit(input_changed));
+              rows_fit(input_changed) && rows_fit(cannot_read_sample));
 
 // A long name keeps its end, where the file's own name stands.
 std::string shown_name(std::string_view name, int room) {
@@ -126,6 +132,7 @@ const SplitMessage& message_for(SplitFailure failure) {
     case SplitFailure::page_file_busy: return page_file_busy;
     case SplitFailure::page_file_cut_short: return page_file_cut_short;
     case SplitFailure::input_changed: return input_changed;
+    case SplitFailure::cannot_read_sample: return cannot_read_sample;
     case SplitFailure::cannot_write:
     case SplitFailure::none: break;
   }
@@ -395,6 +402,13 @@ std::optional<LoopEnd> start_page(SplitFrame& f) {
   // The kit leaves the border as it was when the title is wider than the box.
   bright_title(f.s.kit, f.s.windows.progress, f.title);
   return std::nullopt;
+}
+
+SplitOutcome refuse_unread_sample(ScreenContext& s, const std::string& typed_name, int error) {
+  use_message_pair(s.colours);
+  SplitOutcome out;
+  report_failure(s, out, SplitFailure::cannot_read_sample, typed_name, std::strerror(error));
+  return out;
 }
 
 SplitOutcome split_pages(ScreenContext& s, const SplitRequest& request) {

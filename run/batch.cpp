@@ -147,6 +147,9 @@ void report_split_failure(FileReport& report, const std::string& input, const Sp
       report.fail(BatchStatus::cannot_read_input, input,
                   "changed while it was split: " + as_clause(why) + "; the page files may not match it");
       return;
+    case SplitFailure::cannot_read_sample:
+      report.fail(BatchStatus::cannot_read_input, input, "cannot be read: " + why + "; nothing was written");
+      return;
     case SplitFailure::none: break;
   }
   report.fail(BatchStatus::internal_fault, input, "the page writing stopped before its end");
@@ -177,8 +180,11 @@ void split_one(const std::string& name, const Options& options, const ProgramCon
   use_message_pair(p.screen.colours);
   p.run.typed_name = name;
   try {
-    analyse(p, input);
     const RunDecisions& run = p.run;
+    if (!analyse(p, input)) {
+      report_split_failure(report, name, run.split);
+      return;
+    }
     // What the page files held is counted before the pages go in.
     const bool count = !options.quiet && !p.page_files.replace;
     PageFileBefore odd, even;

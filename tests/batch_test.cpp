@@ -312,6 +312,9 @@ TEST(Batch, ExitStatuses) {
       {"internal fault", {"fault.txt"}, 3, {"fault.txt: stopped: wn_puts called with a bad handle!!"}, {}},
       {"no such input", {"missing.txt"}, 4, {"missing.txt: cannot be opened: No such file or directory"}, {}},
       {"a directory as input", {"sub"}, 4, {"sub: cannot be opened: Is a directory"}, {}},
+      // Reading a process's own memory from its start fails at once.
+      {"an input that cannot be read", {"/proc/self/mem"}, 4,
+       {"/proc/self/mem: cannot be read: Input/output error; nothing was written"}, {}},
       {"the input is its own page file", {"SELF.1ST"}, 5,
        {"SELF.1ST: is itself one of its page files, SELF.1ST; nothing was written"}, {}},
       {"both page files one file", {"twin.txt"}, 5,
