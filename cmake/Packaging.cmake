@@ -29,6 +29,8 @@ else()
   # Without the tool, the libraries this program links against on Debian 12.
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libstdc++6, libncursesw6, libtinfo6")
 endif()
+# Printing loads the CUPS library when it starts, so the tool above cannot see it.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libcups2")
 
 include(CPack)
 

@@ -3,8 +3,11 @@
 // feeds of its pages, each as CR LF, the odd file starting with the gutter. The
 // pages are worked out from the lines as read: 66 lines each in layout 1; in layout 2
 // the lines per page, each page completed to 66 lines (line feeds read + 66 - its
-// text lines); in layout 3 a line that holds a formfeed ends its page (trailing) or
-// starts the next (leading), and nothing is added.
+// text lines). In both a formfeed ends its page, the text before it a line of its
+// own, the page then filled to 66 lines, the text after it (more than a line feed)
+// the next page's first line; a formfeed with nothing before it on its page is left
+// out. In layout 3 a line that holds a formfeed ends its page (trailing) or starts
+// the next (leading), and no line feed is added.
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -62,20 +65,38 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     check(reader.open(name));
     std::string_view line;
     size_t page = 0, on_page = 0;  // the page (from 0) and its text lines so far
-    const auto end_page = [&] {
-      if (layout == 2 && on_page > 0) expected[page % 2] += page_length - on_page;
+    const auto end_page = [&](bool by_formfeed) {
+      if ((layout == 2 || by_formfeed) && on_page > 0) expected[page % 2] += page_length - on_page;
       ++page;
       on_page = 0;
     };
     while (reader.read_line(line)) {
       ++lines;
-      const BreakLineKind kind = layout == 3 ? classify_break_line(line) : BreakLineKind::none;
-      if (kind == BreakLineKind::leading || (layout != 3 && on_page == lines_per_page)) end_page();
-      expected[page % 2] += line.back() == '\n';
-      ++on_page;
-      if (kind == BreakLineKind::trailing) end_page();
+      if (layout == 3) {
+        const BreakLineKind kind = classify_break_line(line);
+        if (kind == BreakLineKind::leading) end_page(false);
+        expected[page % 2] += line.back() == '\n';
+        ++on_page;
+        if (kind == BreakLineKind::trailing) end_page(false);
+        continue;
+      }
+      for (std::string_view text = line;;) {
+        const size_t at = text.find('\f');
+        if (at == std::string_view::npos) {
+          expected[page % 2] += text.back() == '\n';
+          if (++on_page == lines_per_page) end_page(false);
+          break;
+        }
+        if (at > 0) {
+          ++expected[page % 2];
+          ++on_page;
+        }
+        if (on_page > 0) end_page(true);
+        text.remove_prefix(at + 1);
+        if (text.empty() || text == "\n") break;
+      }
     }
-    end_page();
+    end_page(false);
   }
 
   check(split_pages(screen, request).result == SplitResult::done);
@@ -93,8 +114,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       }
     check(written_line_feeds == expected[which]);
   }
-  // Every odd-page line, and so the odd file, starts with the gutter.
-  if (!odd.empty()) check(odd.compare(0, gutter.size(), gutter) == 0);
+  // Every odd-page line, and so the odd file after the formfeeds of any empty pages,
+  // starts with the gutter.
+  const size_t first_text = odd.find_first_not_of('\f');
+  if (first_text != std::string::npos) check(odd.compare(first_text, gutter.size(), gutter) == 0);
   if (lines == 0) check(odd.empty() && even.empty());
   return 0;
 }

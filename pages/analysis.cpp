@@ -1,8 +1,10 @@
 #include "pages/analysis.h"
 
+#include <algorithm>
 #include <new>
 #include <string_view>
 
+#include "platform/columns.h"
 #include "platform/text.h"
 #include "screen/keyboard.h"
 
@@ -54,7 +56,9 @@ int load_sample(ScreenContext& s, DosTextReader& input, Sample& sample) {
       s.kit.wn_close(window);
       return -1;
     }
-    if (static_cast<int>(line.size()) > longest) longest = static_cast<int>(line.size());
+    // Measured in columns, a piece's own line feed aside: at most 131.
+    const int length = static_cast<int>(std::min(line_columns(line), max_line_length));
+    if (length > longest) longest = length;
   }
   s.kit.wn_close(window);
   return longest;

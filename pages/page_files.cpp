@@ -29,40 +29,18 @@ struct Descriptor {
 
 bool is_text(char ch) { return ch != '\r' && ch != '\n' && ch != ' ' && ch != '\t' && ch != formfeed; }
 
-// What a read of a whole page file found.
-struct PageFileScan {
-  long line_feeds = 0;
-  long line_feeds_since_formfeed = 0;
-  long formfeed_pages = 0;  // stretches ended by a formfeed that hold text
-  bool text_since_formfeed = false;
-  char last = '\n';  // the last byte; a line feed for an empty file
-};
-
-// Reads the file from where its descriptor stands to its end; empty on a read error, with errno.
-std::optional<PageFileScan> scan_page_file(int fd) {
-  PageFileScan scan;
+// Reads the file from where its descriptor stands to its end, a block at a time
+// handed to `take`; false on a read error, with errno.
+template <typename Take>
+bool read_blocks(int fd, Take take) {
   std::vector<char> block(1 << 20);
   for (;;) {
     const ssize_t got = ::read(fd, block.data(), block.size());
     if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return std::nullopt;
-    if (got == 0) break;
-    for (const char ch : std::string_view(block.data(), static_cast<size_t>(got))) {
-      if (ch == '\n') {
-        ++scan.line_feeds;
-        ++scan.line_feeds_since_formfeed;
-      }
-      if (ch == formfeed) {
-        if (scan.text_since_formfeed) ++scan.formfeed_pages;
-        scan.text_since_formfeed = false;
-        scan.line_feeds_since_formfeed = 0;
-      } else if (is_text(ch)) {
-        scan.text_since_formfeed = true;
-      }
-    }
-    scan.last = block[static_cast<size_t>(got) - 1];
+    if (got < 0) return false;
+    if (got == 0) return true;
+    take(std::string_view(block.data(), static_cast<size_t>(got)));
   }
-  return scan;
 }
 
 // The page file opened again by its name, for `flags`, which must be the very file
@@ -88,11 +66,35 @@ std::optional<long> pages_held(const std::string& path, Layout layout) {
   Descriptor file{::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK)};
   struct stat st {};
   if (file.fd < 0 || fstat(file.fd, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-  const std::optional<PageFileScan> scan = scan_page_file(file.fd);
-  if (!scan) return std::nullopt;
-  if (layout == Layout::formfeeds) return scan->formfeed_pages + (scan->text_since_formfeed ? 1 : 0);
-  const long lines = scan->line_feeds + (scan->last != '\n' ? 1 : 0);
-  return (lines + lines_per_page_file_page - 1) / lines_per_page_file_page;
+
+  // Counted as a printer ends its sheets: at every formfeed, even on an empty sheet,
+  // and in the 66-line layouts also every 66 lines; after the last formfeed a sheet
+  // is printed only if some text (formfeed pages) or some line (the others) follows.
+  long pages = 0, lines = 0;
+  bool text_since_formfeed = false, line_begun = false;
+  const auto sheets_of_lines = [&lines, &line_begun] {
+    return (lines + (line_begun ? 1 : 0) + lines_per_page_file_page - 1) / lines_per_page_file_page;
+  };
+  const bool read = read_blocks(file.fd, [&](std::string_view block) {
+    for (const char ch : block) {
+      if (ch == formfeed) {
+        pages += layout == Layout::formfeeds ? 1 : std::max(1L, sheets_of_lines());
+        lines = 0;
+        line_begun = text_since_formfeed = false;
+        continue;
+      }
+      if (ch == '\n') {
+        ++lines;
+        line_begun = false;
+      } else if (ch != '\r') {
+        line_begun = true;
+      }
+      if (is_text(ch)) text_since_formfeed = true;
+    }
+  });
+  if (!read) return std::nullopt;
+  if (layout == Layout::formfeeds) return pages + (text_since_formfeed ? 1 : 0);
+  return pages + sheets_of_lines();
 }
 
 bool page_file_ends_whole(const OpenPageFile& file, Layout layout, SplitFailure* failure, std::string* reason) {
@@ -143,10 +145,17 @@ bool page_file_ends_whole(const OpenPageFile& file, Layout layout, SplitFailure*
     return footer ? true : cut_short("Its last page ends before its footer.");
   }
   // Pages of 66 lines as read: the line feeds since the last formfeed come in 66s.
-  if (lseek(again.fd, 0, SEEK_SET) != 0) return cannot_read();
-  const std::optional<PageFileScan> scan = scan_page_file(again.fd);
-  if (!scan) return cannot_read();
-  const long lines_in_last_page = scan->line_feeds_since_formfeed % lines_per_page_file_page;
+  long lines_in_last_page = 0;
+  const bool read = read_blocks(again.fd, [&lines_in_last_page](std::string_view block) {
+    const size_t at = block.rfind(formfeed);
+    if (at != std::string_view::npos) {
+      lines_in_last_page = 0;
+      block.remove_prefix(at + 1);
+    }
+    lines_in_last_page += static_cast<long>(std::count(block.begin(), block.end(), '\n'));
+  });
+  if (!read) return cannot_read();
+  lines_in_last_page %= lines_per_page_file_page;
   if (lines_in_last_page != 0)
     return cut_short("Its last page has " + std::to_string(lines_in_last_page) + " of its 66 lines.");
   return true;

@@ -13,6 +13,7 @@
 #include "pages/page_names.h"
 #include "pages/split_formfeed.h"
 #include "pages/split_frame.h"
+#include "platform/text.h"
 #include "screen/keyboard.h"
 #include "screen/screen_table.h"
 
@@ -257,8 +258,8 @@ bool open_split_files(SplitFrame& f, SplitOutcome& out) {
   if (!f.request.replace) {
     for (const auto& page_file : page_files) {
       SplitFailure failure = SplitFailure::none;
-      if (!page_file.file.created() && !page_file_ends_whole({page_file.name, page_file.file.identity()},
-                                                             f.request.layout, &failure, &reason)) {
+      if (!page_file.file.created() &&
+          !page_file_ends_whole({page_file.name, page_file.file.identity()}, f.request.layout, &failure, &reason)) {
         discard_new_page_files(f);
         report_failure(s, out, failure, page_file.name, reason);
         return false;
@@ -293,32 +294,135 @@ void write_line_feeds(DosAppendWriter& file, int count) {
     file.write(line_feeds.substr(0, std::min<size_t>(static_cast<size_t>(count), line_feeds.size())));
 }
 
+// A page that ends with a formfeed ends in CR FF where it would end in CR LF: the
+// formfeed stands on the page's last line, so that a sheet of exactly 66 lines is
+// not fed twice, and the carriage is back at the margin for the next sheet.
+constexpr std::string_view sheet_end = "\r\f";
+
 // The footer of a numbered page: two empty lines, "Page N" (behind the gutter on an
-// odd page) and five empty lines.
+// odd page) and five empty lines, the last of them ended by `sheet_end` when pages
+// end with a formfeed.
 void write_footer(SplitFrame& f, bool odd_page) {
   DosAppendWriter& file = odd_page ? f.odd_file : f.even_file;
   file.write("\n\n");
   if (odd_page) file.write(f.gutter);
   char text[32];
-  const int length = std::snprintf(text, sizeof text, "Page %d\n\n\n\n\n\n", f.page_number);
+  const int length = std::snprintf(text, sizeof text, "Page %d\n\n\n\n\n", f.page_number);
   file.write(std::string_view(text, static_cast<size_t>(length)));
+  file.write(f.request.formfeeds ? sheet_end : "\n");
+}
+
+// The lines of one page of layout 1 or 2 on their way to its file. With
+// `hold_line_end` each line's line feed is held back until the page goes on, so that
+// the page's last line can end in `sheet_end` instead.
+struct FixedPage {
+  SplitFrame& f;
+  bool odd;
+  bool hold_line_end;
+  DosAppendWriter& file = odd ? f.odd_file : f.even_file;
+  std::string_view prefix = odd ? f.gutter : std::string_view();
+  int count = 0;  // lines written
+  bool line_end_held = false;
+
+  // One line as read, behind the prefix.
+  void put_line(std::string_view line) {
+    const bool ends = !line.empty() && line.back() == '\n';
+    put(ends ? line.substr(0, line.size() - 1) : line, ends);
+  }
+  // A line of `text`, and its line feed when `ends`.
+  void put(std::string_view text, bool ends) {
+    go_on();
+    write_page_line(f, odd, text);
+    if (ends && hold_line_end)
+      line_end_held = true;
+    else if (ends)
+      file.write("\n");
+    ++count;
+  }
+  // Empty lines up to `length`.
+  void fill_to(int length) {
+    if (count >= length) return;
+    go_on();
+    write_line_feeds(file, length - count - (hold_line_end ? 1 : 0));
+    line_end_held = hold_line_end;
+    count = length;
+  }
+  // The end of the page in layout 1 with formfeeds: its last line ends the sheet.
+  void end_sheet() {
+    line_end_held = false;
+    file.write(sheet_end);
+  }
+
+ private:
+  void go_on() {
+    if (line_end_held) file.write("\n");
+    line_end_held = false;
+  }
+};
+
+// A formfeed with nothing before it on a page that is not started yet is left out,
+// and so is a line that holds nothing else but its line feed. False when no line is left.
+bool skip_formfeeds_before_page(SplitFrame& f, std::string_view& line, bool have) {
+  while (have && line.front() == formfeed) {
+    line.remove_prefix(1);
+    if (line.empty() || line == "\n") have = f.input.read_line(line);
+  }
+  return have;
 }
 
 // Layouts 1 and 2: pages of `page_length` lines as read; numbered pages are filled up
-// with empty lines and closed with their footer.
+// with empty lines and closed with their footer. A formfeed inside a page ends the
+// page there: the text before it on its line, if any, is the page's last line (with
+// a line feed), the page is completed as when the input ends (layout 1 fills it with
+// empty lines to 66 here, layout 2 as always), the formfeed is not written, and what
+// follows it on its line, if more than the line feed, is the next page's first line.
+// A formfeed with nothing before it on its page ends nothing and is left out. With
+// the request's formfeeds, every page ends in `sheet_end`.
 LoopEnd write_fixed_pages(SplitFrame& f, int page_length, bool numbered) {
+  // Layout 1 ends a page on a line of the input, whose line feed is held back for it;
+  // layout 2 ends every page on its footer.
+  const bool hold_line_end = f.request.formfeeds && !numbered;
   std::string_view line;
-  while (f.input.read_line(line)) {
+  bool have = f.input.read_line(line);
+  while ((have = skip_formfeeds_before_page(f, line, have))) {
     if (auto end = start_page(f)) return *end;
     const bool odd = f.next_page_is_odd;
-    write_page_line(f, odd, line);
-    // The rest of the page goes from the reader to the page's file in one move.
-    DosAppendWriter& file = odd ? f.odd_file : f.even_file;
-    const CopyResult rest = f.input.copy_lines(file, odd ? f.gutter : std::string_view(),
-                                               static_cast<size_t>(page_length - 1), no_stop_byte);
-    const int count = 1 + static_cast<int>(rest.moved);
-    if (numbered && count < page_length) write_line_feeds(file, page_length - count);
+    FixedPage page{f, odd, hold_line_end};
+    bool ended_by_formfeed = false;
+    for (;;) {
+      const size_t at = line.find(formfeed);
+      if (at != std::string_view::npos) {
+        if (at > 0) page.put(line.substr(0, at), true);
+        line.remove_prefix(at + 1);
+        have = !(line.empty() || line == "\n") || f.input.read_line(line);
+        ended_by_formfeed = true;
+        break;
+      }
+      page.put_line(line);
+      if (page.count < page_length && hold_line_end) {
+        if (!f.input.read_line(line)) {
+          have = false;
+          break;
+        }
+        continue;
+      }
+      if (page.count < page_length) {
+        // The rest of the page goes from the reader to the page's file in one move, up
+        // to a line that holds a formfeed.
+        const CopyResult rest =
+            f.input.copy_lines(page.file, page.prefix, static_cast<size_t>(page_length - page.count), formfeed, odd);
+        page.count += static_cast<int>(rest.moved);
+        if (rest.held) {
+          line = rest.held_line;
+          continue;
+        }
+      }
+      have = page.count == page_length && f.input.read_line(line);
+      break;
+    }
+    if (numbered || ended_by_formfeed) page.fill_to(page_length);
     if (numbered) write_footer(f, odd);
+    if (hold_line_end) page.end_sheet();
     f.next_page_is_odd = !odd;
   }
   return LoopEnd::finished;
@@ -329,13 +433,15 @@ LoopEnd write_fixed_pages(SplitFrame& f, int page_length, bool numbered) {
 SplitOutcome finish_split(SplitFrame& f, LoopEnd end) {
   ScreenContext& s = f.s;
   SplitOutcome out;
-  out.pages = f.page_number;
+  out.pages = f.page_number - f.pages_left_out;
   if (end == LoopEnd::escaped) {
     // The run ends at once with the progress box left on the screen; the files keep
-    // every whole page, unless they could not take them.
+    // every whole page, unless they could not take them. Before the first page,
+    // page files that this run created are taken away again.
     const bool odd_flushed = f.odd_file.flush();
     const bool even_flushed = f.even_file.flush();
     if (odd_flushed && even_flushed) {
+      if (f.page_number == 0) discard_new_page_files(f);
       out.result = SplitResult::escaped;
       return out;
     }

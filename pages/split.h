@@ -50,7 +50,7 @@ enum class SplitFailure {
 
 struct SplitOutcome {
   SplitResult result = SplitResult::done;
-  int pages = 0;  // pages started, odd and even together
+  int pages = 0;  // pages written, odd and even together (not an empty formfeed page at the end)
   SplitFailure failure = SplitFailure::none;
   std::string failed_file;  // the file the failure is about
   std::string reason;       // the system's reason, where it gave one

@@ -1,30 +1,135 @@
 #include "pages/split_formfeed.h"
 
-#include <cstdint>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdint>
+#include <string>
+
+#include "platform/columns.h"
 #include "platform/text.h"
 
 namespace pagetwin {
+
+// How the pages reach paper. A printer ends a sheet at every formfeed, even on an
+// empty sheet, and after the last formfeed prints a sheet only if some byte follows.
+// So that sheet i of NAME.1ST holds exactly page 2i-1 and sheet i of NAME.2ND exactly
+// page 2i, the page files are written by this rule:
+//   - Every page ends with one formfeed of its own, written right after its last line.
+//   - The formfeed that makes a line a break line is taken out of it: a leading line
+//     opens its page without it, a trailing line closes its page and the page's
+//     formfeed follows the line's end. A later formfeed in the same line stays.
+//   - A line left with no byte at all (a formfeed alone) is not written.
+//   - A page left with nothing in it is its formfeed alone: a blank sheet. Empty
+//     pages at the end of the input are not written, since no sheet follows them.
+//   - A page file that already holds bytes not ended by a formfeed gets one before
+//     the first byte of this run, so that this run's first page starts a sheet.
+// Nothing else is added or removed: every other byte of every line is written as read.
 
 namespace {
 constexpr size_t lines_between_interrupt_checks = 1 << 16;
 
 bool blank_for_break(char ch) { return ch == ' ' || ch == '\t' || ch == '\n' || ch == formfeed; }
+
+// Whether the file holds bytes after its last formfeed: a sheet a printer would
+// still fill. A file that cannot be read for this is taken as ending a sheet.
+bool ends_inside_a_sheet(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return false;
+  char last = formfeed;
+  struct stat st {};
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 && pread(fd, &last, 1, st.st_size - 1) != 1)
+    last = formfeed;
+  ::close(fd);
+  return last != formfeed;
+}
+
+// The formfeeds of the rule above, for the page being written and both files.
+class Sheets {
+ public:
+  explicit Sheets(SplitFrame& f) : f_(f) {
+    opening_owed_[odd] = ends_inside_a_sheet(f.odd_name);
+    opening_owed_[even] = ends_inside_a_sheet(f.even_name);
+  }
+
+  // Writes a line on the current page, in the file `odd_page` names: behind the
+  // gutter in the odd file, without its first formfeed when it is a break line.
+  void write_line(bool odd_page, std::string_view line, bool break_line) {
+    std::string_view before = line, after;
+    if (break_line) {
+      const size_t at = line.find(formfeed);
+      before = line.substr(0, at);
+      after = line.substr(at + 1);
+    }
+    if (before.empty() && after.empty()) return;
+    if (!after.empty() && odd_page) {
+      // The line without its formfeed is one line on paper, its tabs counted from its start.
+      joined_.assign(before).append(after);
+      before = joined_;
+      after = {};
+    }
+    if (!page_written_) {
+      // Earlier pages that stayed empty get their blank sheets now that text follows them.
+      page_written_ = true;
+      for (int file : {odd, even}) {
+        if (blanks_owed_[file] == 0) continue;
+        begin_file(file);
+        for (; blanks_owed_[file] > 0; --blanks_owed_[file]) writer(file).write(formfeed_text);
+      }
+    }
+    begin_file(odd_page ? odd : even);
+    write_page_line(f_, odd_page, before);
+    writer(odd_page ? odd : even).write(after);
+  }
+
+  // Pages that stayed empty up to the input's end: they get no sheet and are not written.
+  int blanks_owed() const { return blanks_owed_[odd] + blanks_owed_[even]; }
+
+  // Ends the current page, in the file `odd_page` names.
+  void end_page(bool odd_page) {
+    const int file = odd_page ? odd : even;
+    if (page_written_)
+      writer(file).write(formfeed_text);
+    else
+      ++blanks_owed_[file];
+    page_written_ = false;
+  }
+
+ private:
+  enum { odd = 0, even = 1 };
+  static constexpr std::string_view formfeed_text{"\f"};
+
+  DosAppendWriter& writer(int file) { return file == odd ? f_.odd_file : f_.even_file; }
+  void begin_file(int file) {
+    if (!opening_owed_[file]) return;
+    opening_owed_[file] = false;
+    writer(file).write(formfeed_text);
+  }
+
+  SplitFrame& f_;
+  std::string joined_;
+  bool page_written_ = false;
+  int blanks_owed_[2] = {0, 0};
+  bool opening_owed_[2] = {false, false};
+};
 }  // namespace
 
 BreakLineKind classify_break_line(std::string_view line) {
   // Most lines hold no formfeed: one fast search settles them.
   const size_t at = line.find(formfeed);
   if (at == std::string_view::npos) return BreakLineKind::none;
-  int blanks = 1;  // spaces, tabs, line feeds and formfeeds up to the formfeed, itself included
-  for (size_t pos = 0; pos < at; ++pos)
-    if (blank_for_break(line[pos])) ++blanks;
-  return blanks < static_cast<int>(at) ? BreakLineKind::trailing : BreakLineKind::leading;
+  // Characters, not bytes: a UTF-8 sequence before the formfeed is one character.
+  int visible = 0;
+  for (size_t pos = 0; pos < at && visible < 2; pos += character_size(line.substr(0, at), pos))
+    if (!blank_for_break(line[pos])) ++visible;
+  return visible >= 2 ? BreakLineKind::trailing : BreakLineKind::leading;
 }
 
 LoopEnd write_formfeed_pages(SplitFrame& f) {
   std::string_view line;
   if (!f.input.read_line(line)) return LoopEnd::finished;
+  Sheets sheets(f);
 
   // The pending break line is the line just read: nothing is read between taking it
   // up and writing it, so it stays valid in the reader's buffer without a copy.
@@ -34,10 +139,11 @@ LoopEnd write_formfeed_pages(SplitFrame& f) {
     if (auto end = start_page(f)) return *end;
     const bool odd = f.next_page_is_odd;
     if (pending != BreakLineKind::none) {
-      // A trailing line closes the page before this one, a leading line opens this
-      // one; either way it goes behind the gutter exactly when it lands in the odd file.
-      const bool to_odd_file = (pending == BreakLineKind::leading) == odd;
-      write_page_line(f, to_odd_file, line);
+      // A trailing line is the last line of the page before this one, a leading line
+      // the first of this one; the page before ends between the two.
+      if (pending == BreakLineKind::trailing) sheets.write_line(!odd, line, true);
+      sheets.end_page(!odd);
+      if (pending == BreakLineKind::leading) sheets.write_line(odd, line, true);
       pending = BreakLineKind::none;
       if (!f.input.read_line(line)) end_of_input = true;
     }
@@ -47,14 +153,14 @@ LoopEnd write_formfeed_pages(SplitFrame& f) {
         pending = kind;
         break;
       }
-      write_page_line(f, odd, line);
+      sheets.write_line(odd, line, false);
       // Lines without a formfeed go straight to the page's file up to the next break
       // line. A page may run for gigabytes, so a signal is looked for now and then.
       CopyResult run;
       do {
         f.s.machine.check_interrupt();
         run = f.input.copy_lines(odd ? f.odd_file : f.even_file, odd ? f.gutter : std::string_view(),
-                                 lines_between_interrupt_checks, formfeed);
+                                 lines_between_interrupt_checks, formfeed, odd);
       } while (!run.held && run.moved == lines_between_interrupt_checks);
       if (run.held)
         line = run.held_line;
@@ -63,6 +169,9 @@ LoopEnd write_formfeed_pages(SplitFrame& f) {
     }
     f.next_page_is_odd = !odd;
   }
+  // The last page started ends with the input.
+  sheets.end_page(!f.next_page_is_odd);
+  f.pages_left_out = sheets.blanks_owed();
   return LoopEnd::finished;
 }
 

@@ -1,6 +1,8 @@
 // The formfeed layout: the input's own formfeeds end its pages. Each line holding a
 // formfeed is a break line that belongs either at the end of the page it closes or
-// at the start of the page that follows; every line is written exactly as read.
+// at the start of the page that follows. On paper a formfeed ends a sheet, so the
+// page files carry one formfeed at the end of every page and none elsewhere at a
+// page boundary (the rule in split_formfeed.cpp); every other byte is written as read.
 #pragma once
 
 #include <string_view>

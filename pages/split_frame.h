@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "pages/split.h"
+#include "platform/columns.h"
 #include "platform/dos_file.h"
 #include "screen/screen_context.h"
 
@@ -26,8 +27,10 @@ struct SplitFrame {
   std::string even_name;
   std::string_view gutter;
   int page_number = 0;  // pages started so far; the first page is page 1
+  int pages_left_out = 0;  // started, but empty at the input's end: not written
   bool next_page_is_odd = true;
-  std::string title;  // kept so that building a page's title allocates nothing
+  std::string title;     // kept so that building a page's title allocates nothing
+  std::string expanded;  // an odd-page line with its tabs written as spaces
 };
 
 // How a page loop ended.
@@ -42,15 +45,23 @@ enum class LoopEnd {
 // written; otherwise how the loop ends.
 std::optional<LoopEnd> start_page(SplitFrame& f);
 
-// Writes one line as read to the odd file behind the gutter or to the even file as it is.
+// Writes one line as read to the odd file behind the gutter, its tabs written as the
+// spaces up to their stops so that the gutter moves the whole line and nothing else,
+// or to the even file as it is, tabs and all.
 inline void write_page_line(SplitFrame& f, bool odd_page, std::string_view line) {
-  if (odd_page) {
-    // Two writes rather than one composed string: no copy of the line is made.
-    f.odd_file.write(f.gutter);
-    f.odd_file.write(line);
-  } else {
+  if (!odd_page) {
     f.even_file.write(line);
+    return;
   }
+  // Two writes rather than one composed string: a line without tabs is not copied.
+  f.odd_file.write(f.gutter);
+  if (line.find('\t') == std::string_view::npos) {
+    f.odd_file.write(line);
+    return;
+  }
+  f.expanded.clear();
+  append_tabs_expanded(line, f.expanded);
+  f.odd_file.write(f.expanded);
 }
 
 }  // namespace pagetwin

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <new>
 
+#include "platform/columns.h"
 #include "platform/open_file.h"
 
 #if defined(__SSE2__)
@@ -41,19 +42,21 @@ void* new_block() {
 }
 
 // Bit i is set when p[i] ends a plain line's fast move: a line feed, a carriage
-// return, a Ctrl-Z or `extra_stop` (a line feed when no other byte is wanted).
-// Reads 64 bytes.
+// return, a Ctrl-Z, a tab (whose columns need counting) or `extra_stop` (a line
+// feed when no other byte is wanted). Reads 64 bytes.
 inline uint64_t stop_mask(const unsigned char* p, char extra_stop) {
 #if defined(__SSE2__)
   const __m128i lf = _mm_set1_epi8('\n');
   const __m128i cr = _mm_set1_epi8('\r');
   const __m128i z = _mm_set1_epi8(static_cast<char>(ctrl_z));
+  const __m128i tab = _mm_set1_epi8('\t');
   const __m128i extra = _mm_set1_epi8(extra_stop);
   uint64_t mask = 0;
   for (int i = 0; i < 4; ++i) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
     const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)),
-                                     _mm_or_si128(_mm_cmpeq_epi8(v, z), _mm_cmpeq_epi8(v, extra)));
+                                     _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, z), _mm_cmpeq_epi8(v, tab)),
+                                                  _mm_cmpeq_epi8(v, extra)));
     mask |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(hit))) << (16 * i);
   }
   return mask;
@@ -61,15 +64,22 @@ inline uint64_t stop_mask(const unsigned char* p, char extra_stop) {
   uint64_t mask = 0;
   for (size_t i = 0; i < chunk_size; ++i) {
     const unsigned char ch = p[i];
-    if (ch == '\n' || ch == '\r' || ch == ctrl_z || ch == static_cast<unsigned char>(extra_stop))
+    if (ch == '\n' || ch == '\r' || ch == ctrl_z || ch == '\t' || ch == static_cast<unsigned char>(extra_stop))
       mask |= uint64_t{1} << i;
   }
   return mask;
 #endif
 }
 
-// Index of the first line feed, carriage return or Ctrl-Z in p[0, size), or size.
-// Reads up to 63 bytes past p + size.
+// Whether p[0, size) is all ASCII, so that its bytes are its characters.
+inline bool all_ascii(const unsigned char* p, size_t size) {
+  unsigned char any = 0;
+  for (size_t i = 0; i < size; ++i) any |= p[i];
+  return any < 0x80;
+}
+
+// Index of the first line feed, carriage return, Ctrl-Z or tab in p[0, size), or
+// size. Reads up to 63 bytes past p + size.
 inline size_t first_stop(const unsigned char* p, size_t size) {
   for (size_t i = 0; i < size; i += chunk_size) {
     const uint64_t mask = stop_mask(p + i, '\n');
@@ -162,79 +172,96 @@ FileStamp DosTextReader::stamp() const {
 }
 
 bool DosTextReader::refill() {
-  if (at_end_ || fd_ < 0) return false;
-  for (;;) {
-    const ssize_t got = ::read(fd_, block_.get(), block_size);
+  const size_t rest = end_ - pos_;
+  if (pos_ > 0) std::memmove(block_.get(), block_.get() + pos_, rest);
+  pos_ = 0;
+  end_ = rest;
+  while (!at_end_ && fd_ >= 0) {
+    const ssize_t got = ::read(fd_, block_.get() + rest, block_size - rest);
     if (got > 0) {
-      pos_ = 0;
-      end_ = static_cast<size_t>(got);
-      // Zeros behind the data: the chunk loads and copies that run past its end find
-      // neither a stop byte left from the block before nor an undefined byte.
-      std::memset(block_.get() + end_, 0, block_slack);
-      return true;
+      end_ = rest + static_cast<size_t>(got);
+      break;
     }
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) read_error_ = errno;
     at_end_ = true;
-    return false;
   }
+  // Zeros behind the data: the chunk loads and copies that run past its end find
+  // neither a stop byte left from the block before nor an undefined byte.
+  std::memset(block_.get() + end_, 0, block_slack);
+  return pos_ < end_;
 }
 
 bool DosTextReader::read_line(std::string_view& line) {
-  size_t n = 0;  // characters gathered in line_ so far
+  if (pos_ == end_ && !refill()) {
+    line = {};
+    return false;
+  }
+  // Fast paths: one scan of up to 131 bytes finds the first line feed, carriage
+  // return, Ctrl-Z or tab. A line feed with none of the others before it ends a line
+  // of at most 131 bytes, so of at most 131 characters, taken as it is and not copied
+  // when it lies whole in the block.
+  const unsigned char* const begin = block_.get() + pos_;
+  const size_t available = end_ - pos_;
+  const size_t span = available < max_line_length ? available : max_line_length;
+  const size_t first = first_stop(begin, span);
+  if (first < span && begin[first] == '\n') {
+    pos_ += first + 1;
+    line = std::string_view(reinterpret_cast<const char*>(begin), first + 1);
+    return true;
+  }
+  // A DOS line end: the first carriage return stands just before the line feed.
+  if (first + 1 < span && begin[first] == '\r' && begin[first + 1] == '\n') {
+    std::memcpy(line_, begin, first);
+    line_[first] = '\n';
+    pos_ += first + 2;
+    line = std::string_view(line_, first + 1);
+    return true;
+  }
+  // A piece of 131 ASCII characters that the line goes on after, given its line feed.
+  if (first == max_line_length && available > max_line_length && begin[max_line_length] != '\r' &&
+      begin[max_line_length] != ctrl_z && all_ascii(begin, max_line_length)) {
+    std::memcpy(line_, begin, max_line_length);
+    line_[max_line_length] = '\n';
+    pos_ += max_line_length;
+    line = std::string_view(line_, max_line_length + 1);
+    return true;
+  }
+  return read_line_by_character(line);
+}
+
+bool DosTextReader::read_line_by_character(std::string_view& line) {
+  size_t n = 0;       // bytes gathered in line_
+  size_t column = 0;  // columns they take
+  bool piece = false;
   for (;;) {
-    if (pos_ == end_ && !refill()) break;
-    const unsigned char* const begin = block_.get() + pos_;
-    const size_t room = max_line_length - n;
-    const size_t available = end_ - pos_;
-    const size_t span = available < room ? available : room;
-    // Fast path: one scan finds the first line feed, carriage return or Ctrl-Z. Up to
-    // a line feed with none of the others before it, the stretch is taken as it is,
-    // and a line lying whole in the block is not copied.
-    const size_t first = first_stop(begin, span);
-    const bool lf = first < span && begin[first] == '\n';
-    if (first == span || lf) {
-      const size_t take = lf ? first + 1 : span;
-      pos_ += take;
-      if (n == 0 && (lf || take == max_line_length)) {
-        line = std::string_view(reinterpret_cast<const char*>(begin), take);
-        return true;
-      }
-      std::memcpy(line_ + n, begin, take);
-      n += take;
-      if (lf || n == max_line_length) break;
+    // A character is read whole: the block's last bytes move to its start first.
+    if (end_ - pos_ < max_character_size && !at_end_) refill();
+    if (pos_ == end_) break;
+    const unsigned char* const p = block_.get() + pos_;
+    const unsigned char ch = *p;
+    if (ch == '\r') {
+      ++pos_;
       continue;
     }
-    // A DOS line end: the first carriage return stands just before the line feed.
-    if (begin[first] == '\r' && first + 1 < span && begin[first + 1] == '\n') {
-      std::memcpy(line_ + n, begin, first);
-      n += first;
-      line_[n++] = '\n';
-      pos_ += first + 2;
+    if (ch == ctrl_z) {
+      at_end_ = true;
+      pos_ = end_;
       break;
     }
-    // Slow path, byte by byte: carriage returns are dropped and a Ctrl-Z ends the input.
-    const unsigned char* p = begin;
-    const unsigned char* const stop = block_.get() + end_;
-    while (p != stop && n < max_line_length) {
-      const unsigned char ch = *p++;
-      if (ch == '\r') continue;
-      if (ch == ctrl_z) {
-        at_end_ = true;
-        pos_ = end_;
-        line = std::string_view(line_, n);
-        return n != 0;
-      }
-      line_[n++] = static_cast<char>(ch);
-      if (ch == '\n') {
-        pos_ = static_cast<size_t>(p - block_.get());
-        line = std::string_view(line_, n);
-        return true;
-      }
+    const size_t size = ch < 0x80 ? 1 : character_size(p, end_ - pos_);
+    const size_t width = ch == '\t' ? tab_width(column) : 1;
+    if (column + width > max_line_length) {
+      piece = true;
+      break;
     }
-    pos_ = static_cast<size_t>(p - block_.get());
-    if (n == max_line_length) break;
+    std::memcpy(line_ + n, p, size);
+    n += size;
+    pos_ += size;
+    column += width;
+    if (ch == '\n') break;
   }
+  if (piece) line_[n++] = '\n';
   line = std::string_view(line_, n);
   return n != 0;
 }
@@ -243,9 +270,9 @@ size_t DosTextReader::move_plain_lines(DosAppendWriter& out, std::string_view pr
                                        size_t max_lines, char extra_stop) {
   // The stop bytes of one 64-byte chunk of the block at a time, found in one pass,
   // instead of a search for each line; a line that is not plain (a carriage return,
-  // a Ctrl-Z or the stop byte before its line feed, more than 131 characters, the
+  // a Ctrl-Z, a tab or the stop byte before its line feed, more than 131 bytes, the
   // end of the block before its line feed, no room in the writer's block) is left
-  // for read_line.
+  // for read_line. A plain line of at most 131 bytes has at most 131 characters.
   const std::span<char> room = out.reserve();
   if (room.empty()) return 0;
   const unsigned char* const block = block_.get();
@@ -291,13 +318,14 @@ done:
 }
 
 CopyResult DosTextReader::copy_lines(DosAppendWriter& out, std::string_view prefix, size_t max_lines,
-                                     StopByte stop_byte) {
+                                     StopByte stop_byte, bool expand_tabs) {
   // Every line holds a line feed but the last, and the fast move would not stop at it.
   assert(stop_byte != '\n' && "a line feed is no stop byte");
   CopyResult result;
   // A prefix holding a line feed goes through write(), which makes it CR LF.
   const bool movable = prefix.find('\n') == std::string_view::npos;
   const char extra_stop = stop_byte.value_or('\n');
+  std::string expanded;
   char padded[prefix_store] = {};
   const bool short_prefix = prefix.size() <= prefix_store;
   if (short_prefix && !prefix.empty()) std::memcpy(padded, prefix.data(), prefix.size());
@@ -315,7 +343,14 @@ CopyResult DosTextReader::copy_lines(DosAppendWriter& out, std::string_view pref
       break;
     }
     out.write(prefix);
-    out.write(line);
+    // Only lines that hold a tab reach this write; the fast move stops at them.
+    if (expand_tabs && line.find('\t') != std::string_view::npos) {
+      expanded.clear();
+      append_tabs_expanded(line, expanded);
+      out.write(expanded);
+    } else {
+      out.write(line);
+    }
     ++result.moved;
   }
   return result;
@@ -461,7 +496,6 @@ bool DosAppendWriter::flush_to_mark() {
   used_ = kept;
   return write_error_ == 0;
 }
-
 
 bool DosAppendWriter::close() {
   if (partner_ != nullptr) partner_->partner_ = nullptr;

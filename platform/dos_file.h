@@ -1,9 +1,12 @@
 // DOS-style text files on this system. The reader delivers lines as DOS
 // text mode did: carriage returns dropped wherever they stand, Ctrl-Z ends the
-// input, at most 131 characters a line with the line feed counted and kept, longer
-// lines in pieces. Lines are byte strings with a length: a NUL byte is data. The
-// appending writer turns every line feed into CR LF. Both are buffered in large
-// blocks, since the splitter streams whole files through them.
+// input, at most 131 characters a line with the line feed counted and kept. A
+// longer line comes in pieces, each given a line feed of its own so that it is a
+// line on paper as well; characters and columns are counted as platform/columns.h
+// says (a UTF-8 sequence is one character, a tab reaches the next multiple of 8),
+// and a piece never ends inside a character. Lines are byte strings with a length:
+// a NUL byte is data. The appending writer turns every line feed into CR LF. Both
+// are buffered in large blocks, since the splitter streams whole files through them.
 #pragma once
 
 #include <sys/types.h>
@@ -19,7 +22,9 @@
 
 namespace pagetwin {
 
-inline constexpr size_t max_line_length = 131;  // line feed included
+inline constexpr size_t max_line_length = 131;  // columns, the line feed included
+// Bytes of the longest line as read: 131 characters of 4 bytes and a line feed.
+inline constexpr size_t max_line_bytes = 4 * max_line_length + 1;
 inline constexpr uint8_t ctrl_z = 0x1A;
 
 // Identity of an open file on this system, so that two spellings of one file compare equal.
@@ -90,14 +95,21 @@ class DosTextReader {
   FileStamp stamp() const;
 
   // Moves up to `max_lines` lines to `out`, each behind `prefix`, exactly as
-  // read_line() followed by out.write(prefix) and out.write(line) would; it stops
-  // before writing a line that holds `stop_byte` and hands that line back. Fewer
-  // lines and no held line: the input has ended.
-  CopyResult copy_lines(DosAppendWriter& out, std::string_view prefix, size_t max_lines, StopByte stop_byte);
+  // read_line() followed by out.write(prefix) and out.write(line) would, with
+  // `expand_tabs` every tab written as the spaces up to its stop; it stops before
+  // writing a line that holds `stop_byte` and hands that line back. Fewer lines and
+  // no held line: the input has ended.
+  CopyResult copy_lines(DosAppendWriter& out, std::string_view prefix, size_t max_lines, StopByte stop_byte,
+                        bool expand_tabs = false);
 
  private:
+  // Reads on behind the bytes not yet taken, which move to the block's start; false
+  // when nothing is left.
   bool refill();
-  // Moves plain lines (whole in the block, no carriage return, no Ctrl-Z, no
+  // The line character by character: a tab, a carriage return, a Ctrl-Z, a byte
+  // outside ASCII or the block's end came before its line feed.
+  bool read_line_by_character(std::string_view& line);
+  // Moves plain lines (whole in the block, no carriage return, no Ctrl-Z, no tab, no
   // `extra_stop`) to `out` until max_lines or the first other line; gives the count.
   // `padded_prefix`, when not null, is the prefix in 16 bytes.
   size_t move_plain_lines(DosAppendWriter& out, std::string_view prefix, const char* padded_prefix, size_t max_lines,
@@ -109,7 +121,7 @@ class DosTextReader {
   size_t end_ = 0;
   bool at_end_ = false;
   int read_error_ = 0;
-  char line_[max_line_length + 1];
+  char line_[max_line_bytes];
 };
 
 class DosAppendWriter {

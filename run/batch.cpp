@@ -103,7 +103,7 @@ std::string as_clause(std::string sentence) {
   return sentence;
 }
 
-
+// The error of a split that did not write its page files whole.
 void report_split_failure(FileReport& report, const std::string& input, const SplitOutcome& split) {
   const std::string& file = split.failed_file;
   const std::string& why = split.reason;

@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -9,9 +10,14 @@
 #include <vector>
 
 #include "platform/terminal_machine.h"
+#include "print/printer_settings.h"
 #include "run/batch.h"
 #include "run/options.h"
 #include "run/run.h"
+
+#ifdef PAGETWIN_WITH_CUPS
+#include "print/cups_print_service.h"
+#endif
 
 namespace {
 
@@ -52,6 +58,17 @@ int main(int argc, char** argv) {
   std::signal(SIGXFSZ, SIG_IGN);
 
   pagetwin::ProgramConfig config{find_data_dir(), options.page_files};
+  config.print = options.print;
+  config.printer_settings = pagetwin::settings_file_path(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
+#ifdef PAGETWIN_WITH_CUPS
+  pagetwin::CupsPrintService cups;
+  config.print_service = &cups;
+#else
+  if (options.print.print) {
+    std::fprintf(stderr, "pagetwin: --print: this pagetwin was built without CUPS\n%s", pagetwin::usage_text);
+    return 2;
+  }
+#endif
   if (options.batch) {
     try {
       return pagetwin::run_batch(options, config, stdout, stderr);

@@ -1,7 +1,10 @@
 #include "run/options.h"
 
+#include "print/print_options.h"
+
 #include <getopt.h>
 
+#include <array>
 #include <string_view>
 
 namespace pagetwin {
@@ -26,6 +29,15 @@ const char* const help_text =
     "  -q, --quiet           with --batch, print only the errors\n"
     "  -o, --output-dir=DIR  write the page files into DIR instead of beside FILE\n"
     "      --replace         empty existing page files first instead of appending\n"
+    "      --print[=DEST]    then print them through CUPS, on DEST or the default\n"
+    "                        printer: the fronts, then, once you have turned the\n"
+    "                        stack, the backs (not with --batch)\n"
+    "      --paper-path=FRONTS,BACKS,BLANK[,TURN]\n"
+    "                        the printer's paper path for this run instead of the\n"
+    "                        one kept for it: FRONTS and BACKS same or reverse,\n"
+    "                        BLANK blank or noblank, TURN upright or turned\n"
+    "      --copies=N        print N collated copies (1 to 999)\n"
+    "      --formfeeds       end every 66-line or numbered page with a formfeed\n"
     "      --help            show this text and exit\n"
     "      --version         show the version and exit\n"
     "\n"
@@ -42,7 +54,7 @@ namespace {
 // Long-only options get values above any character.
 enum : int { opt_replace = 256, opt_formfeeds, opt_help, opt_version };
 
-constexpr option long_options[] = {
+constexpr option own_options[] = {
     {"batch", no_argument, nullptr, 'b'},
     {"quiet", no_argument, nullptr, 'q'},
     {"output-dir", required_argument, nullptr, 'o'},
@@ -50,8 +62,16 @@ constexpr option long_options[] = {
     {"formfeeds", no_argument, nullptr, opt_formfeeds},
     {"help", no_argument, nullptr, opt_help},
     {"version", no_argument, nullptr, opt_version},
-    {nullptr, 0, nullptr, 0},
 };
+// The program's own options, then printing's, then the end entry.
+constexpr auto long_options = [] {
+  std::array<option, std::size(own_options) + print_long_options.size() + 1> table{};
+  size_t i = 0;
+  for (const option& o : own_options) table[i++] = o;
+  for (const option& o : print_long_options) table[i++] = o;
+  table[i] = option{nullptr, 0, nullptr, 0};
+  return table;
+}();
 // "+": the first operand ends the options, so "FILE any" keeps its meaning whatever
 // the second word is; ":": a missing value is told apart from an unknown option.
 constexpr const char* short_options = "+:bqo:";
@@ -76,7 +96,7 @@ bool parse_options(const std::vector<std::string>& args, Options* options, std::
   // getopt keeps its place in globals of the C library: start it afresh, silent.
   optind = 0;
   opterr = 0;
-  for (int c; (c = getopt_long(argc, argv.data(), short_options, long_options, nullptr)) != -1;) {
+  for (int c; (c = getopt_long(argc, argv.data(), short_options, long_options.data(), nullptr)) != -1;) {
     const std::string_view arg = argv[optind - 1] != nullptr ? argv[optind - 1] : "";
     switch (c) {
       case 'b': options->batch = true; break;
@@ -92,8 +112,16 @@ bool parse_options(const std::vector<std::string>& args, Options* options, std::
       case opt_formfeeds: options->page_files.formfeeds = true; break;
       case opt_help: options->help = true; break;
       case opt_version: options->version = true; break;
-      case ':': *error = "option " + typed_option(arg, optopt) + " needs a directory"; return false;
+      case ':':
+        *error = "option " + typed_option(arg, optopt) +
+                 (optopt == 'o' ? " needs a directory" : " needs a value");
+        return false;
       default:
+        if (const OptionTaken taken = take_print_option(c, optarg, options->print, error);
+            taken != OptionTaken::other) {
+          if (taken == OptionTaken::bad) return false;
+          break;
+        }
         // An option that takes no value was given one, or no such option exists.
         if (arg.starts_with("--") && optopt != 0 && arg.find('=') != std::string_view::npos)
           *error = "option " + typed_option(arg, optopt) + " takes no value";
@@ -103,6 +131,14 @@ bool parse_options(const std::vector<std::string>& args, Options* options, std::
     }
   }
   options->operands.assign(words.begin() + optind, words.end());
+  if (const std::string problem = print_options_problem(options->print); !problem.empty()) {
+    *error = problem;
+    return false;
+  }
+  if (options->batch && options->print.print) {
+    *error = "--print cannot go with --batch: turning the stack between the passes needs someone at the screen";
+    return false;
+  }
   if (options->batch && options->operands.empty() && !options->help && !options->version) {
     *error = "--batch needs the names of the files to split";
     return false;

@@ -15,11 +15,13 @@ struct Options {
   bool help = false;
   bool version = false;
   PageFileOptions page_files;
+  PrintOptions print;  // --print, --paper-path, --copies
   std::vector<std::string> operands;  // what follows the options
 };
 
 // Reads the arguments after the program's name. False, with a one-line `error`,
-// for an option that is not known or lacks its value, or --batch without a file.
+// for an option that is not known or lacks its value, --batch without a file, or
+// --batch with --print.
 bool parse_options(const std::vector<std::string>& args, Options* options, std::string* error);
 
 // The synopsis printed after a usage error, and the whole text of --help.

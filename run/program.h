@@ -9,6 +9,8 @@
 #include "pages/analysis.h"
 #include "pages/sample.h"
 #include "pages/split.h"
+#include "print/print_options.h"
+#include "print/print_service.h"
 #include "screen/screen_context.h"
 
 namespace pagetwin {
@@ -27,6 +29,11 @@ struct ProgramConfig {
   // current directory has none; empty: only the current directory.
   std::string data_dir;
   PageFileOptions page_files{};
+  // --print and its options; the print server, when the program has one (null
+  // otherwise); the file that keeps each printer's paper path.
+  PrintOptions print{};
+  PrintService* print_service = nullptr;
+  std::string printer_settings{};
 };
 
 // What the run decided about its input, step by step.
@@ -43,7 +50,12 @@ struct RunDecisions {
 };
 
 struct Program {
-  explicit Program(Machine& m, const ProgramConfig& config = {}) : screen(m), page_files(config.page_files) {
+  explicit Program(Machine& m, const ProgramConfig& config = {})
+      : screen(m),
+        page_files(config.page_files),
+        print(config.print),
+        print_service(config.print_service),
+        printer_settings(config.printer_settings) {
     help.data_dir = config.data_dir;
     screen.help = [this] { help_menu(screen, help); };
   }
@@ -52,6 +64,9 @@ struct Program {
 
   ScreenContext screen;
   PageFileOptions page_files;
+  PrintOptions print;
+  PrintService* print_service;
+  std::string printer_settings;
   RunDecisions run;
   Sample sample;
   HelpState help;

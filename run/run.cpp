@@ -1,7 +1,9 @@
 #include "run/run.h"
 
 #include "pages/analysis.h"
+#include "pages/page_names.h"
 #include "pages/split.h"
+#include "print/print_flow.h"
 #include "run/run_screens.h"
 #include "screen/keyboard.h"
 
@@ -51,6 +53,24 @@ void show_timed(ScreenContext& s, const MessageWindow& window, int seconds) {
   s.kit.wn_close(s.windows.message);
 }
 
+// --print: the page files just written go to the printer, both passes.
+void print_pages(Program& p) {
+  const RunDecisions& run = p.run;
+  constexpr int pitches[] = {10, 12, 17, 17};  // by line-length class 1 to 4
+  PrintRequest request;
+  request.odd_file = page_file_name(run.typed_name, odd_extension, p.page_files.output_dir);
+  request.even_file = page_file_name(run.typed_name, even_extension, p.page_files.output_dir);
+  request.title = run.typed_name;
+  request.layout = static_cast<int>(run.layout);
+  request.pitch = pitches[run.line_length_class - 1];
+  request.formfeeds = run.layout == Layout::formfeeds || p.page_files.formfeeds;
+  request.destination = p.print.destination;
+  request.copies = p.print.copies;
+  request.paper_path = p.print.paper_path;
+  request.settings_file = p.printer_settings;
+  print_page_files(p.screen, *p.print_service, request);
+}
+
 }  // namespace
 
 bool analyse(Program& p, DosTextReader& input) {
@@ -86,6 +106,7 @@ bool split_and_advise(Program& p) {
     if (run.split.result == SplitResult::failed) return true;  // its message said why; straight to the closing box
   }
   show_and_wait(s, s.windows.progress, *advice_windows[run.line_length_class - 1], false);
+  if (p.print.print && run.layout != Layout::none && p.print_service != nullptr) print_pages(p);
   return true;
 }
 

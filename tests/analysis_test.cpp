@@ -68,6 +68,13 @@ class AnalysisTest : public ::testing::Test {
   Program p{machine};
 };
 
+// `n` Cyrillic letters, two bytes each in UTF-8.
+std::string cyrillic(size_t n) {
+  std::string text;
+  for (size_t i = 0; i < n; ++i) text += "\xD0\x96";
+  return text;
+}
+
 TEST_F(AnalysisTest, LongestLineGivesTheLineLengthClass) {
   struct Case {
     std::string line;
@@ -79,6 +86,14 @@ TEST_F(AnalysisTest, LongestLineGivesTheLineLengthClass) {
       {std::string(83, 'x') + "\n", 84, 2},  {std::string(84, 'x') + "\n", 85, 3},
       {std::string(119, 'x') + "\n", 120, 3}, {std::string(120, 'x') + "\n", 121, 4},
       {std::string(200, 'x') + "\n", 131, 4}, {std::string(70, 'x'), 70, 2},  // no final line feed
+      // Characters, not bytes: 70 Cyrillic letters are 140 bytes of UTF-8.
+      {cyrillic(70) + "\n", 71, 2},
+      {cyrillic(300) + "\n", 131, 4},
+      // A tab reaches the next multiple of 8: 13 tabs and a letter take 105 columns.
+      {std::string(13, '\t') + "x\n", 106, 3},
+      {"#define X\t\t1\n", 26, 1},
+      // Bytes of a single-byte code page count one each.
+      {std::string(70, '\xE9') + "\n", 71, 2},
   };
   for (const Case& c : cases) {
     Sampled s(dir, "short\n" + c.line);
@@ -94,7 +109,7 @@ TEST_F(AnalysisTest, SampleHoldsTheFirst264LinesExactlyAsRead) {
   for (int i = 0; i < 300; ++i) bytes += (i == 280 ? std::string(150, 'z') : std::string("line")) + "\n";
   EXPECT_EQ(sample(bytes), 131);
   EXPECT_EQ(p.sample.entries[0], "first\n");
-  EXPECT_EQ(p.sample.entries[1], std::string(131, 'y'));
+  EXPECT_EQ(p.sample.entries[1], std::string(131, 'y') + "\n");  // a piece, given its line feed
   EXPECT_EQ(p.sample.entries[2], "\n");
   EXPECT_EQ(p.sample.entries[263], "line\n");
   // Line 281 (150 characters) lies beyond the sample and is never measured.

@@ -259,10 +259,9 @@ TEST(Batch, AppendingTellsThePagesAlreadyThere) {
   const Case cases[] = {
       {"report.txt", "  Odd pages: 2, behind a gutter of 12 spaces, appended to REPORT.1ST, which already held 2 pages.",
        "  Even pages: 2, appended to REPORT.2ND, which already held 2 pages."},
-      // Page 3 ends in a formfeed, so page 4 starts without one: in MANUAL.2ND it runs on
-      // from page 2, and a printer makes one page of the two.
+      // Every page ends with a formfeed of its own, so each is a sheet of its own.
       {"manual.txt", "  Odd pages: 3, behind a gutter of 12 spaces, appended to MANUAL.1ST, which already held 3 pages.",
-       "  Even pages: 3, appended to MANUAL.2ND, which already held 2 pages."},
+       "  Even pages: 3, appended to MANUAL.2ND, which already held 3 pages."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fixture);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "test_support.h"
+#include "text_model.h"
 
 namespace pagetwin {
 namespace {
@@ -26,6 +27,13 @@ std::vector<std::string> read_all_lines(const std::string& path) {
   std::string_view line;
   while (reader.read_line(line)) lines.emplace_back(line);
   return lines;
+}
+
+// `n` Cyrillic letters, two bytes each in UTF-8.
+std::string cyrillic(size_t n) {
+  std::string text;
+  for (size_t i = 0; i < n; ++i) text += "\xD0\x96";
+  return text;
 }
 
 TEST(DosTextReader, DeliversLinesAsDosTextMode) {
@@ -45,9 +53,33 @@ TEST(DosTextReader, DeliversLinesAsDosTextMode) {
       {"Ctrl-Z ends the input", "one\ntw\x1Ao\nthree\n", {"one\n", "tw"}},
       {"Ctrl-Z first", "\x1A" "abc\n", {}},
       {"130 characters come whole", a130 + "\n", {a130 + "\n"}},
-      {"131 characters come as a piece and a bare line feed", a131 + "\n", {a131, "\n"}},
-      {"132 characters", a132 + "\n", {a131, "a\n"}},
+      {"131 characters come as a piece with its own line feed, then a bare line feed", a131 + "\n",
+       {a131 + "\n", "\n"}},
+      {"132 characters", a132 + "\n", {a131 + "\n", "a\n"}},
+      {"131 characters end the input: a last line, no piece", a131, {a131}},
+      {"131 characters before a Ctrl-Z", a131 + "\r\x1A", {a131}},
+      {"300 characters without line feed", std::string(300, 'a'),
+       {a131 + "\n", a131 + "\n", std::string(38, 'a')}},
       {"CR does not count towards the 131", a130 + "\r\n", {a130 + "\n"}},
+      // 130 two-byte characters are 260 bytes: one line.
+      {"a UTF-8 sequence is one character", cyrillic(130) + "\n", {cyrillic(130) + "\n"}},
+      {"a piece ends between UTF-8 sequences", cyrillic(140) + "\n", {cyrillic(131) + "\n", cyrillic(9) + "\n"}},
+      {"three- and four-byte sequences", "\xE2\x82\xAC\xF0\x9F\x98\x80" + a130 + "\n",
+       {"\xE2\x82\xAC\xF0\x9F\x98\x80" + std::string(129, 'a') + "\n", "a\n"}},
+      {"a byte outside a well-formed sequence is one character", std::string(131, '\xE9') + "\xE9\n",
+       {std::string(131, '\xE9') + "\n", "\xE9\n"}},
+      {"an overlong form and a surrogate are bytes", "\xC0\x80\xED\xA0\x80" + std::string(126, 'a') + "b\n",
+       {"\xC0\x80\xED\xA0\x80" + std::string(126, 'a') + "\n", "b\n"}},
+      {"a sequence cut by the end of the input is bytes", "ab\xE2\x82", {"ab\xE2\x82"}},
+      // 16 tabs reach column 128; the 17th would reach 136.
+      {"a tab reaches the next multiple of 8", std::string(17, '\t') + "x\n",
+       {std::string(16, '\t') + "\n", "\tx\n"}},
+      // "abc" and its tab take 8 columns, the line feed the 131st.
+      {"a tab after text", "abc\t" + std::string(122, 'b') + "\n", {"abc\t" + std::string(122, 'b') + "\n"}},
+      {"a tab after text, one column more", "abc\t" + std::string(123, 'b') + "\n",
+       {"abc\t" + std::string(123, 'b') + "\n", "\n"}},
+      {"a tab that does not fit starts the next piece", std::string(130, 'c') + "\tz\n",
+       {std::string(130, 'c') + "\n", "\tz\n"}},
       {"NUL is data", std::string("a\0b\n", 4), {std::string("a\0b\n", 4)}},
       {"formfeed is data", "\fpage\n", {"\fpage\n"}},
   };
@@ -71,7 +103,7 @@ TEST(DosTextReader, LinesSpanningBlockBoundariesComeWhole) {
       if (i % 7 == 3 && !raw.empty()) raw.insert(raw.size() / 2, "\r");
       bytes += raw + line_end;
       if (line.size() >= max_line_length) {
-        expected.push_back(line.substr(0, max_line_length));
+        expected.push_back(line.substr(0, max_line_length) + "\n");
         line = line.substr(max_line_length);
       }
       expected.push_back(line + "\n");
@@ -291,17 +323,38 @@ TEST(CopyLines, GivesWhatReadingAndWritingLineByLineGives) {
 namespace pagetwin {
 namespace {
 
+using testing_support::model_character_size;
+using testing_support::model_expanded;
+
 // The reader's rules applied a byte at a time, as the model the block-wise reader
 // must match: carriage returns dropped, a Ctrl-Z ends the input, pieces of at most
-// 131 characters with the line feed counted.
+// 131 columns with the line feed counted, each ended by a line feed of its own; a
+// UTF-8 sequence of the file is one character, a tab reaches the next multiple of 8.
 std::vector<std::string> model_lines(const std::string& bytes) {
   std::vector<std::string> lines;
   std::string line;
-  for (const char ch : bytes) {
-    if (ch == '\r') continue;
+  size_t column = 0;
+  for (size_t i = 0; i < bytes.size();) {
+    const char ch = bytes[i];
+    if (ch == '\r') {
+      ++i;
+      continue;
+    }
     if (static_cast<uint8_t>(ch) == ctrl_z) break;
-    line += ch;
-    if (ch == '\n' || line.size() == max_line_length) lines.push_back(std::exchange(line, {}));
+    const size_t size = model_character_size(bytes, i);
+    const size_t width = ch == '\t' ? 8 - column % 8 : 1;
+    if (column + width > max_line_length) {
+      lines.push_back(std::exchange(line, {}) + "\n");
+      column = 0;
+      continue;
+    }
+    line += bytes.substr(i, size);
+    column += width;
+    i += size;
+    if (ch == '\n') {
+      lines.push_back(std::exchange(line, {}));
+      column = 0;
+    }
   }
   if (!line.empty()) lines.push_back(line);
   return lines;
@@ -328,12 +381,15 @@ std::string chunk_edge_text(unsigned seed) {
   const auto next = [&r] { return r = r * 1103515245u + 12345u, (r >> 16) & 0x7fff; };
   for (int i = 0; i < 3000; ++i) {
     std::string line(lengths[next() % std::size(lengths)], static_cast<char>('a' + i % 26));
-    switch (next() % 8) {
+    switch (next() % 11) {
       case 0: if (!line.empty()) line[next() % line.size()] = '\f'; break;
       case 1: if (!line.empty()) line[next() % line.size()] = '\r'; break;
       case 2: line += '\r'; break;       // a DOS line end
       case 3: line += "\r\r"; break;
       case 4: if (!line.empty()) line[next() % line.size()] = '\0'; break;
+      case 5: if (!line.empty()) line[next() % line.size()] = '\t'; break;
+      case 6: line.insert(next() % (line.size() + 1), "\xD0\x96\xE2\x82\xAC"); break;  // two characters
+      case 7: line.insert(next() % (line.size() + 1), "\xF0\x9F\x98\x80\xE2"); break;  // one, and a lone byte
       default: break;
     }
     bytes += line + "\n";
@@ -344,18 +400,18 @@ std::string chunk_edge_text(unsigned seed) {
 // Moves the whole file with copy_lines in runs of `run` lines, writing each held line
 // by hand; gives the file written and the held lines.
 std::string move_all(const std::string& in, const std::string& out, std::string_view prefix, size_t run, StopByte stop,
-                     std::vector<std::string>& held) {
+                     bool expand_tabs, std::vector<std::string>& held) {
   std::filesystem::remove(out);
   {
     DosTextReader reader;
     DosAppendWriter writer;
     EXPECT_TRUE(reader.open(in) && writer.open(out));
     for (;;) {
-      const CopyResult r = reader.copy_lines(writer, prefix, run, stop);
+      const CopyResult r = reader.copy_lines(writer, prefix, run, stop, expand_tabs);
       if (r.held) {
         held.emplace_back(r.held_line);
         writer.write(prefix);
-        writer.write(r.held_line);
+        writer.write(expand_tabs ? model_expanded(held.back()) : held.back());
       } else if (r.moved < run) {
         break;
       }
@@ -376,14 +432,16 @@ void expect_model(const ScratchDir& dir, const std::string& bytes, const std::st
   for (const char stop : stops) stop_bytes.emplace_back(stop);
   for (const std::string& prefix : prefixes) {
     for (const StopByte stop : stop_bytes) {
+      // Tabs are expanded behind a gutter, as on odd pages, and kept without one.
+      const bool expand_tabs = !prefix.empty();
       std::string expected;
       std::vector<std::string> expected_held;
       for (const std::string& line : lines) {
-        expected += model_dos(prefix + line);
+        expected += model_dos(prefix + (expand_tabs ? model_expanded(line) : line));
         if (stop && line.find(*stop) != std::string::npos) expected_held.push_back(line);
       }
       std::vector<std::string> held;
-      const std::string moved = move_all(dir.file("in"), dir.file("out"), prefix, 57, stop, held);
+      const std::string moved = move_all(dir.file("in"), dir.file("out"), prefix, 57, stop, expand_tabs, held);
       const std::string stop_name = stop ? std::to_string(static_cast<int>(*stop)) : "none";
       EXPECT_TRUE(moved == expected) << what << ", prefix " << prefix.size() << ", stop " << stop_name;
       EXPECT_TRUE(held == expected_held) << what << ", prefix " << prefix.size() << ", stop " << stop_name;
@@ -406,7 +464,8 @@ TEST(BlockReader, MatchesTheByteRulesAtEveryChunkOffset) {
   // Each special byte as the last and first byte of a chunk, behind lines of each length.
   for (size_t before = 0; before < 140; ++before)
     for (const std::string& special : {std::string("\n"), std::string("\r\n"), std::string("\r"), std::string("\f"),
-                                       std::string("\x1A"), std::string(1, '\0')}) {
+                                       std::string("\x1A"), std::string(1, '\0'), std::string("\t"),
+                                       std::string("\xE2\x82\xAC")}) {
       const std::string bytes = std::string(before, 'x') + special + std::string(before % 67, 'y') + "\nend\n";
       expect_model(dir, bytes, "special " + std::to_string(static_cast<int>(special[0])) + " after " +
                                    std::to_string(before),
@@ -423,7 +482,8 @@ TEST(BlockReader, MatchesTheByteRulesAtTheBlockEdge) {
   std::string filler;
   while (filler.size() + 64 <= edge - 40) filler += std::string(63, 'f') + "\n";
   for (int shift = -3; shift <= 3; ++shift)
-    for (const std::string end : {"\n", "\r\n", "\n\r", "\x1A" "after\n", "\fff\n", "tail"}) {
+    for (const std::string end : {"\n", "\r\n", "\n\r", "\x1A" "after\n", "\fff\n", "tail", "\t\n",
+                                  "\xF0\x9F\x98\x80" "x\n", "\xE2\x82\xAC\xE2\x82\xAC" "x\n"}) {
       // The end's first byte lands at edge - 4 + shift + 3, from 4 bytes before the edge to 2 after.
       const size_t before = edge + static_cast<size_t>(shift + 3) - 3 - 1 - filler.size();
       std::string bytes = filler + std::string(before, 'x') + end;

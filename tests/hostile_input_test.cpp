@@ -89,7 +89,7 @@ std::pair<std::string, std::string> fixed_page_files(const std::vector<std::stri
     std::string& file = page % 2 == 1 ? odd : even;
     const std::string lead = page % 2 == 1 ? gutter : "";
     const size_t count = std::min(length, lines.size() - first);
-    for (size_t i = 0; i < count; ++i) file += lead + lines[first + i];
+    for (size_t i = 0; i < count; ++i) file += page % 2 == 1 ? lead + model_expanded(lines[first + i]) : lines[first + i];
     if (numbered) file += std::string(length - count, '\n') + "\n\n" + lead + "Page " + std::to_string(page) + "\n\n\n\n\n\n";
   }
   return {on_disk(odd), on_disk(even)};
@@ -145,21 +145,21 @@ TEST(HostileContent, EveryLineAsReadReachesThePageFiles) {
     ASSERT_EQ(run.layout_mode, c.layout);
 
     // Nothing is lost but the CRs and what follows a Ctrl-Z: the bare-CR lines run
-    // together, the long line comes in pieces.
+    // together, the long line comes in pieces, each with a line feed of its own.
     const std::vector<std::string> lines = lines_as_read(dir.file("input.txt"));
     std::string kept = c.bytes.substr(0, c.bytes.find('\x1A'));
     std::erase(kept, '\r');
+    std::erase(kept, '\n');
     std::string joined;
     for (const std::string& line : lines) joined += line;
+    std::erase(joined, '\n');
     EXPECT_TRUE(joined == kept) << "lines as read: " << joined.size() << " bytes, expected " << kept.size();
     const std::string odd = read_file(dir.file("INPUT.1ST")), even = read_file(dir.file("INPUT.2ND"));
     if (c.layout == 3) {
-      // The formfeeds decide the pages: every line is in one of the files, in order within each.
-      PageFileReader odd_lines(odd, run.gutter), even_lines(even, "");
-      std::multiset<std::string> back;
-      while (!odd_lines.at_end()) back.insert(odd_lines.line());
-      while (!even_lines.at_end()) back.insert(even_lines.line());
-      EXPECT_EQ(back, std::multiset<std::string>(lines.begin(), lines.end()));
+      // The formfeeds decide the pages, and each page ends with one formfeed.
+      const auto [expected_odd, expected_even] = formfeed_page_files(lines, run.gutter);
+      EXPECT_TRUE(odd == expected_odd) << "INPUT.1ST is not the odd pages";
+      EXPECT_TRUE(even == expected_even) << "INPUT.2ND is not the even pages";
     } else {
       const auto [expected_odd, expected_even] = fixed_page_files(lines, run.gutter, c.layout == 1 ? 66 : 58, c.layout == 2);
       EXPECT_TRUE(odd == expected_odd) << "INPUT.1ST is not the odd pages";

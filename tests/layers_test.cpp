@@ -1,4 +1,4 @@
-// The parts include only downward: platform <- screen <- pages, help <- run. F1's
+// The parts include only downward: platform <- screen <- pages, help, print <- run. F1's
 // help reaches up only through the hook the run installs, so no include is needed.
 #include <gtest/gtest.h>
 
@@ -19,7 +19,8 @@ const std::map<std::string, std::set<std::string>> allowed = {
     {"screen", {"platform"}},
     {"pages", {"platform", "screen"}},
     {"help", {"platform", "screen"}},
-    {"run", {"platform", "screen", "pages", "help"}},
+    {"print", {"platform", "screen"}},
+    {"run", {"platform", "screen", "pages", "help", "print"}},
 };
 
 // Every include of a part that leaves it for a part it may not use, as "file: include".

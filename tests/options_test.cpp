@@ -91,5 +91,39 @@ TEST(Options, WrongCommandLinesSayWhatIsWrongInOneLine) {
   EXPECT_EQ(o.operands, std::vector<std::string>{"a.txt"});
 }
 
+TEST(Options, PrintingOptionsStandWithTheOthersAndNotWithBatch) {
+  Options o;
+  std::string error;
+  ASSERT_TRUE(parse_options({"--print=office", "--copies", "3", "--paper-path=same,reverse,blank", "-q", "--", "-r.txt"},
+                            &o, &error))
+      << error;
+  EXPECT_TRUE(o.print.print);
+  EXPECT_EQ(o.print.destination, "office");
+  EXPECT_EQ(o.print.copies, 3);
+  EXPECT_EQ(o.print.paper_path, (PaperPath{false, true, true, false}));
+  EXPECT_EQ(flags_of(o), "q");
+  EXPECT_EQ(o.operands, std::vector<std::string>{"-r.txt"});
+  ASSERT_TRUE(parse_options({"--print", "report.txt", "any"}, &o, &error)) << error;
+  EXPECT_EQ(o.print.destination, "");  // the default printer; the next word is the file
+  EXPECT_EQ(o.operands, (std::vector<std::string>{"report.txt", "any"}));
+
+  struct Case {
+    std::vector<std::string> args;
+    std::string error;
+  };
+  const Case cases[] = {
+      {{"--batch", "--print", "a.txt"},
+       "--print cannot go with --batch: turning the stack between the passes needs someone at the screen"},
+      {{"--paper-path"}, "option --paper-path needs a value"},
+      {{"--print", "--copies=none", "a.txt"}, "--copies=none: expected a number from 1 to 999"},
+      {{"--copies=2", "a.txt"}, "--copies is for printing: use it with --print"},
+      {{"--print=", "a.txt"}, "--print= needs a printer's name"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_FALSE(parse_options(c.args, &o, &error)) << c.error;
+    EXPECT_EQ(error, c.error);
+  }
+}
+
 }  // namespace
 }  // namespace pagetwin

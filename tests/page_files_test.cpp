@@ -17,6 +17,13 @@ std::string crlf_lines(int count) {
   return out;
 }
 
+// `count` pages of 66 lines, each ending in CR FF on its last line.
+std::string formfeed_ended(int count) {
+  std::string out;
+  for (int i = 0; i < count; ++i) out += crlf_lines(65) + "line\r\f";
+  return out;
+}
+
 TEST(PageFiles, PagesHeldByLayout) {
   struct Case {
     const char* what;
@@ -30,11 +37,15 @@ TEST(PageFiles, PagesHeldByLayout) {
       {"a short last page", crlf_lines(70), Layout::fixed, 2},
       {"a last line without line feed", crlf_lines(66) + "end", Layout::fixed, 2},
       {"one long line", std::string(500, 'x') + "\r\n", Layout::fixed, 1},
-      {"formfeeds are not pages in 66-line layouts", "\f\f\f\r\n", Layout::fixed, 1},
+      {"pages ended by formfeeds in 66-line layouts, as --formfeeds writes them", formfeed_ended(100), Layout::fixed,
+       100},
+      {"numbered pages ended by formfeeds", formfeed_ended(3) + crlf_lines(10), Layout::numbered, 4},
       {"pages closed by formfeeds", "a\r\nb\f\r\nc\f\r\n", Layout::formfeeds, 2},
       {"pages opened by formfeeds", "a\r\n    \fb\r\n    \fc\r\n", Layout::formfeeds, 3},
       {"blanks after the last formfeed", "a\f\r\n \t\r\n", Layout::formfeeds, 1},
-      {"only blanks between two formfeeds", "a\f\r\n    \f\r\nb\r\n", Layout::formfeeds, 2},
+      // A printer gives the page between the two formfeeds a sheet of its own.
+      {"only blanks between two formfeeds", "a\f\r\n    \f\r\nb\r\n", Layout::formfeeds, 3},
+      {"a blank page", "a\r\n\f\fb\r\n\f", Layout::formfeeds, 3},
       {"text and no formfeed", "a\r\nb\r\n", Layout::formfeeds, 1},
   };
   ScratchDir dir;

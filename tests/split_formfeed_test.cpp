@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "split_test_support.h"
 
 namespace pagetwin {
@@ -30,6 +32,10 @@ TEST(ClassifyBreakLine, TwoCharactersBeforeTheFormfeedMakeItTrailing) {
       {"a later formfeed after the first", "ab\f\f\n", BreakLineKind::trailing},
       {"NUL bytes are characters like any other", std::string("\0\0\f\n", 4), BreakLineKind::trailing},
       {"formfeed ending a full piece", std::string(130, 'a') + "\f", BreakLineKind::trailing},
+      {"one UTF-8 character is one character", "\xC3\xA9\f\n", BreakLineKind::leading},
+      {"one four-byte character", "\xF0\x9F\x98\x80\f\n", BreakLineKind::leading},
+      {"two UTF-8 characters", "\xC3\xA9\xE2\x82\xAC\f\n", BreakLineKind::trailing},
+      {"two bytes of a single-byte code page are two characters", "\xE9\xE9\f\n", BreakLineKind::trailing},
   };
   for (const Case& c : cases) EXPECT_EQ(classify_break_line(c.line), c.kind) << c.what;
 }
@@ -37,28 +43,52 @@ TEST(ClassifyBreakLine, TwoCharactersBeforeTheFormfeedMakeItTrailing) {
 // A visible gutter, so that it is plain in the expected bytes where it stands.
 const std::string gutter = "|";
 
-TEST(FormfeedPages, BreakLinesGoWhereTheirKindSendsThem) {
+// What each page holds on paper, pages 1, 2, 3, ... in turn; odd pages behind the gutter.
+std::vector<std::string> odd_pages_of(const std::vector<std::string>& pages) {
+  std::vector<std::string> odd;
+  for (size_t i = 0; i < pages.size(); i += 2) odd.push_back(pages[i]);
+  return odd;
+}
+std::vector<std::string> even_pages_of(const std::vector<std::string>& pages) {
+  std::vector<std::string> even;
+  for (size_t i = 1; i < pages.size(); i += 2) even.push_back(pages[i]);
+  return even;
+}
+
+TEST(FormfeedPages, EverySheetHoldsExactlyItsPage) {
   struct Case {
     const char* what;
     std::string input;
-    std::string odd, even;
-    int pages;
+    std::string odd, even;            // the page files' bytes, line feeds as written
+    std::vector<std::string> pages;   // what the sheets show, page 1 first
+    int titles;
   };
   const std::string piece(131, 'a');
   const std::vector<Case> cases = {
-      {"first line leading: page 1 stays empty",
-       "\fone\ntwo\n\fthree\nfour\n", "|\fthree\n|four\n", "\fone\ntwo\n", 3},
-      {"first line trailing: page 1 is that line", "one\f\ntwo\n", "|one\f\n", "two\n", 2},
-      {"trailing then leading: the page between is empty",
-       "a\nend one\f\n\fthree\nx\n", "|a\n|end one\f\n|\fthree\n|x\n", "", 3},
-      {"two formfeed-only lines in a row", "a\n\f\n\f\nb\n", "|a\n|\f\n|b\n", "\f\n", 3},
-      {"last line trailing: one more page is started", "a\nend\f\n", "|a\n|end\f\n", "", 2},
-      {"last line leading", "a\n\f", "|a\n", "\f", 2},
-      {"text after the formfeed goes with the line", "x\nab\fcd\ny\n", "|x\n|ab\fcd\n", "y\n", 2},
-      {"trailing on an even page stays there", "\fa\nbb\f\nc\n", "|c\n", "\fa\nbb\f\n", 3},
-      {"a formfeed in a later piece is judged in that piece",
-       "x\n" + piece + "\fnext\n", "|x\n|" + piece, "\fnext\n", 2},
-      {"no formfeed at all: one page", "a\nb\n", "|a\n|b\n", "", 1},
+      // pr -f: a formfeed and the next page's first line feed open every page after
+      // the first, and a last formfeed ends the file.
+      {"leading formfeeds, as pr -f writes them", "H1\nb1\n\f\nH2\nb2\n\f\nH3\nb3\n\f",
+       "|H1\n|b1\n\f|\n|H3\n|b3\n\f", "\nH2\nb2\n\f", {"|H1\n|b1\n", "\nH2\nb2\n", "|\n|H3\n|b3\n"}, 4},
+      {"trailing formfeeds", "one\nend one\f\ntwo\nend two\f\nthree\n", "|one\n|end one\n\f|three\n\f",
+       "two\nend two\n\f", {"|one\n|end one\n", "two\nend two\n", "|three\n"}, 3},
+      {"leading and trailing mixed", "a\nend a\f\n\fb\nend b\f\nc\n\fd\n", "|a\n|end a\n\f|b\n|end b\n\f|d\n\f",
+       "\fc\n\f", {"|a\n|end a\n", "", "|b\n|end b\n", "c\n", "|d\n"}, 5},
+      {"input beginning with a formfeed: page 1 is a blank sheet", "\fone\ntwo\n\fthree\n", "\f|three\n\f",
+       "one\ntwo\n\f", {"", "one\ntwo\n", "|three\n"}, 3},
+      {"the empty page between a trailing and a leading line", "a\nend\f\n\fc\nd\n", "|a\n|end\n\f|c\n|d\n\f", "\f",
+       {"|a\n|end\n", "", "|c\n|d\n"}, 3},
+      {"two formfeed-only lines in a row", "a\n\f\n\f\nb\n", "|a\n\f|\n|b\n\f", "\n\f", {"|a\n", "\n", "|\n|b\n"}, 3},
+      {"last line trailing: the page it opens stays empty and unwritten", "a\nend\f\n", "|a\n|end\n\f", "",
+       {"|a\n|end\n"}, 2},
+      {"last line a formfeed alone", "a\n\f", "|a\n\f", "", {"|a\n"}, 2},
+      {"last line leading with text", "a\n\fz", "|a\n\f", "z\f", {"|a\n", "z"}, 2},
+      {"text after a trailing formfeed stays on its line", "x\nab\fcd\ny\n", "|x\n|abcd\n\f", "y\n\f",
+       {"|x\n|abcd\n", "y\n"}, 2},
+      {"one visible character before a leading formfeed stays on its line", "x\nq\fnext\n", "|x\n\f", "qnext\n\f",
+       {"|x\n", "qnext\n"}, 2},
+      {"a formfeed in a later piece is judged in that piece", "x\n" + piece + "\fnext\n", "|x\n|" + piece + "\n\f",
+       "next\n\f", {"|x\n|" + piece + "\n", "next\n"}, 2},
+      {"no formfeed at all: one page", "a\nb\n", "|a\n|b\n\f", "", {"|a\n|b\n"}, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -66,8 +96,57 @@ TEST(FormfeedPages, BreakLinesGoWhereTheirKindSendsThem) {
     EXPECT_EQ(run.split(c.input), SplitResult::done);
     EXPECT_EQ(run.odd(), on_disk(c.odd));
     EXPECT_EQ(run.even(), on_disk(c.even));
-    EXPECT_EQ(run.titles().size(), static_cast<size_t>(c.pages));
+    EXPECT_EQ(printed_sheets(run.odd()), odd_pages_of(c.pages));
+    EXPECT_EQ(printed_sheets(run.even()), even_pages_of(c.pages));
+    EXPECT_EQ(run.titles().size(), static_cast<size_t>(c.titles));
+    EXPECT_EQ(run.outcome.pages, static_cast<int>(c.pages.size())) << "pages written";
   }
+}
+
+TEST(FormfeedPages, ALaterFormfeedInABreakLineIsWrittenAsItStands) {
+  // Only the first formfeed of a line decides its page; any other is text of the
+  // line and ends a sheet on paper where it stands.
+  SplitRun run(3, gutter);
+  EXPECT_EQ(run.split("x\nab\f\fcd\ny\n"), SplitResult::done);
+  EXPECT_EQ(run.odd(), on_disk("|x\n|ab\fcd\n\f"));
+  EXPECT_EQ(run.even(), on_disk("y\n\f"));
+}
+
+TEST(FormfeedPages, FilesThatAlreadyHoldPagesGetThisRunsPagesOnNewSheets) {
+  struct Case {
+    const char* what;
+    std::string odd_before, even_before;  // on disk; empty: no such file
+    std::string input;
+    std::vector<std::string> odd_sheets, even_sheets;
+  };
+  const std::vector<Case> cases = {
+      {"old pages not ended by a formfeed", "old 1\r\n", "old 2\r\n", "x\n\fy\n", {"old 1\n", "|x\n"},
+       {"old 2\n", "y\n"}},
+      {"old pages ended by a formfeed", "old 1\r\n\f", "old 2\r\n\f", "x\n\fy\n", {"old 1\n", "|x\n"},
+       {"old 2\n", "y\n"}},
+      {"old pages as an earlier program wrote them, a line feed after the last formfeed", "old 1\f\r\n",
+       "\fold 2\r\n", "x\n\fy\n", {"old 1", "\n", "|x\n"}, {"", "old 2\n", "y\n"}},
+      {"a blank first page after old pages", "old 1\r\n", "", "\fx\n", {"old 1\n", ""}, {"x\n"}},
+      {"a file this run writes nothing to is left as it was", "", "old 2\r\n", "x\n", {"|x\n"}, {"old 2\n"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SplitRun run(3, gutter);
+    if (!c.odd_before.empty()) write_file(run.dir.file("REPORT.1ST"), c.odd_before);
+    if (!c.even_before.empty()) write_file(run.dir.file("REPORT.2ND"), c.even_before);
+    EXPECT_EQ(run.split(c.input), SplitResult::done);
+    EXPECT_EQ(run.odd().substr(0, c.odd_before.size()), c.odd_before);
+    EXPECT_EQ(run.even().substr(0, c.even_before.size()), c.even_before);
+    EXPECT_EQ(printed_sheets(run.odd()), c.odd_sheets);
+    EXPECT_EQ(printed_sheets(run.even()), c.even_sheets);
+  }
+  // A second run over the same input puts a second copy of every page on sheets of its own.
+  SplitRun run(3, gutter);
+  ASSERT_EQ(run.split("a\nend\f\n\fc\nd\n"), SplitResult::done);
+  const std::string odd = run.odd(), even = run.even();
+  ASSERT_EQ(run.split_again(), SplitResult::done);
+  EXPECT_EQ(run.odd(), odd + odd);
+  EXPECT_EQ(run.even(), even + even);
 }
 
 TEST(FormfeedPages, TitlesAlternateBetweenTheFiles) {
@@ -86,11 +165,12 @@ TEST(FormfeedPages, EscAtAPageStartDropsThePendingBreakLine) {
   };
   const std::vector<Case> cases = {
       // The leading line would have opened page 3, which is never started.
-      {"leading", "p1\n\fp2\nmore\n\fp3\np3b\n", "|p1\n", "\fp2\nmore\n"},
+      // Page 2 is not ended either: its formfeed would have come at page 3's start.
+      {"leading", "p1\n\fp2\nmore\n\fp3\np3b\n", "|p1\n\f", "p2\nmore\n"},
       // The trailing line closes page 2, which therefore ends a line short; the files
       // end with page 1 whole and what page 2 had before its break line.
-      {"trailing", "p1\nend 1\f\np2\nend 2\f\np3\n", "|p1\n|end 1\f\n", "p2\n"},
-      {"trailing, its page nothing else", "p1\nend 1\f\nend 2\f\np3\n", "|p1\n|end 1\f\n", ""},
+      {"trailing", "p1\nend 1\f\np2\nend 2\f\np3\n", "|p1\n|end 1\n\f", "p2\n"},
+      {"trailing, its page nothing else", "p1\nend 1\f\nend 2\f\np3\n", "|p1\n|end 1\n\f", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -102,34 +182,6 @@ TEST(FormfeedPages, EscAtAPageStartDropsThePendingBreakLine) {
     EXPECT_EQ(run.titles().size(), 2u);
     EXPECT_EQ(run.p.screen.kit.open_windows(), 1u);
   }
-}
-
-// The break-line rule as stated, apart from the code under test: a line's first
-// formfeed makes it trailing when at least two characters before it are none of
-// space, tab, line feed and formfeed, and leading otherwise.
-BreakLineKind reference_kind(std::string_view line) {
-  const size_t formfeed = line.find('\f');
-  if (formfeed == std::string_view::npos) return BreakLineKind::none;
-  const std::string_view before = line.substr(0, formfeed);
-  const auto visible = std::count_if(before.begin(), before.end(),
-                                     [](char ch) { return std::string_view(" \t\n\f").find(ch) == std::string_view::npos; });
-  return visible >= 2 ? BreakLineKind::trailing : BreakLineKind::leading;
-}
-
-// The formfeed rule in its plain form: a leading line opens a new page, a trailing
-// line closes its own; returns the page of every line and leaves the number of
-// pages started in `pages`.
-std::vector<int> pages_of(const std::vector<std::string>& lines, int& pages) {
-  std::vector<int> page_of;
-  int page = 1;
-  for (const std::string& line : lines) {
-    const BreakLineKind kind = reference_kind(line);
-    if (kind == BreakLineKind::leading) ++page;
-    page_of.push_back(page);
-    if (kind == BreakLineKind::trailing) ++page;
-  }
-  pages = lines.empty() ? 0 : page;
-  return page_of;
 }
 
 TEST(FormfeedPages, SignalDuringALongPageEndsTheRunOnAWholeLine) {
@@ -167,25 +219,44 @@ TEST(FormfeedPages, SignalDuringALongPageEndsTheRunOnAWholeLine) {
   EXPECT_EQ(odd.substr(odd.size() - 2), "\r\n");
 }
 
-TEST(FormfeedPages, PageFilesHoldEveryLineOfItsPagesInInputOrder) {
+TEST(FormfeedPages, PageFilesHoldEveryPageInInputOrderEachEndedByOneFormfeed) {
   std::mt19937 rng(19910704);
+  int sheets_checked = 0;
   for (int round = 0; round < 60; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
     const std::string round_gutter = round % 3 == 0 ? "" : std::string(round % 3 == 1 ? 12 : 16, ' ');
     SplitRun run(3, round_gutter);
-    ASSERT_EQ(run.split(random_input(rng)), SplitResult::done);
-    const std::vector<std::string> expected = lines_as_read(run.dir.file("report.txt"));
+    std::string input = random_input(rng);
+    if (round % 2 == 1) {
+      // Every other round holds no line with a second formfeed, whose sheets are then checked.
+      bool seen = false;
+      std::erase_if(input, [&seen](char ch) {
+        if (ch == '\n') seen = false;
+        if (ch != '\f') return false;
+        return std::exchange(seen, true);
+      });
+    }
+    ASSERT_EQ(run.split(input), SplitResult::done);
+    const std::vector<std::string> lines = lines_as_read(run.dir.file("report.txt"));
+    const auto [odd, even] = formfeed_page_files(lines, round_gutter);
+    EXPECT_EQ(run.odd(), odd);
+    EXPECT_EQ(run.even(), even);
+    // On paper each sheet holds its page, unless a line holds a second formfeed.
     int pages = 0;
-    const std::vector<int> page_of = pages_of(expected, pages);
-
-    PageFileReader odd(run.odd(), round_gutter), even(run.even(), "");
-    std::vector<std::string> back;
-    for (size_t i = 0; i < expected.size(); ++i) back.push_back((page_of[i] % 2 == 1 ? odd : even).line());
-    EXPECT_TRUE(odd.at_end());
-    EXPECT_TRUE(even.at_end());
-    EXPECT_EQ(back, expected);
+    const std::vector<std::string> content = formfeed_pages_as_printed(lines, round_gutter, pages);
+    const bool later_formfeeds = std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
+      return std::count(line.begin(), line.end(), '\f') > 1;
+    });
+    if (!later_formfeeds) {
+      ++sheets_checked;
+      std::vector<std::string> odd_sheets, even_sheets;
+      for (size_t p = 0; p < content.size(); ++p) (p % 2 == 0 ? odd_sheets : even_sheets).push_back(content[p]);
+      EXPECT_EQ(printed_sheets(run.odd()), odd_sheets);
+      EXPECT_EQ(printed_sheets(run.even()), even_sheets);
+    }
     EXPECT_EQ(run.titles().size(), static_cast<size_t>(pages));
   }
+  EXPECT_GE(sheets_checked, 30);
 }
 
 }  // namespace

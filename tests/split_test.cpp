@@ -108,15 +108,105 @@ TEST(SplitPages, LastLineWithoutLineFeed) {
   }
 }
 
-TEST(SplitPages, LongLinesComeInPiecesEachBehindTheGutterAndEachCounted) {
+TEST(SplitPages, LongLinesComeInPiecesEachALineOfItsOwnBehindTheGutter) {
   const std::string long_line = std::string(131, 'x') + std::string(9, 'y') + "\n";
   const std::string visible_131 = std::string(131, 'z') + "\n";
   SplitRun run(1, gutter12);
   // Two long lines make four pieces, so 62 more lines fill page 1 and line 63 starts page 2.
   EXPECT_EQ(run.split(long_line + visible_131 + numbered_lines(1, 63)), SplitResult::done);
-  EXPECT_EQ(run.odd(), on_disk(gutter12 + std::string(131, 'x') + gutter12 + std::string(9, 'y') + "\n" + gutter12 +
-                               std::string(131, 'z') + gutter12 + "\n" + behind(gutter12, numbered_lines(1, 62))));
+  EXPECT_EQ(run.odd(), on_disk(gutter12 + std::string(131, 'x') + "\n" + gutter12 + std::string(9, 'y') + "\n" +
+                               gutter12 + std::string(131, 'z') + "\n" + gutter12 + "\n" +
+                               behind(gutter12, numbered_lines(1, 62))));
   EXPECT_EQ(run.even(), on_disk(numbered_lines(63, 63)));
+  // A piece at a page's end ends there: the next page starts on a line of its own.
+  SplitRun at_end(1, "");
+  EXPECT_EQ(at_end.split(numbered_lines(1, 65) + std::string(140, 'w') + "\n"), SplitResult::done);
+  EXPECT_EQ(at_end.odd(), on_disk(numbered_lines(1, 65) + std::string(131, 'w') + "\n"));
+  EXPECT_EQ(at_end.even(), on_disk(std::string(9, 'w') + "\n"));
+}
+
+// `n` empty lines.
+std::string empty_lines(size_t n) { return std::string(n, '\n'); }
+
+// An input and the page files it must give, "|" as the gutter; line feeds as
+// written, any "\r\f" as it stands on disk.
+struct PageFilesCase {
+  const char* what;
+  int layout;
+  std::string input;
+  std::string odd, even;
+};
+
+// Splits each case's input with numbered pages of `lines_per_page` text lines and the
+// given formfeeds, expects its page files, then runs `more` on the run.
+void expect_page_files(const std::vector<PageFilesCase>& cases, int lines_per_page, bool formfeeds,
+                       const std::function<void(const PageFilesCase&, SplitRun&)>& more = {}) {
+  for (const PageFilesCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    SplitRun run(c.layout, "|", lines_per_page);
+    run.request.formfeeds = formfeeds;
+    EXPECT_EQ(run.split(c.input), SplitResult::done);
+    EXPECT_EQ(run.odd(), on_disk(c.odd));
+    EXPECT_EQ(run.even(), on_disk(c.even));
+    if (more) more(c, run);
+  }
+}
+
+TEST(SplitPages, AFormfeedEndsAFixedPageWhereItStands) {
+  // Numbered pages of three text lines, so that a page and its footer stay short.
+  const std::vector<PageFilesCase> cases = {
+      {"text before the formfeed is the page's last line, text after it the next page's first", 1,
+       "a\nb\fc\nd\n", "|a\n|b\n" + empty_lines(64), "c\nd\n"},
+      {"a formfeed at a line's end", 1, "a\nb\f\nc\n", "|a\n|b\n" + empty_lines(64), "c\n"},
+      {"a formfeed on a line of its own", 1, "a\n\f\nb\n", "|a\n" + empty_lines(65), "b\n"},
+      {"a formfeed opening the page's first line is left out", 1, "\fa\nb\n", "|a\n|b\n", ""},
+      {"a formfeed on a line of its own before the first page is left out", 1, "\f\na\n", "|a\n", ""},
+      {"two formfeed lines in a row end one page", 1, "a\n\f\n\f\nb\n", "|a\n" + empty_lines(65), "b\n"},
+      {"a formfeed after a full page", 1, numbered_lines(1, 66) + "\fnext\n", behind("|", numbered_lines(1, 66)),
+       "next\n"},
+      {"a formfeed as the 66th line's end", 1, numbered_lines(1, 65) + "end\fnext\n",
+       behind("|", numbered_lines(1, 65)) + "|end\n", "next\n"},
+      {"every formfeed of a line ends a page", 1, "a\fb\fc\n", "|a\n" + empty_lines(65) + "|c\n",
+       "b\n" + empty_lines(65)},
+      {"a formfeed as the input's last byte", 1, "a\n\f", "|a\n" + empty_lines(65), ""},
+      {"numbered: the page is filled and gets its footer", 2, "a\nb\fc\nd\n",
+       "|a\n|b\n" + empty_lines(1) + footer("|", 1), "c\nd\n" + empty_lines(1) + footer("", 2)},
+      {"numbered: a formfeed opening the input is left out", 2, "\fa\n", "|a\n" + empty_lines(2) + footer("|", 1), ""},
+  };
+  expect_page_files(cases, 3, false);
+}
+
+TEST(SplitPages, WithFormfeedsEveryFixedPageEndsWithOneOnItsLastLine) {
+  const std::vector<PageFilesCase> cases = {
+      {"a short last page", 1, "a\nb\n", "|a\n|b\r\f", ""},
+      {"a full page, then a short one", 1, numbered_lines(1, 67),
+       behind("|", numbered_lines(1, 65)) + "|line 66\r\f", "line 67\r\f"},
+      {"a last line without line feed", 1, "a\nb", "|a\n|b\r\f", ""},
+      {"a page that a formfeed ended is filled to 66 lines first", 1, "a\fb\n", "|a\n" + empty_lines(64) + "\r\f",
+       "b\r\f"},
+      {"numbered pages end on their footer", 2, "a\nb\nc\nd\n",
+       "|a\n|b\n|c\n\n\n|Page 1\n\n\n\n\n\r\f", "d\n\n\n\n\nPage 2\n\n\n\n\n\r\f"},
+  };
+  expect_page_files(cases, 3, true, [](const PageFilesCase& c, SplitRun& run) {
+    // On sheets of 66 lines (Letter) and of 70 (A4), each page has a sheet of its own.
+    for (int sheet_lines : {66, 70}) {
+      EXPECT_EQ(printed_sheets(run.odd(), sheet_lines).size(), 1u) << sheet_lines;
+      EXPECT_EQ(printed_sheets(run.even(), sheet_lines).size(), c.even.empty() ? 0u : 1u) << sheet_lines;
+    }
+  });
+}
+
+TEST(SplitPages, TabsAreSpacesOnOddPagesAndStayOnEvenPages) {
+  // One text line a numbered page keeps the footers short.
+  const std::vector<PageFilesCase> cases = {
+      {"tabs from the line's start", 2, "a\tb\n\tc\td\n", "|a       b\n" + footer("|", 1), "\tc\td\n" + footer("", 2)},
+      {"a UTF-8 character takes one column", 2, "\xC3\xA9\tx\n", "|\xC3\xA9       x\n" + footer("|", 1), ""},
+      {"text before a formfeed", 1, "ab\tc\fd\te\n", "|ab      c\n" + std::string(65, '\n'), "d\te\n"},
+      // Page 1 is empty, page 2 the first break line, page 3 the second.
+      {"break lines without their formfeeds", 3, "\f\tx\n\fy\tz\n", "\f|y       z\n\f", "\tx\n\f"},
+      {"the formfeed taken out of the middle of a line", 3, "ab\fc\td\n", "|abc     d\n\f", ""},
+  };
+  expect_page_files(cases, 1, false);
 }
 
 TEST(SplitPages, EmptyGutterLeavesOddPagesAndFootersUnindented) {
@@ -249,6 +339,36 @@ TEST(SplitPages, EscAtAPageStartLeavesTheWholePagesWrittenSoFar) {
     // The run ends at once: the box stays on the screen.
     EXPECT_EQ(run.p.screen.kit.open_windows(), 1u);
     EXPECT_EQ(run.p.screen.kit.topmost(), run.p.screen.windows.progress);
+  }
+}
+
+TEST(SplitPages, EscBeforeTheFirstPageLeavesNoPageFileThisRunCreated) {
+  // Files that were there before are left as they were, empty or not.
+  struct Case {
+    const char* what;
+    int layout;
+    bool odd_existed, even_existed;
+  };
+  const std::vector<Case> cases = {
+      {"neither file existed", 1, false, false},
+      {"neither file existed, formfeed pages", 3, false, false},
+      {"the odd file existed, empty", 2, true, false},
+      {"the even file existed, with pages", 1, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SplitRun run(c.layout, gutter12);
+    if (c.odd_existed) write_file(run.dir.file("REPORT.1ST"), "");
+    const std::string old_page = on_disk(numbered_lines(1, 66));  // a whole page, which may be appended to
+    if (c.even_existed) write_file(run.dir.file("REPORT.2ND"), old_page);
+    run.machine.key_at_poll = 1;
+    EXPECT_EQ(run.split(numbered_lines(1, 100)), SplitResult::escaped);
+    EXPECT_EQ(file_exists(run.dir.file("REPORT.1ST")), c.odd_existed);
+    EXPECT_EQ(file_exists(run.dir.file("REPORT.2ND")), c.even_existed);
+    if (c.even_existed) {
+      EXPECT_EQ(run.even(), old_page);
+    }
+    EXPECT_TRUE(run.titles().empty());
   }
 }
 
@@ -765,36 +885,91 @@ TEST(SplitCrash, KilledMidSplitLeavesWholePagesAtMostOnePageApart) {
 
 // ---- Taking the pages back out ------------------------------------------------
 
-TEST(SplitProperty, FixedLengthPagesGiveBackTheInputInPageOrder) {
+// The pages of layouts 1 and 2 in their plain form, worked out from the lines as
+// read: `length` lines a page; a formfeed ends its page, the text before it a line
+// of its own, the text after it (more than a line feed) the next page's first line;
+// a formfeed with nothing before it on its page is left out.
+struct FixedPageModel {
+  std::vector<std::string> lines;
+  bool by_formfeed = false;
+};
+std::vector<FixedPageModel> fixed_pages_of(const std::vector<std::string>& lines, size_t length) {
+  std::vector<FixedPageModel> pages;
+  FixedPageModel page;
+  const auto end_page = [&] {
+    pages.push_back(page);
+    page = FixedPageModel{};
+  };
+  for (std::string text : lines) {
+    for (;;) {
+      const size_t at = text.find('\f');
+      if (at == std::string::npos) {
+        page.lines.push_back(text);
+        if (page.lines.size() == length) end_page();
+        break;
+      }
+      if (at > 0) page.lines.push_back(text.substr(0, at) + "\n");
+      if (!page.lines.empty()) {
+        page.by_formfeed = true;
+        end_page();
+      }
+      text.erase(0, at + 1);
+      if (text.empty() || text == "\n") break;
+    }
+  }
+  if (!page.lines.empty()) end_page();
+  return pages;
+}
+
+TEST(SplitProperty, FixedLengthPagesHoldTheInputInPageOrder) {
   std::mt19937 rng(20240611);
-  for (int round = 0; round < 60; ++round) {
+  for (int round = 0; round < 80; ++round) {
     const int layout = round % 2 == 0 ? 1 : 2;
+    const bool formfeeds = round % 4 >= 2;
     const std::string gutter = round % 3 == 0 ? "" : std::string(round % 3 == 1 ? 12 : 16, ' ');
     SCOPED_TRACE("round " + std::to_string(round));
     SplitRun run(layout, gutter);
+    run.request.formfeeds = formfeeds;
     ASSERT_EQ(run.split(random_input(rng)), SplitResult::done);
-    const std::vector<std::string> expected = lines_as_read(run.dir.file("report.txt"));
+    const std::vector<std::string> lines = lines_as_read(run.dir.file("report.txt"));
 
     const int page_length = layout == 1 ? 66 : 58;
-    const int pages = static_cast<int>((expected.size() + page_length - 1) / page_length);
-    PageFileReader odd(run.odd(), gutter), even(run.even(), "");
-    std::vector<std::string> back;
-    for (int page = 1; page <= pages; ++page) {
-      PageFileReader& file = page % 2 == 1 ? odd : even;
-      const int on_page = page < pages ? page_length : static_cast<int>(expected.size()) - (pages - 1) * page_length;
-      const std::string page_end =
-          layout == 2 ? std::string(page_length - on_page, '\n') + footer(page % 2 == 1 ? gutter : "", page) : "";
-      if (page == pages) {
-        ASSERT_TRUE(file.lines_end_before(page_end)) << "end of the last page";
+    const std::vector<FixedPageModel> pages = fixed_pages_of(lines, page_length);
+    std::string odd, even;
+    std::vector<std::string> odd_sheets, even_sheets;
+    for (size_t i = 0; i < pages.size(); ++i) {
+      const int number = static_cast<int>(i) + 1;
+      const std::string& lead = number % 2 == 1 ? gutter : "";
+      std::string text;
+      for (const std::string& line : pages[i].lines) text += number % 2 == 1 ? lead + model_expanded(line) : line;
+      if (layout == 2 || pages[i].by_formfeed) text += std::string(page_length - pages[i].lines.size(), '\n');
+      if (layout == 2) text += footer(lead, number);
+      std::string sheet = text;
+      if (formfeeds) {
+        // The page's last line end becomes CR FF; a last line without one gets it.
+        if (!text.empty() && text.back() == '\n') text.pop_back();
+        text += "\r\f";
       }
-      for (int i = 0; i < on_page; ++i) back.push_back(file.line());
-      ASSERT_TRUE(file.take(page_end)) << "padding and footer of page " << page;
+      (number % 2 == 1 ? odd : even) += text;
+      (number % 2 == 1 ? odd_sheets : even_sheets).push_back(sheet);
     }
-    EXPECT_TRUE(odd.at_end());
-    EXPECT_TRUE(even.at_end());
-    EXPECT_EQ(back, expected);
-    ASSERT_EQ(run.titles().size(), static_cast<size_t>(pages));
-    for (int page = 1; page <= pages; ++page)
+    EXPECT_EQ(run.odd(), on_disk(odd));
+    EXPECT_EQ(run.even(), on_disk(even));
+
+    // On paper, sheets of 66 lines each hold one page (and with formfeeds so do the
+    // longer A4 sheets): every piece of a long line is a line there too.
+    for (int sheet_lines : formfeeds ? std::vector<int>{66, 70} : std::vector<int>{66}) {
+      SCOPED_TRACE(sheet_lines);
+      std::vector<std::string> odd_printed = odd_sheets, even_printed = even_sheets;
+      if (formfeeds)
+        for (auto* sheets : {&odd_printed, &even_printed})
+          for (std::string& sheet : *sheets)
+            if (!sheet.empty() && sheet.back() == '\n') sheet.pop_back();
+      EXPECT_EQ(printed_sheets(run.odd(), sheet_lines), odd_printed);
+      EXPECT_EQ(printed_sheets(run.even(), sheet_lines), even_printed);
+    }
+    ASSERT_EQ(run.titles().size(), pages.size());
+    for (size_t page = 1; page <= pages.size(); ++page)
       EXPECT_EQ(run.titles()[page - 1], box_top_with(" Writing Page " + std::to_string(page) + " in REPORT." +
                                                      (page % 2 == 1 ? "1ST " : "2ND ")));
   }

@@ -13,11 +13,13 @@
 #include <gtest/gtest.h>
 
 #include "pages/split.h"
+#include "pages/split_formfeed.h"
 #include "platform/dos_file.h"
 #include "pages/page_names.h"
 #include "platform/scripted_machine.h"
 #include "run/program.h"
 #include "test_support.h"
+#include "text_model.h"
 
 namespace pagetwin::testing_support {
 
@@ -69,6 +71,33 @@ inline std::string on_disk(std::string_view text) {
   return out;
 }
 
+// A printer fed a page file: it ends a sheet at every formfeed, even on an empty
+// sheet, and, when `lines_per_sheet` is above 0, after that many line feeds; after
+// the last end it prints a sheet only if some byte follows. Gives what each sheet
+// shows, carriage returns left out.
+inline std::vector<std::string> printed_sheets(std::string_view bytes, int lines_per_sheet = 0) {
+  std::vector<std::string> sheets;
+  std::string sheet;
+  int lines = 0;
+  for (char ch : bytes) {
+    if (ch == '\f') {
+      sheets.push_back(sheet);
+      sheet.clear();
+      lines = 0;
+      continue;
+    }
+    if (ch == '\r') continue;
+    sheet += ch;
+    if (ch == '\n' && ++lines == lines_per_sheet) {
+      sheets.push_back(sheet);
+      sheet.clear();
+      lines = 0;
+    }
+  }
+  if (!sheet.empty()) sheets.push_back(sheet);
+  return sheets;
+}
+
 // The lines of a file exactly as the line reader delivers them.
 inline std::vector<std::string> lines_as_read(const std::string& path) {
   DosTextReader reader;
@@ -79,6 +108,64 @@ inline std::vector<std::string> lines_as_read(const std::string& path) {
   return lines;
 }
 
+// The break-line rule as stated, apart from the code under test: a line's first
+// formfeed makes it trailing when at least two characters before it are none of
+// space, tab, line feed and formfeed, and leading otherwise.
+inline BreakLineKind reference_kind(const std::string& line) {
+  const size_t formfeed = line.find('\f');
+  if (formfeed == std::string::npos) return BreakLineKind::none;
+  const std::string before = line.substr(0, formfeed);
+  int visible = 0;  // characters: a UTF-8 sequence is one
+  for (size_t i = 0; i < before.size(); i += model_character_size(before, i))
+    if (std::string_view(" \t\n\f").find(before[i]) == std::string_view::npos) ++visible;
+  return visible >= 2 ? BreakLineKind::trailing : BreakLineKind::leading;
+}
+
+// The formfeed rule in its plain form: a leading line opens a new page, a trailing
+// line closes its own; returns the page of every line and leaves the number of
+// pages started in `pages`.
+inline std::vector<int> pages_of(const std::vector<std::string>& lines, int& pages) {
+  std::vector<int> page_of;
+  int page = 1;
+  for (const std::string& line : lines) {
+    const BreakLineKind kind = reference_kind(line);
+    if (kind == BreakLineKind::leading) ++page;
+    page_of.push_back(page);
+    if (kind == BreakLineKind::trailing) ++page;
+  }
+  pages = lines.empty() ? 0 : page;
+  return page_of;
+}
+
+// What each formfeed page holds on paper, page 1 first: its lines, each odd page's
+// behind `gutter` with its tabs expanded, the first formfeed of a break line taken
+// out and a line left with nothing not written; empty pages at the end are left
+// out, since they get no sheet. The number of pages started is left in `pages`.
+inline std::vector<std::string> formfeed_pages_as_printed(const std::vector<std::string>& lines,
+                                                          const std::string& gutter, int& pages) {
+  const std::vector<int> page_of = pages_of(lines, pages);
+  std::vector<std::string> content(static_cast<size_t>(pages));
+  for (size_t i = 0; i < lines.size(); ++i) {
+    std::string line = lines[i];
+    const size_t at = line.find('\f');
+    if (at != std::string::npos) line.erase(at, 1);
+    if (!line.empty()) content[page_of[i] - 1] += page_of[i] % 2 == 1 ? gutter + model_expanded(line) : line;
+  }
+  while (!content.empty() && content.back().empty()) content.pop_back();
+  return content;
+}
+
+// The formfeed layout's page files as they stand on disk: every page of
+// formfeed_pages_as_printed followed by one formfeed, odd pages in the first.
+inline std::pair<std::string, std::string> formfeed_page_files(const std::vector<std::string>& lines,
+                                                               const std::string& gutter) {
+  int pages = 0;
+  const std::vector<std::string> content = formfeed_pages_as_printed(lines, gutter, pages);
+  std::string odd, even;
+  for (size_t p = 0; p < content.size(); ++p) (p % 2 == 0 ? odd : even) += content[p] + "\f";
+  return {on_disk(odd), on_disk(even)};
+}
+
 // One splitter run over a file report.txt (by default) in a scratch directory,
 // started from inside it so that names and titles are short.
 struct SplitRun {
@@ -87,6 +174,7 @@ struct SplitRun {
   Program p{machine};
 
   SplitRequest request;
+  SplitOutcome outcome;  // of the last split
 
   SplitRun(int layout, std::string gutter, int lines_per_page = 58) {
     request.layout = static_cast<Layout>(layout);
@@ -102,9 +190,8 @@ struct SplitRun {
   }
   SplitResult split_again(const std::string& typed = "report.txt") {
     request.typed_name = typed;
-    SplitResult result{};
-    in_directory(dir.path(), [&] { result = split_pages(p.screen, request).result; });
-    return result;
+    in_directory(dir.path(), [&] { outcome = split_pages(p.screen, request); });
+    return outcome.result;
   }
   std::string odd() const { return read_file(dir.file("REPORT.1ST")); }
   std::string even() const { return read_file(dir.file("REPORT.2ND")); }
@@ -117,10 +204,12 @@ struct SplitRun {
   }
 };
 
-// Random inputs with short, empty and over-long lines, formfeeds, NUL bytes, carriage
-// returns, sometimes no last line feed.
-inline std::string random_input(std::mt19937& rng) {
-  std::uniform_int_distribution<int> line_count(0, 400), kind(0, 9), length(0, 300), byte(0, 255);
+// Random inputs with short, empty and over-long lines, formfeeds, tabs, UTF-8 text,
+// NUL bytes, carriage returns, sometimes no last line feed. With `bytes_outside_utf8`
+// false every byte above 126 stands in a well-formed UTF-8 sequence.
+inline std::string random_input(std::mt19937& rng, bool bytes_outside_utf8 = true) {
+  static const char* const letters[] = {"\xC3\xA9", "\xD0\x96", "\xE2\x82\xAC", "\xE4\xB8\xAD", "\xF0\x9F\x98\x80", "a", " "};
+  std::uniform_int_distribution<int> line_count(0, 400), kind(0, 11), length(0, 300), byte(0, 255);
   std::string text;
   const int lines = line_count(rng);
   for (int i = 0; i < lines; ++i) {
@@ -133,61 +222,19 @@ inline std::string random_input(std::mt19937& rng) {
     }
     const int n = k == 0 ? 0 : k < 8 ? length(rng) % 90 : length(rng);
     for (int j = 0; j < n; ++j) {
+      if (k == 10) {
+        text += letters[byte(rng) % std::size(letters)];  // UTF-8 text, over 131 bytes at times
+        continue;
+      }
       int b = byte(rng);
       if (b == '\n' || b == 0x1A) b = 'x';
-      if (b > 126 && k != 9) b = 'a' + b % 26;
+      if (k == 11 && b % 5 == 0) b = '\t';  // tab-aligned text
+      if (b > 126 && (k != 9 || !bytes_outside_utf8)) b = 'a' + b % 26;
       text += static_cast<char>(b);
     }
     if (i + 1 < lines || kind(rng) < 8) text += '\n';
   }
   return text;
 }
-
-// Splits page-file bytes into lines as written: CR LF back to LF, then each line
-// behind `gutter` taken as the line reader delivered it (up to a line feed, at most
-// 131 characters, or to the end).
-class PageFileReader {
- public:
-  PageFileReader(const std::string& bytes, std::string gutter) : gutter_(std::move(gutter)) {
-    for (size_t i = 0; i < bytes.size(); ++i) {
-      if (bytes[i] == '\r') {
-        EXPECT_TRUE(i + 1 < bytes.size() && bytes[i + 1] == '\n') << "a lone CR at " << i;
-        continue;
-      }
-      text_ += bytes[i];
-    }
-    limit_ = text_.size();
-  }
-  bool at_end() const { return pos_ == text_.size(); }
-  bool take(std::string_view expected) {
-    if (text_.compare(pos_, expected.size(), expected) != 0) return false;
-    pos_ += expected.size();
-    return true;
-  }
-  // The lines that follow end where `tail` begins, which must end the file: a last
-  // line without line feed is not run together with the padding behind it.
-  bool lines_end_before(std::string_view tail) {
-    if (tail.size() > text_.size() - pos_ || text_.compare(text_.size() - tail.size(), tail.size(), tail) != 0)
-      return false;
-    limit_ = text_.size() - tail.size();
-    return true;
-  }
-  // The next line, behind the gutter.
-  std::string line() {
-    EXPECT_TRUE(take(gutter_)) << "no gutter at " << pos_;
-    const size_t lf = text_.find('\n', pos_);
-    size_t end = lf < limit_ ? lf + 1 : limit_;
-    end = std::min(end, pos_ + max_line_length);
-    std::string line = text_.substr(pos_, end - pos_);
-    pos_ = end;
-    return line;
-  }
-
- private:
-  std::string text_;
-  std::string gutter_;
-  size_t pos_ = 0;
-  size_t limit_ = 0;
-};
 
 }  // namespace pagetwin::testing_support

@@ -1,7 +1,7 @@
 #!/bin/sh
 # Installs the Debian packages that Pagetwin needs, only those not installed yet.
 #
-#   tools/install-deps.sh build   the program alone: compiler, CMake, ncurses
+#   tools/install-deps.sh build   the program alone: compiler, CMake, ncurses, libcups
 #   tools/install-deps.sh test    and what the test suite and the benchmark use
 #   tools/install-deps.sh         and what the rest of CI uses (the fuzz targets' clang)
 #
@@ -9,10 +9,11 @@
 # changes nothing and needs neither.
 set -eu
 
-build_packages="cmake g++ make libncurses-dev"
+build_packages="cmake g++ make libncurses-dev libcups2-dev"
 # groff checks the manual page, tmux and ncurses-term drive the real terminal, the
-# CUPS text filter and poppler render page files as a printer would get them.
-test_packages="libgtest-dev libbenchmark-dev tmux ncurses-term groff-base cups-filters poppler-utils"
+# CUPS text filter and poppler render page files as a printer would get them, the
+# print tests start a private CUPS server and read its jobs back with ipptool.
+test_packages="libgtest-dev libbenchmark-dev tmux ncurses-term groff-base cups-filters poppler-utils cups cups-client cups-ipp-utils python3"
 ci_packages="clang libclang-rt-14-dev"
 
 case "${1:-ci}" in

@@ -43,7 +43,7 @@ e2e_expect_window "$TT_DIR/topic" 0 0 78 23 "0|26|TESTING THE FILE" "22|0|$next_
   "2|0| Before it writes anything, Pagetwin reads the first 264 lines of your" \
   "3|0| file into memory: four pages of 66 lines. Lines beyond these play no" \
   "4|0| part in the tests. A line of more than 130 characters is read in pieces" \
-  "5|0| of 131, and every piece counts as a line." \
+  "5|0| of up to 131, and every piece counts as a line and is printed as one." \
   "7|0| From these lines it works out three things:" \
   "9|0|   1. How long the longest line is. This sets the extra left margin of" \
   "10|0|      the odd pages (the gutter) and the print pitch it will advise." \

@@ -1,0 +1,368 @@
+// A user's run, measured: the built program in a pseudo-terminal of its own, 80 x 25,
+// driven by the keys a user types, next to `pagetwin --batch`, `cp` and a plain
+// read/write copy of the same input, in one run. For each page layout an input of
+// the given size is made (layout 1: 66-line blocks ending in two blank lines; layout
+// 2: plain lines; layout 3: a formfeed opening every 61st line), and every case runs
+// warm (the input in the page cache) and cold (its pages evicted with
+// posix_fadvise(POSIX_FADV_DONTNEED) before each timed run, for every contender).
+//
+// The full-screen split is timed from the key that answers the verdict window to the
+// advice window's first bytes on the terminal; batch, cp and the copy as whole
+// processes. Every figure is the best of the rounds. Peak resident memory comes from
+// wait4() of each process. It also prints the time from start to the banner's first
+// bytes, and from a key to the screen's answer in a pause and in a key wait.
+//
+//   pagetwin_bench_run PAGETWIN [--size-mib=N] [--rounds=N] [--dir=DIR]
+//   (defaults: 1024 MiB, 3 rounds, a scratch directory under $TMPDIR or /tmp)
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr double mib = 1024.0 * 1024.0;
+constexpr size_t copy_block = 1 << 20;
+
+double seconds_between(Clock::time_point a, Clock::time_point b) {
+  return std::chrono::duration<double>(b - a).count();
+}
+
+// Writes about `size` bytes of lines of 40 to 80 characters in the shape of `layout`.
+bool make_input(const fs::path& path, uint64_t size, int layout) {
+  std::FILE* out = std::fopen(path.c_str(), "wb");
+  if (out == nullptr) return false;
+  static const char letters[] = "abcdefghijklmnopqrstuvwxyz ABCDEFGHIJKLMNOPQRSTUVWXYZ 0123456789";
+  std::mt19937 rng(4711);
+  std::uniform_int_distribution<int> length(40, 80), letter(0, sizeof letters - 2);
+  std::string line;
+  uint64_t written = 0;
+  for (uint64_t n = 0; written < size; ++n) {
+    line.clear();
+    const bool blank = layout == 1 && n % 66 >= 64;
+    if (layout == 3 && n % 61 == 0) line += '\f';
+    if (!blank)
+      for (int i = length(rng); i > 0; --i) line += letters[letter(rng)];
+    line += '\n';
+    if (std::fwrite(line.data(), 1, line.size(), out) != line.size()) {
+      std::fclose(out);
+      return false;
+    }
+    written += line.size();
+  }
+  return std::fclose(out) == 0;
+}
+
+void evict(const fs::path& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return;
+  fdatasync(fd);
+  posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+  ::close(fd);
+}
+
+void warm(const fs::path& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return;
+  std::vector<char> block(copy_block);
+  while (::read(fd, block.data(), block.size()) > 0) {
+  }
+  ::close(fd);
+}
+
+struct Timed {
+  double seconds = 0;
+  double rss_mib = 0;
+  bool ok = false;
+};
+
+double rss_of(const rusage& usage) { return static_cast<double>(usage.ru_maxrss) / 1024.0; }
+
+// Waits for a process started at `start`: its time, peak memory and success.
+Timed reap(pid_t pid, Clock::time_point start) {
+  int status = 0;
+  rusage usage{};
+  wait4(pid, &status, 0, &usage);
+  return Timed{seconds_between(start, Clock::now()), rss_of(usage), WIFEXITED(status) && WEXITSTATUS(status) == 0};
+}
+
+// Runs `argv` to its end with its output to /dev/null.
+Timed run_process(const std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  const auto start = Clock::now();
+  pid_t pid = 0;
+  if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) return Timed{};
+  posix_spawn_file_actions_destroy(&actions);
+  return reap(pid, start);
+}
+
+// A plain read/write copy with 1 MiB blocks, in a child process of its own.
+Timed run_copy(const fs::path& from, const fs::path& to) {
+  const auto start = Clock::now();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (in < 0 || out < 0) _exit(1);
+    void* block = nullptr;
+    if (posix_memalign(&block, 4096, copy_block) != 0) _exit(1);
+    for (ssize_t got; (got = ::read(in, block, copy_block)) > 0;)
+      if (::write(out, block, static_cast<size_t>(got)) != got) _exit(1);
+    _exit(::close(out) == 0 ? 0 : 1);
+  }
+  return reap(pid, start);
+}
+
+// The full-screen program in a pseudo-terminal, with what it has drawn so far.
+class Terminal {
+ public:
+  bool start(const std::string& program, const fs::path& input, const fs::path& dir) {
+    winsize size{};
+    size.ws_row = 25;
+    size.ws_col = 80;
+    started_ = Clock::now();
+    pid_ = forkpty(&fd_, nullptr, nullptr, &size);
+    if (pid_ < 0) return false;
+    if (pid_ == 0) {
+      if (chdir(dir.c_str()) != 0) _exit(127);
+      setenv("TERM", "xterm-256color", 1);
+      execl(program.c_str(), program.c_str(), input.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    return true;
+  }
+
+  // Reads until `marker` has been drawn since the last call (or `timeout` passes);
+  // the time its bytes arrived.
+  std::optional<Clock::time_point> wait_for(std::string_view marker, double timeout = 120) {
+    const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(timeout));
+    for (;;) {
+      const size_t at = seen_.find(marker, searched_);
+      if (at != std::string::npos) {
+        searched_ = at + marker.size();
+        return last_read_;
+      }
+      if (seen_.size() > marker.size()) searched_ = std::max(searched_, seen_.size() - marker.size());
+      if (!read_some(deadline)) return std::nullopt;
+    }
+  }
+
+  // Reads what is still on its way until the terminal has been quiet for 50 ms.
+  void drain() {
+    while (read_some(Clock::now() + std::chrono::milliseconds(50))) {
+    }
+  }
+
+  // Sends `keys` once the screen is still, and gives the time until the terminal
+  // next receives anything.
+  std::optional<double> answer_time(std::string_view keys) {
+    drain();
+    const auto sent = send(keys);
+    if (!read_some(Clock::now() + std::chrono::seconds(10))) return std::nullopt;
+    return seconds_between(sent, first_of_last_read_);
+  }
+
+  Clock::time_point send(std::string_view keys) {
+    const auto at = Clock::now();
+    if (::write(fd_, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size())) std::perror("pty write");
+    return at;
+  }
+
+  // Reads to the end and reaps the program.
+  bool finish(rusage* usage) {
+    while (read_some(Clock::now() + std::chrono::seconds(30))) {
+    }
+    int status = 0;
+    wait4(pid_, &status, 0, usage);
+    ::close(fd_);
+    return WIFEXITED(status);
+  }
+
+  Clock::time_point started() const { return started_; }
+
+ private:
+  bool read_some(Clock::time_point deadline) {
+    char buffer[65536];
+    for (;;) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+      if (left <= 0) return false;
+      pollfd p{fd_, POLLIN, 0};
+      if (poll(&p, 1, static_cast<int>(left)) <= 0) continue;
+      const ssize_t got = ::read(fd_, buffer, sizeof buffer);
+      if (got <= 0) return false;
+      first_of_last_read_ = Clock::now();
+      seen_.append(buffer, static_cast<size_t>(got));
+      last_read_ = first_of_last_read_;
+      return true;
+    }
+  }
+
+  pid_t pid_ = -1;
+  int fd_ = -1;
+  std::string seen_;
+  size_t searched_ = 0;
+  Clock::time_point started_, last_read_, first_of_last_read_;
+};
+
+struct Interactive {
+  double split_seconds = 0;
+  double rss_mib = 0;
+  double first_frame = 0;
+  double pause_answer = 0;
+  double wait_answer = 0;
+  bool ok = false;
+};
+
+// One full-screen run as a user types it: Esc on the banner, Enter on the verdict,
+// Enter on the advice, Esc on the closing box.
+Interactive run_interactive(const std::string& program, const fs::path& input, const fs::path& dir) {
+  Interactive r;
+  Terminal t;
+  if (!t.start(program, input, dir)) return r;
+  const auto banner = t.wait_for("computer", 20);
+  if (!banner) return r;
+  r.first_frame = seconds_between(t.started(), *banner);
+  // A key in a pause: Esc ends the banner's three seconds.
+  const auto pause_answer = t.answer_time("\x1b");
+  if (!t.wait_for("proceed.")) return r;
+  // A key in a key wait: Enter answers the verdict and the pages are written.
+  t.drain();
+  const auto keyed = t.send("\r");
+  const auto advice = t.wait_for("continue...");
+  if (!advice || !pause_answer) return r;
+  r.split_seconds = seconds_between(keyed, *advice);
+  r.pause_answer = *pause_answer;
+  const auto wait_answer = t.answer_time("\r");
+  if (!wait_answer) return r;
+  r.wait_answer = *wait_answer;
+  t.wait_for("PAGETWIN", 10);
+  t.send("\x1b");
+  rusage usage{};
+  r.ok = t.finish(&usage);
+  r.rss_mib = rss_of(usage);
+  return r;
+}
+
+void remove_outputs(const fs::path& dir) {
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(dir, ec)) fs::remove_all(entry.path(), ec);
+}
+
+struct Best {
+  double seconds = 1e30, rss = 0;
+  bool ok = true;
+  void take(double s, double r, bool good) {
+    seconds = std::min(seconds, s);
+    rss = std::max(rss, r);
+    ok = ok && good;
+  }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: %s PAGETWIN [--size-mib=N] [--rounds=N] [--dir=DIR]\n", argv[0]);
+    return 2;
+  }
+  const std::string program = fs::absolute(argv[1]).string();
+  uint64_t size_mib = 1024;
+  int rounds = 3;
+  const char* tmp = std::getenv("TMPDIR");
+  fs::path base = tmp != nullptr ? tmp : "/tmp";
+  for (int i = 2; i < argc; ++i) {
+    const std::string_view a = argv[i];
+    if (a.starts_with("--size-mib=")) size_mib = std::strtoull(argv[i] + 11, nullptr, 10);
+    if (a.starts_with("--rounds=")) rounds = std::atoi(argv[i] + 9);
+    if (a.starts_with("--dir=")) base = argv[i] + 6;
+  }
+  const fs::path dir = base / ("pagetwin-run-bench-" + std::to_string(getpid()));
+  const fs::path out = dir / "out";
+  fs::create_directories(out);
+
+  std::printf("input %llu MiB per layout, best of %d rounds; MB/s are MiB of input per second\n",
+              static_cast<unsigned long long>(size_mib), rounds);
+  std::printf("%-7s %-5s %10s %10s %10s %10s   %8s %8s   %s\n", "layout", "cache", "screen", "batch", "cp", "copy",
+              "scr/bat", "bat/cp", "peak RSS MiB (screen batch cp copy)");
+  bool all_ok = true;
+  double first_frame = 1e30, pause_answer = 0, wait_answer = 0;
+  for (int layout = 1; layout <= 3; ++layout) {
+    const fs::path input = dir / ("layout" + std::to_string(layout) + ".txt");
+    if (!make_input(input, size_mib << 20, layout)) {
+      std::fprintf(stderr, "cannot make %s\n", input.c_str());
+      return 1;
+    }
+    const double input_mib = static_cast<double>(fs::file_size(input)) / mib;
+    for (const bool cold : {false, true}) {
+      Best screen, batch, cp, copy;
+      for (int round = 0; round < rounds; ++round) {
+        const auto prepare = [&] {
+          remove_outputs(out);
+          sync();
+          if (cold)
+            evict(input);
+          else
+            warm(input);
+        };
+        prepare();
+        const Interactive r = run_interactive(program, input, out);
+        screen.take(r.split_seconds, r.rss_mib, r.ok);
+        first_frame = std::min(first_frame, r.first_frame);
+        pause_answer = std::max(pause_answer, r.pause_answer);
+        wait_answer = std::max(wait_answer, r.wait_answer);
+        prepare();
+        const Timed b = run_process({program, "--batch", "--quiet", "--output-dir=" + out.string(), input.string()});
+        batch.take(b.seconds, b.rss_mib, b.ok);
+        prepare();
+        const Timed c = run_process({"cp", input.string(), (out / "cp.txt").string()});
+        cp.take(c.seconds, c.rss_mib, c.ok);
+        prepare();
+        const Timed k = run_copy(input, out / "copy.txt");
+        copy.take(k.seconds, k.rss_mib, k.ok);
+      }
+      remove_outputs(out);
+      all_ok = all_ok && screen.ok && batch.ok && cp.ok && copy.ok;
+      std::printf("%-7d %-5s %10.0f %10.0f %10.0f %10.0f   %8.3f %8.3f   %.1f %.1f %.1f %.1f%s\n", layout,
+                  cold ? "cold" : "warm", input_mib / screen.seconds, input_mib / batch.seconds, input_mib / cp.seconds,
+                  input_mib / copy.seconds, screen.seconds / batch.seconds, cp.seconds / batch.seconds, screen.rss,
+                  batch.rss, cp.rss, copy.rss, screen.ok && batch.ok && cp.ok && copy.ok ? "" : "  (a run failed)");
+      std::fflush(stdout);
+    }
+    fs::remove(input);
+  }
+  std::printf("start to first frame: %.1f ms (best); key to answer: %.1f ms in a pause, %.1f ms in a key wait "
+              "(worst)\n",
+              first_frame * 1e3, pause_answer * 1e3, wait_answer * 1e3);
+  std::printf("scr/bat: full-screen split time over batch time (target at most 1.05); bat/cp: cp time over batch "
+              "time, so batch throughput over cp's (targets at least 0.8 warm, 0.95 cold)\n");
+  std::error_code ec;
+  fs::remove_all(dir, ec);
+  return all_ok ? 0 : 1;
+}

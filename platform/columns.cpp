@@ -1,0 +1,57 @@
+#include "platform/columns.h"
+
+namespace pagetwin {
+
+size_t character_size(const unsigned char* p, size_t available) {
+  const unsigned char lead = p[0];
+  if (lead < 0xC2 || lead > 0xF4) return 1;  // ASCII, a continuation byte, or never a lead byte
+  // The second byte's range leaves out overlong forms, surrogates and code points past U+10FFFF.
+  size_t size = 2;
+  unsigned char low = 0x80, high = 0xBF;
+  if (lead >= 0xF0) {
+    size = 4;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else if (lead >= 0xE0) {
+    size = 3;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+  }
+  if (available < size || p[1] < low || p[1] > high) return 1;
+  for (size_t i = 2; i < size; ++i)
+    if (p[i] < 0x80 || p[i] > 0xBF) return 1;
+  return size;
+}
+
+size_t line_columns(std::string_view line) {
+  size_t column = 0;
+  for (size_t at = 0; at < line.size();) {
+    if (line[at] == '\t') {
+      column += tab_width(column);
+      ++at;
+    } else {
+      ++column;
+      at += character_size(line, at);
+    }
+  }
+  return column;
+}
+
+void append_tabs_expanded(std::string_view line, std::string& out) {
+  size_t column = 0;
+  for (size_t at = 0; at < line.size();) {
+    if (line[at] == '\t') {
+      const size_t width = tab_width(column);
+      out.append(width, ' ');
+      column += width;
+      ++at;
+    } else {
+      const size_t size = character_size(line, at);
+      out.append(line.substr(at, size));
+      ++column;
+      at += size;
+    }
+  }
+}
+
+}  // namespace pagetwin

@@ -1,0 +1,76 @@
+// Where each page of a page file starts, found in one pass over the file and kept
+// as one 8-byte offset a page: a page file is never held in memory. Pages are then
+// sent in any order with pread.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "print/paper_path.h"
+
+namespace pagetwin {
+
+inline constexpr int lines_per_sheet = 66;
+
+// How the page files divide into sheets.
+enum class PageBreaks {
+  lines,      // every 66 line feeds end a page (layouts 1 and 2)
+  formfeeds,  // a formfeed ends a page, even an empty one; after the last formfeed a
+              // page stands only if some byte follows (layout 3, and page files
+              // written with a formfeed after every page)
+};
+
+struct PageIndex {
+  std::vector<uint64_t> starts;  // offset of each page's first byte
+  uint64_t end = 0;              // the file's size when it was indexed
+  int pages() const { return static_cast<int>(starts.size()); }
+  uint64_t page_end(int page) const {
+    return static_cast<size_t>(page) + 1 < starts.size() ? starts[static_cast<size_t>(page) + 1] : end;
+  }
+};
+
+// An open page file with its index. Closes its file when it goes.
+class PageFile {
+ public:
+  PageFile() = default;
+  ~PageFile();
+  PageFile(const PageFile&) = delete;
+  PageFile& operator=(const PageFile&) = delete;
+
+  // Opens and indexes the file; false with the system's reason otherwise.
+  bool open(const std::string& path, PageBreaks breaks, std::string* error);
+  const PageIndex& index() const { return index_; }
+  int pages() const { return index_.pages(); }
+  PageBreaks breaks() const { return breaks_; }
+  // Reads up to `size` bytes of the file at `offset`; the count, or -1 (errno set).
+  ssize_t read_at(uint64_t offset, char* into, size_t size) const;
+
+ private:
+  int fd_ = -1;
+  PageBreaks breaks_ = PageBreaks::lines;
+  PageIndex index_;
+};
+
+// Indexes what `read` delivers block by block (it returns the count, 0 at the end,
+// -1 on an error).
+bool index_pages(const std::function<ssize_t(char*, size_t)>& read, PageBreaks breaks, PageIndex& index);
+
+// Where the bytes of a job go. False stops the sending, with the reason in `error`.
+class ByteSink {
+ public:
+  virtual ~ByteSink() = default;
+  virtual bool write(std::string_view bytes, std::string* error) = 0;
+};
+
+// Sends the pages of `plan` from `file` to `sink`. A page that another page follows
+// in the job is completed so that the next one starts on a new sheet: a missing line
+// end is added, and a page of lines is filled up to 66 lines, a formfeed page gets its
+// formfeed. A blank page is 66 empty lines, or one formfeed. `before_page` is asked
+// before each page (with the number of pages sent) and stops the job when false.
+bool send_pages(const PageFile& file, const JobPlan& plan, ByteSink& sink,
+                const std::function<bool(int64_t sent)>& before_page, std::string* error);
+
+}  // namespace pagetwin

@@ -1,0 +1,612 @@
+#include "print/print_flow.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "print/miniature.h"
+#include "print/page_index.h"
+#include "print/print_screens.h"
+#include "print/printer_settings.h"
+#include "print/test_sheet.h"
+#include "screen/keyboard.h"
+#include "screen/menu.h"
+
+namespace pagetwin {
+
+namespace {
+
+using namespace print_screens;
+
+constexpr double points_per_inch = 72;
+constexpr double page_length = 11 * points_per_inch;  // 66 lines at 6 a inch
+constexpr double line_width = 8 * points_per_inch;    // 80, 96 or 136 columns at the advised pitch
+constexpr int poll_ticks = 9;                          // about half a second between questions to the server
+Media assumed_media() { return Media{"na_letter_8.5x11in", "Letter (taken)", 612, 792}; }
+
+enum class Pass { fronts, backs, test, none };
+
+// The file part of a path: the windows have no room for directories.
+std::string file_part(const std::string& path) { return std::filesystem::path(path).filename().string(); }
+
+// A long text keeps its end, where a name's own part stands.
+std::string fitted(std::string_view text, size_t room) {
+  if (text.size() <= room) return std::string(text);
+  return "..." + std::string(text.substr(text.size() - (room - 3)));
+}
+
+// A row's text padded with blanks to `room`, so that it covers what stood there before.
+std::string padded(std::string text, size_t room) {
+  text = fitted(text, room);
+  text.resize(room, ' ');
+  return text;
+}
+
+std::string pages_word(int64_t n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+struct Flow {
+  ScreenContext& s;
+  PrintService& service;
+  const PrintRequest& request;
+  std::string printer;
+  Media media;
+  JobOptions options;
+  PaperPath path;
+};
+
+// The line that says which passes are missing; long file names are cut, not the line.
+std::string missing_text(const Flow& f, Pass pass) {
+  constexpr size_t name_room = 16;
+  const std::string odd = fitted(file_part(f.request.odd_file), name_room);
+  const std::string even = fitted(file_part(f.request.even_file), name_room);
+  switch (pass) {
+    case Pass::fronts: return "Not printed: " + odd + " (fronts), " + even + " (backs).";
+    case Pass::backs: return "Printed: " + odd + " (fronts). Not printed: " + even + ".";
+    case Pass::test: return "The test sheet is not printed, nor are the page files.";
+    case Pass::none: break;
+  }
+  return {};
+}
+
+// A message window with its name, reason and missing-pass rows; waits for a key.
+void show_message(Flow& f, const MessageWindow& window, std::string_view name, std::string_view reason,
+                  Pass pass) {
+  ScreenContext& s = f.s;
+  use_message_pair(s.colours);
+  s.windows.message = open_screen(s.kit, window, s.colours);
+  const size_t room = static_cast<size_t>(window.width - message_col - 1);
+  s.kit.wn_puts(s.windows.message, message_name_row, message_col, fitted(name, room));
+  s.kit.wn_puts(s.windows.message, message_reason_row, message_col, fitted(reason, room));
+  s.kit.wn_puts(s.windows.message, message_pass_row, message_col, fitted(missing_text(f, pass), room));
+  wait_key(s);
+  s.kit.wn_close(s.windows.message);
+  s.windows.message = nullptr;
+}
+
+// Waits for Enter (true) or Esc (false); other keys are dropped.
+bool enter_or_escape(ScreenContext& s) {
+  for (;;) {
+    const uint8_t scan = scan_code(s.machine.take_key());
+    if (scan == scan_code(key::enter)) return true;
+    if (scan == scan_code(key::esc)) return false;
+  }
+}
+
+// Waits `ticks` changes of the tick word, idling between them; true when Esc came.
+// Ctrl-C ends the program as at every other poll.
+bool idle_for(ScreenContext& s, int ticks) {
+  Machine& m = s.machine;
+  uint16_t seen = m.tick_word();
+  for (int changes = 0; changes < ticks;) {
+    if (poll_abort_key(s) != 0) return true;
+    const uint16_t now = m.tick_word();
+    if (now != seen) {
+      seen = now;
+      ++changes;
+    } else {
+      m.idle();
+    }
+  }
+  return false;
+}
+
+// ---- the printer ----
+
+// The cursor menu of the server's printers, the default first and marked. Empty for Esc.
+std::string destination_menu(ScreenContext& s, std::vector<Destination> list) {
+  std::stable_partition(list.begin(), list.end(), [](const Destination& d) { return d.is_default; });
+  const int shown = std::min<int>(static_cast<int>(list.size()), max_menu_destinations);
+  const int width = 46;
+  std::vector<std::string> texts;
+  texts.reserve(static_cast<size_t>(shown) + 1);
+  ScreenTable table;
+  table.first = 1;
+  table.last = static_cast<int16_t>(shown);
+  table.lines[0] = ScreenLine{1, 3, destination_question, 0};
+  for (int i = 0; i < shown; ++i) {
+    const Destination& d = list[static_cast<size_t>(i)];
+    std::string text = d.name + (d.is_default ? "  (default)" : "");
+    if (!d.info.empty() && d.info != d.name) text += "  " + d.info;
+    texts.push_back(padded(text, width - 8));
+    table.lines[static_cast<size_t>(i) + 1] = ScreenLine{static_cast<int16_t>(3 + i), 4, texts.back().c_str(),
+                                                        static_cast<int16_t>(i + 1)};
+  }
+  size_t next = static_cast<size_t>(shown) + 1;
+  if (static_cast<int>(list.size()) > shown) {
+    texts.push_back("and " + std::to_string(list.size() - static_cast<size_t>(shown)) + " more: name one with --print=");
+    table.lines[next++] = ScreenLine{static_cast<int16_t>(shown + 3), 4, texts.back().c_str(), 0};
+  }
+  table.lines[next++] = ScreenLine{static_cast<int16_t>(shown + 5), 3, destination_keys, 0};
+  table.lines[next] = end_line;
+  const int16_t choice = menu_select(s, 0, 4, 16, width, shown + 6, palette::help_menu,
+                                     palette::menu_bar(s.colours.background_colour), table, 1);
+  if (choice == menu_escape) return {};
+  return list[static_cast<size_t>(choice - 1)].name;
+}
+
+// The printer to use: the one named, the only one, or the one chosen from the menu.
+bool choose_printer(Flow& f) {
+  std::string error;
+  Destination found;
+  if (!f.request.destination.empty()) {
+    const Lookup lookup = f.service.find_destination(f.request.destination, found, &error);
+    if (lookup == Lookup::unknown) show_message(f, unknown_printer_window, f.request.destination, "", Pass::fronts);
+    if (lookup == Lookup::no_server) show_message(f, no_printer_window, "", error, Pass::fronts);
+    f.printer = found.name;
+    return lookup == Lookup::found;
+  }
+  std::vector<Destination> list;
+  if (!f.service.destinations(list, &error)) {
+    show_message(f, no_printer_window, "", error, Pass::fronts);
+    return false;
+  }
+  if (list.empty()) {
+    show_message(f, no_printer_window, "", "The print server has no printer set up.", Pass::fronts);
+    return false;
+  }
+  f.printer = list.size() == 1 ? list.front().name : destination_menu(f.s, list);
+  return !f.printer.empty();
+}
+
+bool printer_ready(Flow& f, Pass pass) {
+  PrinterState state;
+  std::string error;
+  if (!f.service.printer_state(f.printer, state, &error)) {
+    show_message(f, server_lost_window, f.printer, error, pass);
+    return false;
+  }
+  if (state.stopped)
+    show_message(f, printer_stopped_window, f.printer,
+                 state.message.empty() ? "cupsenable " + f.printer + " starts it again." : state.message, pass);
+  return !state.stopped;
+}
+
+std::string inches(double points) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.2f", points / points_per_inch);
+  return text;
+}
+
+// The paper and the options that fit the pages to it.
+bool choose_options(Flow& f) {
+  std::string error;
+  if (!f.service.default_media(f.printer, f.media, &error)) {
+    show_message(f, server_lost_window, f.printer, error, Pass::fronts);
+    return false;
+  }
+  // A queue that names no paper (a raw queue, often) is taken to hold Letter, the
+  // sheet that the 66-line page was made for.
+  if (!f.media.known()) f.media = assumed_media();
+  const std::optional<JobOptions> options = sheet_options(f.media, f.request.pitch, f.request.formfeeds);
+  if (!options) {
+    show_message(f, short_paper_window, f.printer + ": " + f.media.shown + ", " + inches(f.media.length) + " inches long",
+                 "Pages that each end with a formfeed would fit (--formfeeds).", Pass::fronts);
+    return false;
+  }
+  f.options = *options;
+  return true;
+}
+
+// ---- the jobs ----
+
+enum class JobEnd { completed, failed };
+
+// Cancels a job that is given up, also when the run unwinds (Ctrl-C, a signal): a
+// job left behind would print later, when nobody expects it.
+class JobGuard {
+ public:
+  JobGuard(PrintService& service, int job) : service_(service), job_(job) {}
+  ~JobGuard() {
+    if (job_ != 0) service_.cancel_job(job_);
+  }
+  JobGuard(const JobGuard&) = delete;
+  JobGuard& operator=(const JobGuard&) = delete;
+  void cancel() {
+    if (job_ != 0) service_.cancel_job(job_);
+    job_ = 0;
+  }
+  void release() { job_ = 0; }
+
+ private:
+  PrintService& service_;
+  int job_;
+};
+
+// The bytes of a job go straight on to the server.
+class ServiceSink : public ByteSink {
+ public:
+  explicit ServiceSink(PrintService& service) : service_(service) {}
+  bool write(std::string_view bytes, std::string* error) override { return service_.write_document(bytes, error); }
+
+ private:
+  PrintService& service_;
+};
+
+struct JobSpec {
+  Pass pass;
+  std::string what;           // "The fronts of report.txt"
+  std::string title;          // the job's name
+  std::string document_name;  // the document's name
+  JobOptions options;
+  // Sends the document; calls `before_page` with the pages sent before each page.
+  std::function<bool(ByteSink&, const std::function<bool(int64_t)>&, std::string*)> send;
+  int64_t pages = 0;
+};
+
+const char* state_text(JobState state) {
+  switch (state) {
+    case JobState::pending: return "waiting for the printer";
+    case JobState::held: return "held by the server";
+    case JobState::processing: return "printing";
+    case JobState::stopped: return "stopped";
+    case JobState::cancelled: return "cancelled";
+    case JobState::aborted: return "given up";
+    case JobState::completed: return "printed";
+  }
+  return "";
+}
+
+class ProgressWindow {
+ public:
+  ProgressWindow(Flow& f, const JobSpec& spec) : s_(f.s) {
+    use_message_pair(s_.colours);
+    s_.windows.progress = open_screen(s_.kit, progress_window, s_.colours);
+    bright_title(s_.kit, s_.windows.progress, progress_title);
+    put(progress_what_row, spec.what);
+    put(progress_where_row, "on " + f.printer);
+  }
+  // Closed on every way out but an early end of the program (Ctrl-C, a signal),
+  // whose screen stays as that end left it.
+  ~ProgressWindow() {
+    if (std::uncaught_exceptions() > 0) return;
+    s_.kit.wn_close(s_.windows.progress);
+    s_.windows.progress = nullptr;
+  }
+  ProgressWindow(const ProgressWindow&) = delete;
+  ProgressWindow& operator=(const ProgressWindow&) = delete;
+  void put(int row, const std::string& text) {
+    s_.kit.wn_puts(s_.windows.progress, row, progress_col, padded(text, room));
+  }
+
+ private:
+  static constexpr size_t room = static_cast<size_t>(56 - progress_col - 1);
+  ScreenContext& s_;
+};
+
+JobEnd run_job(Flow& f, const JobSpec& spec) {
+  std::string error;
+  const int job = f.service.create_job(f.printer, spec.title, spec.options, &error);
+  if (job == 0) {
+    show_message(f, job_refused_window, f.printer, error, spec.pass);
+    return JobEnd::failed;
+  }
+  JobGuard guard(f.service, job);
+  const std::string job_name = "Job " + std::to_string(job) + ": ";
+  const MessageWindow* failure = nullptr;
+  std::string reason;
+  {
+    ProgressWindow progress(f, spec);
+    bool escaped = false;
+    bool sent = f.service.start_document(job, spec.document_name, &error);
+    if (sent) {
+      ServiceSink sink(f.service);
+      const auto before_page = [&](int64_t done) {
+        f.s.machine.check_interrupt();
+        if (poll_abort_key(f.s) != 0) {
+          escaped = true;
+          return false;
+        }
+        progress.put(progress_state_row, job_name + "sending page " + std::to_string(done + 1) + " of " +
+                                             std::to_string(spec.pages));
+        return true;
+      };
+      sent = spec.send(sink, before_page, &error);
+      if (sent) sent = f.service.finish_document(&error);
+    }
+    if (escaped) {
+      guard.cancel();
+      failure = &job_cancelled_window;
+      reason = "You cancelled it with Esc.";
+    } else if (!sent) {
+      // A document the server would not take: the job's own state may say why.
+      const JobStatus status = f.service.job_status(job);
+      failure = status.answered && status.state == JobState::cancelled ? &job_cancelled_window : &job_refused_window;
+      reason = error;
+      guard.cancel();
+    }
+    while (failure == nullptr) {
+      const JobStatus status = f.service.job_status(job);
+      if (!status.answered) {
+        failure = &server_lost_window;
+        reason = "No answer about job " + std::to_string(job) + ".";
+        break;
+      }
+      std::string line = job_name + state_text(status.state);
+      if (status.sheets_done > 0) line += ", " + pages_word(status.sheets_done, "sheet", "sheets") + " done";
+      progress.put(progress_state_row, line);
+      if (status.state == JobState::completed) {
+        guard.release();
+        return JobEnd::completed;
+      }
+      if (status.state == JobState::cancelled || status.state == JobState::aborted) {
+        guard.release();
+        failure = status.state == JobState::cancelled ? &job_cancelled_window : &job_aborted_window;
+        reason = status.message;
+        break;
+      }
+      if (status.state == JobState::stopped || status.printer_stopped) {
+        guard.cancel();
+        failure = &printer_stopped_window;
+        reason = status.message.empty() ? "The job was taken back." : status.message;
+        break;
+      }
+      if (idle_for(f.s, poll_ticks)) {
+        guard.cancel();
+        failure = &job_cancelled_window;
+        reason = "You cancelled it with Esc.";
+      }
+    }
+  }
+  show_message(f, *failure, f.printer + ", job " + std::to_string(job), reason, spec.pass);
+  return JobEnd::failed;
+}
+
+JobSpec page_job(Flow& f, Pass pass, const PageFile& file, const JobPlan& plan) {
+  const bool fronts = pass == Pass::fronts;
+  JobSpec spec;
+  spec.pass = pass;
+  spec.what = std::string(fronts ? "The fronts" : "The backs") + " of " + file_part(f.request.title);
+  spec.title = file_part(f.request.title) + (fronts ? " (fronts)" : " (backs)");
+  spec.document_name = file_part(fronts ? f.request.odd_file : f.request.even_file);
+  spec.options = f.options;
+  if (!fronts && f.path.turned) spec.options.emplace_back("orientation-requested", "6");
+  spec.pages = plan.size();
+  spec.send = [&file, &plan](ByteSink& sink, const std::function<bool(int64_t)>& before_page, std::string* error) {
+    return send_pages(file, plan, sink, before_page, error);
+  };
+  return spec;
+}
+
+JobSpec test_job(Flow& f, int digit) {
+  JobSpec spec;
+  spec.pass = Pass::test;
+  spec.what = "The test sheet's " + std::to_string(digit);
+  spec.title = "Pagetwin test sheet (" + std::to_string(digit) + ")";
+  spec.document_name = spec.title;
+  spec.options = f.options;
+  spec.pages = 1;
+  spec.send = [digit](ByteSink& sink, const std::function<bool(int64_t)>& before_page, std::string* error) {
+    return before_page(0) && sink.write(test_sheet_text(digit), error);
+  };
+  return spec;
+}
+
+// ---- the paper path ----
+
+constexpr PaperPath face_down{false, false, false, false};
+constexpr PaperPath face_up{false, true, true, false};
+constexpr PaperPath face_up_turned{false, true, true, true};
+
+// The one-sheet test: a 1, the sheet put back, a 2 on its back, and what came out.
+std::optional<PaperPath> one_sheet_test(Flow& f) {
+  for (;;) {
+    if (run_job(f, test_job(f, 1)) != JobEnd::completed) return std::nullopt;
+    use_message_pair(f.s.colours);
+    f.s.windows.message = open_screen(f.s.kit, test_reload_window, f.s.colours);
+    const bool go_on = scan_code(wait_key(f.s)) != scan_code(key::esc);
+    f.s.kit.wn_close(f.s.windows.message);
+    f.s.windows.message = nullptr;
+    if (!go_on || run_job(f, test_job(f, 2)) != JobEnd::completed) return std::nullopt;
+    const MessageWindow& w = test_answer_window;
+    switch (menu_select(f.s, w.flags, w.row, w.col, w.width, w.height, palette::help_menu,
+                        palette::menu_bar(f.s.colours.background_colour), *w.table, 1)) {
+      case 1: return face_down;
+      case 2: return PaperPath{false, false, false, true};
+      case 3: return face_up;
+      case 4: return face_up_turned;
+      case 5: continue;
+      default: return std::nullopt;
+    }
+  }
+}
+
+// The first-use question, with the printer's name in it.
+std::optional<PaperPath> ask_paper_path(Flow& f) {
+  const std::string name = fitted(f.printer + ":", 60);
+  ScreenTable table = paper_path_menu_screen;
+  auto end = std::find_if(table.lines.begin(), table.lines.end(), [](const ScreenLine& l) { return l.row == 0; });
+  *end = ScreenLine{menu_printer_row, menu_printer_col, name.c_str(), 0};
+  *(end + 1) = end_line;
+  const MessageWindow& w = paper_path_menu_window;
+  switch (menu_select(f.s, w.flags, w.row, w.col, w.width, w.height, palette::help_menu,
+                      palette::menu_bar(f.s.colours.background_colour), table, 1)) {
+    case 1: return face_down;
+    case 2: return face_up;
+    case 3: return face_up_turned;
+    case 4: return one_sheet_test(f);
+    default: return std::nullopt;
+  }
+}
+
+// The paper path given for this run, kept for the printer, or asked for and kept.
+bool choose_paper_path(Flow& f) {
+  if (f.request.paper_path) {
+    f.path = *f.request.paper_path;
+    return true;
+  }
+  PrinterSettings settings;
+  if (!f.request.settings_file.empty()) {
+    settings = read_printer_settings(f.request.settings_file);
+    if (settings.damaged()) {
+      show_message(f, settings_damaged_window, f.request.settings_file, settings.problem, Pass::none);
+    } else if (const std::optional<PaperPath> kept = settings.find(f.printer)) {
+      f.path = *kept;
+      return true;
+    }
+  }
+  const std::optional<PaperPath> answer = ask_paper_path(f);
+  if (!answer) return false;
+  f.path = *answer;
+  std::string error;
+  if (!settings.readable) return true;  // an unreadable file is not overwritten
+  settings.set(f.printer, f.path);
+  if (f.request.settings_file.empty())
+    error = "no place for it: neither XDG_CONFIG_HOME nor HOME is set";
+  if (!error.empty() || !write_printer_settings(f.request.settings_file, settings, &error))
+    show_message(f, settings_not_saved_window, f.request.settings_file, error, Pass::none);
+  return true;
+}
+
+// ---- what will be printed ----
+
+std::string path_line(bool reverse, const char* which) {
+  return std::string(which) + (reverse ? " reversed" : " in order");
+}
+
+// The summary: the first sheet's front and back in miniature, and the facts.
+bool confirm(Flow& f, const PageFile& odd, const PageFile& even, const PrintPlan& plan) {
+  ScreenContext& s = f.s;
+  WindowKit& kit = s.kit;
+  const uint16_t background = s.colours.background_colour;
+  WindowHandle w = open_screen(kit, summary_window.flags, summary_window.row, summary_window.col,
+                               summary_window.width, summary_window.height, palette::main_text(background),
+                               palette::main_border(background), summary_screen);
+  s.windows.message = w;
+  bright_title(kit, w, summary_title);
+  const Miniature front = page_miniature(odd, 0, f.request.pitch);
+  const Miniature back = page_miniature(even, 0, f.request.pitch);
+  for (int r = 0; r < miniature_rows; ++r) {
+    kit.wn_putsa(w, r, summary_front_col, front[static_cast<size_t>(r)], palette::help_menu);
+    kit.wn_putsa(w, r, summary_back_col, back[static_cast<size_t>(r)], palette::help_menu);
+  }
+  const auto value = [&](int row, int col, const std::string& text) {
+    kit.wn_puts(w, row, col, fitted(text, static_cast<size_t>(78 - col)));
+  };
+  value(summary_printer_row, summary_text_col + 2, f.printer);
+  value(4, summary_value_col, f.media.shown);
+  value(5, summary_value_col, std::to_string(f.request.pitch) + " per inch");
+  std::string sheets = std::to_string(plan.sheets());
+  if (plan.copies > 1) sheets += " (" + std::to_string(plan.copies) + " copies)";
+  value(6, summary_value_col, sheets);
+  value(7, summary_value_col, std::to_string(odd.pages() + even.pages()) + " a copy");
+  value(summary_path_row, summary_text_col + 2, path_line(f.path.fronts_reverse, "fronts"));
+  value(summary_path_row + 1, summary_text_col + 2, path_line(f.path.backs_reverse, "backs"));
+  value(summary_path_row + 2, summary_text_col + 2, f.path.blank_back ? "blank back for odd pages" : "no blank back");
+  value(summary_path_row + 3, summary_text_col + 2, f.path.turned ? "backs turned round" : "backs upright");
+  const bool go = enter_or_escape(s);
+  kit.wn_close(w);
+  s.windows.message = nullptr;
+  return go;
+}
+
+// The turning of the stack; false for Esc.
+bool turn_the_stack(Flow& f, const PrintPlan& plan) {
+  ScreenContext& s = f.s;
+  use_message_pair(s.colours);
+  const MessageWindow& window = f.path.backs_reverse ? as_it_is_window : turn_over_window;
+  WindowHandle w = open_screen(s.kit, window, s.colours);
+  s.windows.message = w;
+  s.kit.wn_puts(w, turn_sheets_row, turn_col,
+                pages_word(plan.sheets(), "sheet", "sheets") + " in all" +
+                    (plan.copies > 1 ? ", " + std::to_string(plan.copies) + " copies one after the other." : "."));
+  const int64_t blanks = plan.backs.blank_pages();
+  if (blanks > 0)
+    s.kit.wn_puts(w, turn_blank_row, turn_col,
+                  pages_word(blanks, "sheet gets a blank back", "sheets get a blank back") + ", so the stack stays whole.");
+  if (f.path.turned)
+    s.kit.wn_puts(w, turn_turned_row, turn_col, "The printer prints the backs turned round.");
+  const bool go = scan_code(wait_key(s)) != scan_code(key::esc);
+  s.kit.wn_close(w);
+  s.windows.message = nullptr;
+  return go;
+}
+
+}  // namespace
+
+std::optional<JobOptions> sheet_options(const Media& media, int pitch, bool formfeeds) {
+  double lpi = 6;
+  double bottom = media.length - page_length;
+  if (bottom < -0.5) {
+    if (!formfeeds) return std::nullopt;
+    // Every page ends with a formfeed, so the sheet need only hold 66 lines.
+    lpi = std::floor(lines_per_sheet * points_per_inch / media.length * 100) / 100;
+    bottom = 0;
+  }
+  const long side = std::max(0L, std::lround(std::floor((media.width - line_width) / 2)));
+  char lpi_text[16];
+  std::snprintf(lpi_text, sizeof lpi_text, "%g", lpi);
+  return JobOptions{
+      {"cpi", std::to_string(pitch)},
+      {"lpi", lpi_text},
+      {"page-top", "0"},
+      {"page-bottom", std::to_string(std::max(0L, std::lround(bottom)))},
+      {"page-left", std::to_string(side)},
+      {"page-right", std::to_string(side)},
+  };
+}
+
+PrintEnd print_page_files(ScreenContext& s, PrintService& service, const PrintRequest& request) {
+  const ColourScheme colours_before = s.colours;
+  Flow f{s, service, request, {}, {}, {}, {}};
+  const auto end = [&](PrintEnd e) {
+    s.colours = colours_before;
+    return e;
+  };
+  if (!choose_printer(f)) return end(PrintEnd::skipped);
+  if (!printer_ready(f, Pass::fronts) || !choose_options(f)) return end(PrintEnd::failed);
+  if (!choose_paper_path(f)) return end(PrintEnd::skipped);
+
+  const PageBreaks breaks = request.layout == 3 || request.formfeeds ? PageBreaks::formfeeds : PageBreaks::lines;
+  PageFile odd, even;
+  std::string error;
+  for (const auto& [file, name] : {std::pair<PageFile&, const std::string&>{odd, request.odd_file},
+                                   std::pair<PageFile&, const std::string&>{even, request.even_file}}) {
+    if (!file.open(name, breaks, &error)) {
+      show_message(f, page_file_unreadable_window, name, error, Pass::fronts);
+      return end(PrintEnd::failed);
+    }
+  }
+  if (odd.pages() == 0) {
+    show_message(f, page_file_unreadable_window, request.odd_file, "It holds no page.", Pass::fronts);
+    return end(PrintEnd::failed);
+  }
+  const PrintPlan plan = plan_print(odd.pages(), even.pages(), std::max(1, request.copies), f.path);
+  if (!confirm(f, odd, even, plan)) return end(PrintEnd::skipped);
+
+  if (run_job(f, page_job(f, Pass::fronts, odd, plan.fronts)) != JobEnd::completed) return end(PrintEnd::failed);
+  if (plan.backs.size() == 0) return end(PrintEnd::done);
+  if (!turn_the_stack(f, plan)) return end(PrintEnd::fronts_only);
+  if (!printer_ready(f, Pass::backs)) return end(PrintEnd::failed);
+  if (run_job(f, page_job(f, Pass::backs, even, plan.backs)) != JobEnd::completed) return end(PrintEnd::failed);
+  return end(PrintEnd::done);
+}
+
+}  // namespace pagetwin

@@ -1,0 +1,31 @@
+// Printing the two page files: the printer, its paper path, what will be printed,
+// the fronts, the turning of the stack, the backs. Every window is the program's
+// own; every way out leaves the page files as they were written.
+#pragma once
+
+#include <optional>
+
+#include "print/print_request.h"
+#include "print/print_service.h"
+#include "screen/screen_context.h"
+
+namespace pagetwin {
+
+enum class PrintEnd {
+  skipped,      // Esc before the fronts, or no printer: nothing printed
+  failed,       // a message said why a pass is missing
+  fronts_only,  // Esc at the turning of the stack
+  done,         // every pass printed
+};
+
+// Runs the whole print flow; the screen is as before when it returns.
+PrintEnd print_page_files(ScreenContext& s, PrintService& service, const PrintRequest& request);
+
+// The options that put one 66-line page on one sheet of `media` at `pitch`: lpi=6,
+// no top margin, a bottom margin of what lies below 11 inches, and side margins
+// that centre the 8 inches of a line. Empty when the sheet is shorter than 11
+// inches, unless every page ends with a formfeed: the lines are then set closer so
+// that the page fits.
+std::optional<JobOptions> sheet_options(const Media& media, int pitch, bool formfeeds);
+
+}  // namespace pagetwin

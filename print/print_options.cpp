@@ -1,0 +1,45 @@
+#include "print/print_options.h"
+
+#include <charconv>
+#include <cstring>
+
+namespace pagetwin {
+
+OptionTaken take_print_option(int code, const char* argument, PrintOptions& options, std::string* message) {
+  const std::string_view value = argument != nullptr ? argument : "";
+  const auto bad = [message](std::string text) {
+    if (message != nullptr) *message = std::move(text);
+    return OptionTaken::bad;
+  };
+  switch (code) {
+    case print_option_code:
+      if (argument != nullptr && value.empty()) return bad("--print= needs a printer's name");
+      options.print = true;
+      options.destination = std::string(value);
+      return OptionTaken::taken;
+    case paper_path_option_code:
+      options.paper_path = parse_paper_path(value);
+      if (!options.paper_path)
+        return bad("--paper-path=" + std::string(value) +
+                   ": expected FRONTS,BACKS,BLANK[,TURN], as in same,reverse,blank or reverse,same,noblank,turned");
+      return OptionTaken::taken;
+    case copies_option_code: {
+      int n = 0;
+      const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), n);
+      if (error != std::errc() || end != value.data() + value.size() || n < 1 || n > max_copies)
+        return bad("--copies=" + std::string(value) + ": expected a number from 1 to " + std::to_string(max_copies));
+      options.copies = n;
+      return OptionTaken::taken;
+    }
+    default: return OptionTaken::other;
+  }
+}
+
+std::string print_options_problem(const PrintOptions& options) {
+  if (options.print) return {};
+  if (options.paper_path) return "--paper-path is for printing: use it with --print";
+  if (options.copies != 1) return "--copies is for printing: use it with --print";
+  return {};
+}
+
+}  // namespace pagetwin

@@ -1,0 +1,48 @@
+// The command-line options of printing, for the program's getopt_long parser:
+// --print[=DEST], --paper-path=FRONTS,BACKS,BLANK[,TURN] and --copies=N.
+#pragma once
+
+#include <getopt.h>
+
+#include <array>
+#include <optional>
+#include <string>
+
+#include "print/paper_path.h"
+
+namespace pagetwin {
+
+struct PrintOptions {
+  bool print = false;
+  std::string destination;  // empty: the default printer, or a menu of them
+  int copies = 1;
+  std::optional<PaperPath> paper_path;
+};
+
+// getopt_long's codes for the three options: above every character.
+inline constexpr int print_option_code = 0x1100;
+inline constexpr int paper_path_option_code = 0x1101;
+inline constexpr int copies_option_code = 0x1102;
+inline constexpr int max_copies = 999;
+
+// The three entries for the parser's option table (which adds its own end entry).
+inline constexpr std::array<option, 3> print_long_options = {{
+    {"print", optional_argument, nullptr, print_option_code},
+    {"paper-path", required_argument, nullptr, paper_path_option_code},
+    {"copies", required_argument, nullptr, copies_option_code},
+}};
+
+enum class OptionTaken {
+  other,  // not one of printing's options
+  taken,
+  bad,    // `message` says why, in one line
+};
+
+// Takes what getopt_long returned for one of these options.
+OptionTaken take_print_option(int code, const char* argument, PrintOptions& options, std::string* message);
+
+// Checks the options as a whole once all are read: --paper-path and --copies
+// without --print are refused. Empty when they are fine.
+std::string print_options_problem(const PrintOptions& options);
+
+}  // namespace pagetwin

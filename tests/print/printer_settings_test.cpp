@@ -1,0 +1,135 @@
+// The settings file: where it is, reading and writing it, and what a damaged or
+// unreadable one gives.
+#include "print/printer_settings.h"
+
+#include <filesystem>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "test_support.h"
+
+namespace pagetwin {
+namespace {
+
+using testing_support::read_file;
+using testing_support::ScratchDir;
+using testing_support::write_file;
+
+constexpr PaperPath face_up{false, true, true, false};
+constexpr PaperPath turned{true, false, false, true};
+
+TEST(PrinterSettings, ThePathFollowsXdgConfigHomeOrHome) {
+  struct Case {
+    const char* xdg;
+    const char* home;
+    const char* path;
+  };
+  const Case cases[] = {
+      {"/x/conf", "/home/u", "/x/conf/pagetwin/printers"},
+      {nullptr, "/home/u", "/home/u/.config/pagetwin/printers"},
+      {"", "/home/u", "/home/u/.config/pagetwin/printers"},
+      {"relative/conf", "/home/u", "/home/u/.config/pagetwin/printers"},
+      {nullptr, nullptr, ""},
+      {nullptr, "", ""},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(settings_file_path(c.xdg, c.home), c.path) << (c.xdg ? c.xdg : "(unset)") << " " << (c.home ? c.home : "(unset)");
+}
+
+TEST(PrinterSettings, WrittenInANewDirectoryAndReadBack) {
+  ScratchDir dir;
+  const std::string path = dir.file("conf/pagetwin/printers");
+  PrinterSettings settings = read_printer_settings(path);  // missing: empty, not damaged
+  EXPECT_FALSE(settings.damaged());
+  settings.set("office", face_up);
+  settings.set("lab", turned);
+  settings.set("office", turned);
+  std::string error;
+  ASSERT_TRUE(write_printer_settings(path, settings, &error)) << error;
+  EXPECT_EQ(read_file(path),
+            "# Pagetwin: the paper path of each printer, one line each:\n"
+            "#   PRINTER FRONTS,BACKS,BLANK,TURN\n"
+            "# FRONTS and BACKS: same or reverse; BLANK: blank or noblank; TURN: upright or turned.\n"
+            "office reverse,same,noblank,turned\n"
+            "lab reverse,same,noblank,turned\n");
+  const PrinterSettings again = read_printer_settings(path);
+  EXPECT_FALSE(again.damaged());
+  EXPECT_EQ(again.find("office"), turned);
+  EXPECT_EQ(again.find("nowhere"), std::nullopt);
+  // Nothing but the file is left in its directory: the temporary file was renamed.
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.file("conf/pagetwin")), {}), 1);
+}
+
+TEST(PrinterSettings, HandWrittenLinesCommentsAndOtherPrintersAreKept) {
+  ScratchDir dir;
+  const std::string path = dir.file("printers");
+  write_file(path, "# mine\r\n\n  office\tsame,reverse,blank  \nlab same,same,noblank,upright\n");
+  PrinterSettings settings = read_printer_settings(path);
+  ASSERT_FALSE(settings.damaged()) << settings.problem;
+  EXPECT_EQ(settings.find("office"), face_up);
+  settings.set("lab", turned);
+  ASSERT_TRUE(write_printer_settings(path, settings, nullptr));
+  EXPECT_EQ(read_file(path),
+            std::string("# Pagetwin: the paper path of each printer, one line each:\n"
+                        "#   PRINTER FRONTS,BACKS,BLANK,TURN\n"
+                        "# FRONTS and BACKS: same or reverse; BLANK: blank or noblank; TURN: upright or turned.\n") +
+                "# mine\n\n  office\tsame,reverse,blank  \nlab reverse,same,noblank,turned\n");
+}
+
+TEST(PrinterSettings, ADamagedLineIsReportedAndKeptAsACommentWhenSaved) {
+  ScratchDir dir;
+  const std::string path = dir.file("printers");
+  struct Case {
+    std::string bytes;
+    int line;
+  };
+  const Case cases[] = {
+      {"office same,revers,blank\n", 1},
+      {"# ok\noffice\n", 2},
+      {"office same,reverse,blank extra\n", 1},
+      {std::string("office same,reverse,blank\nlab\0same,same,noblank\n", 45), 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.bytes));
+    write_file(path, c.bytes);
+    PrinterSettings settings = read_printer_settings(path);
+    EXPECT_TRUE(settings.damaged());
+    EXPECT_EQ(settings.first_damaged, c.line);
+    EXPECT_EQ(settings.problem, "line " + std::to_string(c.line) + " is not PRINTER FRONTS,BACKS,BLANK[,TURN]");
+    settings.set("office", turned);
+    ASSERT_TRUE(write_printer_settings(path, settings, nullptr));
+    const PrinterSettings mended = read_printer_settings(path);
+    EXPECT_FALSE(mended.damaged()) << mended.problem;
+    EXPECT_EQ(mended.find("office"), turned);
+    EXPECT_NE(read_file(path).find("# damaged, kept as it was: "), std::string::npos);
+  }
+}
+
+TEST(PrinterSettings, AnUnreadableFileOrAnUnwritableDirectoryGivesItsReason) {
+  ScratchDir dir;
+  std::filesystem::create_directories(dir.file("printers"));
+  const PrinterSettings settings = read_printer_settings(dir.file("printers"));
+  EXPECT_FALSE(settings.readable);
+  EXPECT_EQ(settings.problem, "it is not a plain file");
+
+  write_file(dir.file("huge"), std::string(100000, '#'));
+  EXPECT_EQ(read_printer_settings(dir.file("huge")).problem, "it is far too long for a settings file");
+
+  // A file that cannot take the place of what stands there: the temporary file goes.
+  PrinterSettings settings_for_dir;
+  settings_for_dir.set("office", turned);
+  std::string error;
+  write_file(dir.file("printers/keep"), "x");
+  EXPECT_FALSE(write_printer_settings(dir.file("printers"), settings_for_dir, &error));
+  EXPECT_EQ(error, "Is a directory");
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+    EXPECT_EQ(entry.path().filename().string().find("printers."), std::string::npos) << entry.path();
+  // A place whose directory cannot be made.
+  write_file(dir.file("plain"), "");
+  EXPECT_FALSE(write_printer_settings(dir.file("plain/pagetwin/printers"), settings_for_dir, &error));
+  EXPECT_FALSE(error.empty());
+}
+
+}  // namespace
+}  // namespace pagetwin

@@ -1,0 +1,90 @@
+# --print as a user runs it, against a private CUPS server: the fronts reach the
+# printer, the turning window stands between the two jobs (with the stack's picture),
+# the backs arrive in the paper path's order with the blank back, and the run ends
+# with the closing box. Without any server: "No printer", then the closing box.
+source "$2/lib.bash"
+source "$2/e2e.bash"
+
+FIXTURE=$(dirname "$PAGETWIN")/tests/pagetwin_print_fixture
+[ -x "$FIXTURE" ] || { echo "skipped: no print fixture (built without libcups)"; exit 0; }
+command -v /usr/sbin/cupsd > /dev/null || { echo "skipped: cupsd is missing (Debian package cups)"; exit 0; }
+
+# The server's filters run as another user and reach its spool through here.
+chmod 755 "$TT_DIR"
+CUPS_DIR=$TT_DIR/cups
+"$FIXTURE" "$CUPS_DIR" &
+FIXTURE_PID=$!
+stop_fixture() {
+  kill "$FIXTURE_PID" 2> /dev/null
+  wait "$FIXTURE_PID" 2> /dev/null
+  tt_cleanup
+}
+trap stop_fixture EXIT
+tt_wait_until "the print server" test -e "$CUPS_DIR/ready" -o -e "$CUPS_DIR/skip"
+if [ -e "$CUPS_DIR/skip" ]; then
+  echo "skipped: $(cat "$CUPS_DIR/skip")"
+  exit 0
+fi
+SERVER=$(cat "$CUPS_DIR/ready")
+
+# From the banner through the verdict and the advice to where printing begins.
+through_to_printing() {
+  tt_wait_text "P A G E T W I N"
+  tt_keys Escape
+  tt_wait_text "Pagetwin will set 58 lines to each page"
+  tt_keys Enter
+  tt_wait_text "Press any key to continue..."
+  tt_keys Enter
+}
+
+# The example report: three numbered pages, so the backs get a blank for page 3.
+mkdir -p "$TT_DIR/work"
+cp "$(dirname "$2")/../examples/report.txt" "$TT_DIR/work/report.txt"
+tt_start 80 25 'exec "$PAGETWIN" --print=office --paper-path=same,reverse,blank report.txt' \
+  -e CUPS_SERVER="$SERVER" -e XDG_CONFIG_HOME="$TT_DIR/config"
+tt_go
+through_to_printing
+tt_wait_text "Ready to print"
+tt_screen > "$TT_DIR/summary"
+grep -qF "Paper:  A4" "$TT_DIR/summary" || tt_fail "the summary does not name the paper"
+grep -qF "Sheets: 2" "$TT_DIR/summary" || tt_fail "the summary does not count 2 sheets"
+tt_keys Enter
+
+tt_wait_text "Any key prints the backs, Esc stops."
+tt_screen > "$TT_DIR/turning"
+[ -e "$CUPS_DIR/jobs/1" ] || tt_fail "the turning window came before the fronts were printed"
+[ ! -e "$CUPS_DIR/jobs/2" ] || tt_fail "the backs were sent before the stack was turned"
+grep -qF "2 sheets in all." "$TT_DIR/turning" || tt_fail "the turning window does not count the sheets"
+grep -qF "1 sheet gets a blank back" "$TT_DIR/turning" || tt_fail "the turning window does not tell of the blank"
+grep -qF "║ printer ╟──►  ▓▓▓▓▓▓▓▓▓▓" "$TT_DIR/turning" || tt_fail "the turning window has no picture"
+# For the README: the turning window as the user sees it.
+[ -z "${PAGETWIN_CAPTURE:-}" ] || cp "$TT_DIR/turning" "$PAGETWIN_CAPTURE"
+tt_keys Space
+
+tt_wait_pattern "║ +PAGETWIN +║"
+tt_keys Escape
+tt_expect_status 1
+tt_expect_restored
+tt_wait_until "the backs job" test -e "$CUPS_DIR/jobs/2"
+cmp -s "$CUPS_DIR/jobs/1" "$TT_DIR/work/REPORT.1ST" || tt_fail "the fronts job differs from REPORT.1ST"
+{
+  for ((i = 0; i < 66; i++)); do printf '\r\n'; done
+  cat "$TT_DIR/work/REPORT.2ND"
+} > "$TT_DIR/backs.expected"
+cmp -s "$CUPS_DIR/jobs/2" "$TT_DIR/backs.expected" || tt_fail "the backs job is not a blank page and REPORT.2ND"
+echo "ok: both passes printed, the turning window between them, the backs reversed with their blank"
+
+# No print server at all: the message, then the designed closing.
+rm -f "$TT_DIR/work/REPORT."*
+tt_start 80 25 'exec "$PAGETWIN" --print report.txt' -e CUPS_SERVER="$TT_DIR/no-server.sock"
+tt_go
+through_to_printing
+tt_wait_text "No printer: no print server answers, or it knows none."
+tt_shows "Not printed: REPORT.1ST (fronts), REPORT.2ND (backs)." || tt_fail "the missing passes are not named"
+tt_keys Enter
+tt_wait_pattern "║ +PAGETWIN +║"
+tt_keys Escape
+tt_expect_status 1
+tt_expect_restored
+[ -s "$TT_DIR/work/REPORT.1ST" ] && [ -s "$TT_DIR/work/REPORT.2ND" ] || tt_fail "the page files are not there"
+echo "ok: no print server: \"No printer\", then the closing box; the page files stay"
