@@ -23,6 +23,16 @@ struct OpenPageFile {
   FileIdentity identity;
 };
 
+// Whether pages may be appended to the page file: it is empty, or it ends on a line
+// end (a line feed, or a formfeed), and its last page is whole: in layout 1 its
+// line feeds since the last formfeed come in 66s, in layout 2 it ends with a page's
+// footer; a formfeed at its end ends a page in any layout. A file cut short by a
+// crash or a full disk fails this, and pages appended to it would be printed out of
+// place. It is opened again by its name and must be the very file that the run
+// holds open. False, with page_file_cut_short and the reason in the message's
+// words, or with cannot_open_page_file when it cannot be read.
+bool page_file_ends_whole(const OpenPageFile& file, Layout layout, SplitFailure* failure, std::string* reason);
+
 // Empties both page files. Each is opened again by its name and must be the very
 // file that the run holds open; only when both are is either emptied. False, with
 // the file's name and the reason, when one cannot be emptied.

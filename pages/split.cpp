@@ -24,10 +24,12 @@ namespace {
 constexpr int page_length_66 = 66;
 
 // The messages of the splitter. Each names a file on the inside row after its
-// first line and, where there is one, the system's reason on the row below.
+// first line (followed by `after_name`, where the message goes on there) and, where
+// there is one, the reason on the row below.
 struct SplitMessage {
   MessageWindow window;
   bool with_reason;
+  std::string_view after_name = {};
 };
 constexpr int16_t name_row = 2, reason_row = 3, name_col = 5;
 
@@ -61,6 +63,32 @@ constexpr ScreenTable cannot_read_screen = make_table({
     {5, 3, "The page files are incomplete."},
     {6, 3, "Press any key to continue..."},
 });
+constexpr ScreenTable page_file_not_plain_screen = make_table({
+    {1, 3, "A page file's name is not a plain file:"},
+    {5, 3, "No pages were written."},
+    {6, 3, "Press any key to continue..."},
+});
+constexpr ScreenTable page_file_busy_screen = make_table({
+    {1, 3, "A page file is in use:"},
+    {4, 3, "Let that run finish, then start this one again."},
+    {5, 3, "No pages were written."},
+    {6, 3, "Press any key to continue..."},
+});
+constexpr ScreenTable page_file_cut_short_screen = make_table({
+    {1, 3, "A page file was cut short:"},
+    {5, 3, "No pages were written."},
+    {6, 3, "Press any key to continue..."},
+});
+constexpr ScreenTable input_changed_screen = make_table({
+    {1, 3, "The file to print changed while it was split:"},
+    {5, 3, "The page files may not match the file."},
+    {6, 3, "Press any key to continue..."},
+});
+constexpr ScreenTable cannot_read_sample_screen = make_table({
+    {1, 3, "The file to print couldn't be read:"},
+    {5, 3, "No page files were written."},
+    {6, 3, "Press any key to continue..."},
+});
 
 using window_flags::exploding;
 constexpr SplitMessage input_is_page_file{{exploding, 7, 11, 56, 6, &input_is_page_file_screen}, false};
@@ -69,14 +97,23 @@ constexpr SplitMessage cannot_reopen{{exploding, 7, 11, 56, 7, &cannot_reopen_sc
 constexpr SplitMessage cannot_open_page_file{{exploding, 7, 11, 56, 7, &cannot_open_page_file_screen}, true};
 constexpr SplitMessage cannot_write{{exploding, 7, 11, 56, 7, &cannot_write_screen}, true};
 constexpr SplitMessage cannot_read{{exploding, 7, 11, 56, 7, &cannot_read_screen}, true};
+constexpr SplitMessage page_file_not_plain{{exploding, 7, 11, 56, 7, &page_file_not_plain_screen}, true};
+constexpr SplitMessage page_file_busy{
+    {exploding, 7, 11, 56, 7, &page_file_busy_screen}, false, " is being written by another run."};
+constexpr SplitMessage page_file_cut_short{{exploding, 7, 11, 56, 7, &page_file_cut_short_screen}, true};
+constexpr SplitMessage input_changed{{exploding, 7, 11, 56, 7, &input_changed_screen}, true};
+constexpr SplitMessage cannot_read_sample{{exploding, 7, 11, 56, 7, &cannot_read_sample_screen}, true};
 
-// Every message has room for the rows its name and its reason take.
+// Every message has room for the rows its name and its reason take, and for a few
+// characters of the name before what follows it.
 constexpr bool rows_fit(const SplitMessage& m) {
   const int last_row = m.with_reason ? reason_row : name_row;
-  return last_row < m.window.height && name_col < m.window.width;
+  return last_row < m.window.height && name_col + static_cast<int>(m.after_name.size()) + 10 < m.window.width;
 }
 static_assert(rows_fit(input_is_page_file) && rows_fit(page_files_are_one) && rows_fit(cannot_reopen) &&
-              rows_fit(cannot_open_page_file) && rows_fit(cannot_write) && rows_fit(cannot_read));
+              rows_fit(cannot_open_page_file) && rows_fit(cannot_write) && rows_fit(cannot_read) &&
+              rows_fit(page_file_not_plain) && rows_fit(page_file_busy) && rows_fit(page_file_cut_short) &&
+              rows_fit(input_changed) && rows_fit(cannot_read_sample));
 
 // A long name keeps its end, where the file's own name stands.
 std::string shown_name(std::string_view name, int room) {
@@ -92,6 +129,11 @@ const SplitMessage& message_for(SplitFailure failure) {
     case SplitFailure::input_is_page_file: return input_is_page_file;
     case SplitFailure::page_files_are_one: return page_files_are_one;
     case SplitFailure::cannot_open_page_file: return cannot_open_page_file;
+    case SplitFailure::page_file_not_plain: return page_file_not_plain;
+    case SplitFailure::page_file_busy: return page_file_busy;
+    case SplitFailure::page_file_cut_short: return page_file_cut_short;
+    case SplitFailure::input_changed: return input_changed;
+    case SplitFailure::cannot_read_sample: return cannot_read_sample;
     case SplitFailure::cannot_write:
     case SplitFailure::none: break;
   }
@@ -109,8 +151,8 @@ void report_failure(ScreenContext& s, SplitOutcome& out, SplitFailure failure, c
   const SplitMessage& m = message_for(failure);
   WindowHandle w = open_screen(s.kit, m.window, s.colours);
   s.windows.message = w;
-  const int room = m.window.width - name_col - 1;
-  s.kit.wn_puts(w, name_row, name_col, shown_name(name, room));
+  const int room = m.window.width - name_col - 1 - static_cast<int>(m.after_name.size());
+  s.kit.wn_puts(w, name_row, name_col, shown_name(name, room).append(m.after_name));
   if (m.with_reason) s.kit.wn_puts(w, reason_row, name_col, reason);
   wait_key(s);
   s.kit.wn_close(w);
@@ -118,12 +160,17 @@ void report_failure(ScreenContext& s, SplitOutcome& out, SplitFailure failure, c
 }
 
 // A page file that this run created and has not written to is taken away again, so
-// that a run that wrote no page leaves nothing behind.
+// that a run that wrote no page leaves nothing behind; the file is closed either way.
+// Only under this run's lock, and before the lock goes with the close: a file that
+// another run has locked is that run's now.
 void discard_if_created_empty(DosAppendWriter& file, const std::string& name) {
-  if (!file.created()) return;
-  file.close();  // what the buffer still holds goes out first
-  struct stat st {};
-  if (stat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0) unlink(name.c_str());
+  if (file.created() && file.locked() && file.flush()) {  // what the buffer still holds goes out first
+    struct stat st {};
+    if (lstat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0 &&
+        FileIdentity{st.st_dev, st.st_ino, true} == file.identity())
+      unlink(name.c_str());
+  }
+  file.close();
 }
 
 void discard_new_page_files(SplitFrame& f) {
@@ -142,6 +189,7 @@ bool open_split_files(SplitFrame& f, SplitOutcome& out) {
     report_failure(s, out, SplitFailure::cannot_reopen, f.request.typed_name, reason);
     return false;
   }
+  f.input_stamp = f.input.stamp();
   const FileIdentity input = f.input.identity();
   // Checked before anything is created, and again on the open files below, since a
   // name may only reach an existing file once the other page file exists.
@@ -160,10 +208,21 @@ bool open_split_files(SplitFrame& f, SplitOutcome& out) {
     DosAppendWriter& file;
     const std::string& name;
   } page_files[] = {{f.odd_file, f.odd_name}, {f.even_file, f.even_name}};
+  const DosAppendWriter* opened = nullptr;  // the page file opened before this one
   for (const auto& page_file : page_files) {
+    // The even name may reach the odd file only now that the odd file exists: a link
+    // to it is told as such, before it is refused for being a link.
+    if (opened != nullptr && identity_of_path(page_file.name) == opened->identity()) {
+      discard_new_page_files(f);
+      report_failure(s, out, SplitFailure::page_files_are_one, page_file.name);
+      return false;
+    }
     if (!page_file.file.open(page_file.name, &reason)) {
       discard_new_page_files(f);
-      report_failure(s, out, SplitFailure::cannot_open_page_file, page_file.name, reason);
+      if (const char* kind = page_file.file.special_kind())
+        report_failure(s, out, SplitFailure::page_file_not_plain, page_file.name, "It is " + std::string(kind) + ".");
+      else
+        report_failure(s, out, SplitFailure::cannot_open_page_file, page_file.name, reason);
       return false;
     }
     if (page_file.file.identity() == input) {
@@ -171,13 +230,22 @@ bool open_split_files(SplitFrame& f, SplitOutcome& out) {
       report_failure(s, out, SplitFailure::input_is_page_file, page_file.name);
       return false;
     }
+    if (opened != nullptr && page_file.file.identity() == opened->identity()) {
+      discard_new_page_files(f);
+      report_failure(s, out, SplitFailure::page_files_are_one, page_file.name);
+      return false;
+    }
+    // Held until the files are closed: a second run on the same file stops here,
+    // before it has emptied or written anything.
+    if (!page_file.file.lock(page_file.name)) {
+      discard_new_page_files(f);
+      report_failure(s, out, SplitFailure::page_file_busy, page_file.name);
+      return false;
+    }
+    opened = &page_file.file;
   }
-  if (f.odd_file.identity() == f.even_file.identity()) {
-    discard_new_page_files(f);
-    report_failure(s, out, SplitFailure::page_files_are_one, f.even_name);
-    return false;
-  }
-  // Only now that both are known to be page files, and both are open for writing.
+  // Only now that both are known to be page files, and both are open for writing
+  // under this run's locks.
   std::string failed_name;
   if (f.request.replace &&
       !empty_page_files({{f.odd_name, f.odd_file.identity()}, {f.even_name, f.even_file.identity()}}, &failed_name,
@@ -186,7 +254,27 @@ bool open_split_files(SplitFrame& f, SplitOutcome& out) {
     report_failure(s, out, SplitFailure::cannot_open_page_file, failed_name, reason);
     return false;
   }
+  // Pages appended after a torn line or a part of a page would be printed out of place.
+  if (!f.request.replace) {
+    for (const auto& page_file : page_files) {
+      SplitFailure failure = SplitFailure::none;
+      if (!page_file.file.created() &&
+          !page_file_ends_whole({page_file.name, page_file.file.identity()}, f.request.layout, &failure, &reason)) {
+        discard_new_page_files(f);
+        report_failure(s, out, failure, page_file.name, reason);
+        return false;
+      }
+    }
+  }
+  f.odd_file.pair_with(f.even_file);
   return true;
+}
+
+// How the input changed between the start of the split and its end, in a message's words.
+std::string input_change(const FileStamp& before, const FileStamp& after) {
+  if (before.size != after.size)
+    return "Its size went from " + std::to_string(before.size) + " to " + std::to_string(after.size) + " bytes.";
+  return "It was modified while its pages were written.";
 }
 
 // The page file that first reported a write error.
@@ -364,10 +452,22 @@ SplitOutcome finish_split(SplitFrame& f, LoopEnd end) {
   if (end == LoopEnd::finished) {
     // A read error ended the input early: page files this run made and left empty go.
     if (read_failed) discard_new_page_files(f);
-    const bool odd_closed = f.odd_file.close();
-    const bool even_closed = f.even_file.close();
-    if (!odd_closed || !even_closed) end = LoopEnd::write_failed;
+    // Flushed before they are closed: after a write error the files made for this
+    // run are taken away while they are still under its locks.
+    const bool odd_flushed = f.odd_file.flush();
+    const bool even_flushed = f.even_file.flush();
+    if (odd_flushed && even_flushed) {
+      const bool odd_closed = f.odd_file.close();
+      const bool even_closed = f.even_file.close();
+      if (!odd_closed || !even_closed) end = LoopEnd::write_failed;
+    } else {
+      end = LoopEnd::write_failed;
+    }
   }
+  // The input as it is once its pages are on disk, looked at on the file that was read.
+  const FileStamp input_now = f.input.stamp();
+  const bool changed = end == LoopEnd::finished && !read_failed && f.input_stamp.known && input_now.known &&
+                       !(input_now == f.input_stamp);
   if (end == LoopEnd::write_failed) {
     const std::string* name = nullptr;
     const int error = failed_page_file(f, &name).write_error();
@@ -379,6 +479,8 @@ SplitOutcome finish_split(SplitFrame& f, LoopEnd end) {
   f.input.close();
   if (end == LoopEnd::finished && read_failed)
     report_failure(s, out, SplitFailure::cannot_read, f.request.typed_name, std::strerror(read_error));
+  else if (end == LoopEnd::finished && changed)
+    report_failure(s, out, SplitFailure::input_changed, f.request.typed_name, input_change(f.input_stamp, input_now));
   s.kit.wn_close(s.windows.progress);
   s.windows.progress = nullptr;
   return out;
@@ -390,6 +492,9 @@ std::optional<LoopEnd> start_page(SplitFrame& f) {
   // A write error ends the writing at the next page: the reader is not drained into
   // files that take nothing more.
   if (!f.odd_file.ok() || !f.even_file.ok()) return LoopEnd::write_failed;
+  // What both files hold so far ends a page: a full block goes out only up to here.
+  f.odd_file.mark_page_end();
+  f.even_file.mark_page_end();
   if (poll_abort_key(f.s) != 0) return LoopEnd::escaped;
   ++f.page_number;
 
@@ -403,6 +508,13 @@ std::optional<LoopEnd> start_page(SplitFrame& f) {
   // The kit leaves the border as it was when the title is wider than the box.
   bright_title(f.s.kit, f.s.windows.progress, f.title);
   return std::nullopt;
+}
+
+SplitOutcome refuse_unread_sample(ScreenContext& s, const std::string& typed_name, int error) {
+  use_message_pair(s.colours);
+  SplitOutcome out;
+  report_failure(s, out, SplitFailure::cannot_read_sample, typed_name, std::strerror(error));
+  return out;
 }
 
 SplitOutcome split_pages(ScreenContext& s, const SplitRequest& request) {

@@ -41,6 +41,11 @@ enum class SplitFailure {
   page_files_are_one,     // both page names reach one file; nothing written
   cannot_open_page_file,  // a page file could not be opened, created or emptied; nothing written
   cannot_write,           // a page file could not be written; the page files are incomplete
+  page_file_not_plain,    // a page file's name is a link, a directory, a FIFO, a socket or a device; nothing written
+  page_file_busy,         // another run is writing a page file; nothing written
+  page_file_cut_short,    // a page file ends inside a line or a page; nothing appended
+  input_changed,          // the input's size or time changed during the split; the pages may not match it
+  cannot_read_sample,     // the input could not be read while it was sampled; no verdict, nothing written
 };
 
 struct SplitOutcome {
@@ -54,5 +59,9 @@ struct SplitOutcome {
 // Writes the page files of the request, with the progress box and, where a file
 // cannot be used, a message window in the screen context.
 SplitOutcome split_pages(ScreenContext& s, const SplitRequest& request);
+
+// The input could not be read while it was sampled (the system's error `error`):
+// the splitter's message says so, waits for a key, and no page file is made.
+SplitOutcome refuse_unread_sample(ScreenContext& s, const std::string& typed_name, int error);
 
 }  // namespace pagetwin

@@ -20,6 +20,7 @@ struct SplitFrame {
   ScreenContext& s;
   const SplitRequest& request;
   DosTextReader input;
+  FileStamp input_stamp;  // the input's size and time when the split began
   DosAppendWriter odd_file;
   DosAppendWriter even_file;
   std::string odd_name;

@@ -1,6 +1,7 @@
 #include "platform/dos_file.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -114,7 +115,24 @@ FileIdentity identity_of_fd(int fd) {
   if (fd < 0 || fstat(fd, &st) != 0) return {};
   return FileIdentity{st.st_dev, st.st_ino, true};
 }
+
+// The identity of what the name itself stands for, a symbolic link not followed.
+FileIdentity identity_of_name(const std::string& path) {
+  struct stat st {};
+  if (lstat(path.c_str(), &st) != 0) return {};
+  return FileIdentity{st.st_dev, st.st_ino, true};
+}
 }  // namespace
+
+const char* special_file_kind(mode_t mode) {
+  if (S_ISREG(mode)) return nullptr;
+  if (S_ISLNK(mode)) return "a symbolic link";
+  if (S_ISDIR(mode)) return "a directory";
+  if (S_ISFIFO(mode)) return "a FIFO";
+  if (S_ISSOCK(mode)) return "a socket";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+  return "not a regular file";
+}
 
 void BlockFree::operator()(void* block) const { std::free(block); }
 
@@ -147,6 +165,12 @@ void DosTextReader::close() {
 }
 
 FileIdentity DosTextReader::identity() const { return identity_of_fd(fd_); }
+
+FileStamp DosTextReader::stamp() const {
+  struct stat st {};
+  if (fd_ < 0 || fstat(fd_, &st) != 0) return {};
+  return FileStamp{st.st_size, st.st_mtim.tv_sec, st.st_mtim.tv_nsec, true};
+}
 
 bool DosTextReader::refill() {
   const size_t rest = end_ - pos_;
@@ -339,27 +363,55 @@ DosAppendWriter::~DosAppendWriter() { close(); }
 bool DosAppendWriter::open(const std::string& path, std::string* error) {
   close();
   created_ = false;
+  special_kind_ = nullptr;
   write_error_ = 0;
   if (!ensure_block(block_, error)) return false;
-  // A FIFO that nothing reads fails here at once (ENXIO) instead of waiting.
-  int fd = open_without_waiting(path, O_WRONLY | O_APPEND | O_CLOEXEC | O_NOCTTY);
+  // What is not a regular file is refused before it is opened: opening a device may
+  // do something of its own, and a link planted in a shared directory would send
+  // the pages into any file that the user may write.
+  const auto refuse_special = [&](mode_t mode) {
+    special_kind_ = special_file_kind(mode);
+    if (error != nullptr) *error = special_kind_;
+    return false;
+  };
+  struct stat st {};
+  if (lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return refuse_special(st.st_mode);
+  // O_NOFOLLOW and the look at the open file stop a name swapped in meanwhile; a
+  // FIFO that nothing reads fails at once (ENXIO) instead of waiting.
+  int fd = open_without_waiting(path, O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
   if (fd < 0 && errno == ENOENT) {
-    fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+    fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
     created_ = fd >= 0;
   }
   if (fd < 0) {
-    set_error(error, errno);
+    const int err = errno;
+    if (lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return refuse_special(st.st_mode);
+    set_error(error, err);
     return false;
   }
-  struct stat st {};
-  if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+  if (fstat(fd, &st) != 0) {
+    const int err = errno;
     ::close(fd);
-    set_error(error, EISDIR);
+    set_error(error, err);
     return false;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return refuse_special(st.st_mode);
   }
   used_ = 0;
+  mark_ = 0;
   fd_ = fd;
   return true;
+}
+
+bool DosAppendWriter::lock(const std::string& path) {
+  if (fd_ < 0) return false;
+  if (flock(fd_, LOCK_EX | LOCK_NB) != 0) return errno != EWOULDBLOCK;
+  locked_ = true;
+  // The run that held the lock before may have taken away the file it made and
+  // left empty, which this open then still reaches.
+  return identity_of_name(path) == identity();
 }
 
 FileIdentity DosAppendWriter::identity() const { return identity_of_fd(fd_); }
@@ -376,7 +428,7 @@ void DosAppendWriter::put(const char* data, size_t size) {
     return;
   }
   while (size > 0) {
-    if (used_ == block_size && !flush()) return;
+    if (used_ == block_size && !make_room()) return;
     const size_t room = block_size - used_;
     const size_t take = size < room ? size : room;
     std::memcpy(block_.get() + used_, data, take);
@@ -432,14 +484,36 @@ bool DosAppendWriter::flush() {
     }
   }
   used_ = 0;
+  mark_ = 0;
+  return write_error_ == 0;
+}
+
+bool DosAppendWriter::make_room() {
+  // A page that fills the whole block goes out in part: its end is not in sight.
+  const bool written = mark_ > 0 ? flush_to_mark() : flush();
+  if (partner_ != nullptr) partner_->flush_to_mark();
+  return written;
+}
+
+bool DosAppendWriter::flush_to_mark() {
+  const size_t end = mark_, kept = used_ - mark_;
+  used_ = end;
+  flush();
+  // What the page begun has so far moves to the block's start; at most a page.
+  if (kept > 0) std::memmove(block_.get(), block_.get() + end, kept);
+  used_ = kept;
   return write_error_ == 0;
 }
 
 bool DosAppendWriter::close() {
+  if (partner_ != nullptr) partner_->partner_ = nullptr;
+  partner_ = nullptr;
   if (fd_ < 0) return write_error_ == 0;
   flush();
+  // The lock goes with the descriptor.
   if (::close(fd_) != 0 && write_error_ == 0) write_error_ = errno;
   fd_ = -1;
+  locked_ = false;
   return write_error_ == 0;
 }
 

@@ -39,6 +39,20 @@ struct FileIdentity {
 
 FileIdentity identity_of_path(const std::string& path);
 
+// What stands at a name when it is not a regular file, as a message says it: "a
+// symbolic link", "a directory", "a FIFO", "a socket", "a device"; null for a
+// regular file.
+const char* special_file_kind(mode_t mode);
+
+// A file's size and modification time, to tell whether it changed while it was read.
+struct FileStamp {
+  off_t size = 0;
+  int64_t mtime_sec = 0;
+  long mtime_nsec = 0;
+  bool known = false;
+  bool operator==(const FileStamp&) const = default;
+};
+
 class DosAppendWriter;
 
 // Frees a block of the reader or the writer, which are page-aligned (see dos_file.cpp).
@@ -77,6 +91,8 @@ class DosTextReader {
   bool failed() const { return read_error_ != 0; }
   int read_error() const { return read_error_; }
   FileIdentity identity() const;
+  // The open input's size and modification time as they are now.
+  FileStamp stamp() const;
 
   // Moves up to `max_lines` lines to `out`, each behind `prefix`, exactly as
   // read_line() followed by out.write(prefix) and out.write(line) would, with
@@ -115,12 +131,36 @@ class DosAppendWriter {
   DosAppendWriter(const DosAppendWriter&) = delete;
   DosAppendWriter& operator=(const DosAppendWriter&) = delete;
 
-  // Opens for appending; the file is created when it does not exist.
+  // Opens for appending; the file is created when it does not exist. Only a
+  // regular file is written to: a symbolic link at the name is not followed, and
+  // whatever else stands there (a directory, a FIFO, a socket, a device) is refused
+  // without being opened; special_kind() then says what it is.
   bool open(const std::string& path, std::string* error = nullptr);
   // Whether this open created the file.
   bool created() const { return created_; }
   bool is_open() const { return fd_ >= 0; }
   FileIdentity identity() const;
+  // What stood at the name when the last open refused it for not being a regular file.
+  const char* special_kind() const { return special_kind_; }
+
+  // Takes an exclusive lock on the open file, held until it is closed, without
+  // waiting. False when another open of the file holds one, or when `path` no
+  // longer names the file locked (another run took it away). A file system that
+  // has no locks gives true: the lock guards against a second run, it does not
+  // stop the first.
+  bool lock(const std::string& path);
+  bool locked() const { return locked_; }
+
+  // Page ends. mark_page_end() says that what is written so far ends a page. When
+  // the block fills, only what stands before the last mark is written out (all of
+  // it when one page fills the whole block), and the partner writes out up to its
+  // own last mark at the same time; so both files end on whole pages, within one
+  // page of each other, at any moment but inside those two writes.
+  void mark_page_end() { mark_ = used_; }
+  void pair_with(DosAppendWriter& partner) {
+    partner_ = &partner;
+    partner.partner_ = this;
+  }
 
   // Appends `text`, each line feed as CR LF. After a write error nothing more is written.
   void write(std::string_view text);
@@ -140,11 +180,19 @@ class DosAppendWriter {
 
  private:
   void put(const char* data, size_t size);
+  // The block is full: out with its whole pages, and the partner's.
+  bool make_room();
+  // Writes out what stands before the mark and keeps the rest for the next write.
+  bool flush_to_mark();
 
   int fd_ = -1;
   bool created_ = false;
+  bool locked_ = false;
+  const char* special_kind_ = nullptr;
   std::unique_ptr<char[], BlockFree> block_;
   size_t used_ = 0;
+  size_t mark_ = 0;  // the end of the last whole page in the block
+  DosAppendWriter* partner_ = nullptr;
   int write_error_ = 0;
 };
 

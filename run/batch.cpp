@@ -94,6 +94,15 @@ std::string pages_line(const char* which, long pages, const std::string& gutter_
   return line + ".";
 }
 
+// A reason that the splitter's message gives as a sentence ("It is a FIFO."), as a
+// clause of an error line ("it is a FIFO").
+std::string as_clause(std::string sentence) {
+  if (!sentence.empty() && sentence.back() == '.') sentence.pop_back();
+  if (sentence.size() > 1 && sentence[0] >= 'A' && sentence[0] <= 'Z' && sentence[1] >= 'a' && sentence[1] <= 'z')
+    sentence[0] = static_cast<char>(sentence[0] - 'A' + 'a');
+  return sentence;
+}
+
 // The error of a split that did not write its page files whole.
 void report_split_failure(FileReport& report, const std::string& input, const SplitOutcome& split) {
   const std::string& file = split.failed_file;
@@ -121,6 +130,25 @@ void report_split_failure(FileReport& report, const std::string& input, const Sp
     case SplitFailure::cannot_write:
       report.fail(BatchStatus::page_files_failed, file,
                   "the page file cannot be written: " + why + "; the page files of " + input + " are incomplete");
+      return;
+    case SplitFailure::page_file_not_plain:
+      report.fail(BatchStatus::page_files_failed, file,
+                  "the page file's name is not a plain file: " + as_clause(why) + "; nothing was written for " + input);
+      return;
+    case SplitFailure::page_file_busy:
+      report.fail(BatchStatus::page_files_failed, file,
+                  "the page file is being written by another run; nothing was written for " + input);
+      return;
+    case SplitFailure::page_file_cut_short:
+      report.fail(BatchStatus::page_files_failed, file,
+                  "the page file was cut short: " + as_clause(why) + "; nothing was written for " + input);
+      return;
+    case SplitFailure::input_changed:
+      report.fail(BatchStatus::cannot_read_input, input,
+                  "changed while it was split: " + as_clause(why) + "; the page files may not match it");
+      return;
+    case SplitFailure::cannot_read_sample:
+      report.fail(BatchStatus::cannot_read_input, input, "cannot be read: " + why + "; nothing was written");
       return;
     case SplitFailure::none: break;
   }
@@ -152,8 +180,11 @@ void split_one(const std::string& name, const Options& options, const ProgramCon
   use_message_pair(p.screen.colours);
   p.run.typed_name = name;
   try {
-    analyse(p, input);
     const RunDecisions& run = p.run;
+    if (!analyse(p, input)) {
+      report_split_failure(report, name, run.split);
+      return;
+    }
     // What the page files held is counted before the pages go in.
     const bool count = !options.quiet && !p.page_files.replace;
     PageFileBefore odd, even;

@@ -73,11 +73,17 @@ void print_pages(Program& p) {
 
 }  // namespace
 
-void analyse(Program& p, DosTextReader& input) {
+bool analyse(Program& p, DosTextReader& input) {
   ScreenContext& s = p.screen;
   RunDecisions& run = p.run;
   const int longest = load_sample(s, input, p.sample);
+  const int read_error = input.read_error();
   input.close();
+  // No verdict on a sample that the file did not give whole.
+  if (read_error != 0) {
+    run.split = refuse_unread_sample(s, run.typed_name, read_error);
+    return false;
+  }
   run.line_length_class = classify_line_length(longest);
   run.gutter_width = gutter_widths[run.line_length_class - 1];
   if (run.gutter_width != 0) run.gutter = make_gutter(run.gutter_width);
@@ -85,6 +91,7 @@ void analyse(Program& p, DosTextReader& input) {
   s.kit.wn_close(s.windows.message);
 
   show_and_wait(s, s.windows.message, choose_verdict(p), true);
+  return true;
 }
 
 bool split_and_advise(Program& p) {
@@ -131,8 +138,7 @@ int run_sequence(Program& p, const std::vector<std::string>& args) {
     show_timed(s, cannot_open_window, 5);
   } else {
     p.run.typed_name = args[0];
-    analyse(p, input);
-    if (!split_and_advise(p)) return 1;  // ESC during page writing: the windows stay
+    if (analyse(p, input) && !split_and_advise(p)) return 1;  // ESC during page writing: the windows stay
   }
 
   kit.wn_clr(windows.main);

@@ -3,16 +3,22 @@
 // files in both modes.
 #include "run/batch.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -29,6 +35,12 @@ using namespace testing_support;
 namespace fs = std::filesystem;
 
 const fs::path fixtures = fs::path(PAGETWIN_SOURCE_DIR) / "tests" / "fixtures" / "e2e";
+
+// A whole numbered page of an earlier run, as it stands on disk: `text`, then empty
+// lines and its footer up to 66 lines.
+std::string old_page(const std::string& text, int number) {
+  return text + "\n" + std::string(57, '\n') + "\n\nPage " + std::to_string(number) + "\n\n\n\n\n\n";
+}
 
 // 300 short lines with one formfeed: too few for pages of 66 lines.
 std::string few_formfeeds() {
@@ -168,8 +180,8 @@ TEST(Batch, WritesWhatTheFullScreenRunWrites) {
       fs::create_directories(dir->path() / "docs");
       fs::create_directories(dir->path() / "out");
       write_file(dir->file(c.typed), input);
-      write_file(dir->file("REPORT.1ST"), "old odd pages\r\n");
-      write_file(dir->file("REPORT.2ND"), "old even pages\r\n");
+      write_file(dir->file("REPORT.1ST"), on_disk(old_page("old odd page", 1)));
+      write_file(dir->file("REPORT.2ND"), on_disk(old_page("old even page", 2)));
     }
 
     const ScreenRun screen = run_screen_in(screen_dir.path(), {c.typed}, options.page_files);
@@ -299,10 +311,22 @@ TEST(Batch, ExitStatuses) {
       {"internal fault", {"fault.txt"}, 3, {"fault.txt: stopped: wn_puts called with a bad handle!!"}, {}},
       {"no such input", {"missing.txt"}, 4, {"missing.txt: cannot be opened: No such file or directory"}, {}},
       {"a directory as input", {"sub"}, 4, {"sub: cannot be opened: Is a directory"}, {}},
+      // Reading a process's own memory from its start fails at once.
+      {"an input that cannot be read", {"/proc/self/mem"}, 4,
+       {"/proc/self/mem: cannot be read: Input/output error; nothing was written"}, {}},
       {"the input is its own page file", {"SELF.1ST"}, 5,
        {"SELF.1ST: is itself one of its page files, SELF.1ST; nothing was written"}, {}},
       {"both page files one file", {"twin.txt"}, 5,
        {"TWIN.2ND: the two page files are one and the same file; nothing was written for twin.txt"}, {}},
+      {"a page file in use", {"locked.txt"}, 5,
+       {"LOCKED.1ST: the page file is being written by another run; nothing was written for locked.txt"}, {}},
+      {"a page file cut short", {"torn.txt"}, 5,
+       {"TORN.1ST: the page file was cut short: it ends in the middle of a line; nothing was written for torn.txt"},
+       {}},
+      {"a page file's name is a link", {"linked.txt"}, 5,
+       {"LINKED.1ST: the page file's name is not a plain file: it is a symbolic link; nothing was written for "
+        "linked.txt"},
+       {}},
       {"no such output directory", {"-o", "nowhere", "report.txt"}, 5,
        {"nowhere: the directory for the page files cannot be used: No such file or directory"}, {}},
       {"several, all written", {"report.txt", "other.txt"}, 0, {}, {"REPORT.1ST", "OTHER.1ST"}},
@@ -331,10 +355,19 @@ TEST(Batch, ExitStatuses) {
     write_file(dir.file("SELF.1ST"), "a page file given as the input\n");
     write_file(dir.file("twin.txt"), "two names for one page file\n");
     fs::create_symlink("TWIN.1ST", dir.path() / "TWIN.2ND");
+    write_file(dir.file("linked.txt"), "a page file's name leads elsewhere\n");
+    write_file(dir.file("locked.txt"), "a report whose page file another run holds\n");
+    write_file(dir.file("LOCKED.1ST"), "");
+    write_file(dir.file("torn.txt"), "a report whose odd page file was cut short\n");
+    write_file(dir.file("TORN.1ST"), "            a line of an earlier ru");
+    fs::create_symlink("/dev/null", dir.path() / "LINKED.1ST");
     fs::create_directory(dir.path() / "sub");
     const auto before = tree_of(dir.path());
 
+    const int holder = open(dir.file("LOCKED.1ST").c_str(), O_RDONLY | O_CLOEXEC);  // that run's lock
+    ASSERT_EQ(flock(holder, LOCK_EX | LOCK_NB), 0);
     const BatchRun run = run_batch_in(dir.path(), c.args, fault);
+    close(holder);
     EXPECT_EQ(run.status, c.status) << run.err;
     std::vector<std::string> errors;
     for (const std::string& line : lines_of(run.err)) {
@@ -356,6 +389,38 @@ TEST(Batch, ExitStatuses) {
     EXPECT_EQ(made, expected);
     for (const auto& [name, bytes] : before) EXPECT_EQ(after.at(name), bytes) << name;
   }
+}
+
+// The input grows while batch mode splits it: status 4. A thread adds a line once
+// the split holds both page files (the even file is made only after the odd one is
+// locked) and then finds the odd file still locked: the split had not yet looked at
+// the input again. A split too quick for that is tried again on a larger input.
+TEST(Batch, InputChangedDuringTheSplitGivesFour) {
+  for (int attempt = 0, lines = 100000; attempt < 4; ++attempt, lines *= 2) {
+    ScratchDir dir;
+    std::string input;
+    for (int i = 1; i <= lines; ++i) input += "line " + std::to_string(i) + " of a report that grows\n";
+    write_file(dir.file("report.txt"), input);
+    std::atomic<bool> done{false}, in_time{false};
+    std::thread grower([&] {
+      while (!done && !fs::exists(dir.file("REPORT.2ND"))) std::this_thread::yield();
+      if (done) return;
+      std::ofstream(dir.file("report.txt"), std::ios::app) << "one more line\n";
+      const int odd = open(dir.file("REPORT.1ST").c_str(), O_RDONLY | O_CLOEXEC);
+      in_time = odd >= 0 && flock(odd, LOCK_SH | LOCK_NB) != 0;
+      if (odd >= 0) close(odd);
+    });
+    const BatchRun run = run_batch_in(dir.path(), {"--quiet", "report.txt"});
+    done = true;
+    grower.join();
+    if (!in_time) continue;
+    EXPECT_EQ(run.status, 4);
+    EXPECT_EQ(run.err, "pagetwin: report.txt: changed while it was split: its size went from " +
+                           std::to_string(input.size()) + " to " + std::to_string(input.size() + 14) +
+                           " bytes; the page files may not match it\n");
+    return;
+  }
+  GTEST_SKIP() << "every split ended before its input could be changed";
 }
 
 // A page file that reaches the file-size limit: status 5, the file and the reason

@@ -153,6 +153,35 @@ TEST(DosAppendWriter, WritesLineFeedsAsCrLfAndAppends) {
   EXPECT_EQ(read_file(path), std::string("a\r\nb\0\r\n\r\nc\r\n", 12));
 }
 
+// A full block goes out only up to the last page end, and the partner's up to its
+// own at the same time; a page that fills a whole block goes out within itself.
+TEST(DosAppendWriter, FullBlockGoesOutUpToTheLastPageEnd) {
+  ScratchDir dir;
+  DosAppendWriter odd, even;
+  ASSERT_TRUE(odd.open(dir.file("ODD")));
+  ASSERT_TRUE(even.open(dir.file("EVEN")));
+  odd.pair_with(even);
+  const std::string line = std::string(99, 'x') + "\n";  // 101 bytes on disk
+  constexpr size_t page_size = 66 * 101;
+  int page = 0;
+  while (read_file(dir.file("ODD")).empty() && read_file(dir.file("EVEN")).empty()) {
+    ++page;
+    odd.mark_page_end();
+    even.mark_page_end();
+    for (int i = 0; i < 66; ++i) (page % 2 == 1 ? odd : even).write(line);
+  }
+  const size_t odd_size = read_file(dir.file("ODD")).size(), even_size = read_file(dir.file("EVEN")).size();
+  EXPECT_EQ(odd_size % page_size, 0u);
+  EXPECT_EQ(even_size % page_size, 0u);
+  EXPECT_EQ(odd_size / page_size + even_size / page_size, static_cast<size_t>(page - 1)) << "every page before the last";
+
+  // One page of 3 MiB: most of it is out before its end.
+  odd.mark_page_end();
+  even.mark_page_end();
+  for (size_t written = 0; written < (3u << 20); written += line.size() + 1) odd.write(line);
+  EXPECT_GT(read_file(dir.file("ODD")).size(), odd_size + (2u << 20));
+}
+
 TEST(DosAppendWriter, ReportsOpenFailures) {
   ScratchDir dir;
   write_file(dir.file("plain"), "x");

@@ -303,9 +303,29 @@ TEST(HostilePlaces, FullDiskIsReportedAndTheInputIsKept) {
   }
 }
 
-// A page file that is a FIFO nothing reads: the open must not wait for a reader,
-// which would freeze the screen with no key heard. Run in a child with an alarm, so
-// that a hang fails the test instead of stopping the suite.
+// A read error inside the sample: the message says the file couldn't be read before
+// any verdict is drawn, and no page file is made. Reading this process's own memory
+// from its start fails with an I/O error at once.
+TEST(HostilePlaces, ReadErrorInTheSampleIsToldBeforeAnyVerdict) {
+  ScratchDir dir;
+  fs::create_symlink("/proc/self/mem", dir.file("memory"));
+  const Outcome run = run_whole(dir.path(), {"memory"});
+  EXPECT_EQ(run.status, 1);
+  ASSERT_EQ(run.prompts.size(), 1u) << "the message alone waits for a key";
+  for (const char* row : {"The file to print couldn't be read:", "memory", "Input/output error",
+                          "No page files were written."})
+    EXPECT_TRUE(run.asked_under(0, row)) << row;
+  EXPECT_FALSE(run.showed("for formfeeds")) << "the sample was looked at";
+  EXPECT_FALSE(run.showed(advice_first_line));
+  EXPECT_TRUE(run.showed(closing_text));
+  EXPECT_FALSE(file_exists(dir.file("MEMORY.1ST")));
+  EXPECT_FALSE(file_exists(dir.file("MEMORY.2ND")));
+}
+
+// A page file that is a FIFO nothing reads: it is refused without being opened, and
+// the run must not wait for a reader, which would freeze the screen with no key
+// heard. Run in a child with an alarm, so that a hang fails the test instead of
+// stopping the suite.
 TEST(HostilePlaces, PageFileThatIsAFifoWithoutReaderIsRefused) {
   ScratchDir dir;
   const std::string input = "a short report\n";
@@ -316,8 +336,9 @@ TEST(HostilePlaces, PageFileThatIsAFifoWithoutReaderIsRefused) {
     return report(run_whole(dir.path(), {"report.txt"}));
   });
   EXPECT_TRUE(shown.starts_with("status 1\n")) << shown.substr(0, 40);
-  EXPECT_NE(shown.find("A page file couldn't be opened or created:"), std::string::npos);
+  EXPECT_NE(shown.find("A page file's name is not a plain file:"), std::string::npos);
   EXPECT_NE(shown.find("REPORT.2ND"), std::string::npos);
+  EXPECT_NE(shown.find("It is a FIFO."), std::string::npos);
   EXPECT_NE(shown.find(closing_text), std::string::npos);
   EXPECT_EQ(read_file(dir.file("report.txt")), input);
   EXPECT_FALSE(file_exists(dir.file("REPORT.1ST"))) << "the odd file created for the failed run is left";

@@ -57,6 +57,59 @@ TEST(PageFiles, PagesHeldByLayout) {
   EXPECT_EQ(pages_held(dir.path().string(), Layout::fixed), std::nullopt) << "a directory";
 }
 
+// Whether pages may go behind what a page file holds: its last line and, in the
+// 66-line layouts, its last page must be whole; a formfeed at its end ends both.
+TEST(PageFiles, AppendedToOnlyWhenTheyEndOnAWholePage) {
+  const std::string footer = "\r\n\r\n            Page 3\r\n\r\n\r\n\r\n\r\n\r\n";
+  const std::string mid_line = "It ends in the middle of a line.", no_footer = "Its last page ends before its footer.";
+  struct Case {
+    const char* what;
+    std::string bytes;
+    Layout layout;
+    std::string reason;  // empty: whole
+  };
+  const Case cases[] = {
+      {"empty", "", Layout::fixed, ""},
+      {"a torn line", crlf_lines(66) + "li", Layout::fixed, mid_line},
+      {"a torn line end", crlf_lines(66) + "line\r", Layout::formfeeds, mid_line},
+      {"a torn line in the formfeed layout", "a\r\n\fb", Layout::formfeeds, mid_line},
+      {"whole lines in the formfeed layout", "a\r\nb\r\n", Layout::formfeeds, ""},
+      {"two 66-line pages", crlf_lines(132), Layout::fixed, ""},
+      {"a part of a 66-line page", crlf_lines(70), Layout::fixed, "Its last page has 4 of its 66 lines."},
+      {"a page ended by a formfeed", crlf_lines(66) + crlf_lines(10) + "\f", Layout::fixed, ""},
+      {"66 lines after the last formfeed", "a\f" + crlf_lines(66), Layout::fixed, ""},
+      {"a part of a page after the last formfeed", crlf_lines(66) + "\f" + crlf_lines(5), Layout::fixed,
+       "Its last page has 5 of its 66 lines."},
+      {"a numbered page", crlf_lines(58) + footer, Layout::numbered, ""},
+      {"a numbered page a line short", crlf_lines(57) + footer, Layout::numbered, ""},
+      {"a numbered page cut in its footer", crlf_lines(58) + footer.substr(0, footer.size() - 4), Layout::numbered,
+       no_footer},
+      {"a numbered page cut before its footer", crlf_lines(60), Layout::numbered, no_footer},
+      {"a footer without its number", crlf_lines(60) + "Page \r\n\r\n\r\n\r\n\r\n\r\n", Layout::numbered, no_footer},
+      {"a numbered page ended by a formfeed", crlf_lines(58) + footer + "\f", Layout::numbered, ""},
+  };
+  ScratchDir dir;
+  const std::string path = dir.file("PAGES.1ST");
+  for (const Case& c : cases) {
+    write_file(path, c.bytes);
+    SplitFailure failure = SplitFailure::none;
+    std::string reason;
+    const bool whole = page_file_ends_whole({path, identity_of_path(path)}, c.layout, &failure, &reason);
+    EXPECT_EQ(whole, c.reason.empty()) << c.what;
+    if (!c.reason.empty()) {
+      EXPECT_EQ(failure, SplitFailure::page_file_cut_short) << c.what;
+      EXPECT_EQ(reason, c.reason) << c.what;
+    }
+  }
+  // Another file in the name's place is not looked at.
+  write_file(dir.file("OTHER"), "x");
+  SplitFailure failure = SplitFailure::none;
+  std::string reason;
+  EXPECT_FALSE(page_file_ends_whole({path, identity_of_path(dir.file("OTHER"))}, Layout::fixed, &failure, &reason));
+  EXPECT_EQ(failure, SplitFailure::cannot_open_page_file);
+  EXPECT_EQ(reason, "it was replaced by another file while it was opened");
+}
+
 // Both files are emptied, or neither: a file that is not the one held open stops
 // the emptying before the other is touched.
 TEST(PageFiles, EmptiesBothOrNeither) {

@@ -89,6 +89,12 @@ class RunTest : public ::testing::Test {
     write_file(dir.file(args[0]), bytes);
     return run_with(p, args);
   }
+  // For a case of its own: the page files of input.txt that a case before left,
+  // which may end part-way through a page and would not be appended to, are removed.
+  void remove_page_files() {
+    std::filesystem::remove(dir.file("INPUT.1ST"));
+    std::filesystem::remove(dir.file("INPUT.2ND"));
+  }
 
   ScratchDir dir;
   RunMachine machine;
@@ -326,6 +332,7 @@ TEST_F(RunTest, VerdictWindowsAndTheLayoutTheyHandOn) {
        key::enter},
   };
   for (const Case& c : cases) {
+    remove_page_files();
     ScriptedMachine m;
     ScreenRecorder rec(m);
     Program p(m);
@@ -380,6 +387,7 @@ TEST_F(RunTest, AdviceWindowAndGutterByLineLengthClass) {
       {125, "  greater than 120 characters.  This will look", 11, 0},
   };
   for (const Case& c : cases) {
+    remove_page_files();
     ScriptedMachine m;
     ScreenRecorder rec(m);
     Program p(m);

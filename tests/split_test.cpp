@@ -1,11 +1,17 @@
 #include "pages/split.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 
@@ -237,9 +243,10 @@ TEST(SplitPages, RunningTwiceAppendsASecondCopy) {
 
 TEST(SplitPages, ExistingPageFilesKeepTheirContents) {
   SplitRun run(1, "");
-  write_file(run.dir.file("REPORT.1ST"), "before\r\n");
+  const std::string before = on_disk(numbered_lines(1, 66));
+  write_file(run.dir.file("REPORT.1ST"), before);
   EXPECT_EQ(run.split("new\n"), SplitResult::done);
-  EXPECT_EQ(run.odd(), "before\r\nnew\r\n");
+  EXPECT_EQ(run.odd(), before + "new\r\n");
 }
 
 TEST(SplitPages, PageNumbersOfFourAndFiveDigitsAreWrittenInFull) {
@@ -352,13 +359,14 @@ TEST(SplitPages, EscBeforeTheFirstPageLeavesNoPageFileThisRunCreated) {
     SCOPED_TRACE(c.what);
     SplitRun run(c.layout, gutter12);
     if (c.odd_existed) write_file(run.dir.file("REPORT.1ST"), "");
-    if (c.even_existed) write_file(run.dir.file("REPORT.2ND"), "old\r\n");
+    const std::string old_page = on_disk(numbered_lines(1, 66));  // a whole page, which may be appended to
+    if (c.even_existed) write_file(run.dir.file("REPORT.2ND"), old_page);
     run.machine.key_at_poll = 1;
     EXPECT_EQ(run.split(numbered_lines(1, 100)), SplitResult::escaped);
     EXPECT_EQ(file_exists(run.dir.file("REPORT.1ST")), c.odd_existed);
     EXPECT_EQ(file_exists(run.dir.file("REPORT.2ND")), c.even_existed);
     if (c.even_existed) {
-      EXPECT_EQ(run.even(), "old\r\n");
+      EXPECT_EQ(run.even(), old_page);
     }
     EXPECT_TRUE(run.titles().empty());
   }
@@ -416,15 +424,40 @@ bool message_shows(const MessageSeen& seen, const std::string& text) {
   return false;
 }
 
-// After a refusal: result 2, the key taken, every window closed.
+// "refused" after a refusal as it must be: the failed result, one bell, the key
+// taken, every window closed; otherwise what was not so.
+std::string refusal_of(SplitRun& run, SplitResult result, const MessageSeen& seen) {
+  std::string wrong;
+  if (result != SplitResult::failed) wrong += " not failed;";
+  if (!seen.waited) wrong += " no key waited for;";
+  if (run.machine.keys_left() != 0) wrong += " a key left;";
+  if (run.machine.bells() != 1) wrong += " " + std::to_string(run.machine.bells()) + " bells;";
+  if (run.p.screen.kit.open_windows() != 0) wrong += " windows left open;";
+  if (run.p.screen.windows.message != nullptr || run.p.screen.windows.progress != nullptr) wrong += " a slot left set;";
+  return wrong.empty() ? "refused" : "wrong:" + wrong;
+}
+
 void expect_refused(SplitRun& run, SplitResult result, const MessageSeen& seen) {
-  EXPECT_EQ(result, SplitResult::failed);
-  EXPECT_TRUE(seen.waited);
-  EXPECT_EQ(run.machine.keys_left(), 0u);
-  EXPECT_EQ(run.machine.bells(), 1);
-  EXPECT_EQ(run.p.screen.kit.open_windows(), 0u);
-  EXPECT_EQ(run.p.screen.windows.message, nullptr);
-  EXPECT_EQ(run.p.screen.windows.progress, nullptr);
+  EXPECT_EQ(refusal_of(run, result, seen), "refused");
+}
+
+// The message window's inside rows as seen, blanks at their ends left out, one line
+// each: for runs in a child process, which hand back text.
+std::string message_rows(const MessageSeen& seen, int height) {
+  std::string rows;
+  for (int r = 8; r < 8 + height; ++r) {
+    std::string row = screen_row_text(seen.video, r, 12, 56);
+    row.erase(row.find_last_not_of(' ') + 1);
+    rows += row + "\n";
+  }
+  return rows;
+}
+
+// The message of a page file that is not written to: its name, and `reason`.
+std::vector<std::string> page_file_message(const std::string& first, const std::string& name,
+                                           const std::string& reason, const std::string& last) {
+  return {"", "   " + first, "     " + name, reason.empty() ? "" : "     " + reason, "", "   " + last,
+          "   Press any key to continue..."};
 }
 
 TEST(SplitFaults, InputNamedAsItsOwnPageFileIsNotAppendedTo) {
@@ -493,34 +526,77 @@ TEST(SplitFaults, PageFilesThatAreOneFileAreRefused) {
 }
 
 TEST(SplitFaults, PageFileThatCannotBeOpenedIsNamedWithItsReason) {
+  // The page files go into a directory that is a regular file.
+  SplitRun run(1, gutter12);
+  MessageSeen seen;
+  capture_message(run, seen);
+  write_file(run.dir.file("plain"), "");
+  run.request.output_dir = "plain";
+  expect_refused(run, run.split(numbered_lines(1, 100)), seen);
+  expect_window(seen.video, 7, 11, 56, 7,
+                page_file_message("A page file couldn't be opened or created:", "plain/REPORT.1ST", "Not a directory",
+                                  "No pages were written."));
+  EXPECT_EQ(read_file(run.dir.file("report.txt")), numbered_lines(1, 100));
+}
+
+// Whatever stands at a page file's name and is not a regular file is named with what
+// it is and left as it was; nothing is written, and the other page file, made for
+// the run, is taken away again. A link is not followed, wherever it leads.
+TEST(SplitFaults, PageFileNamesThatAreNotPlainFilesAreRefused) {
   struct Case {
     const char* what;
     const char* name;
-    const char* reason;
+    std::function<std::string(const std::string& path)> make;  // empty, or why it cannot be made here
+    const char* kind;
   };
+  const auto made = [](bool ok) { return ok ? std::string() : std::string(std::strerror(errno)); };
   const std::vector<Case> cases = {
-      {"even file through a regular file", "REPORT.2ND", "Not a directory"},
-      {"odd file is a directory", "REPORT.1ST", "Is a directory"},
+      {"symbolic link to a file", "REPORT.1ST",
+       [&](const std::string& path) { return made(symlink("target.txt", path.c_str()) == 0); }, "a symbolic link"},
+      {"symbolic link to a device", "REPORT.2ND",
+       [&](const std::string& path) { return made(symlink("/dev/tty", path.c_str()) == 0); }, "a symbolic link"},
+      {"FIFO", "REPORT.2ND", [&](const std::string& path) { return made(mkfifo(path.c_str(), 0644) == 0); }, "a FIFO"},
+      {"device", "REPORT.1ST",
+       [&](const std::string& path) { return made(mknod(path.c_str(), S_IFCHR | 0644, makedev(1, 3)) == 0); },
+       "a device"},
+      {"socket", "REPORT.2ND",
+       [&](const std::string& path) {
+         sockaddr_un address{};
+         address.sun_family = AF_UNIX;
+         if (path.size() >= sizeof address.sun_path) return std::string("the name is too long for a socket");
+         std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+         const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+         const bool bound = fd >= 0 && bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+         const std::string why = made(bound);
+         if (fd >= 0) close(fd);
+         return why;
+       },
+       "a socket"},
+      {"directory", "REPORT.1ST", [&](const std::string& path) { return made(mkdir(path.c_str(), 0755) == 0); },
+       "a directory"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     SplitRun run(1, gutter12);
     MessageSeen seen;
     capture_message(run, seen);
-    write_file(run.dir.file("plain"), "");
-    if (std::string(c.name) == "REPORT.2ND")
-      std::filesystem::create_symlink("plain/REPORT.2ND", run.dir.file("REPORT.2ND"));
-    else
-      std::filesystem::create_directory(run.dir.file("REPORT.1ST"));
+    write_file(run.dir.file("target.txt"), "a file the link leads to\n");
+    const std::string path = run.dir.file(c.name);
+    if (const std::string why_not = c.make(path); !why_not.empty()) {
+      std::cout << "[  SKIPPED ] " << c.what << ": " << why_not << "\n";
+      continue;
+    }
+    struct stat before {};
+    ASSERT_EQ(lstat(path.c_str(), &before), 0);
     expect_refused(run, run.split(numbered_lines(1, 100)), seen);
     expect_window(seen.video, 7, 11, 56, 7,
-                  {"", "   A page file couldn't be opened or created:", std::string("     ") + c.name,
-                   std::string("     ") + c.reason, "", "   No pages were written.", "   Press any key to continue..."});
-    // The odd file, created before the even one failed, is taken away again.
-    if (std::string(c.name) == "REPORT.2ND") {
-      EXPECT_FALSE(file_exists(run.dir.file("REPORT.1ST")));
-    }
-    EXPECT_EQ(read_file(run.dir.file("report.txt")), numbered_lines(1, 100));
+                  page_file_message("A page file's name is not a plain file:", c.name,
+                                    std::string("It is ") + c.kind + ".", "No pages were written."));
+    struct stat after {};
+    EXPECT_EQ(lstat(path.c_str(), &after), 0);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    EXPECT_EQ(read_file(run.dir.file("target.txt")), "a file the link leads to\n");
+    EXPECT_FALSE(file_exists(run.dir.file(std::string(c.name) == "REPORT.1ST" ? "REPORT.2ND" : "REPORT.1ST")));
   }
 }
 
@@ -559,6 +635,24 @@ TEST(SplitFaults, InputThatCannotBeOpenedAgain) {
   EXPECT_FALSE(file_exists(run.dir.file("GONE.2ND")));
 }
 
+// Splits `input` in a child process whose REPORT.1ST lies on a full disk (see
+// put_on_full_disk): whether it was refused as it must be, the message's rows, and
+// the polls, as text; or "skip: why".
+std::string split_onto_full_disk(SplitRun& run, const ScratchDir& disk, const std::string& input) {
+  return in_child([&] {
+    const std::string why_not = put_on_full_disk(run.dir.file("REPORT.1ST"), disk.path().string());
+    if (!why_not.empty()) return "skip: " + why_not;
+    MessageSeen seen;
+    capture_message(run, seen);
+    const SplitResult result = run.split(input);
+    return refusal_of(run, result, seen) + "\n" + message_rows(seen, 7) + "polls " + std::to_string(run.machine.polls);
+  });
+}
+
+const std::string disk_full_message =
+    "refused\n\n   A page file couldn't be written:\n     REPORT.1ST\n     No space left on device\n\n"
+    "   The page files are incomplete.\n   Press any key to continue...\n";
+
 TEST(SplitFaults, DiskFullIsReportedAndEndsTheWriting) {
   // A small input fails when the files are closed; a large one at a page start,
   // once the first block has gone out, and no further page is started.
@@ -569,16 +663,13 @@ TEST(SplitFaults, DiskFullIsReportedAndEndsTheWriting) {
   for (const Case& c : {Case{"one page", 50}, Case{"small input", 100}, Case{"large input", 200000}}) {
     SCOPED_TRACE(c.what);
     SplitRun run(1, gutter12);
-    MessageSeen seen;
-    capture_message(run, seen);
-    std::filesystem::create_symlink("/dev/full", run.dir.file("REPORT.1ST"));
+    ScratchDir disk;
+    const std::string shown = split_onto_full_disk(run, disk, numbered_lines(1, c.lines));
+    if (shown.starts_with("skip: ")) GTEST_SKIP() << shown.substr(6);
+    EXPECT_TRUE(shown.starts_with(disk_full_message)) << shown;
     const int pages = (c.lines + 65) / 66;
-    expect_refused(run, run.split(numbered_lines(1, c.lines)), seen);
-    expect_window(seen.video, 7, 11, 56, 7,
-                  {"", "   A page file couldn't be written:", "     REPORT.1ST", "     No space left on device", "",
-                   "   The page files are incomplete.", "   Press any key to continue..."});
     if (c.lines > 100000) {
-      EXPECT_LT(run.machine.polls, pages);
+      EXPECT_LT(std::stoi(shown.substr(shown.rfind(' ') + 1)), pages);
     }
     // An even file this run created and never wrote to is not left behind.
     EXPECT_EQ(file_exists(run.dir.file("REPORT.2ND")), c.lines > 66);
@@ -588,13 +679,11 @@ TEST(SplitFaults, DiskFullIsReportedAndEndsTheWriting) {
 TEST(SplitFaults, WriteErrorFoundWhenEscEndsTheRunIsReported) {
   // The pages before ESC are still in the writer's buffer when ESC comes.
   SplitRun run(1, gutter12);
-  MessageSeen seen;
-  capture_message(run, seen);
-  std::filesystem::create_symlink("/dev/full", run.dir.file("REPORT.1ST"));
+  ScratchDir disk;
   run.machine.key_at_poll = 3;
-  expect_refused(run, run.split(numbered_lines(1, 300)), seen);
-  EXPECT_TRUE(message_shows(seen, "No space left on device"));
-  EXPECT_TRUE(message_shows(seen, "The page files are incomplete."));
+  const std::string shown = split_onto_full_disk(run, disk, numbered_lines(1, 300));
+  if (shown.starts_with("skip: ")) GTEST_SKIP() << shown.substr(6);
+  EXPECT_TRUE(shown.starts_with(disk_full_message)) << shown;
   EXPECT_EQ(run.even(), on_disk(numbered_lines(67, 132)));
 }
 
@@ -636,6 +725,162 @@ TEST(SplitFaults, ReadErrorOfTheInputIsReported) {
   EXPECT_TRUE(message_shows(seen, "The page files are incomplete."));
   EXPECT_FALSE(file_exists(run.dir.file("MEMORY.1ST")));
   EXPECT_FALSE(file_exists(run.dir.file("MEMORY.2ND")));
+}
+
+// The input changes at the second page start: the pages may not match it, and the
+// message says how it changed.
+TEST(SplitFaults, InputThatChangesDuringTheSplitIsTold) {
+  const std::string input = numbered_lines(1, 300);
+  const std::string size = std::to_string(input.size());
+  struct Case {
+    const char* what;
+    std::function<void(const std::string& path)> change;
+    std::string reason;
+  };
+  const std::vector<Case> cases = {
+      {"grown", [&](const std::string& path) { write_file(path, input + "one more line\n"); },
+       "Its size went from " + size + " to " + std::to_string(input.size() + 14) + " bytes."},
+      {"shrunk", [](const std::string& path) { std::filesystem::resize_file(path, 100); },
+       "Its size went from " + size + " to 100 bytes."},
+      {"rewritten in place",
+       [&](const std::string& path) {
+         write_file(path, "LINE" + input.substr(4));
+         const timespec times[2] = {{0, UTIME_OMIT}, {946684800, 0}};  // a time it cannot have had
+         utimensat(AT_FDCWD, path.c_str(), times, 0);
+       },
+       "It was modified while its pages were written."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SplitRun run(2, gutter12);
+    MessageSeen seen;
+    capture_message(run, seen);
+    run.machine.at_poll = [&](int poll) {
+      if (poll == 2) c.change(run.dir.file("report.txt"));
+    };
+    expect_refused(run, run.split(input), seen);
+    expect_window(seen.video, 7, 11, 56, 7,
+                  page_file_message("The file to print changed while it was split:", "report.txt", c.reason,
+                                    "The page files may not match the file."));
+  }
+}
+
+// ---- Two runs on the same page files ---------------------------------------------
+
+// A page file that another run holds: this run says so, and writes, empties and
+// leaves nothing.
+TEST(SplitLocks, PageFileLockedByAnotherRunIsLeftAlone) {
+  struct Case {
+    const char* locked;
+    bool other_exists;
+    bool replace;
+  };
+  const std::string page = on_disk(numbered_lines(1, 66));
+  for (const Case& c : {Case{"REPORT.1ST", true, false}, Case{"REPORT.2ND", false, false},
+                        Case{"REPORT.1ST", true, true}}) {
+    SCOPED_TRACE(std::string(c.locked) + (c.replace ? ", replacing" : ""));
+    SplitRun run(1, gutter12);
+    run.request.replace = c.replace;
+    MessageSeen seen;
+    capture_message(run, seen);
+    const std::string locked = run.dir.file(c.locked);
+    const std::string other = run.dir.file(std::string(c.locked) == "REPORT.1ST" ? "REPORT.2ND" : "REPORT.1ST");
+    write_file(locked, page);
+    if (c.other_exists) write_file(other, page);
+    // The other run's lock, on a descriptor of its own.
+    const int holder = open(locked.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(flock(holder, LOCK_EX | LOCK_NB), 0);
+    expect_refused(run, run.split(numbered_lines(1, 100)), seen);
+    close(holder);
+    expect_window(seen.video, 7, 11, 56, 7,
+                  {"", "   A page file is in use:", "     " + std::string(c.locked) + " is being written by another run.",
+                   "", "   Let that run finish, then start this one again.", "   No pages were written.",
+                   "   Press any key to continue..."});
+    EXPECT_EQ(read_file(locked), page);
+    if (c.other_exists) {
+      EXPECT_EQ(read_file(other), page);
+    } else {
+      EXPECT_FALSE(file_exists(other));
+    }
+  }
+}
+
+// Both locks are held while the pages are written, and given back at the end.
+TEST(SplitLocks, BothPageFilesAreLockedForTheWholeSplit) {
+  SplitRun run(1, gutter12);
+  const auto lockable = [&run](const char* name) {
+    const int fd = open(run.dir.file(name).c_str(), O_RDONLY | O_CLOEXEC);
+    const bool free = fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0;
+    if (fd >= 0) close(fd);
+    return free;
+  };
+  std::string while_writing;
+  run.machine.at_poll = [&](int poll) {
+    if (poll == 2) while_writing = std::to_string(lockable("REPORT.1ST")) + std::to_string(lockable("REPORT.2ND"));
+  };
+  ASSERT_EQ(run.split(numbered_lines(1, 200)), SplitResult::done);
+  EXPECT_EQ(while_writing, "00");
+  EXPECT_TRUE(lockable("REPORT.1ST"));
+  EXPECT_TRUE(lockable("REPORT.2ND"));
+}
+
+// ---- A crash in the middle -------------------------------------------------------
+
+// A split killed (SIGKILL: nothing flushed, nothing unwound) at a page start once
+// its first block has gone out, and later on: both files hold whole pages, the even
+// file level with the odd one or a page behind, each the start of what a whole run
+// writes. A rerun appends to them; after a torn line, as a crash inside a write
+// leaves one, it appends nothing.
+TEST(SplitCrash, KilledMidSplitLeavesWholePagesAtMostOnePageApart) {
+  const std::string input = numbered_lines(1, 400000);
+  SplitRun whole(2, gutter12);
+  ASSERT_EQ(whole.split(input), SplitResult::done);
+  const std::string odd_whole = whole.odd(), even_whole = whole.even();
+  const auto pages_in = [](const std::string& file) {
+    const size_t lines = count_of(file, '\n');
+    EXPECT_EQ(lines % 66, 0u) << "not whole pages";
+    return static_cast<long>(lines / 66);
+  };
+  struct Case {
+    const char* what;
+    off_t kill_beyond;  // the size of the odd file beyond which the child is killed
+  };
+  for (const Case& c : {Case{"after the first block", 0}, Case{"after several blocks", 3 << 20}}) {
+    SCOPED_TRACE(c.what);
+    SplitRun run(2, gutter12);
+    const std::string died = in_child([&] {
+      run.machine.at_poll = [&](int) {
+        struct stat st {};
+        if (stat(run.dir.file("REPORT.1ST").c_str(), &st) == 0 && st.st_size > c.kill_beyond) raise(SIGKILL);
+      };
+      run.split(input);
+      return std::string("the split ended before the kill");
+    });
+    ASSERT_EQ(died, "the child died of signal " + std::to_string(SIGKILL));
+    const std::string odd = run.odd(), even = run.even();
+    EXPECT_TRUE(odd_whole.starts_with(odd));
+    EXPECT_TRUE(even_whole.starts_with(even));
+    const long odd_pages = pages_in(odd), even_pages = pages_in(even);
+    EXPECT_GE(even_pages, 1);
+    EXPECT_TRUE(odd_pages == even_pages || odd_pages == even_pages + 1) << odd_pages << " and " << even_pages;
+
+    // Whole pages take the next run's pages behind them.
+    ASSERT_EQ(run.split_again(), SplitResult::done);
+    EXPECT_EQ(run.odd(), odd + odd_whole);
+    EXPECT_EQ(run.even(), even + even_whole);
+
+    // A crash inside a write of the even file: no page goes behind the torn line.
+    const std::string odd_now = run.odd(), torn = run.even().substr(0, run.even().rfind("Page") + 3);
+    write_file(run.dir.file("REPORT.2ND"), torn);
+    MessageSeen seen;
+    capture_message(run, seen);
+    expect_refused(run, run.split_again(), seen);
+    expect_window(seen.video, 7, 11, 56, 7,
+                  page_file_message("A page file was cut short:", "REPORT.2ND", "It ends in the middle of a line.",
+                                    "No pages were written."));
+    EXPECT_EQ(run.odd(), odd_now);
+    EXPECT_EQ(run.even(), torn);
+  }
 }
 
 // ---- Taking the pages back out ------------------------------------------------

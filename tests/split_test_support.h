@@ -4,6 +4,7 @@
 #pragma once
 
 #include <algorithm>
+#include <functional>
 #include <random>
 #include <string>
 #include <string_view>
@@ -32,12 +33,16 @@ class SplitMachine : public ScriptedMachine {
   int key_at_poll = -1;
   uint16_t key_word = key::esc;
   int polls = 0;
+  // Called at every poll with its number, before the key is looked for: a test acts
+  // at a page start here (changes a file, ends the process).
+  std::function<void(int poll)> at_poll;
   // The progress box's top row, text and attributes, after every change of the screen.
   std::vector<std::string> box_texts;
   std::vector<std::string> box_attrs;
 
   bool key_waiting() override {
     if (++polls == key_at_poll) press(key_word, now());
+    if (at_poll) at_poll(polls);
     return ScriptedMachine::key_waiting();
   }
   void screen_changed() override {

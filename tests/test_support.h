@@ -2,6 +2,7 @@
 // program on the scripted machine.
 #pragma once
 
+#include <fcntl.h>
 #include <grp.h>
 #include <sched.h>
 #include <sys/mount.h>
@@ -194,6 +195,29 @@ inline std::string make_read_only(const std::string& dir) {
       mount(dir.c_str(), dir.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
       mount(nullptr, dir.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0)
     return "no read-only bind mount";
+  return "";
+}
+
+// Puts the regular file `file` on a full disk for the calling process alone (a
+// child, see in_child): a small file system of its own is mounted at the empty
+// directory `disk` and filled to its last block, and a file on it is bound over
+// `file`, which is made when missing. Every write to `file` then fails with "No
+// space left on device", as on a disk that has filled up. Empty, or why it could
+// not be done (it needs root).
+inline std::string put_on_full_disk(const std::string& file, const std::string& disk) {
+  if (geteuid() != 0) return "a file system of its own needs root";
+  if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+    return "no mount namespace of its own";
+  if (mount("pagetwin-test", disk.c_str(), "tmpfs", 0, "size=64k") != 0) return "no small file system of its own";
+  const std::string full = disk + "/full";
+  write_file(full, "");
+  const int filler = open((disk + "/filler").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+  const char block[4096] = {};
+  while (filler >= 0 && write(filler, block, sizeof block) > 0) {
+  }
+  if (filler >= 0) close(filler);
+  if (!std::filesystem::exists(file)) write_file(file, "");
+  if (mount(full.c_str(), file.c_str(), nullptr, MS_BIND, nullptr) != 0) return "no bind mount over the file";
   return "";
 }
 

@@ -77,9 +77,9 @@ tt_start 80 25 'exec "$PAGETWIN" short.txt'
 tt_go
 e2e_to_verdict "Press any key to proceed."
 tt_keys Enter
-e2e_capture_at message "A page file couldn't be opened or created:"
-e2e_expect_window "$TT_DIR/message" 7 11 56 7 "1|3|A page file couldn't be opened or created:" "2|5|SHORT.1ST" \
-  "3|5|No such device or address" "5|3|No pages were written." "6|3|Press any key to continue..."
+e2e_capture_at message "A page file's name is not a plain file:"
+e2e_expect_window "$TT_DIR/message" 7 11 56 7 "1|3|A page file's name is not a plain file:" "2|5|SHORT.1ST" \
+  "3|5|It is a FIFO." "5|3|No pages were written." "6|3|Press any key to continue..."
 finish_run
 [ -p "$TT_DIR/work/SHORT.1ST" ] && [ ! -e "$TT_DIR/work/SHORT.2ND" ] || tt_fail "the page files were touched"
 rm "$TT_DIR/work/SHORT.1ST" "$TT_DIR/work/short.txt"
