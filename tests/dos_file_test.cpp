@@ -215,89 +215,35 @@ TEST(DosAppendWriter, WriteErrorIsDetectedAndStopsWriting) {
   EXPECT_EQ(read_file(path).size(), 4096u);
 }
 
-// A page file that is a FIFO whose reader never reads: the writer blocks in write
-// once the pipe is full. An exit signal then ends the wait and the write fails; any
-// other signal only interrupts it, and the write goes on. With an exit signal come
-// before the flush, a full pipe fails at once and a regular file still takes all.
-TEST(DosAppendWriter, AnExitSignalEndsAWriteThatWouldWaitForEver) {
-  struct Case {
-    const char* what;
-    bool fifo;
-    int signal_before;  // raised before the flush, or 0
-    int signal_during;  // sent while the flush waits, or 0
-    bool reader_drains;  // the reader reads everything after the signal
-    bool flushed;
-  };
-  const Case cases[] = {
-      {"SIGTERM while blocked", true, 0, SIGTERM, false, false},
-      {"SIGHUP while blocked", true, 0, SIGHUP, false, false},
-      {"SIGINT while blocked", true, 0, SIGINT, false, false},
-      {"a real-time signal while blocked", true, 0, SIGRTMIN + 3, false, false},
-      {"SIGTERM before the flush", true, SIGTERM, 0, false, false},
-      {"a resize while blocked, then the reader reads", true, 0, SIGWINCH, true, true},
-      {"SIGTERM before the flush of a regular file", false, SIGTERM, 0, false, true},
-  };
-  const std::string lines = [] {
-    std::string text;
-    // More than a pipe holds, less than the writer's block: only the flush writes.
-    while (text.size() < (512u << 10)) text += "a line of a page that goes to a pipe nobody reads\n";
-    return text;
-  }();
-  const size_t bytes = lines.size() + lines.size() / 50;  // each line feed as CR LF
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    ScratchDir dir;
-    const std::string path = dir.file("REPORT.1ST");
-    int reader = -1;
-    if (c.fifo) {
-      ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
-      reader = open(path.c_str(), O_RDONLY | O_NONBLOCK);
-      ASSERT_GE(reader, 0);
-    }
-    SignalTrap trap;
-    ASSERT_TRUE(trap.install());
-    DosAppendWriter writer;
-    ASSERT_TRUE(writer.open(path));
-    writer.write(lines);
-    if (c.signal_before != 0) raise(c.signal_before);
+// A page file must be a regular file: a FIFO whose reader never reads would hold the
+// writer in write() for ever, so it is refused before it is opened. Once an exit
+// signal has come the writer gives up on any write that would wait; a regular file
+// never does, and still takes every byte.
+TEST(DosAppendWriter, AFifoIsRefusedAndARegularFileIsWrittenWholeAfterAnExitSignal) {
+  ScratchDir dir;
+  const std::string fifo = dir.file("REPORT.1ST");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  DosAppendWriter refused;
+  std::string why;
+  EXPECT_FALSE(refused.open(fifo, &why));
+  EXPECT_NE(why.find("FIFO"), std::string::npos) << why;
+  close(reader);
 
-    // The helper sends the signal while the flush waits; the reader drains the pipe
-    // when asked to, and after 10 s in any case, so that a write that waits on
-    // shows as a failure instead of a hang.
-    const pthread_t flushing = pthread_self();
-    std::atomic<bool> flush_returned{false};
-    size_t drained = 0;
-    std::thread helper([&] {
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-      if (c.signal_during != 0) pthread_kill(flushing, c.signal_during);
-      if (!c.fifo) return;
-      if (!c.reader_drains) {
-        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!flush_returned && std::chrono::steady_clock::now() < give_up)
-          std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        if (flush_returned) return;
-      }
-      fcntl(reader, F_SETFL, 0);
-      char buffer[1 << 16];
-      for (ssize_t got; (got = read(reader, buffer, sizeof buffer)) > 0;) drained += static_cast<size_t>(got);
-    });
-    const bool flushed = writer.flush();
-    flush_returned = true;
-    writer.close();  // the reader's read ends when the writer is gone
-    helper.join();
-    if (reader >= 0) close(reader);
-
-    EXPECT_EQ(flushed, c.flushed);
-    EXPECT_EQ(writer.write_error(), c.flushed ? 0 : EINTR);
-    EXPECT_EQ(exit_requested(), c.signal_before != 0 || c.signal_during == SIGTERM || c.signal_during == SIGHUP ||
-                                    c.signal_during == SIGINT || c.signal_during == SIGRTMIN + 3);
-    if (c.reader_drains) {
-      EXPECT_EQ(drained, bytes);
-    }
-    if (!c.fifo) {
-      EXPECT_EQ(read_file(path).size(), bytes);
-    }
-  }
+  std::string lines;
+  while (lines.size() < (512u << 10)) lines += "a line of a page written after the signal came\n";
+  const std::string path = dir.file("REPORT.2ND");
+  SignalTrap trap;
+  ASSERT_TRUE(trap.install());
+  DosAppendWriter writer;
+  ASSERT_TRUE(writer.open(path));
+  writer.write(lines);
+  raise(SIGTERM);
+  ASSERT_TRUE(exit_requested());
+  EXPECT_TRUE(writer.flush());
+  EXPECT_TRUE(writer.close());
+  EXPECT_EQ(read_file(path).size(), lines.size() + lines.size() / 47);  // each line feed as CR LF
 }
 
 TEST(DosFiles, MemoryRunningOutAtOpenIsAReasonAndLeavesNoFile) {

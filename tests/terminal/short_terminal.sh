@@ -58,7 +58,7 @@ run_report() {
   e2e_capture_at "$1.verdict" "Press: any key to proceed."
   tt_keys Enter
   if [ "$2" = blocked ]; then
-    e2e_capture_at "$1.page_file" "A page file couldn't be opened or created:"
+    e2e_capture_at "$1.page_file" "A page file's name is not a plain file:"
   else
     e2e_capture_at "$1.advice" "Press any key to continue..."
   fi
