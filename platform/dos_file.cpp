@@ -14,6 +14,7 @@
 
 #include "platform/columns.h"
 #include "platform/open_file.h"
+#include "platform/signal_trap.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -466,11 +467,18 @@ bool DosAppendWriter::flush() {
   if (fd_ < 0) return write_error_ == 0;
   size_t done = 0;
   while (done < used_ && write_error_ == 0) {
+    // Once an exit signal has come (it interrupts a write that waits), the program is
+    // ending: a file that takes nothing more now, such as a pipe that nobody reads,
+    // fails the write instead of holding the program for ever. A regular file still
+    // takes every byte.
+    if (exit_requested()) fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL) | O_NONBLOCK);
     const ssize_t put = ::write(fd_, block_.get() + done, used_ - done);
     if (put > 0) {
       done += static_cast<size_t>(put);
     } else if (put < 0 && errno == EINTR) {
       continue;
+    } else if (put < 0 && errno == EAGAIN && exit_requested()) {
+      write_error_ = EINTR;
     } else {
       write_error_ = put < 0 ? errno : ENOSPC;
     }

@@ -130,7 +130,42 @@ static_assert(every_character_once());
 static_assert(table_word(3) == key::ctrl_c, "Ctrl-C is the C key held with Ctrl");
 static_assert(KEY_MIN > 0xFF, "curses key codes never meet a character row");
 
+// The function keys as terminals commonly send them, the ESC left off.
+struct KeySequence {
+  std::string_view behind_esc;
+  uint16_t word;
+};
+constexpr KeySequence key_sequences[] = {
+    // VT100 and xterm: SS3 and a letter.
+    {"OP", key::f1}, {"OQ", key::f2}, {"OR", key::f3}, {"OS", key::f4},
+    // VT220, xterm's other mode, rxvt: CSI, a number and a tilde.
+    {"[11~", key::f1}, {"[12~", key::f2}, {"[13~", key::f3}, {"[14~", key::f4}, {"[15~", key::f5},
+    {"[17~", key::f6}, {"[18~", key::f7}, {"[19~", key::f8}, {"[20~", key::f9}, {"[21~", key::f10},
+    // The Linux console: CSI, [ and a letter.
+    {"[[A", key::f1}, {"[[B", key::f2}, {"[[C", key::f3}, {"[[D", key::f4}, {"[[E", key::f5},
+};
+
+constexpr bool sequences_fit() {
+  for (const KeySequence& row : key_sequences)
+    if (row.behind_esc.size() > longest_key_sequence) return false;
+  return true;
+}
+static_assert(sequences_fit());
+
 }  // namespace
+
+SequenceRead read_key_sequence(std::span<const TerminalKey> behind) {
+  bool partial = false;
+  for (const KeySequence& row : key_sequences) {
+    size_t n = 0;
+    while (n < row.behind_esc.size() && n < behind.size() && !behind[n].function_key &&
+           behind[n].code == static_cast<unsigned char>(row.behind_esc[n]))
+      ++n;
+    if (n == row.behind_esc.size()) return {SequenceRead::Kind::key, row.word, n};
+    if (n == behind.size()) partial = true;
+  }
+  return {partial && !behind.empty() ? SequenceRead::Kind::partial : SequenceRead::Kind::none, 0, 0};
+}
 
 uint16_t decode_key(TerminalKey key) {
   if (!key.function_key && key.code >= 0x80) {

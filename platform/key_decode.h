@@ -2,8 +2,10 @@
 // byte, character code in the low byte) as the BIOS keyboard service returns them.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 
 namespace pagetwin {
 
@@ -25,6 +27,27 @@ struct EscOrAlt {
   uint16_t word;    // key::esc, or the key word of a key held with Alt
   bool takes_next;  // the key behind is part of this one; otherwise it is a key of its own
 };
+
+// What the keys right behind an ESC make of it, by the common terminals' function-key
+// sequences (ESC O P, ESC [ 1 1 ~, ESC [ [ A, ... for F1), accepted whatever the
+// terminal's description says: a terminal often sends other sequences than the
+// description it runs under names, and curses then hands them over as ESC and
+// characters.
+struct SequenceRead {
+  enum class Kind {
+    none,     // no sequence begins so: the ESC is an Esc, or Alt with a key
+    partial,  // the keys so far begin a sequence: the rest may still be coming
+    key,      // a whole sequence: `word`, from the first `length` keys
+  };
+  Kind kind = Kind::none;
+  uint16_t word = 0;
+  size_t length = 0;
+};
+
+// The most keys behind an ESC that a sequence takes.
+inline constexpr size_t longest_key_sequence = 4;
+
+SequenceRead read_key_sequence(std::span<const TerminalKey> behind);
 
 // A key held with Alt comes as ESC and the key at once, and a printable character
 // right behind an ESC is read so. The PC gives Alt with a key as that key's scan

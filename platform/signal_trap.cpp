@@ -9,14 +9,15 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
-#include <iterator>
 
 namespace pagetwin {
 
 namespace {
 
 volatile sig_atomic_t pending_exit_signal = 0;
+volatile sig_atomic_t exit_signal_seen = 0;  // stays set when the signal is taken
 volatile sig_atomic_t window_resized = 0;
+volatile sig_atomic_t resumed = 0;
 int wake_write_fd = -1;  // write end of the self-pipe that ends a wait in poll()
 // The crash record: the terminal's modes as they were, and the escape text that resets
 // colours, shows the cursor, ends keypad mode and leaves the alternate screen.
@@ -38,11 +39,17 @@ void wake_poll() {
 
 void on_exit_signal(int sig) {
   pending_exit_signal = sig;
+  exit_signal_seen = 1;
   wake_poll();
 }
 
 void on_resize_signal(int) {
   window_resized = 1;
+  wake_poll();
+}
+
+void on_resume_signal(int) {
+  resumed = 1;
   wake_poll();
 }
 
@@ -57,16 +64,65 @@ void on_crash_signal(int sig) {
   raise(sig);
 }
 
-// Every signal whose default action ends the process is caught: those sent to end the
-// program unwind it as SIGTERM does; those of a fault put the terminal back and end it.
-constexpr int exit_signals[] = {SIGTERM, SIGHUP, SIGINT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF};
-constexpr int crash_signals[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGQUIT, SIGXCPU, SIGSYS, SIGTRAP};
-// A resize redraws; a write to a terminal that went away must fail, not end the program.
-constexpr int other_signals[] = {SIGWINCH, SIGPIPE};
-static_assert(std::size(exit_signals) + std::size(crash_signals) + std::size(other_signals) ==
-              SignalTrap::signal_count);
+// The handler for a signal of `role`, and its flags; null for a signal left alone.
+struct Handling {
+  void (*handler)(int);
+  int flags;
+};
+Handling handling_of(SignalRole role) {
+  // The crash handler runs on a stack of its own, so that it runs after a stack
+  // overflow too, and once: the default action comes back as it starts.
+  constexpr auto crash_flags = static_cast<int>(SA_RESETHAND | SA_NODEFER | SA_ONSTACK);  // sa_flags is an int
+  switch (role) {
+    case SignalRole::exit: return {on_exit_signal, 0};
+    case SignalRole::crash: return {on_crash_signal, crash_flags};
+    case SignalRole::resize: return {on_resize_signal, 0};
+    case SignalRole::resume: return {on_resume_signal, 0};
+    case SignalRole::ignored: return {SIG_IGN, 0};
+    case SignalRole::left_alone: break;
+  }
+  return {nullptr, 0};
+}
 
 }  // namespace
+
+SignalRole signal_role(int sig) {
+  switch (sig) {
+    case SIGKILL:
+    case SIGSTOP:
+    case SIGTSTP:
+    case SIGTTIN:
+    case SIGTTOU:
+    case SIGCHLD:
+    case SIGURG:
+      return SignalRole::left_alone;
+    case SIGQUIT:
+    case SIGILL:
+    case SIGTRAP:
+    case SIGABRT:
+    case SIGBUS:
+    case SIGFPE:
+    case SIGSEGV:
+    case SIGXCPU:
+    case SIGSYS:
+      return SignalRole::crash;
+    case SIGWINCH:
+      return SignalRole::resize;
+    case SIGCONT:
+      return SignalRole::resume;
+    case SIGPIPE:
+    case SIGXFSZ:
+      return SignalRole::ignored;
+    default:
+      // SIGHUP, SIGINT, SIGTERM, SIGUSR1, SIGALRM, SIGSTKFLT, SIGIO, SIGPWR, the
+      // real-time signals, and any other whose default is to end the process.
+      return sig >= 1 && sig <= last_signal() ? SignalRole::exit : SignalRole::left_alone;
+  }
+}
+
+int last_signal() { return SIGRTMAX; }
+
+bool exit_requested() { return exit_signal_seen != 0; }
 
 void write_all(int fd, const char* data, size_t size) {
   while (size > 0) {
@@ -82,28 +138,29 @@ bool SignalTrap::install() {
   if (installed_) return true;
   if (pipe2(wake_pipe_, O_NONBLOCK | O_CLOEXEC) != 0) return false;
   pending_exit_signal = 0;
+  exit_signal_seen = 0;
   window_resized = 0;
+  resumed = 0;
   crash_tty_fd = -1;
   wake_write_fd = wake_pipe_[1];
 
-  size_t slot = 0;
-  auto catch_signal = [&](int sig, void (*handler)(int), int flags) {
-    struct sigaction action {};
-    action.sa_handler = handler;
-    action.sa_flags = flags;
-    sigemptyset(&action.sa_mask);
-    sigaction(sig, &action, &previous_actions_[slot++]);
-  };
-  for (int sig : exit_signals) catch_signal(sig, on_exit_signal, 0);
-  // The crash handler runs on a stack of its own, so that it runs after a stack overflow too.
   static char crash_stack[64 * 1024];
   stack_t alternate{};
   alternate.ss_sp = crash_stack;
   alternate.ss_size = sizeof crash_stack;
   sigaltstack(&alternate, nullptr);
-  constexpr auto crash_flags = static_cast<int>(SA_RESETHAND | SA_NODEFER | SA_ONSTACK);  // sa_flags is an int
-  for (int sig : crash_signals) catch_signal(sig, on_crash_signal, crash_flags);
-  for (int sig : other_signals) catch_signal(sig, sig == SIGWINCH ? on_resize_signal : SIG_IGN, 0);
+  caught_.reset();
+  for (int sig = 1; sig <= last_signal() && sig < NSIG; ++sig) {
+    const Handling handling = handling_of(signal_role(sig));
+    if (handling.handler == nullptr) continue;
+    struct sigaction action {};
+    action.sa_handler = handling.handler;
+    action.sa_flags = handling.flags;
+    sigemptyset(&action.sa_mask);
+    // The C library keeps a few real-time signals for itself and refuses them.
+    if (sigaction(sig, &action, &previous_actions_[static_cast<size_t>(sig)]) == 0)
+      caught_.set(static_cast<size_t>(sig));
+  }
   installed_ = true;
   return true;
 }
@@ -120,10 +177,10 @@ void SignalTrap::remove() {
   if (!installed_) return;
   installed_ = false;
   crash_tty_fd = -1;
-  size_t slot = 0;
-  for (int sig : exit_signals) sigaction(sig, &previous_actions_[slot++], nullptr);
-  for (int sig : crash_signals) sigaction(sig, &previous_actions_[slot++], nullptr);
-  for (int sig : other_signals) sigaction(sig, &previous_actions_[slot++], nullptr);
+  exit_signal_seen = 0;  // nothing the trap's handlers noted outlives it
+  for (size_t sig = 1; sig < caught_.size(); ++sig)
+    if (caught_.test(sig)) sigaction(static_cast<int>(sig), &previous_actions_[sig], nullptr);
+  caught_.reset();
   wake_write_fd = -1;
   for (int& fd : wake_pipe_) {
     if (fd >= 0) ::close(fd);
@@ -147,11 +204,18 @@ int SignalTrap::take_exit_signal() {
 
 void SignalTrap::note_hangup() {
   if (!pending_exit_signal) pending_exit_signal = SIGHUP;
+  exit_signal_seen = 1;
 }
 
 bool SignalTrap::take_resize() {
   if (!window_resized) return false;
   window_resized = 0;
+  return true;
+}
+
+bool SignalTrap::take_resume() {
+  if (!resumed) return false;
+  resumed = 0;
   return true;
 }
 

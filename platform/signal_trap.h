@@ -1,22 +1,30 @@
 // The terminal machine's signal trap: every handler it installs, and everything a
 // handler may touch. Only one trap is installed at a time.
 //
+// What the trap does with each signal follows from the signal's default action
+// (signal_role): every signal that would end the process is caught, from 1 to the
+// last real-time signal, so that none leaves the terminal raw.
+//
 // A handler touches this and nothing else:
-//  - two flags of type volatile sig_atomic_t: the exit signal that arrived (SIGTERM,
-//    SIGHUP, SIGINT, ...) and that the window was resized (SIGWINCH);
+//  - flags of type volatile sig_atomic_t: the exit signal that arrived (SIGTERM,
+//    SIGHUP, SIGPWR, a real-time signal, ...) and that one arrived at all, that the
+//    window was resized (SIGWINCH), that the program goes on after a stop (SIGCONT);
 //  - the write end of the wake pipe, one byte through write(2), with errno kept;
 //  - on a crash signal (SIGSEGV, SIGABRT, ...), the crash record made before the
 //    handlers can run it: the terminal's descriptor, its modes as they were and the
 //    escape text that resets it, through tcsetattr(2) and write(2); then raise(3)
 //    ends the process with the signal's default action.
 // A handler allocates nothing, takes no lock, and calls neither stdio nor curses:
-// the machine acts on the flags at its next poll, outside every handler.
+// the machine acts on the flags at its next poll, outside every handler. The exit
+// handlers are installed without SA_RESTART, so that a write blocked on a pipe that
+// nobody reads returns (EINTR) when one arrives.
 #pragma once
 
 #include <signal.h>
 #include <termios.h>
 
 #include <array>
+#include <bitset>
 #include <cstddef>
 #include <string_view>
 
@@ -26,6 +34,27 @@ namespace pagetwin {
 // terminal that has gone away (EIO) costs nothing. Async-signal-safe.
 void write_all(int fd, const char* data, size_t size);
 
+// What the trap does with a signal.
+enum class SignalRole {
+  // Not touched: SIGKILL and SIGSTOP cannot be caught; SIGTSTP, SIGTTIN and SIGTTOU
+  // stop the process (curses handles SIGTSTP); SIGCHLD and SIGURG are ignored anyway.
+  left_alone,
+  exit,     // ends the run as SIGTERM does: files flushed by unwinding, terminal given back
+  crash,    // a fault (its default dumps core): the terminal is put back, then the default action
+  resize,   // SIGWINCH: the frame is drawn again
+  resume,   // SIGCONT: the program was stopped and goes on; the terminal is taken over again
+  ignored,  // SIGPIPE, SIGXFSZ: a write that cannot be done must fail, not end the program
+};
+
+SignalRole signal_role(int sig);
+// The highest signal number of this system: its last real-time signal.
+int last_signal();
+
+// An exit signal has arrived while the trap is installed, whether or not it was
+// taken since. Work that could wait for ever (a write to a pipe that nobody reads)
+// gives up once this holds. Async-signal-safe.
+bool exit_requested();
+
 class SignalTrap {
  public:
   SignalTrap() = default;
@@ -33,7 +62,7 @@ class SignalTrap {
   SignalTrap(const SignalTrap&) = delete;
   SignalTrap& operator=(const SignalTrap&) = delete;
 
-  // Installs the handlers, keeping the actions they replace, with both flags clear
+  // Installs the handlers, keeping the actions they replace, with the flags clear
   // and the crash restore not yet armed. False, with nothing installed, when the wake
   // pipe cannot be made. Done before curses starts, so that curses leaves these
   // signals alone.
@@ -57,12 +86,13 @@ class SignalTrap {
   void note_hangup();
   // Whether the window was resized since the last call.
   bool take_resize();
-
-  static constexpr size_t signal_count = 19;
+  // Whether the program went on after a stop (SIGCONT) since the last call.
+  bool take_resume();
 
  private:
   bool installed_ = false;
-  std::array<struct sigaction, signal_count> previous_actions_{};
+  std::array<struct sigaction, NSIG> previous_actions_{};
+  std::bitset<NSIG> caught_;  // the signals whose action was replaced
   int wake_pipe_[2] = {-1, -1};
 };
 

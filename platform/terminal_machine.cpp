@@ -1,20 +1,25 @@
-// The terminal machine. Its central record is the last frame: a copy of the video
-// memory and hardware cursor as the terminal was last told them. Presenting compares
-// the video memory with it and hands curses only the cells that changed (or, with
-// output method 0, every cell and a full repaint). Keys are decoded into a queue of
+// The terminal machine. Its central record is the last frame: the picture of the
+// video memory (screen_fit: folded on a terminal of 24 rows) and the hardware cursor
+// as the terminal was last told them. Presenting compares the picture with it and
+// hands curses only the cells that changed (or, with output method 0, every cell and
+// a full repaint), placed where screen_fit puts the screen: centred on a larger
+// terminal. Keys are decoded into a queue of
 // PC key words that key_waiting() answers from, reading the terminal at most once a
 // millisecond; the tick word is derived from the monotonic clock. Signals reach it
 // through the signal trap, and attribute bytes are turned into looks by attribute_look.
 #include "platform/terminal_machine.h"
 
 #include <langinfo.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -31,6 +36,7 @@
 #include "platform/attribute_look.h"
 #include "platform/cp437.h"
 #include "platform/key_decode.h"
+#include "platform/screen_fit.h"
 #include "platform/signal_trap.h"
 
 // From <term.h>, which is not included: it defines a macro for every capability
@@ -126,8 +132,11 @@ struct TerminalMachine::State {
   ColourDepth colours = ColourDepth::none;
   bool user_screen_back = false;
 
-  // The last frame: what the terminal shows.
-  std::array<Cell, VideoMemory::rows * VideoMemory::cols> frame{};
+  // Where the screen stands on the terminal, for its size.
+  ScreenPlace place;
+  // The last frame: the picture the terminal shows, and the next one being made.
+  Picture frame{};
+  Picture picture{};
   HardwareCursor frame_cursor;
   bool frame_valid = false;  // false: the next present sends every cell
   bool frame_pending = false;  // cells changed since the last present
@@ -138,6 +147,7 @@ struct TerminalMachine::State {
   short next_pair = 1;
 
   std::deque<uint16_t> keys;
+  std::deque<TerminalKey> given_back;  // read behind an ESC, not part of it
   int64_t start_ns = 0;
   int64_t last_read_ns = 0;
   int64_t last_present_ns = 0;
@@ -194,6 +204,36 @@ std::string sgr_text(const State& s, uint8_t attr) {
   return out;
 }
 
+// Files a run has open at once beside those the program started with: the wake
+// pipe's two ends, then the input and both page files while pages are written. The
+// terminal's description is read and closed before any of the three is opened.
+constexpr int files_needed = 5;
+
+// The refusal when fewer than files_needed more files can be open at once, or empty.
+// Without this, the first file that cannot be opened is the terminal's description,
+// and the refusal would blame the terminal type.
+std::string check_open_file_room() {
+  int taken[files_needed];
+  int free = 0;
+  int error = 0;
+  for (; free < files_needed; ++free) {
+    taken[free] = fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0);
+    if (taken[free] < 0) {
+      error = errno;
+      break;
+    }
+  }
+  for (int i = 0; i < free; ++i) ::close(taken[i]);
+  if (free == files_needed) return {};
+  rlimit limit{};
+  if (error == EMFILE && getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
+    const auto cur = static_cast<long long>(limit.rlim_cur);
+    return "the open-file limit (ulimit -n) is " + std::to_string(cur) + ": at least " +
+           std::to_string(cur - free + files_needed) + " is needed";
+  }
+  return std::string("cannot open the files a run needs: ") + std::strerror(error);
+}
+
 // The refusal for a terminal type that cannot be driven, or empty when it can. Loads
 // the type's description only to look at it: nothing reaches the terminal.
 std::string check_terminal_type(const char* name, int fd, int* rows, int* cols) {
@@ -225,33 +265,37 @@ std::unique_ptr<TerminalMachine> TerminalMachine::open(std::string* refusal) {
     *refusal = "standard input and output must be a terminal";
     return nullptr;
   }
+  *refusal = check_open_file_room();
+  if (!refusal->empty()) return nullptr;
   const char* term = std::getenv("TERM");
   int rows = 0, cols = 0;
   *refusal = check_terminal_type(term, STDOUT_FILENO, &rows, &cols);
   if (!refusal->empty()) return nullptr;
-  if (rows < VideoMemory::rows || cols < VideoMemory::cols) {
+  if (rows < fewest_terminal_rows || cols < VideoMemory::cols) {
     *refusal = "the terminal is " + std::to_string(cols) + " x " + std::to_string(rows) + ": at least " +
-               std::to_string(VideoMemory::cols) + " x " + std::to_string(VideoMemory::rows) + " is needed";
+               std::to_string(VideoMemory::cols) + " x " + std::to_string(fewest_terminal_rows) + " is needed";
     return nullptr;
   }
 
   std::unique_ptr<TerminalMachine> machine(new TerminalMachine());
-  if (!machine->start(term)) {
-    *refusal = "curses cannot drive the terminal type \"" + std::string(term) + "\"";
-    return nullptr;
-  }
+  *refusal = machine->start(term);
+  if (!refusal->empty()) return nullptr;
   return machine;
 }
 
-bool TerminalMachine::start(const char* term) {
+std::string TerminalMachine::start(const char* term) {
   State& s = *state_;
   tcgetattr(s.out_fd, &s.tty_before);
-  if (!s.trap.install()) return false;
+  if (!s.trap.install())
+    return std::string("cannot make the pipe through which signals wake the program: ") + std::strerror(errno);
 
   s.screen = newterm(term, stdout, stdin);
   if (s.screen == nullptr) {
+    const int error = errno;
     s.trap.remove();
-    return false;
+    if (error == EMFILE || error == ENFILE)
+      return std::string("cannot read the terminal's description: ") + std::strerror(error);
+    return "curses cannot drive the terminal type \"" + std::string(term) + "\"";
   }
   raw();
   noecho();
@@ -259,13 +303,14 @@ bool TerminalMachine::start(const char* term) {
   nodelay(stdscr, TRUE);
   set_escdelay(escape_delay_ms);
   if (has_colors() && start_color() == OK) s.colours = colour_depth(COLORS);
+  s.place = place_screen(LINES, COLS);
   s.unicode = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
 
   const std::string leave = capability("sgr0") + capability("cnorm") + capability("rmkx") + capability("rmcup");
   s.trap.arm_crash_restore(s.out_fd, s.tty_before, leave);
 
   s.start_ns = monotonic_ns();
-  return true;
+  return {};
 }
 
 void TerminalMachine::close() {
@@ -291,7 +336,12 @@ void TerminalMachine::close() {
 // ordinary screen, so that what it showed stays visible above the shell's prompt.
 void TerminalMachine::leave_last_screen() {
   const State& s = *state_;
-  const int rows = std::min(VideoMemory::rows, LINES);
+  // From the top-left corner, where the shell's prompt comes right below it; folded
+  // as it was shown on a terminal of 24 rows.
+  Picture picture;
+  compose_picture(video_, s.place, picture);
+  const auto at = [&picture](int r, int c) { return picture[VideoMemory::index(r, c)]; };
+  const int rows = std::min(s.place.rows, LINES);
   const int cols = std::min(VideoMemory::cols, COLS);
   // A cell the terminal's own blank looks like; light grey on black is the PC's
   // ordinary text and is left in the terminal's own colours.
@@ -303,13 +353,13 @@ void TerminalMachine::leave_last_screen() {
   int last_used_row = -1;
   for (int r = 0; r < rows; ++r) {
     int end = cols;
-    while (end > 0 && is_blank(video_.at(r, end - 1))) --end;
+    while (end > 0 && is_blank(at(r, end - 1))) --end;
     if (end == 0) continue;
     last_used_row = r;
     out += capability("cup", r, 0);
     uint8_t attr = plain_attr;
     for (int c = 0; c < end; ++c) {
-      const Cell cell = video_.at(r, c);
+      const Cell cell = at(r, c);
       if (cell.attr != attr) {
         attr = cell.attr;
         out += sgr_text(s, attr);
@@ -323,8 +373,9 @@ void TerminalMachine::leave_last_screen() {
     out += capability("sgr0");
   }
   const HardwareCursor& cur = video_.cursor;
-  if (cur.shown && cur.row < rows && cur.col < cols) {
-    out += capability("cup", cur.row, cur.col);
+  const int cursor_row = picture_row(cur.row, s.place);
+  if (cur.shown && cursor_row < rows && cur.col < cols) {
+    out += capability("cup", cursor_row, cur.col);
   } else if (last_used_row + 1 < LINES) {
     out += capability("cup", last_used_row + 1, 0);
   } else {
@@ -341,39 +392,39 @@ void TerminalMachine::present() {
   State& s = *state_;
   s.frame_pending = false;
   const bool full = !s.frame_valid || output_method_ == 0;
-  bool changed = !s.frame_valid || video_.cursor != s.frame_cursor;
-  for (size_t i = 0; i < s.frame.size() && !changed; ++i) changed = video_.cells[i] != s.frame[i];
-  if (!changed) return;
+  compose_picture(video_, s.place, s.picture);
+  if (s.frame_valid && video_.cursor == s.frame_cursor && s.picture == s.frame) return;
 
-  for (int r = 0; r < VideoMemory::rows; ++r)
+  for (int r = 0; r < s.place.rows; ++r)
     for (int c = 0; c < VideoMemory::cols; ++c) {
-      const Cell cell = video_.at(r, c);
-      Cell& sent = s.frame[VideoMemory::index(r, c)];
-      if (full || cell != sent) put_cell(s, r, c, cell);
-      sent = cell;
+      const size_t i = VideoMemory::index(r, c);
+      if (full || s.picture[i] != s.frame[i]) put_cell(s, s.place.top + r, s.place.left + c, s.picture[i]);
     }
+  s.frame = s.picture;
   if (output_method_ == 0) redrawwin(stdscr);
   s.frame_valid = true;
 
   const HardwareCursor& cur = video_.cursor;
   s.frame_cursor = cur;
-  const int visibility = cur.shown && cur.row < LINES && cur.col < COLS ? 1 : 0;
+  const int cursor_row = s.place.top + picture_row(cur.row, s.place), cursor_col = s.place.left + cur.col;
+  const int visibility = cur.shown && cursor_row < LINES && cursor_col < COLS ? 1 : 0;
   if (visibility != s.cursor_visibility) {
     curs_set(visibility);
     leaveok(stdscr, visibility == 0 ? TRUE : FALSE);
     s.cursor_visibility = visibility;
   }
-  if (visibility == 1) wmove(stdscr, cur.row, cur.col);
+  if (visibility == 1) wmove(stdscr, cursor_row, cursor_col);
   wrefresh(stdscr);
   s.last_present_ns = monotonic_ns();
 }
 
-// The terminal changed size: curses learns the new size and the whole frame is drawn again.
+// Curses learns the terminal's size, which may have changed, and the whole frame is drawn again.
 void TerminalMachine::redraw_after_resize() {
   State& s = *state_;
   winsize size{};
   if (ioctl(s.out_fd, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0)
     resize_term(size.ws_row, size.ws_col);
+  s.place = place_screen(LINES, COLS);
   werase(stdscr);
   clearok(curscr, TRUE);
   s.frame_valid = false;
@@ -381,45 +432,86 @@ void TerminalMachine::redraw_after_resize() {
   present();
 }
 
-// Reacts to what the signal handlers noted: a resize redraws; SIGTERM, SIGHUP or
-// SIGINT ends the program as the kit's shut-down would, giving the user's screen back.
+// Reacts to what the signal handlers noted: a resize redraws; going on after a stop
+// takes the terminal over again; SIGTERM, SIGHUP, SIGINT or another exit signal ends
+// the program as the kit's shut-down would, giving the user's screen back.
 void TerminalMachine::handle_signals() {
   State& s = *state_;
-  if (s.trap.take_resize()) redraw_after_resize();
+  const bool resumed = s.trap.take_resume();
+  const bool resized = s.trap.take_resize();
+  // While the program was stopped the shell had the terminal: it set its own modes
+  // (echo, line buffering), wrote its lines over the windows, and may have left the
+  // alternate screen and keypad mode. Curses lets the terminal go here, and the
+  // refresh of the redraw takes it over again as at the start: the program's modes,
+  // the alternate screen, keypad mode; then every cell is drawn.
+  if (resumed) endwin();
+  if (resumed || resized) redraw_after_resize();
   if (const int sig = s.trap.take_exit_signal()) {
     s.user_screen_back = true;
     exit_program(128 + sig);
   }
 }
 
+namespace {
+
+// The next key the terminal sent: one read ahead and given back first, then curses'
+// next; false when none is waiting.
+bool take_terminal_key(State& s, TerminalKey& key) {
+  if (!s.given_back.empty()) {
+    key = s.given_back.front();
+    s.given_back.pop_front();
+    return true;
+  }
+  wint_t code;
+  const int kind = wget_wch(stdscr, &code);
+  if (kind == ERR) return false;
+  key = TerminalKey{kind == KEY_CODE_YES, static_cast<uint32_t>(code)};
+  return true;
+}
+
+// What an ESC from the terminal stands for, by the keys right behind it: a function
+// key's sequence, a key held with Alt, or Esc itself. The keys behind that are not
+// part of it are given back, to be read as keys of their own. The rest of a sequence
+// that has begun is waited for as long as a lone Esc is.
+uint16_t read_behind_esc(State& s) {
+  std::array<TerminalKey, longest_key_sequence> behind;
+  size_t taken = 0;
+  bool waited = false;
+  SequenceRead read;
+  for (;;) {
+    while (taken < behind.size() && take_terminal_key(s, behind[taken])) ++taken;
+    read = read_key_sequence(std::span(behind.data(), taken));
+    if (read.kind != SequenceRead::Kind::partial || waited || taken == behind.size()) break;
+    waited = true;
+    pollfd input{s.in_fd, POLLIN, 0};
+    poll(&input, 1, escape_delay_ms);
+  }
+  uint16_t word = read.word;
+  size_t used = read.length;
+  if (read.kind != SequenceRead::Kind::key) {
+    const EscOrAlt esc = decode_esc_or_alt(taken > 0 ? std::optional(behind[0]) : std::nullopt);
+    word = esc.word;
+    used = esc.takes_next ? 1 : 0;
+  }
+  s.given_back.insert(s.given_back.begin(), behind.begin() + static_cast<std::ptrdiff_t>(used),
+                      behind.begin() + static_cast<std::ptrdiff_t>(taken));
+  return word;
+}
+
+}  // namespace
+
 // Takes every key the terminal has sent into the queue.
 void TerminalMachine::read_terminal() {
   State& s = *state_;
   s.last_read_ns = monotonic_ns();
-  wint_t code;
-  int kind;
-  while ((kind = wget_wch(stdscr, &code)) != ERR) {
-    if (kind == KEY_CODE_YES && code == KEY_RESIZE) {
+  TerminalKey typed;
+  while (take_terminal_key(s, typed)) {
+    if (typed.function_key && typed.code == KEY_RESIZE) {
       redraw_after_resize();
       continue;
     }
-    uint16_t word = decode_key({kind == KEY_CODE_YES, static_cast<uint32_t>(code)});
-    if (word == key::esc) {
-      // Esc or a key held with Alt: that depends on the key right behind it, which
-      // goes back to curses when it is a key of its own.
-      wint_t next;
-      const int next_kind = wget_wch(stdscr, &next);
-      std::optional<TerminalKey> behind;
-      if (next_kind != ERR) behind = TerminalKey{next_kind == KEY_CODE_YES, static_cast<uint32_t>(next)};
-      const EscOrAlt read = decode_esc_or_alt(behind);
-      word = read.word;
-      if (behind && !read.takes_next) {
-        if (behind->function_key)
-          ungetch(static_cast<int>(next));
-        else
-          unget_wch(static_cast<wchar_t>(next));
-      }
-    }
+    uint16_t word = decode_key(typed);
+    if (word == key::esc) word = read_behind_esc(s);
     if (word != no_pc_key && s.keys.size() < key_queue_limit) s.keys.push_back(word);
   }
 }

@@ -12,8 +12,9 @@ namespace pagetwin {
 class TerminalMachine : public Machine {
  public:
   // Takes over the terminal; null, with `refusal` saying what is needed, when standard
-  // input or output is not a terminal, the terminal type cannot be driven, or the
-  // terminal is smaller than 80 x 25. Nothing is drawn when it refuses.
+  // input or output is not a terminal, too few files can be opened for a run, the
+  // terminal type cannot be driven, or the terminal is smaller than 80 x 24. Nothing
+  // is drawn when it refuses.
   static std::unique_ptr<TerminalMachine> open(std::string* refusal);
   ~TerminalMachine() override;
 
@@ -38,7 +39,8 @@ class TerminalMachine : public Machine {
 
  private:
   TerminalMachine();
-  bool start(const char* term);
+  // Starts curses and the signal trap; the refusal, or empty.
+  std::string start(const char* term);
   void present();
   void redraw_after_resize();
   void handle_signals();

@@ -14,6 +14,7 @@
 #include "run/batch.h"
 #include "run/options.h"
 #include "run/run.h"
+#include "run/standard_output.h"
 
 #ifdef PAGETWIN_WITH_CUPS
 #include "print/cups_print_service.h"
@@ -47,11 +48,11 @@ int main(int argc, char** argv) {
   }
   if (options.help) {
     std::fputs(pagetwin::help_text, stdout);
-    return 0;
+    return pagetwin::flush_standard_output() ? 0 : 2;
   }
   if (options.version) {
     std::printf("pagetwin %s\n", PAGETWIN_VERSION);
-    return 0;
+    return pagetwin::flush_standard_output() ? 0 : 2;
   }
 
   // A file-size limit must surface as a write error, not end the program.

@@ -1,15 +1,21 @@
 #include "platform/dos_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <thread>
 #include <vector>
 
+#include "platform/signal_trap.h"
 #include "test_support.h"
 #include "text_model.h"
 
@@ -207,6 +213,37 @@ TEST(DosAppendWriter, WriteErrorIsDetectedAndStopsWriting) {
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_EQ(read_file(path).size(), 4096u);
+}
+
+// A page file must be a regular file: a FIFO whose reader never reads would hold the
+// writer in write() for ever, so it is refused before it is opened. Once an exit
+// signal has come the writer gives up on any write that would wait; a regular file
+// never does, and still takes every byte.
+TEST(DosAppendWriter, AFifoIsRefusedAndARegularFileIsWrittenWholeAfterAnExitSignal) {
+  ScratchDir dir;
+  const std::string fifo = dir.file("REPORT.1ST");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  DosAppendWriter refused;
+  std::string why;
+  EXPECT_FALSE(refused.open(fifo, &why));
+  EXPECT_NE(why.find("FIFO"), std::string::npos) << why;
+  close(reader);
+
+  std::string lines;
+  while (lines.size() < (512u << 10)) lines += "a line of a page written after the signal came\n";
+  const std::string path = dir.file("REPORT.2ND");
+  SignalTrap trap;
+  ASSERT_TRUE(trap.install());
+  DosAppendWriter writer;
+  ASSERT_TRUE(writer.open(path));
+  writer.write(lines);
+  raise(SIGTERM);
+  ASSERT_TRUE(exit_requested());
+  EXPECT_TRUE(writer.flush());
+  EXPECT_TRUE(writer.close());
+  EXPECT_EQ(read_file(path).size(), lines.size() + lines.size() / 47);  // each line feed as CR LF
 }
 
 TEST(DosFiles, MemoryRunningOutAtOpenIsAReasonAndLeavesNoFile) {

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #define NCURSES_NOMACROS
 #include <curses.h>
@@ -171,6 +172,57 @@ TEST(KeyDecodeTest, EscWithAPrintableCharacterBehindIsThatKeyHeldWithAlt) {
                                : (c.next->function_key ? "key " : "char ") + std::to_string(c.next->code);
     EXPECT_EQ(read.word, c.word) << "behind: " << behind;
     EXPECT_EQ(read.takes_next, c.takes_next) << "behind: " << behind;
+  }
+}
+
+// The keys behind an ESC, as characters of `text`; a '*' stands for a function key.
+std::vector<TerminalKey> keys_of(std::string_view text) {
+  std::vector<TerminalKey> keys;
+  for (char c : text) keys.push_back(c == '*' ? fn(KEY_UP) : ch(static_cast<unsigned char>(c)));
+  return keys;
+}
+
+TEST(KeyDecodeTest, CommonFunctionKeySequencesAreReadWhateverTheTerminalDescriptionSays) {
+  using Kind = SequenceRead::Kind;
+  struct Case {
+    std::string_view behind;  // what came right behind the ESC
+    Kind kind;
+    uint16_t word;
+    size_t length;
+  };
+  const Case cases[] = {
+      // VT100 and xterm.
+      {"OP", Kind::key, key::f1, 2}, {"OQ", Kind::key, key::f2, 2},
+      {"OR", Kind::key, key::f3, 2}, {"OS", Kind::key, key::f4, 2},
+      // VT220 and rxvt, F1 to F10 (15 and 17: there is no 16).
+      {"[11~", Kind::key, key::f1, 4}, {"[12~", Kind::key, key::f2, 4},
+      {"[13~", Kind::key, key::f3, 4}, {"[14~", Kind::key, key::f4, 4},
+      {"[15~", Kind::key, key::f5, 4}, {"[17~", Kind::key, key::f6, 4},
+      {"[18~", Kind::key, key::f7, 4}, {"[19~", Kind::key, key::f8, 4},
+      {"[20~", Kind::key, key::f9, 4}, {"[21~", Kind::key, key::f10, 4},
+      // The Linux console.
+      {"[[A", Kind::key, key::f1, 3}, {"[[B", Kind::key, key::f2, 3},
+      {"[[C", Kind::key, key::f3, 3}, {"[[D", Kind::key, key::f4, 3},
+      {"[[E", Kind::key, key::f5, 3},
+      // A sequence takes only its own keys; what follows is a key of its own.
+      {"OPx", Kind::key, key::f1, 2}, {"[[Ab", Kind::key, key::f1, 3},
+      // The beginning of a sequence: the rest may still be on its way.
+      {"O", Kind::partial, 0, 0}, {"[", Kind::partial, 0, 0},
+      {"[1", Kind::partial, 0, 0}, {"[11", Kind::partial, 0, 0}, {"[[", Kind::partial, 0, 0},
+      // No sequence: Esc, or Alt with a key, as the ESC decoding says.
+      {"", Kind::none, 0, 0}, {"x", Kind::none, 0, 0}, {"Ox", Kind::none, 0, 0},
+      {"OT", Kind::none, 0, 0}, {"[16~", Kind::none, 0, 0}, {"[11x", Kind::none, 0, 0},
+      {"[[F", Kind::none, 0, 0}, {"op", Kind::none, 0, 0},
+      // A function key from curses is never part of one.
+      {"*P", Kind::none, 0, 0}, {"O*", Kind::none, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("ESC ") + std::string(c.behind));
+    const std::vector<TerminalKey> keys = keys_of(c.behind);
+    const SequenceRead read = read_key_sequence(keys);
+    EXPECT_EQ(read.kind, c.kind);
+    EXPECT_EQ(read.word, c.word);
+    EXPECT_EQ(read.length, c.length);
   }
 }
 

@@ -1,6 +1,8 @@
 # The command-line conveniences: --help and --version print their text on standard
-# output and exit 0 without taking over the terminal, even when there is none; a
-# wrong option is a usage error, not a file name.
+# output and exit 0 without taking over the terminal, even when there is none; when
+# standard output cannot take the text (a full device, a closed descriptor) they
+# exit 2 with a message on standard error; a wrong option is a usage error, not a
+# file name.
 PAGETWIN=$1
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
@@ -11,6 +13,15 @@ out=$("$PAGETWIN" --help </dev/null 2>/dev/null) || fail "--help exited $?"
 
 out=$("$PAGETWIN" --version </dev/null 2>/dev/null) || fail "--version exited $?"
 [[ "$out" =~ ^pagetwin\ [0-9]+\.[0-9]+\.[0-9]+$ ]] || fail "--version printed: $out"
+
+for option in --help --version; do
+  for redirect in ">/dev/full" ">&-"; do
+    err=$(eval '"$PAGETWIN" $option </dev/null 2>&1 '"$redirect")
+    status=$?
+    [ "$status" -eq 2 ] || fail "$option $redirect exited $status, not 2"
+    [[ "$err" == "pagetwin: cannot write to standard output: "* ]] || fail "$option $redirect said: $err"
+  done
+done
 
 # An option that does not exist: one line saying so and the usage, status 2.
 err=$("$PAGETWIN" --verbose report.txt </dev/null 2>&1 >/dev/null)
@@ -25,4 +36,4 @@ err=$("$PAGETWIN" -- --verbose </dev/null 2>&1 >/dev/null)
 status=$?
 [ "$status" -eq 2 ] || fail "a file name without a terminal exited $status, not 2"
 [[ "$err" == "pagetwin: standard input and output must be a terminal"*"--batch"* ]] || fail "the refusal reads: $err"
-echo "ok: --help and --version answer without the screen; wrong options are told apart from file names"
+echo "ok: --help and --version answer without the screen and report a failed write; wrong options are told apart from file names"

@@ -102,6 +102,31 @@ e2e_expect_frame() {
     tt_fail "the status line is \"${rows[24]}\""
 }
 
+# The pane's cells where the program centres its 80 x 25 screen (or 80 x 24 on a
+# pane of 24 rows), one line per row without trailing blanks; with `outside`: what the
+# pane shows around it, without blanks. From the pane now, or from a screen kept in
+# the file given second.
+e2e_centred_screen() {
+  set -- "${1:-inside}" "${2:-}"
+  local size width height rows=25
+  size=$(tt_tmux display-message -p -t "$TT_TARGET" '#{pane_width} #{pane_height}')
+  read -r width height <<<"$size"
+  [ "$height" = 24 ] && rows=24
+  local top=$(((height - rows) / 2)) left=$(((width - 80) / 2)) line r=0
+  ((top < 0)) && top=0
+  ((left < 0)) && left=0
+  while IFS= read -r line; do
+    if [ "$1" = outside ]; then
+      if ((r >= top && r < top + rows)); then line="${line:0:left}${line:left+80}"; fi
+      printf '%s' "${line// /}"
+    elif ((r >= top && r < top + rows)); then
+      line="${line:left:80}"
+      printf '%s\n' "${line%"${line##*[! ]}"}"
+    fi
+    r=$((r + 1))
+  done < <(if [ -n "${2:-}" ]; then cat "$2"; else tt_screen; fi)
+}
+
 # Waits until the pane shows `text` and has stopped changing (the program may send a
 # frame in parts), then keeps the screen in $TT_DIR/<name>, and with its colours in
 # $TT_DIR/<name>.colours.
@@ -167,4 +192,32 @@ e2e_make_large_input() {
   mkdir -p "$TT_DIR/work"
   yes "a line of a long report that has no page structure of its own..." | head -n $(((mib << 20) / 64)) \
     > "$TT_DIR/work/$name"
+}
+
+# Starts the tests' private print server (pagetwin_print_fixture beside the program)
+# in $TT_DIR/cups, with $SERVER naming it and $CUPS_DIR its directory; it stops when
+# the test ends. False, after saying why, where this build cannot print or the server
+# cannot run.
+e2e_start_print_server() {
+  local fixture
+  fixture=$(dirname "$PAGETWIN")/tests/pagetwin_print_fixture
+  [ -x "$fixture" ] || { echo "skipped: no print fixture (built without libcups)"; return 1; }
+  command -v /usr/sbin/cupsd > /dev/null || { echo "skipped: cupsd is missing (Debian package cups)"; return 1; }
+  # The server's filters run as another user and reach its spool through here.
+  chmod 755 "$TT_DIR"
+  CUPS_DIR=$TT_DIR/cups
+  "$fixture" "$CUPS_DIR" &
+  E2E_PRINT_SERVER_PID=$!
+  trap e2e_stop_print_server EXIT
+  tt_wait_until "the print server" test -e "$CUPS_DIR/ready" -o -e "$CUPS_DIR/skip"
+  if [ -e "$CUPS_DIR/skip" ]; then
+    echo "skipped: $(cat "$CUPS_DIR/skip")"
+    return 1
+  fi
+  SERVER=$(cat "$CUPS_DIR/ready")
+}
+e2e_stop_print_server() {
+  kill "$E2E_PRINT_SERVER_PID" 2> /dev/null
+  wait "$E2E_PRINT_SERVER_PID" 2> /dev/null
+  tt_cleanup
 }

@@ -1,9 +1,10 @@
 # Page writing cut short on a large file (made here, removed afterwards): ESC ends
 # the run with status 1 and leaves the program's windows, the page-writing box with
 # its title among them, on the terminal's ordinary screen, and page files that hold
-# whole pages only; SIGTERM and SIGHUP end it with 128 + the signal, the user's
-# screen given back and page files of whole CR LF lines. The terminal's modes and
-# stty are as before every time, and the input is never changed.
+# whole pages only; SIGTERM, SIGHUP, SIGPWR and a real-time signal end it with
+# 128 + the signal, the user's screen given back and page files of whole CR LF
+# lines. The terminal's modes and stty are as before every time, and the input is
+# never changed.
 source "$2/lib.bash"
 source "$2/e2e.bash"
 
@@ -58,7 +59,7 @@ even_pages=$(whole_pages_in "$TT_DIR/work/BIG.2ND") || exit 1
   tt_fail "BIG.2ND does not end with its last page"
 echo "ok: ESC after $((odd_pages + even_pages)) of $all_pages pages: whole pages kept, the windows left visible"
 
-for signal in TERM HUP; do
+for signal in TERM HUP PWR RTMIN+3; do
   start_writing
   kill -s "$signal" "$(tt_pid)"
   tt_expect_status $((128 + $(kill -l "$signal")))

@@ -1,7 +1,6 @@
 # The same run of a file without page structure on different terminals: 80 x 25
 # gives the reference screens; a second argument gives the same screens, colours
-# included; 200 x 60 draws them from the top-left corner with nothing beside or
-# below; a monochrome terminal shows the same windows without colours; resizes
+# included; 200 x 60 draws them in the middle with nothing around them; a monochrome terminal shows the same windows without colours; resizes
 # during the pauses and under the verdict window redraw the whole screen and the
 # run goes on. Every run writes the expected page files.
 source "$2/lib.bash"
@@ -60,19 +59,21 @@ for screen in verdict advice; do
 done
 echo "ok: a second argument, the same screens and colours"
 
-# 200 x 60: the 80 x 25 screens in the top-left corner, blank around them.
+# 200 x 60: the 80 x 25 screens in the middle, blank around them.
 fresh_input
 tt_start 200 60 'exec "$PAGETWIN" report.txt'
 tt_go
 e2e_run_through Enter Enter "$verdict_text" "$advice_text"
 expect_finished_run
 for screen in verdict advice; do
-  diff -u "$TT_DIR/reference.$screen" <(sed -n '1,25s/^\(.\{0,80\}\).*/\1/p' "$TT_DIR/$screen") >&2 ||
-    tt_fail "on 200 x 60 the $screen screen differs in the top-left 80 x 25"
-  outside=$(sed -n '1,25s/^.\{80\}//p; 26,60p' "$TT_DIR/$screen" | tr -d ' \n')
-  [ -z "$outside" ] || tt_fail "on 200 x 60 the $screen screen shows \"$outside\" outside 80 x 25"
+  diff -u <(sed 's/ *$//' "$TT_DIR/reference.$screen") <(e2e_centred_screen inside "$TT_DIR/$screen") >&2 ||
+    tt_fail "on 200 x 60 the $screen screen differs in the middle 80 x 25"
+  [ "$(sed -n 18p "$TT_DIR/$screen" | cut -c1-60 | tr -d ' ')" = "" ] && [[ "$(sed -n 18p "$TT_DIR/$screen")" == *╔* ]] ||
+    tt_fail "on 200 x 60 the $screen screen does not start at row 17, column 60"
+  outside=$(e2e_centred_screen outside "$TT_DIR/$screen")
+  [ -z "$outside" ] || tt_fail "on 200 x 60 the $screen screen shows \"$outside\" outside the middle 80 x 25"
 done
-echo "ok: 200 x 60, drawn from the top-left corner"
+echo "ok: 200 x 60, drawn in the middle"
 
 # A terminal without colours: the same windows, in reverse video and bold only.
 fresh_input
@@ -98,12 +99,13 @@ resize_to() {
   tt_tmux resize-window -t "$TT_TARGET" -x "$1" -y "$2"
   tt_wait_until "the terminal to be $1 x $2" terminal_size_is "$1" "$2"
 }
-shows_top_left() {
+shows_centred() {
   local screen
-  screen=$(tt_screen | sed -n '1,25s/^\(.\{0,80\}\).*/\1/p')
+  screen=$(e2e_centred_screen)
   grep -qF -- "$1" <<<"$screen" && [[ "$(sed -n 1p <<<"$screen")" =~ ^╔═+\ Pagetwin\ ═+╗$ ]] &&
     [[ "$(sed -n 24p <<<"$screen")" =~ ^╚═{78}╝$ ]] &&
-    [[ "$(sed -n 25p <<<"$screen")" == *"Press F1 for help, or ESC to end processing"* ]]
+    [[ "$(sed -n 25p <<<"$screen")" == *"Press F1 for help, or ESC to end processing"* ]] &&
+    [ -z "$(e2e_centred_screen outside)" ]
 }
 fresh_input
 tt_start 80 25 'exec "$PAGETWIN" report.txt'
@@ -111,18 +113,18 @@ tt_go
 tt_wait_text "P A G E T W I N"
 resize_to 60 15
 resize_to 100 30
-tt_wait_until "the banner redrawn after a resize" shows_top_left "in separate files."
+tt_wait_until "the banner redrawn after a resize" shows_centred "in separate files."
 tt_keys Escape
 tt_wait_text "for formfeeds"
 resize_to 70 20
 resize_to 80 25
-tt_wait_until "the formfeed check redrawn after a resize" shows_top_left "for formfeeds"
+tt_wait_until "the formfeed check redrawn after a resize" shows_centred "for formfeeds"
 tt_keys Escape
 tt_wait_text "$verdict_text"
 resize_to 40 10
 resize_to 90 27
-tt_wait_until "the verdict redrawn after a resize" shows_top_left "  Press: any key to proceed."
-tt_screen > "$TT_DIR/verdict"
+tt_wait_until "the verdict redrawn after a resize" shows_centred "  Press: any key to proceed."
+e2e_centred_screen > "$TT_DIR/verdict"
 e2e_expect_window "$TT_DIR/verdict" "${E2E_NO_STRUCTURE[@]}"
 resize_to 80 25
 tt_keys Enter

@@ -43,10 +43,7 @@ help_text=$(readlink -f "/proc/$(tt_pid)/fd/"* 2>/dev/null | grep 'pagetwin\.hlp
 tt_keys Escape
 tt_wait_text "Quick - Help"
 tt_keys Escape
-tt_wait_text "The program requires the name of an ASCII text"
-tt_keys Escape
-tt_wait_pattern "║ +PAGETWIN +║"
-tt_keys Escape
+tt_end_from_usage
 tt_expect_status 1
 tt_expect_restored
 echo "ok: installed, moved, help found from an empty directory, $version"

@@ -135,6 +135,10 @@ tt_expect_same_tty() {
 tt_run_through_with_esc() {
   tt_wait_text "P A G E T W I N"
   tt_keys Escape
+  tt_end_from_usage
+}
+# The same from the usage message on (after the help, which ends the banner's pause).
+tt_end_from_usage() {
   tt_wait_text "The program requires the name of an ASCII text"
   tt_keys Escape
   tt_wait_pattern "║ +PAGETWIN +║"

@@ -5,27 +5,7 @@
 source "$2/lib.bash"
 source "$2/e2e.bash"
 
-FIXTURE=$(dirname "$PAGETWIN")/tests/pagetwin_print_fixture
-[ -x "$FIXTURE" ] || { echo "skipped: no print fixture (built without libcups)"; exit 0; }
-command -v /usr/sbin/cupsd > /dev/null || { echo "skipped: cupsd is missing (Debian package cups)"; exit 0; }
-
-# The server's filters run as another user and reach its spool through here.
-chmod 755 "$TT_DIR"
-CUPS_DIR=$TT_DIR/cups
-"$FIXTURE" "$CUPS_DIR" &
-FIXTURE_PID=$!
-stop_fixture() {
-  kill "$FIXTURE_PID" 2> /dev/null
-  wait "$FIXTURE_PID" 2> /dev/null
-  tt_cleanup
-}
-trap stop_fixture EXIT
-tt_wait_until "the print server" test -e "$CUPS_DIR/ready" -o -e "$CUPS_DIR/skip"
-if [ -e "$CUPS_DIR/skip" ]; then
-  echo "skipped: $(cat "$CUPS_DIR/skip")"
-  exit 0
-fi
-SERVER=$(cat "$CUPS_DIR/ready")
+e2e_start_print_server || exit 0
 
 # From the banner through the verdict and the advice to where printing begins.
 through_to_printing() {

@@ -1,11 +1,12 @@
-# SIGTERM, SIGHUP and SIGINT from outside during a pause (and the other signals whose
-# default is to end a process) end the program with 128 + the signal and give the
-# terminal back as it was; so does a crash signal,
+# SIGTERM, SIGHUP and SIGINT from outside during a pause, and the other signals whose
+# default is to end a process (SIGPWR, SIGIO, SIGSTKFLT, the real-time signals, ...),
+# end the program with 128 + the signal and give the terminal back as it was: not
+# raw, off the alternate screen, keypad mode ended; so does a crash signal,
 # which then takes its default action; a terminal that goes away under the program
 # ends it without a hang.
 source "$2/lib.bash"
 
-for signal in TERM HUP INT USR1 ALRM; do
+for signal in TERM HUP INT USR1 ALRM PWR IO STKFLT RTMIN+3 RTMAX; do
   tt_start 80 25 'exec "$PAGETWIN"'
   tt_go
   tt_wait_text "P A G E T W I N"

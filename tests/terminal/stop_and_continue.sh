@@ -1,0 +1,52 @@
+# Stopped from outside (SIGSTOP, or SIGTSTP) under an interactive shell and brought
+# back with `fg`, the program takes the terminal over again: its own modes (no echo,
+# no line buffering, no signal keys), the alternate screen and keypad mode, and the
+# whole frame drawn again over the shell's "Stopped" and "fg" lines. The run then
+# goes on to its ordinary end.
+source "$2/lib.bash"
+
+pane_tty() { tt_tmux display-message -p -t "$TT_TARGET" '#{pane_tty}'; }
+# The tty modes that tell the program's raw mode from the shell's.
+tty_modes() { stty -F "$(pane_tty)" -a | tr -s ' ;\n' '\n' | grep -xE -- '-?(isig|icanon|echo)' | tr '\n' ' '; }
+taken_over_again() {
+  [ "$(tty_modes)" = "-isig -icanon -echo " ] && [ "$(tt_modes)" = "alternate=1 cursor=0 keypad=1 cursor-keys=1" ] &&
+    whole_frame_again
+}
+whole_frame_again() {
+  local screen
+  screen=$(tt_screen)
+  [[ "$(sed -n 1p <<<"$screen")" =~ ^╔═+\ Pagetwin\ ═+╗$ ]] &&
+    [[ "$(sed -n 24p <<<"$screen")" =~ ^╚═{78}╝$ ]] &&
+    [ "$(sed -n 25p <<<"$screen")" = "                 Press F1 for help, or ESC to end processing" ] &&
+    grep -qF "The program requires the name of an ASCII text" <<<"$screen" &&
+    ! grep -qE 'Stopped|fg' <<<"$screen"
+}
+# The shell prompts again below the line that started the run.
+shell_prompt_back() { [ "$(tt_screen | grep -c '^shell\$')" -ge 2 ]; }
+
+for signal in STOP TSTP; do
+  tt_start 80 25 "exec env PS1='shell$ ' bash --norc --noprofile -i"
+  tt_go
+  tt_wait_text 'shell$'
+  tt_keys "sh -c 'echo \$\$ > \"\$TT_DIR/job.pid\"; exec \"\$PAGETWIN\"'" Enter
+  # Stopped under the usage message, the longest pause.
+  tt_wait_text "P A G E T W I N"
+  tt_keys Escape
+  tt_wait_text "The program requires the name of an ASCII text"
+  tt_wait_file "$TT_DIR/job.pid"
+  kill -s "$signal" "$(cat "$TT_DIR/job.pid")"
+  tt_wait_text "Stopped"
+  tt_keys fg Enter
+  tt_wait_until "the terminal taken over again after fg" taken_over_again
+
+  tt_keys Escape
+  tt_wait_pattern "║ +PAGETWIN +║"
+  tt_keys Escape
+  tt_wait_until "the shell's prompt after the run" shell_prompt_back
+  tt_keys 'echo $? > "$TT_DIR/job.status"' Enter
+  tt_wait_file "$TT_DIR/job.status"
+  [ "$(cat "$TT_DIR/job.status")" = 1 ] || tt_fail "after SIG$signal and fg the run ended with $(cat "$TT_DIR/job.status")"
+  [ "$(tt_modes)" = "alternate=0 cursor=1 keypad=0 cursor-keys=0" ] || tt_fail "after the run the modes are $(tt_modes)"
+  rm -f "$TT_DIR/job.pid" "$TT_DIR/job.status"
+  echo "ok: SIG$signal, then fg: modes set again, the whole screen drawn again, the run goes on"
+done
