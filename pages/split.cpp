@@ -75,8 +75,8 @@ constexpr ScreenTable page_file_busy_screen = make_table({
     {6, 3, "Press any key to continue..."},
 });
 constexpr ScreenTable page_file_cut_short_screen = make_table({
-    {1, 3, "A page file was cut short:"},
-    {5, 3, "No pages were written."},
+    {1, 3, "A page file was cut short, or ends inside a page:"},
+    {5, 3, "No pages were written; --replace starts it afresh."},
     {6, 3, "Press any key to continue..."},
 });
 constexpr ScreenTable input_changed_screen = make_table({

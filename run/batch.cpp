@@ -141,7 +141,8 @@ void report_split_failure(FileReport& report, const std::string& input, const Sp
       return;
     case SplitFailure::page_file_cut_short:
       report.fail(BatchStatus::page_files_failed, file,
-                  "the page file was cut short: " + as_clause(why) + "; nothing was written for " + input);
+                  "the page file was cut short, or ends inside a page: " + as_clause(why) + "; nothing was written for " +
+                      input + " (--replace starts it afresh)");
       return;
     case SplitFailure::input_changed:
       report.fail(BatchStatus::cannot_read_input, input,

@@ -321,7 +321,8 @@ TEST(Batch, ExitStatuses) {
       {"a page file in use", {"locked.txt"}, 5,
        {"LOCKED.1ST: the page file is being written by another run; nothing was written for locked.txt"}, {}},
       {"a page file cut short", {"torn.txt"}, 5,
-       {"TORN.1ST: the page file was cut short: it ends in the middle of a line; nothing was written for torn.txt"},
+       {"TORN.1ST: the page file was cut short, or ends inside a page: it ends in the middle of a line; nothing was "
+        "written for torn.txt (--replace starts it afresh)"},
        {}},
       {"a page file's name is a link", {"linked.txt"}, 5,
        {"LINKED.1ST: the page file's name is not a plain file: it is a symbolic link; nothing was written for "

@@ -876,8 +876,9 @@ TEST(SplitCrash, KilledMidSplitLeavesWholePagesAtMostOnePageApart) {
     capture_message(run, seen);
     expect_refused(run, run.split_again(), seen);
     expect_window(seen.video, 7, 11, 56, 7,
-                  page_file_message("A page file was cut short:", "REPORT.2ND", "It ends in the middle of a line.",
-                                    "No pages were written."));
+                  page_file_message("A page file was cut short, or ends inside a page:", "REPORT.2ND",
+                                    "It ends in the middle of a line.",
+                                    "No pages were written; --replace starts it afresh."));
     EXPECT_EQ(run.odd(), odd_now);
     EXPECT_EQ(run.even(), torn);
   }
