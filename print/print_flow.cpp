@@ -250,7 +250,7 @@ class ServiceSink : public ByteSink {
   PrintService& service_;
 };
 
-struct JobSpec {
+struct PrintJob {
   Pass pass;
   std::string what;           // "The fronts of report.txt"
   std::string title;          // the job's name
@@ -276,11 +276,11 @@ const char* state_text(JobState state) {
 
 class ProgressWindow {
  public:
-  ProgressWindow(Flow& f, const JobSpec& spec) : s_(f.s) {
+  ProgressWindow(Flow& f, const PrintJob& print_job) : s_(f.s) {
     use_message_pair(s_.colours);
     s_.windows.progress = open_screen(s_.kit, progress_window, s_.colours);
     bright_title(s_.kit, s_.windows.progress, progress_title);
-    put(progress_what_row, spec.what);
+    put(progress_what_row, print_job.what);
     put(progress_where_row, "on " + f.printer);
   }
   // Closed on every way out but an early end of the program (Ctrl-C, a signal),
@@ -301,11 +301,11 @@ class ProgressWindow {
   ScreenContext& s_;
 };
 
-JobEnd run_job(Flow& f, const JobSpec& spec) {
+JobEnd run_job(Flow& f, const PrintJob& print_job) {
   std::string error;
-  const int job = f.service.create_job(f.printer, spec.title, spec.options, &error);
+  const int job = f.service.create_job(f.printer, print_job.title, print_job.options, &error);
   if (job == 0) {
-    show_message(f, job_refused_window, f.printer, error, spec.pass);
+    show_message(f, job_refused_window, f.printer, error, print_job.pass);
     return JobEnd::failed;
   }
   JobGuard guard(f.service, job);
@@ -313,9 +313,9 @@ JobEnd run_job(Flow& f, const JobSpec& spec) {
   const MessageWindow* failure = nullptr;
   std::string reason;
   {
-    ProgressWindow progress(f, spec);
+    ProgressWindow progress(f, print_job);
     bool escaped = false;
-    bool sent = f.service.start_document(job, spec.document_name, &error);
+    bool sent = f.service.start_document(job, print_job.document_name, &error);
     if (sent) {
       ServiceSink sink(f.service);
       const auto before_page = [&](int64_t done) {
@@ -325,10 +325,10 @@ JobEnd run_job(Flow& f, const JobSpec& spec) {
           return false;
         }
         progress.put(progress_state_row, job_name + "sending page " + std::to_string(done + 1) + " of " +
-                                             std::to_string(spec.pages));
+                                             std::to_string(print_job.pages));
         return true;
       };
-      sent = spec.send(sink, before_page, &error);
+      sent = print_job.send(sink, before_page, &error);
       if (sent) sent = f.service.finish_document(&error);
     }
     if (escaped) {
@@ -375,38 +375,38 @@ JobEnd run_job(Flow& f, const JobSpec& spec) {
       }
     }
   }
-  show_message(f, *failure, f.printer + ", job " + std::to_string(job), reason, spec.pass);
+  show_message(f, *failure, f.printer + ", job " + std::to_string(job), reason, print_job.pass);
   return JobEnd::failed;
 }
 
-JobSpec page_job(Flow& f, Pass pass, const PageFile& file, const JobPlan& plan) {
+PrintJob page_job(Flow& f, Pass pass, const PageFile& file, const JobPlan& plan) {
   const bool fronts = pass == Pass::fronts;
-  JobSpec spec;
-  spec.pass = pass;
-  spec.what = std::string(fronts ? "The fronts" : "The backs") + " of " + file_part(f.request.title);
-  spec.title = file_part(f.request.title) + (fronts ? " (fronts)" : " (backs)");
-  spec.document_name = file_part(fronts ? f.request.odd_file : f.request.even_file);
-  spec.options = f.options;
-  if (!fronts && f.path.turned) spec.options.emplace_back("orientation-requested", "6");
-  spec.pages = plan.size();
-  spec.send = [&file, &plan](ByteSink& sink, const std::function<bool(int64_t)>& before_page, std::string* error) {
+  PrintJob print_job;
+  print_job.pass = pass;
+  print_job.what = std::string(fronts ? "The fronts" : "The backs") + " of " + file_part(f.request.title);
+  print_job.title = file_part(f.request.title) + (fronts ? " (fronts)" : " (backs)");
+  print_job.document_name = file_part(fronts ? f.request.odd_file : f.request.even_file);
+  print_job.options = f.options;
+  if (!fronts && f.path.turned) print_job.options.emplace_back("orientation-requested", "6");
+  print_job.pages = plan.size();
+  print_job.send = [&file, &plan](ByteSink& sink, const std::function<bool(int64_t)>& before_page, std::string* error) {
     return send_pages(file, plan, sink, before_page, error);
   };
-  return spec;
+  return print_job;
 }
 
-JobSpec test_job(Flow& f, int digit) {
-  JobSpec spec;
-  spec.pass = Pass::test;
-  spec.what = "The test sheet's " + std::to_string(digit);
-  spec.title = "Pagetwin test sheet (" + std::to_string(digit) + ")";
-  spec.document_name = spec.title;
-  spec.options = f.options;
-  spec.pages = 1;
-  spec.send = [digit](ByteSink& sink, const std::function<bool(int64_t)>& before_page, std::string* error) {
+PrintJob test_job(Flow& f, int digit) {
+  PrintJob print_job;
+  print_job.pass = Pass::test;
+  print_job.what = "The test sheet's " + std::to_string(digit);
+  print_job.title = "Pagetwin test sheet (" + std::to_string(digit) + ")";
+  print_job.document_name = print_job.title;
+  print_job.options = f.options;
+  print_job.pages = 1;
+  print_job.send = [digit](ByteSink& sink, const std::function<bool(int64_t)>& before_page, std::string* error) {
     return before_page(0) && sink.write(test_sheet_text(digit), error);
   };
-  return spec;
+  return print_job;
 }
 
 // ---- the paper path ----

@@ -1,7 +1,5 @@
 #include "screen/screen_table.h"
 
-#include <functional>
-
 namespace pagetwin {
 
 namespace {
@@ -9,7 +7,8 @@ namespace {
 // Runs `write` with the bright bit set in one of the window's attributes, then puts
 // the attribute back. A dead handle goes to the kit as it is, which refuses it
 // without the record being touched.
-int write_bright(WindowKit& kit, WindowHandle w, uint16_t Window::*attr, const std::function<int()>& write) {
+template <typename Write>
+int write_bright(WindowKit& kit, WindowHandle w, uint16_t Window::*attr, const Write& write) {
   if (!kit.is_open(w)) return write();
   const uint16_t before = w->*attr;
   w->*attr = before | palette::bright_bit;
