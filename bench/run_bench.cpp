@@ -5,10 +5,17 @@
 // 2: plain lines; layout 3: a formfeed opening every 61st line), and every case runs
 // warm (the input in the page cache) and cold (its pages evicted with
 // posix_fadvise(POSIX_FADV_DONTNEED) before each timed run, for every contender).
+// The full-screen run is evicted again just before the key that starts its split,
+// as long after the eviction as batch's split starts: on a virtual disk, a file just
+// evicted may still be read from the host's cache, faster than one evicted a while
+// ago (seen here: `dd` read 256 MiB in 0.08-0.10 s right after the eviction and in
+// 0.18-0.20 s two seconds later).
 //
-// The full-screen split is timed from the key that answers the verdict window to the
-// advice window's first bytes on the terminal; batch, cp and the copy as whole
-// processes. Every figure is the best of the rounds. Peak resident memory comes from
+// The split itself is timed the same way for the full-screen program and for batch,
+// from outside: from the creation of the first page file to the last close of one
+// after writing, as inotify reports them to a thread of the benchmark's. Batch, cp
+// and the copy are also timed as whole processes, which is what bat/cp compares.
+// Every figure is the best of the rounds. Peak resident memory comes from
 // wait4() of each process. It also prints the time from start to the banner's first
 // bytes, and from a key to the screen's answer in a pause and in a key wait.
 //
@@ -18,6 +25,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <spawn.h>
+#include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -30,10 +38,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <random>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 extern char** environ;
@@ -140,6 +150,68 @@ Timed run_copy(const fs::path& from, const fs::path& to) {
   return reap(pid, start);
 }
 
+bool page_file_name(std::string_view name) { return name.ends_with(".1ST") || name.ends_with(".2ND"); }
+
+// The span of a split as the file system sees it: from the first page file created in
+// a directory to the last page file closed after writing, both seen by a thread that
+// waits on inotify, so that the program watched pays nothing for it.
+class SplitWatch {
+ public:
+  explicit SplitWatch(const fs::path& dir) {
+    fd_ = inotify_init1(IN_CLOEXEC);
+    if (fd_ >= 0) inotify_add_watch(fd_, dir.c_str(), IN_CREATE | IN_CLOSE_WRITE);
+    if (pipe2(stop_, O_CLOEXEC) != 0) stop_[0] = stop_[1] = -1;
+    thread_ = std::thread([this] { run(); });
+  }
+  ~SplitWatch() {
+    stop();
+    for (const int fd : {fd_, stop_[0], stop_[1]})
+      if (fd >= 0) ::close(fd);
+  }
+  SplitWatch(const SplitWatch&) = delete;
+  SplitWatch& operator=(const SplitWatch&) = delete;
+
+  // Ends the watch; the split's seconds, or nothing when no page file was written.
+  std::optional<double> seconds() {
+    stop();
+    if (!created_ || !closed_) return std::nullopt;
+    return seconds_between(*created_, *closed_);
+  }
+
+ private:
+  void stop() {
+    if (!thread_.joinable()) return;
+    if (::write(stop_[1], "x", 1) < 0) std::perror("watch stop");
+    thread_.join();
+  }
+  void run() {
+    alignas(inotify_event) char buffer[4096];
+    for (;;) {
+      pollfd p[2] = {{fd_, POLLIN, 0}, {stop_[0], POLLIN, 0}};
+      if (poll(p, 2, -1) < 0) continue;
+      if ((p[0].revents & POLLIN) != 0) {
+        const ssize_t got = ::read(fd_, buffer, sizeof buffer);
+        const auto at = Clock::now();
+        for (ssize_t i = 0; i < got;) {
+          const auto* e = reinterpret_cast<const inotify_event*>(buffer + i);
+          if (e->len > 0 && page_file_name(e->name)) {
+            if ((e->mask & IN_CREATE) != 0 && !created_) created_ = at;
+            if ((e->mask & IN_CLOSE_WRITE) != 0) closed_ = at;
+          }
+          i += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+        }
+        continue;
+      }
+      if ((p[1].revents & POLLIN) != 0) return;
+    }
+  }
+
+  int fd_ = -1;
+  int stop_[2] = {-1, -1};
+  std::thread thread_;
+  std::optional<Clock::time_point> created_, closed_;
+};
+
 // The full-screen program in a pseudo-terminal, with what it has drawn so far.
 class Terminal {
  public:
@@ -241,9 +313,13 @@ struct Interactive {
 };
 
 // One full-screen run as a user types it: Esc on the banner, Enter on the verdict,
-// Enter on the advice, Esc on the closing box.
-Interactive run_interactive(const std::string& program, const fs::path& input, const fs::path& dir) {
+// Enter on the advice, Esc on the closing box. `before_split` runs just before the
+// key that starts the split.
+Interactive run_interactive(const std::string& program, const fs::path& input, const fs::path& dir,
+                            const std::function<void()>& before_split) {
   Interactive r;
+  // The page files go beside the input, in the directory it is named in.
+  SplitWatch watch(input.parent_path());
   Terminal t;
   if (!t.start(program, input, dir)) return r;
   const auto banner = t.wait_for("computer", 20);
@@ -254,10 +330,10 @@ Interactive run_interactive(const std::string& program, const fs::path& input, c
   if (!t.wait_for("proceed.")) return r;
   // A key in a key wait: Enter answers the verdict and the pages are written.
   t.drain();
-  const auto keyed = t.send("\r");
+  before_split();
+  t.send("\r");
   const auto advice = t.wait_for("continue...");
   if (!advice || !pause_answer) return r;
-  r.split_seconds = seconds_between(keyed, *advice);
   r.pause_answer = *pause_answer;
   const auto wait_answer = t.answer_time("\r");
   if (!wait_answer) return r;
@@ -267,12 +343,18 @@ Interactive run_interactive(const std::string& program, const fs::path& input, c
   rusage usage{};
   r.ok = t.finish(&usage);
   r.rss_mib = rss_of(usage);
+  const auto split = watch.seconds();
+  r.ok = r.ok && split.has_value();
+  r.split_seconds = split.value_or(0);
   return r;
 }
 
+// Empties `dir`, and takes away the page files beside the inputs in its parent.
 void remove_outputs(const fs::path& dir) {
   std::error_code ec;
   for (const auto& entry : fs::directory_iterator(dir, ec)) fs::remove_all(entry.path(), ec);
+  for (const auto& entry : fs::directory_iterator(dir.parent_path(), ec))
+    if (page_file_name(entry.path().filename().string())) fs::remove(entry.path(), ec);
 }
 
 struct Best {
@@ -309,8 +391,10 @@ int main(int argc, char** argv) {
 
   std::printf("input %llu MiB per layout, best of %d rounds; MB/s are MiB of input per second\n",
               static_cast<unsigned long long>(size_mib), rounds);
-  std::printf("%-7s %-5s %10s %10s %10s %10s   %8s %8s   %s\n", "layout", "cache", "screen", "batch", "cp", "copy",
-              "scr/bat", "bat/cp", "peak RSS MiB (screen batch cp copy)");
+  std::printf("%-6s %-5s %8s %8s %8s %8s %8s  %7s %7s %7s   %s\n", "layout", "cache", "screen", "batch", "batch", "cp",
+              "copy", "scr/bat", "bat/cp", "spl/cp", "peak RSS MiB");
+  std::printf("%-6s %-5s %8s %8s %8s %8s %8s  %7s %7s %7s   %s\n", "", "", "split", "split", "whole", "", "", "", "", "",
+              "(screen batch cp copy)");
   bool all_ok = true;
   double first_frame = 1e30, pause_answer = 0, wait_answer = 0;
   for (int layout = 1; layout <= 3; ++layout) {
@@ -321,7 +405,7 @@ int main(int argc, char** argv) {
     }
     const double input_mib = static_cast<double>(fs::file_size(input)) / mib;
     for (const bool cold : {false, true}) {
-      Best screen, batch, cp, copy;
+      Best screen, batch, batch_split, cp, copy;
       for (int round = 0; round < rounds; ++round) {
         const auto prepare = [&] {
           remove_outputs(out);
@@ -332,14 +416,19 @@ int main(int argc, char** argv) {
             warm(input);
         };
         prepare();
-        const Interactive r = run_interactive(program, input, out);
+        const Interactive r = run_interactive(program, input, out, [&] {
+          if (cold) evict(input);
+        });
         screen.take(r.split_seconds, r.rss_mib, r.ok);
         first_frame = std::min(first_frame, r.first_frame);
         pause_answer = std::max(pause_answer, r.pause_answer);
         wait_answer = std::max(wait_answer, r.wait_answer);
         prepare();
+        SplitWatch watch(out);
         const Timed b = run_process({program, "--batch", "--quiet", "--output-dir=" + out.string(), input.string()});
-        batch.take(b.seconds, b.rss_mib, b.ok);
+        const auto split = watch.seconds();
+        batch.take(b.seconds, b.rss_mib, b.ok && split.has_value());
+        batch_split.take(split.value_or(0), 0, split.has_value());
         prepare();
         const Timed c = run_process({"cp", input.string(), (out / "cp.txt").string()});
         cp.take(c.seconds, c.rss_mib, c.ok);
@@ -349,10 +438,12 @@ int main(int argc, char** argv) {
       }
       remove_outputs(out);
       all_ok = all_ok && screen.ok && batch.ok && cp.ok && copy.ok;
-      std::printf("%-7d %-5s %10.0f %10.0f %10.0f %10.0f   %8.3f %8.3f   %.1f %.1f %.1f %.1f%s\n", layout,
-                  cold ? "cold" : "warm", input_mib / screen.seconds, input_mib / batch.seconds, input_mib / cp.seconds,
-                  input_mib / copy.seconds, screen.seconds / batch.seconds, cp.seconds / batch.seconds, screen.rss,
-                  batch.rss, cp.rss, copy.rss, screen.ok && batch.ok && cp.ok && copy.ok ? "" : "  (a run failed)");
+      const bool good = screen.ok && batch.ok && batch_split.ok && cp.ok && copy.ok;
+      std::printf("%-6d %-5s %8.0f %8.0f %8.0f %8.0f %8.0f  %7.3f %7.3f %7.3f   %.1f %.1f %.1f %.1f%s\n", layout,
+                  cold ? "cold" : "warm", input_mib / screen.seconds, input_mib / batch_split.seconds,
+                  input_mib / batch.seconds, input_mib / cp.seconds, input_mib / copy.seconds,
+                  screen.seconds / batch_split.seconds, cp.seconds / batch.seconds, cp.seconds / batch_split.seconds,
+                  screen.rss, batch.rss, cp.rss, copy.rss, good ? "" : "  (a run failed)");
       std::fflush(stdout);
     }
     fs::remove(input);
@@ -360,8 +451,10 @@ int main(int argc, char** argv) {
   std::printf("start to first frame: %.1f ms (best); key to answer: %.1f ms in a pause, %.1f ms in a key wait "
               "(worst)\n",
               first_frame * 1e3, pause_answer * 1e3, wait_answer * 1e3);
-  std::printf("scr/bat: full-screen split time over batch time (target at most 1.05); bat/cp: cp time over batch "
-              "time, so batch throughput over cp's (targets at least 0.8 warm, 0.95 cold)\n");
+  std::printf("split: from the first page file created to the last closed; whole: the batch process from start "
+              "to exit\nscr/bat: full-screen split time over batch split time (target at most 1.05); bat/cp: cp time "
+              "over the whole batch run's, so batch throughput over cp's (targets at least 0.8 warm, 0.95 cold); "
+              "spl/cp: the same for batch's split alone\n");
   std::error_code ec;
   fs::remove_all(dir, ec);
   return all_ok ? 0 : 1;

@@ -152,6 +152,8 @@ bool DosTextReader::open(const std::string& path, std::string* error) {
   // a directory cannot be read, and a FIFO or device would lose what the sample took.
   const int fd = open_regular_file(path, error);
   if (fd < 0) return false;
+  // Read from start to end: the kernel may read further ahead.
+  posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
   fd_ = fd;
   pos_ = end_ = 0;
   at_end_ = false;
