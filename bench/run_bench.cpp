@@ -5,11 +5,15 @@
 // 2: plain lines; layout 3: a formfeed opening every 61st line), and every case runs
 // warm (the input in the page cache) and cold (its pages evicted with
 // posix_fadvise(POSIX_FADV_DONTNEED) before each timed run, for every contender).
-// The full-screen run is evicted again just before the key that starts its split,
-// as long after the eviction as batch's split starts: on a virtual disk, a file just
-// evicted may still be read from the host's cache, faster than one evicted a while
-// ago (seen here: `dd` read 256 MiB in 0.08-0.10 s right after the eviction and in
-// 0.18-0.20 s two seconds later).
+// Before each timed run the machine is left to settle (--settle, 3 s), and the
+// full-screen run's input is evicted again just before the key that starts its
+// split. On a virtual machine that hands freed memory back to its host (free page
+// reporting, about 2 s after the memory is freed), pages just freed are still
+// backed and are cheaper to fill than pages the host has taken back: without the
+// pause, a run that starts at once after the outputs before it were removed and its
+// input evicted fills cheaper pages than the full-screen split, which starts
+// seconds later (seen here: `dd` read a just-evicted 256 MiB file in 0.08-0.10 s,
+// and in 0.18-0.20 s two seconds after the eviction).
 //
 // The split itself is timed the same way for the full-screen program and for batch,
 // from outside: from the creation of the first page file to the last close of one
@@ -19,8 +23,8 @@
 // wait4() of each process. It also prints the time from start to the banner's first
 // bytes, and from a key to the screen's answer in a pause and in a key wait.
 //
-//   pagetwin_bench_run PAGETWIN [--size-mib=N] [--rounds=N] [--dir=DIR]
-//   (defaults: 1024 MiB, 3 rounds, a scratch directory under $TMPDIR or /tmp)
+//   pagetwin_bench_run PAGETWIN [--size-mib=N] [--rounds=N] [--settle=SECONDS] [--dir=DIR]
+//   (defaults: 1024 MiB, 3 rounds, 3 s, a scratch directory under $TMPDIR or /tmp)
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -105,17 +109,23 @@ void warm(const fs::path& path) {
 struct Timed {
   double seconds = 0;
   double rss_mib = 0;
+  double cpu_seconds = 0;
   bool ok = false;
 };
 
 double rss_of(const rusage& usage) { return static_cast<double>(usage.ru_maxrss) / 1024.0; }
+double cpu_of(const rusage& usage) {
+  const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
 
 // Waits for a process started at `start`: its time, peak memory and success.
 Timed reap(pid_t pid, Clock::time_point start) {
   int status = 0;
   rusage usage{};
   wait4(pid, &status, 0, &usage);
-  return Timed{seconds_between(start, Clock::now()), rss_of(usage), WIFEXITED(status) && WEXITSTATUS(status) == 0};
+  return Timed{seconds_between(start, Clock::now()), rss_of(usage), cpu_of(usage),
+               WIFEXITED(status) && WEXITSTATUS(status) == 0};
 }
 
 // Runs `argv` to its end with its output to /dev/null.
@@ -306,6 +316,7 @@ class Terminal {
 struct Interactive {
   double split_seconds = 0;
   double rss_mib = 0;
+  double cpu_seconds = 0;
   double first_frame = 0;
   double pause_answer = 0;
   double wait_answer = 0;
@@ -343,6 +354,7 @@ Interactive run_interactive(const std::string& program, const fs::path& input, c
   rusage usage{};
   r.ok = t.finish(&usage);
   r.rss_mib = rss_of(usage);
+  r.cpu_seconds = cpu_of(usage);
   const auto split = watch.seconds();
   r.ok = r.ok && split.has_value();
   r.split_seconds = split.value_or(0);
@@ -358,11 +370,12 @@ void remove_outputs(const fs::path& dir) {
 }
 
 struct Best {
-  double seconds = 1e30, rss = 0;
+  double seconds = 1e30, rss = 0, cpu = 1e30;
   bool ok = true;
-  void take(double s, double r, bool good) {
+  void take(double s, double r, bool good, double c = 0) {
     seconds = std::min(seconds, s);
     rss = std::max(rss, r);
+    cpu = std::min(cpu, c);
     ok = ok && good;
   }
 };
@@ -371,30 +384,33 @@ struct Best {
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: %s PAGETWIN [--size-mib=N] [--rounds=N] [--dir=DIR]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s PAGETWIN [--size-mib=N] [--rounds=N] [--settle=SECONDS] [--dir=DIR]\n", argv[0]);
     return 2;
   }
   const std::string program = fs::absolute(argv[1]).string();
   uint64_t size_mib = 1024;
   int rounds = 3;
+  double settle = 3;
   const char* tmp = std::getenv("TMPDIR");
   fs::path base = tmp != nullptr ? tmp : "/tmp";
   for (int i = 2; i < argc; ++i) {
     const std::string_view a = argv[i];
     if (a.starts_with("--size-mib=")) size_mib = std::strtoull(argv[i] + 11, nullptr, 10);
     if (a.starts_with("--rounds=")) rounds = std::atoi(argv[i] + 9);
+    if (a.starts_with("--settle=")) settle = std::atof(argv[i] + 9);
     if (a.starts_with("--dir=")) base = argv[i] + 6;
   }
   const fs::path dir = base / ("pagetwin-run-bench-" + std::to_string(getpid()));
   const fs::path out = dir / "out";
   fs::create_directories(out);
 
-  std::printf("input %llu MiB per layout, best of %d rounds; MB/s are MiB of input per second\n",
-              static_cast<unsigned long long>(size_mib), rounds);
-  std::printf("%-6s %-5s %8s %8s %8s %8s %8s  %7s %7s %7s   %s\n", "layout", "cache", "screen", "batch", "batch", "cp",
-              "copy", "scr/bat", "bat/cp", "spl/cp", "peak RSS MiB");
-  std::printf("%-6s %-5s %8s %8s %8s %8s %8s  %7s %7s %7s   %s\n", "", "", "split", "split", "whole", "", "", "", "", "",
-              "(screen batch cp copy)");
+  std::printf("input %llu MiB per layout, best of %d rounds, %.1f s to settle before each run; MB/s are MiB of "
+              "input per second\n",
+              static_cast<unsigned long long>(size_mib), rounds, settle);
+  std::printf("%-6s %-5s %8s %8s %8s %8s %8s  %7s %7s %7s   %-22s %s\n", "layout", "cache", "screen", "batch", "batch", "cp",
+              "copy", "scr/bat", "bat/cp", "spl/cp", "peak RSS MiB", "CPU s");
+  std::printf("%-6s %-5s %8s %8s %8s %8s %8s  %7s %7s %7s   %-22s %s\n", "", "", "split", "split", "whole", "", "", "",
+              "", "", "(screen batch cp copy)", "(screen batch)");
   bool all_ok = true;
   double first_frame = 1e30, pause_answer = 0, wait_answer = 0;
   for (int layout = 1; layout <= 3; ++layout) {
@@ -414,12 +430,13 @@ int main(int argc, char** argv) {
             evict(input);
           else
             warm(input);
+          std::this_thread::sleep_for(std::chrono::duration<double>(settle));
         };
         prepare();
         const Interactive r = run_interactive(program, input, out, [&] {
           if (cold) evict(input);
         });
-        screen.take(r.split_seconds, r.rss_mib, r.ok);
+        screen.take(r.split_seconds, r.rss_mib, r.ok, r.cpu_seconds);
         first_frame = std::min(first_frame, r.first_frame);
         pause_answer = std::max(pause_answer, r.pause_answer);
         wait_answer = std::max(wait_answer, r.wait_answer);
@@ -427,7 +444,7 @@ int main(int argc, char** argv) {
         SplitWatch watch(out);
         const Timed b = run_process({program, "--batch", "--quiet", "--output-dir=" + out.string(), input.string()});
         const auto split = watch.seconds();
-        batch.take(b.seconds, b.rss_mib, b.ok && split.has_value());
+        batch.take(b.seconds, b.rss_mib, b.ok && split.has_value(), b.cpu_seconds);
         batch_split.take(split.value_or(0), 0, split.has_value());
         prepare();
         const Timed c = run_process({"cp", input.string(), (out / "cp.txt").string()});
@@ -439,11 +456,11 @@ int main(int argc, char** argv) {
       remove_outputs(out);
       all_ok = all_ok && screen.ok && batch.ok && cp.ok && copy.ok;
       const bool good = screen.ok && batch.ok && batch_split.ok && cp.ok && copy.ok;
-      std::printf("%-6d %-5s %8.0f %8.0f %8.0f %8.0f %8.0f  %7.3f %7.3f %7.3f   %.1f %.1f %.1f %.1f%s\n", layout,
+      std::printf("%-6d %-5s %8.0f %8.0f %8.0f %8.0f %8.0f  %7.3f %7.3f %7.3f   %4.1f %4.1f %4.1f %4.1f    %5.2f %5.2f%s\n", layout,
                   cold ? "cold" : "warm", input_mib / screen.seconds, input_mib / batch_split.seconds,
                   input_mib / batch.seconds, input_mib / cp.seconds, input_mib / copy.seconds,
                   screen.seconds / batch_split.seconds, cp.seconds / batch.seconds, cp.seconds / batch_split.seconds,
-                  screen.rss, batch.rss, cp.rss, copy.rss, good ? "" : "  (a run failed)");
+                  screen.rss, batch.rss, cp.rss, copy.rss, screen.cpu, batch.cpu, good ? "" : "  (a run failed)");
       std::fflush(stdout);
     }
     fs::remove(input);
@@ -454,7 +471,8 @@ int main(int argc, char** argv) {
   std::printf("split: from the first page file created to the last closed; whole: the batch process from start "
               "to exit\nscr/bat: full-screen split time over batch split time (target at most 1.05); bat/cp: cp time "
               "over the whole batch run's, so batch throughput over cp's (targets at least 0.8 warm, 0.95 cold); "
-              "spl/cp: the same for batch's split alone\n");
+              "spl/cp: the same for batch's split alone; CPU s: user and system time of the whole process (the least of "
+              "the rounds)\n");
   std::error_code ec;
   fs::remove_all(dir, ec);
   return all_ok ? 0 : 1;

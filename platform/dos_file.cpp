@@ -23,7 +23,6 @@
 namespace pagetwin {
 
 namespace {
-constexpr size_t block_size = 1 << 20;
 // Bytes past each block that the line mover's fixed-size loads and stores may touch:
 // a 64-byte chunk loaded at the data's last byte, a line copied as 96 bytes and
 // then in 32-byte steps, a prefix stored as 16 bytes.
@@ -32,12 +31,12 @@ constexpr size_t chunk_size = 64;
 constexpr size_t prefix_store = 16;  // a prefix up to this long is stored as this many bytes
 constexpr size_t block_alignment = 4096;
 
-// A block of block_size bytes and its slack, starting on a page. The kernel's
+// A block of `size` bytes and its slack, starting on a page. The kernel's
 // copies between the page cache and a block run several times faster when the
 // block lies on a page as the cache does.
-void* new_block() {
-  constexpr size_t size = (block_size + block_slack + block_alignment - 1) / block_alignment * block_alignment;
-  void* block = std::aligned_alloc(block_alignment, size);
+void* new_block(size_t size) {
+  const size_t whole = (size + block_slack + block_alignment - 1) / block_alignment * block_alignment;
+  void* block = std::aligned_alloc(block_alignment, whole);
   if (block == nullptr) throw std::bad_alloc();
   return block;
 }
@@ -99,10 +98,10 @@ void set_error(std::string* error, int err) {
 // Gives `block` its memory unless it has it; false, with the reason, when memory ran
 // out. Done before a file is opened, so a failure leaves no file behind.
 template <typename Block>
-bool ensure_block(Block& block, std::string* error) {
+bool ensure_block(Block& block, size_t size, std::string* error) {
   if (block) return true;
   try {
-    block.reset(static_cast<typename Block::element_type*>(new_block()));
+    block.reset(static_cast<typename Block::element_type*>(new_block(size)));
   } catch (const std::bad_alloc&) {
     set_error(error, ENOMEM);
     return false;
@@ -147,7 +146,7 @@ DosTextReader::~DosTextReader() { close(); }
 
 bool DosTextReader::open(const std::string& path, std::string* error) {
   close();
-  if (!ensure_block(block_, error)) return false;
+  if (!ensure_block(block_, read_block_size, error)) return false;
   // The input is read twice (sampled, then split), so only a regular file will do:
   // a directory cannot be read, and a FIFO or device would lose what the sample took.
   const int fd = open_regular_file(path, error);
@@ -180,7 +179,7 @@ bool DosTextReader::refill() {
   pos_ = 0;
   end_ = rest;
   while (!at_end_ && fd_ >= 0) {
-    const ssize_t got = ::read(fd_, block_.get() + rest, block_size - rest);
+    const ssize_t got = ::read(fd_, block_.get() + rest, read_block_size - rest);
     if (got > 0) {
       end_ = rest + static_cast<size_t>(got);
       break;
@@ -367,7 +366,7 @@ bool DosAppendWriter::open(const std::string& path, std::string* error) {
   created_ = false;
   special_kind_ = nullptr;
   write_error_ = 0;
-  if (!ensure_block(block_, error)) return false;
+  if (!ensure_block(block_, write_block_size, error)) return false;
   // What is not a regular file is refused before it is opened: opening a device may
   // do something of its own, and a link planted in a shared directory would send
   // the pages into any file that the user may write.
@@ -420,18 +419,18 @@ FileIdentity DosAppendWriter::identity() const { return identity_of_fd(fd_); }
 
 std::span<char> DosAppendWriter::reserve() {
   if (fd_ < 0 || write_error_ != 0) return {};
-  return {block_.get() + used_, block_size - used_};
+  return {block_.get() + used_, write_block_size - used_};
 }
 
 void DosAppendWriter::put(const char* data, size_t size) {
-  if (size <= block_size - used_) {
+  if (size <= write_block_size - used_) {
     std::memcpy(block_.get() + used_, data, size);
     used_ += size;
     return;
   }
   while (size > 0) {
-    if (used_ == block_size && !make_room()) return;
-    const size_t room = block_size - used_;
+    if (used_ == write_block_size && !make_room()) return;
+    const size_t room = write_block_size - used_;
     const size_t take = size < room ? size : room;
     std::memcpy(block_.get() + used_, data, take);
     used_ += take;
@@ -451,7 +450,7 @@ void DosAppendWriter::write(std::string_view text) {
       return;
     }
     const size_t before = static_cast<size_t>(lf - p);
-    if (before + 2 <= block_size - used_) {
+    if (before + 2 <= write_block_size - used_) {
       // The usual case, a line that fits the block: copy it and end it with CR LF.
       std::memcpy(block_.get() + used_, p, before);
       used_ += before;

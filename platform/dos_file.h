@@ -27,6 +27,12 @@ inline constexpr size_t max_line_length = 131;  // columns, the line feed includ
 inline constexpr size_t max_line_bytes = 4 * max_line_length + 1;
 inline constexpr uint8_t ctrl_z = 0x1A;
 
+// Block sizes. Reads of 256 KiB and writes of 512 KiB split as fast here as blocks
+// of 1 MiB did, and take 1.75 MiB less memory; the reader's block fits in the
+// level-2 cache, where the line mover finds it after the kernel's copy.
+inline constexpr size_t read_block_size = size_t{256} << 10;
+inline constexpr size_t write_block_size = size_t{512} << 10;
+
 // Identity of an open file on this system, so that two spellings of one file compare equal.
 struct FileIdentity {
   dev_t device = 0;

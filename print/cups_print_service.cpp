@@ -208,9 +208,9 @@ bool CupsPrintService::ready(std::string* error) {
   return true;
 }
 
-CupsPrintService::~CupsPrintService() {
-  if (cups().load_error.empty()) state_->forget();
-}
+// forget() reaches the library only for what it handed out, so a run that never
+// printed does not load it on the way out.
+CupsPrintService::~CupsPrintService() { state_->forget(); }
 
 bool CupsPrintService::destinations(std::vector<Destination>& out, std::string* error) {
   if (!ready(error)) return false;

@@ -511,10 +511,10 @@ TEST(BlockReader, MatchesTheByteRulesAtEveryChunkOffset) {
 }
 
 TEST(BlockReader, MatchesTheByteRulesAtTheBlockEdge) {
-  // Lines of 64 bytes up to near the 1 MiB block edge, then each kind of line end,
+  // Lines of 64 bytes up to near the block edge, then each kind of line end,
   // a Ctrl-Z or a last line without line feed placed across the edge; the tail is
   // short, so the second block's chunk loads run over bytes left from the first.
-  constexpr size_t edge = 1 << 20;
+  constexpr size_t edge = read_block_size;
   ScratchDir dir;
   std::string filler;
   while (filler.size() + 64 <= edge - 40) filler += std::string(63, 'f') + "\n";
