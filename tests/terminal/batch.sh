@@ -46,6 +46,14 @@ grep -qx '  Odd pages: 2, behind a gutter of 12 spaces, written to REPORT.1ST.' 
 cmp -s "$WORK/run/manual.txt" "$FIXTURES/manual.txt" || fail "manual.txt was changed"
 echo "ok: three layouts in batch mode, page files as checked"
 
+# A run that does not print never loads the CUPS library, not even on its way out:
+# it would more than double the peak memory. The loader says what it loads.
+fresh
+(cd "$WORK/run" && exec env -u TERM LD_DEBUG=files "$PAGETWIN" --batch --quiet report.txt <"$WORK/stdin" >"$WORK/stdout" 2>"$WORK/stderr")
+grep -q 'file=libc\.so' "$WORK/stderr" || fail "the loader said nothing of what it loads"
+if grep -q 'file=libcups' "$WORK/stderr"; then fail "a run that does not print loaded libcups"; fi
+echo "ok: a run that does not print leaves libcups unloaded"
+
 # Statuses: status|stderr line (a pattern) or empty|arguments. Each case on fresh files.
 cases=(
   "0||--batch --quiet report.txt"
