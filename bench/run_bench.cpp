@@ -5,15 +5,14 @@
 // 2: plain lines; layout 3: a formfeed opening every 61st line), and every case runs
 // warm (the input in the page cache) and cold (its pages evicted with
 // posix_fadvise(POSIX_FADV_DONTNEED) before each timed run, for every contender).
-// Before each timed run the machine is left to settle (--settle, 3 s), and the
-// full-screen run's input is evicted again just before the key that starts its
-// split. On a virtual machine that hands freed memory back to its host (free page
-// reporting, about 2 s after the memory is freed), pages just freed are still
-// backed and are cheaper to fill than pages the host has taken back: without the
-// pause, a run that starts at once after the outputs before it were removed and its
-// input evicted fills cheaper pages than the full-screen split, which starts
-// seconds later (seen here: `dd` read a just-evicted 256 MiB file in 0.08-0.10 s,
-// and in 0.18-0.20 s two seconds after the eviction).
+// Before each timed run the machine is left to settle (--settle, 3 s). On a virtual
+// machine that hands freed memory back to its host (free page reporting, about 2 s
+// after the memory is freed), pages just freed are still backed and are cheaper to
+// fill than pages the host has taken back: without the pause, a run that starts at
+// once after the outputs before it were removed and its input evicted fills cheaper
+// pages than the full-screen split, which starts seconds later (seen here: `dd`
+// read a just-evicted 256 MiB file in 0.08-0.10 s, and in 0.18-0.20 s two seconds
+// after the eviction). Cold, both programs find what the sample's read brought in.
 //
 // The split itself is timed the same way for the full-screen program and for batch,
 // from outside: from the creation of the first page file to the last close of one
@@ -42,7 +41,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <functional>
 #include <optional>
 #include <random>
 #include <string>
@@ -324,10 +322,8 @@ struct Interactive {
 };
 
 // One full-screen run as a user types it: Esc on the banner, Enter on the verdict,
-// Enter on the advice, Esc on the closing box. `before_split` runs just before the
-// key that starts the split.
-Interactive run_interactive(const std::string& program, const fs::path& input, const fs::path& dir,
-                            const std::function<void()>& before_split) {
+// Enter on the advice, Esc on the closing box.
+Interactive run_interactive(const std::string& program, const fs::path& input, const fs::path& dir) {
   Interactive r;
   // The page files go beside the input, in the directory it is named in.
   SplitWatch watch(input.parent_path());
@@ -341,7 +337,6 @@ Interactive run_interactive(const std::string& program, const fs::path& input, c
   if (!t.wait_for("proceed.")) return r;
   // A key in a key wait: Enter answers the verdict and the pages are written.
   t.drain();
-  before_split();
   t.send("\r");
   const auto advice = t.wait_for("continue...");
   if (!advice || !pause_answer) return r;
@@ -433,9 +428,7 @@ int main(int argc, char** argv) {
           std::this_thread::sleep_for(std::chrono::duration<double>(settle));
         };
         prepare();
-        const Interactive r = run_interactive(program, input, out, [&] {
-          if (cold) evict(input);
-        });
+        const Interactive r = run_interactive(program, input, out);
         screen.take(r.split_seconds, r.rss_mib, r.ok, r.cpu_seconds);
         first_frame = std::min(first_frame, r.first_frame);
         pause_answer = std::max(pause_answer, r.pause_answer);
