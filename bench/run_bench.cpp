@@ -18,9 +18,10 @@
 // from outside: from the creation of the first page file to the last close of one
 // after writing, as inotify reports them to a thread of the benchmark's. Batch, cp
 // and the copy are also timed as whole processes, which is what bat/cp compares.
-// Every figure is the best of the rounds. Peak resident memory comes from
-// wait4() of each process. It also prints the time from start to the banner's first
-// bytes, and from a key to the screen's answer in a pause and in a key wait.
+// Every figure is the best of the rounds, and each round starts with another
+// contender. Peak resident memory and CPU time come from wait4() of each process.
+// It also prints the time from start to the banner's first bytes, and from a key to
+// the screen's answer in a pause and in a key wait.
 //
 //   pagetwin_bench_run PAGETWIN [--size-mib=N] [--rounds=N] [--settle=SECONDS] [--dir=DIR]
 //   (defaults: 1024 MiB, 3 rounds, 3 s, a scratch directory under $TMPDIR or /tmp)
@@ -41,6 +42,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <random>
 #include <string>
@@ -427,24 +429,35 @@ int main(int argc, char** argv) {
             warm(input);
           std::this_thread::sleep_for(std::chrono::duration<double>(settle));
         };
-        prepare();
-        const Interactive r = run_interactive(program, input, out);
-        screen.take(r.split_seconds, r.rss_mib, r.ok, r.cpu_seconds);
-        first_frame = std::min(first_frame, r.first_frame);
-        pause_answer = std::max(pause_answer, r.pause_answer);
-        wait_answer = std::max(wait_answer, r.wait_answer);
-        prepare();
-        SplitWatch watch(out);
-        const Timed b = run_process({program, "--batch", "--quiet", "--output-dir=" + out.string(), input.string()});
-        const auto split = watch.seconds();
-        batch.take(b.seconds, b.rss_mib, b.ok && split.has_value(), b.cpu_seconds);
-        batch_split.take(split.value_or(0), 0, split.has_value());
-        prepare();
-        const Timed c = run_process({"cp", input.string(), (out / "cp.txt").string()});
-        cp.take(c.seconds, c.rss_mib, c.ok);
-        prepare();
-        const Timed k = run_copy(input, out / "copy.txt");
-        copy.take(k.seconds, k.rss_mib, k.ok);
+        const auto run_screen = [&] {
+          const Interactive r = run_interactive(program, input, out);
+          screen.take(r.split_seconds, r.rss_mib, r.ok, r.cpu_seconds);
+          first_frame = std::min(first_frame, r.first_frame);
+          pause_answer = std::max(pause_answer, r.pause_answer);
+          wait_answer = std::max(wait_answer, r.wait_answer);
+        };
+        const auto run_batch = [&] {
+          SplitWatch watch(out);
+          const Timed b = run_process({program, "--batch", "--quiet", "--output-dir=" + out.string(), input.string()});
+          const auto split = watch.seconds();
+          batch.take(b.seconds, b.rss_mib, b.ok && split.has_value(), b.cpu_seconds);
+          batch_split.take(split.value_or(0), 0, split.has_value());
+        };
+        const auto run_cp = [&] {
+          const Timed c = run_process({"cp", input.string(), (out / "cp.txt").string()});
+          cp.take(c.seconds, c.rss_mib, c.ok);
+        };
+        const auto run_plain_copy = [&] {
+          const Timed k = run_copy(input, out / "copy.txt");
+          copy.take(k.seconds, k.rss_mib, k.ok);
+        };
+        // Each round starts with another contender, so that none always comes first
+        // after the input was made or right after the same other one.
+        const std::function<void()> contenders[] = {run_screen, run_batch, run_cp, run_plain_copy};
+        for (size_t i = 0; i < std::size(contenders); ++i) {
+          prepare();
+          contenders[(static_cast<size_t>(round) + i) % std::size(contenders)]();
+        }
       }
       remove_outputs(out);
       all_ok = all_ok && screen.ok && batch.ok && cp.ok && copy.ok;
