@@ -22,6 +22,7 @@
 #include "print/cups_print_service.h"
 #include "print/print_flow.h"
 #include "print/private_cups.h"
+#include "timeval_seconds.h"
 
 namespace {
 
@@ -50,8 +51,6 @@ double cpu_seconds_of(pid_t pid) {
     if (i == 14 || i == 15) ticks += std::atof(field.c_str());
   return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
-
-double seconds(const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; }
 
 }  // namespace
 
@@ -111,7 +110,8 @@ int main(int argc, char** argv) {
               wall, end == PrintEnd::done ? "both passes" : "NOT DONE", jobs.size(),
               static_cast<double>(received) / 1e6);
   std::printf("printing in this process: user %.2f s, system %.2f s; its peak memory %ld KiB\n",
-              seconds(self.ru_utime) - seconds(before.ru_utime), seconds(self.ru_stime) - seconds(before.ru_stime),
+              timeval_seconds(self.ru_utime) - timeval_seconds(before.ru_utime),
+              timeval_seconds(self.ru_stime) - timeval_seconds(before.ru_stime),
               self.ru_maxrss);
   std::printf("cupsd: %.2f s of CPU (its filters and backend not counted)\n", cupsd_cpu);
   std::filesystem::remove(dir + "/BIG.1ST");

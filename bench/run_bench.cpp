@@ -50,6 +50,8 @@
 #include <thread>
 #include <vector>
 
+#include "timeval_seconds.h"
+
 extern char** environ;
 
 namespace {
@@ -114,10 +116,7 @@ struct Timed {
 };
 
 double rss_of(const rusage& usage) { return static_cast<double>(usage.ru_maxrss) / 1024.0; }
-double cpu_of(const rusage& usage) {
-  const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
-  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
+double cpu_of(const rusage& usage) { return timeval_seconds(usage.ru_utime) + timeval_seconds(usage.ru_stime); }
 
 // Waits for a process started at `start`: its time, peak memory and success.
 Timed reap(pid_t pid, Clock::time_point start) {
@@ -160,7 +159,7 @@ Timed run_copy(const fs::path& from, const fs::path& to) {
   return reap(pid, start);
 }
 
-bool page_file_name(std::string_view name) { return name.ends_with(".1ST") || name.ends_with(".2ND"); }
+bool is_page_file(std::string_view name) { return name.ends_with(".1ST") || name.ends_with(".2ND"); }
 
 // The span of a split as the file system sees it: from the first page file created in
 // a directory to the last page file closed after writing, both seen by a thread that
@@ -204,7 +203,7 @@ class SplitWatch {
         const auto at = Clock::now();
         for (ssize_t i = 0; i < got;) {
           const auto* e = reinterpret_cast<const inotify_event*>(buffer + i);
-          if (e->len > 0 && page_file_name(e->name)) {
+          if (e->len > 0 && is_page_file(e->name)) {
             if ((e->mask & IN_CREATE) != 0 && !created_) created_ = at;
             if ((e->mask & IN_CLOSE_WRITE) != 0) closed_ = at;
           }
@@ -363,7 +362,7 @@ void remove_outputs(const fs::path& dir) {
   std::error_code ec;
   for (const auto& entry : fs::directory_iterator(dir, ec)) fs::remove_all(entry.path(), ec);
   for (const auto& entry : fs::directory_iterator(dir.parent_path(), ec))
-    if (page_file_name(entry.path().filename().string())) fs::remove(entry.path(), ec);
+    if (is_page_file(entry.path().filename().string())) fs::remove(entry.path(), ec);
 }
 
 struct Best {
@@ -404,7 +403,8 @@ int main(int argc, char** argv) {
   std::printf("input %llu MiB per layout, best of %d rounds, %.1f s to settle before each run; MB/s are MiB of "
               "input per second\n",
               static_cast<unsigned long long>(size_mib), rounds, settle);
-  std::printf("%-6s %-5s %8s %8s %8s %8s %8s  %7s %7s %7s   %-22s %s\n", "layout", "cache", "screen", "batch", "batch", "cp",
+  std::printf("%-6s %-5s %8s %8s %8s %8s %8s  %7s %7s %7s   %-22s %s\n", "layout", "cache", "screen", "batch",
+              "batch", "cp",
               "copy", "scr/bat", "bat/cp", "spl/cp", "peak RSS MiB", "CPU s");
   std::printf("%-6s %-5s %8s %8s %8s %8s %8s  %7s %7s %7s   %-22s %s\n", "", "", "split", "split", "whole", "", "", "",
               "", "", "(screen batch cp copy)", "(screen batch)");
@@ -462,7 +462,9 @@ int main(int argc, char** argv) {
       remove_outputs(out);
       all_ok = all_ok && screen.ok && batch.ok && cp.ok && copy.ok;
       const bool good = screen.ok && batch.ok && batch_split.ok && cp.ok && copy.ok;
-      std::printf("%-6d %-5s %8.0f %8.0f %8.0f %8.0f %8.0f  %7.3f %7.3f %7.3f   %4.1f %4.1f %4.1f %4.1f    %5.2f %5.2f%s\n", layout,
+      std::printf("%-6d %-5s %8.0f %8.0f %8.0f %8.0f %8.0f  %7.3f %7.3f %7.3f   "
+                  "%4.1f %4.1f %4.1f %4.1f    %5.2f %5.2f%s\n",
+                  layout,
                   cold ? "cold" : "warm", input_mib / screen.seconds, input_mib / batch_split.seconds,
                   input_mib / batch.seconds, input_mib / cp.seconds, input_mib / copy.seconds,
                   screen.seconds / batch_split.seconds, cp.seconds / batch.seconds, cp.seconds / batch_split.seconds,
@@ -477,8 +479,8 @@ int main(int argc, char** argv) {
   std::printf("split: from the first page file created to the last closed; whole: the batch process from start "
               "to exit\nscr/bat: full-screen split time over batch split time (target at most 1.05); bat/cp: cp time "
               "over the whole batch run's, so batch throughput over cp's (targets at least 0.8 warm, 0.95 cold); "
-              "spl/cp: the same for batch's split alone; CPU s: user and system time of the whole process (the least of "
-              "the rounds)\n");
+              "spl/cp: the same for batch's split alone; CPU s: user and system time of the whole process "
+              "(the least of the rounds)\n");
   std::error_code ec;
   fs::remove_all(dir, ec);
   return all_ok ? 0 : 1;
