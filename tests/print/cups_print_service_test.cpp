@@ -14,11 +14,11 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/scripted_machine.h"
 #include "print/print_flow.h"
 #include "print/print_test_support.h"
 #include "print/private_cups.h"
 #include "screen/screen_context.h"
+#include "scripted_machine.h"
 #include "test_support.h"
 
 namespace pagetwin {

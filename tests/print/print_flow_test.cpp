@@ -10,11 +10,11 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/scripted_machine.h"
 #include "print/fake_print_service.h"
 #include "print/miniature.h"
 #include "print/print_test_support.h"
 #include "print/test_sheet.h"
+#include "scripted_machine.h"
 #include "screen/screen_context.h"
 #include "test_support.h"
 
