@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/open_file.h"
 #include "platform/text.h"
 
 namespace pagetwin {
@@ -100,17 +101,9 @@ PageFile::~PageFile() {
 }
 
 bool PageFile::open(const std::string& path, PageBreaks breaks, std::string* error) {
-  fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  struct stat st {};
-  if (fd_ >= 0 && (fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode))) {
-    ::close(fd_);
-    fd_ = -1;
-    errno = EINVAL;
-  }
-  if (fd_ < 0) {
-    if (error != nullptr) *error = std::strerror(errno);
-    return false;
-  }
+  // A FIFO or a device in the page file's place is refused, never waited on.
+  fd_ = open_regular_file(path, error);
+  if (fd_ < 0) return false;
   breaks_ = breaks;
   const int fd = fd_;
   if (!index_pages([fd](char* into, size_t size) { return ::read(fd, into, size); }, breaks, index_)) {

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include "platform/open_file.h"
+
 namespace pagetwin {
 
 namespace {
@@ -87,20 +89,20 @@ std::string settings_file_path(const char* xdg_config_home, const char* home) {
 
 PrinterSettings read_printer_settings(const std::string& path) {
   PrinterSettings settings;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Opened as every file of the program is: a FIFO or a device in its place is
+  // refused at once instead of holding the program in open() or read().
+  errno = 0;
+  std::string why;
+  const int fd = open_regular_file(path, &why);
   if (fd < 0) {
     if (errno != ENOENT) {
       settings.readable = false;
-      settings.problem = std::strerror(errno);
+      settings.problem = why == "not a regular file" || why == std::strerror(EISDIR) ? "it is not a plain file" : why;
     }
     return settings;
   }
   std::string bytes;
-  struct stat st {};
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    settings.readable = false;
-    settings.problem = "it is not a plain file";
-  } else {
+  {
     char block[4096];
     for (ssize_t got; (got = ::read(fd, block, sizeof block)) != 0;) {
       if (got < 0) {

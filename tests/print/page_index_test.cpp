@@ -2,7 +2,10 @@
 // page needs so that the next one starts a new sheet.
 #include "print/page_index.h"
 
+#include <sys/stat.h>
+
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -123,13 +126,20 @@ TEST_F(PageIndexTest, SendingStopsWhenAskedAndAtAFileThatShrank) {
   EXPECT_EQ(error, "the page file became shorter");
 }
 
-TEST_F(PageIndexTest, ADirectoryOrAMissingFileIsRefusedWithItsReason) {
-  PageFile file;
-  std::string error;
-  EXPECT_FALSE(file.open(dir.file("MISSING.1ST"), PageBreaks::lines, &error));
-  EXPECT_EQ(error, "No such file or directory");
-  EXPECT_FALSE(file.open(dir.path().string(), PageBreaks::lines, &error));
-  EXPECT_EQ(error, "Invalid argument");
+// A FIFO with nothing at its other end is refused at once, never waited on in open().
+TEST_F(PageIndexTest, ADirectoryAFifoOrAMissingFileIsRefusedWithItsReason) {
+  ASSERT_EQ(mkfifo(dir.file("FIFO.1ST").c_str(), 0600), 0);
+  const std::pair<std::string, const char*> cases[] = {
+      {dir.file("MISSING.1ST"), "No such file or directory"},
+      {dir.path().string(), "Is a directory"},
+      {dir.file("FIFO.1ST"), "not a regular file"},
+  };
+  for (const auto& [path, reason] : cases) {
+    PageFile file;
+    std::string error;
+    EXPECT_FALSE(file.open(path, PageBreaks::lines, &error)) << path;
+    EXPECT_EQ(error, reason) << path;
+  }
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // unreadable one gives.
 #include "print/printer_settings.h"
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <string>
 
@@ -112,6 +114,13 @@ TEST(PrinterSettings, AnUnreadableFileOrAnUnwritableDirectoryGivesItsReason) {
   const PrinterSettings settings = read_printer_settings(dir.file("printers"));
   EXPECT_FALSE(settings.readable);
   EXPECT_EQ(settings.problem, "it is not a plain file");
+
+  // A FIFO in the file's place is refused at once: nothing at its other end would
+  // otherwise hold the program in open() for good.
+  ASSERT_EQ(mkfifo(dir.file("fifo").c_str(), 0600), 0);
+  const PrinterSettings fifo = read_printer_settings(dir.file("fifo"));
+  EXPECT_FALSE(fifo.readable);
+  EXPECT_EQ(fifo.problem, "it is not a plain file");
 
   write_file(dir.file("huge"), std::string(100000, '#'));
   EXPECT_EQ(read_printer_settings(dir.file("huge")).problem, "it is far too long for a settings file");
