@@ -3,10 +3,23 @@
 #include <cups/cups.h>
 
 #include <dlfcn.h>
+#include <sys/socket.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
+#include <functional>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <thread>
+#include <type_traits>
+#include <utility>
+#include <vector>
 
 namespace pagetwin {
 
@@ -50,7 +63,9 @@ namespace {
   X(httpAssembleURIf)              \
   X(pwgMediaForPWG)                \
   X(pwgMediaForLegacy)             \
-  X(pwgMediaForPPD)
+  X(pwgMediaForPPD)                \
+  X(httpSetTimeout)                \
+  X(httpGetFd)
 
 struct CupsApi {
 #define PAGETWIN_CUPS_POINTER(name) decltype(&::name) name = nullptr;
@@ -159,10 +174,15 @@ ServerPlace server_place(const std::string& server) {
   return place;
 }
 
-http_t* connect_to(const ServerPlace& place, int timeout_ms) {
-  return cups().httpConnect2(place.host.c_str(), place.port, nullptr, AF_UNSPEC, cups().cupsEncryption(), 1, timeout_ms,
-                             nullptr);
-}
+// How long a call waits on a server that says nothing before it gives up, and how
+// often, while it waits, the caller's hook is asked (about a tick).
+constexpr double answer_limit_seconds = 15;
+constexpr double overdue_limit_seconds = 1;   // every call, once one went unanswered
+constexpr double cancel_limit_seconds = 1;    // taking a job back
+constexpr double unwind_limit_seconds = 0.5;  // anything while the program ends
+constexpr auto wait_slice = std::chrono::milliseconds(50);
+
+using Clock = std::chrono::steady_clock;
 
 // A destination and its details for job creation, freed with it.
 struct DestHold {
@@ -190,15 +210,131 @@ struct DestHold {
 
 }  // namespace
 
-// The service's one connection and the destination looked up last on it.
+// The service's one connection and the destination looked up last on it, and the
+// call under way. Each call's libcups work runs on a thread of its own while the
+// caller's thread asks the hook every slice: libcups waits a whole second at the
+// start of every request before its own timeout callback is heard, so the keys
+// could not be answered from inside it. A call given up has its connections shut
+// down, which ends every wait in them at once.
 struct CupsPrintService::State {
   std::string server;  // as given; empty: the library's default
   ServerPlace place;
   http_t* http = nullptr;
+  bool dropped = false;  // `http` was shut down by a call given up: connect again
   DestHold looked_up;
+
+  std::function<bool()> keep_waiting;  // the caller's hook; may throw
+  bool overdue = false;                // a call went unanswered: later ones wait briefly
+  // The call under way: set by the caller's thread, read by the worker's.
+  std::atomic<bool> giving_up{false};
+  bool timed_out = false;
+  bool hook_refused = false;
+  std::exception_ptr thrown;  // what the hook threw, to be thrown again at the end
+  std::mutex connections_lock;
+  std::vector<http_t*> connections;  // open on the worker, shut down when given up
 
   ~State() {
     if (http != nullptr) cups().httpClose(http);
+  }
+
+  // libcups' timeout callback: the worker's wait ends once the call is given up.
+  static int on_wait(http_t*, void* data) { return static_cast<State*>(data)->giving_up ? 0 : 1; }
+
+  // Runs `work` (libcups calls) on a worker while this thread asks the hook every
+  // slice; gives up, with its connections shut down, when the hook says no or
+  // throws, or when the server has said nothing for `seconds`.
+  template <class Work>
+  auto call(Work&& work, std::string* error, double seconds = answer_limit_seconds, bool ask_hook = true) {
+    if (std::uncaught_exceptions() > 0) seconds = std::min(seconds, unwind_limit_seconds);
+    if (overdue) seconds = std::min(seconds, overdue_limit_seconds);
+    giving_up = false;
+    timed_out = hook_refused = false;
+    thrown = nullptr;
+    using Result = std::invoke_result_t<Work&>;
+    std::optional<Result> result;
+    std::mutex lock;
+    std::condition_variable ended;
+    bool done = false;
+    std::thread worker([&] {
+      Result r = work();
+      std::lock_guard<std::mutex> hold(lock);
+      result.emplace(std::move(r));
+      done = true;
+      ended.notify_one();
+    });
+    const Clock::time_point start = Clock::now();
+    {
+      std::unique_lock<std::mutex> hold(lock);
+      while (!ended.wait_for(hold, wait_slice, [&] { return done; })) {
+        if (giving_up) {
+          shut_down_connections();  // again: libcups may have connected anew
+          continue;
+        }
+        hold.unlock();
+        if (std::chrono::duration<double>(Clock::now() - start).count() >= seconds) {
+          timed_out = overdue = true;
+        } else if (ask_hook && keep_waiting && std::uncaught_exceptions() == 0) {
+          try {
+            hook_refused = !keep_waiting();
+          } catch (...) {
+            thrown = std::current_exception();
+          }
+        }
+        if (timed_out || hook_refused || thrown) {
+          giving_up = true;
+          shut_down_connections();
+        }
+        hold.lock();
+      }
+    }
+    worker.join();
+    if (giving_up) dropped = true;
+    if (thrown && std::uncaught_exceptions() == 0) std::rethrow_exception(std::exchange(thrown, nullptr));
+    if (error != nullptr && hook_refused) *error = "Cancelled while waiting for the print server.";
+    if (error != nullptr && timed_out)
+      *error =
+          "The print server did not answer for " + std::to_string(static_cast<int>(answer_limit_seconds)) + " seconds.";
+    return std::move(*result);
+  }
+
+  void shut_down_connections() {
+    std::lock_guard<std::mutex> hold(connections_lock);
+    for (http_t* c : connections) ::shutdown(cups().httpGetFd(c), SHUT_RDWR);
+  }
+  bool given_up() const { return giving_up; }
+
+  // Loads libcups and connects, again after a call given up; false, with the
+  // reason, when it cannot. On the worker.
+  bool ready(std::string* error) {
+    if (!cups_loaded(error)) return false;
+    if (http != nullptr && !dropped) return true;
+    if (http != nullptr) close(http);
+    http = nullptr;
+    dropped = false;
+    place = server_place(server);
+    http = connect_to(5000);
+    if (http != nullptr) return true;
+    if (error != nullptr && !giving_up) *error = "Nothing answers at " + place.host + ".";
+    return false;
+  }
+
+  // A connection for the worker, shut down with the call when it is given up.
+  http_t* connect_to(int timeout_ms) {
+    http_t* made = cups().httpConnect2(place.host.c_str(), place.port, nullptr, AF_UNSPEC, cups().cupsEncryption(), 1,
+                                       timeout_ms, nullptr);
+    if (made == nullptr) return nullptr;
+    cups().httpSetTimeout(made, 0.05, &State::on_wait, this);
+    std::lock_guard<std::mutex> hold(connections_lock);
+    connections.push_back(made);
+    if (giving_up) ::shutdown(cups().httpGetFd(made), SHUT_RDWR);
+    return made;
+  }
+  void close(http_t* connection) {
+    {
+      std::lock_guard<std::mutex> hold(connections_lock);
+      std::erase(connections, connection);
+    }
+    cups().httpClose(connection);
   }
 
   // The named destination (empty: the default), fresh from the server.
@@ -206,6 +342,7 @@ struct CupsPrintService::State {
     looked_up = DestHold{};
     looked_up.dest = cups().cupsGetNamedDest(http, wanted.empty() ? nullptr : wanted.c_str(), nullptr);
     if (looked_up.dest != nullptr) return Lookup::found;
+    if (given_up()) return Lookup::no_server;
     // The library says "not found" also when no server answered: ask again.
     const ipp_status_t status = cups().cupsLastError();
     if ((status == IPP_STATUS_OK || status == IPP_STATUS_ERROR_NOT_FOUND) && server_answers(error))
@@ -228,10 +365,10 @@ struct CupsPrintService::State {
     return looked_up.info;
   }
   // Whether the server can be reached at all; when not, why, for the user.
-  bool server_answers(std::string* error) const {
-    http_t* other = connect_to(place, 5000);
+  bool server_answers(std::string* error) {
+    http_t* other = connect_to(5000);
     if (other != nullptr) {
-      cups().httpClose(other);
+      close(other);
       return true;
     }
     if (error != nullptr) *error = "Nothing answers at " + place.host + ".";
@@ -241,35 +378,73 @@ struct CupsPrintService::State {
 
 namespace {
 
-// A job of the service, with the destination it was made for.
+// A job of the service, with the destination it was made for. Its calls run as the
+// service's do (State::call).
 class CupsPrintJob : public PrintJob {
  public:
   CupsPrintJob(CupsPrintService::State& service, DestHold dest, int id, std::string document_name)
       : service_(service), dest_(std::move(dest)), id_(id), document_name_(std::move(document_name)) {}
   ~CupsPrintJob() override {
-    if (streaming_) cups().cupsFinishDestDocument(service_.http, dest_.dest, dest_.info);
+    if (!streaming_) return;
+    service_.call([&] { return cups().cupsFinishDestDocument(service_.http, dest_.dest, dest_.info); }, nullptr,
+                  unwind_limit_seconds, false);
   }
 
   int id() const override { return id_; }
 
   bool write(std::string_view bytes, std::string* error) override {
-    if (!started_ && !start(error)) return false;
-    if (cups().cupsWriteRequestData(service_.http, bytes.data(), bytes.size()) != HTTP_STATUS_CONTINUE)
-      return failed(error);
-    return true;
+    return service_.call(
+        [&] {
+          if (!started_ && !start(error)) return false;
+          if (cups().cupsWriteRequestData(service_.http, bytes.data(), bytes.size()) != HTTP_STATUS_CONTINUE)
+            return failed(error);
+          return true;
+        },
+        error);
   }
 
   bool finish(std::string* error) override {
-    if (!started_ && !start(error)) return false;
-    if (!streaming_) return true;
-    streaming_ = false;
-    if (cups().cupsFinishDestDocument(service_.http, dest_.dest, dest_.info) > IPP_STATUS_OK_CONFLICTING)
-      return failed(error);
-    return true;
+    return service_.call(
+        [&] {
+          if (!started_ && !start(error)) return false;
+          if (!streaming_) return true;
+          streaming_ = false;
+          if (cups().cupsFinishDestDocument(service_.http, dest_.dest, dest_.info) > IPP_STATUS_OK_CONFLICTING)
+            return failed(error);
+          return true;
+        },
+        error);
   }
 
   JobStatus status() override {
+    return service_.call([&] { return ask_status(); }, nullptr);
+  }
+
+  // Waits a second at most: a server that does not take the job back at once is
+  // not waited on, and the user is told what is known.
+  void cancel() override {
+    service_.call([&] { return cancel_now(); }, nullptr, cancel_limit_seconds);
+  }
+
+ private:
+  // The page files are plain text; a queue with filters renders them at the job's
+  // pitch and line spacing, a raw queue passes them on as they are.
+  bool start(std::string* error) {
+    started_ = true;
+    if (service_.dropped) {
+      if (error != nullptr) *error = "The connection to the print server was given up.";
+      return false;
+    }
+    if (cups().cupsStartDestDocument(service_.http, dest_.dest, dest_.info, id_, document_name_.c_str(),
+                                     CUPS_FORMAT_TEXT, 0, nullptr, 1) != HTTP_STATUS_CONTINUE)
+      return failed(error);
+    streaming_ = true;
+    return true;
+  }
+
+  JobStatus ask_status() {
     JobStatus status;
+    if (!service_.ready(nullptr)) return status;
     static const char* const job_wanted[] = {"job-state", "job-media-sheets-completed"};
     char uri[HTTP_MAX_URI];
     cups().httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0, "/jobs/%d", id_);
@@ -292,33 +467,22 @@ class CupsPrintJob : public PrintJob {
     return status;
   }
 
-  void cancel() override {
+  bool cancel_now() {
     if (!streaming_) {
-      cups().cupsCancelDestJob(service_.http, dest_.dest, id_);
-      return;
+      if (service_.ready(nullptr)) cups().cupsCancelDestJob(service_.http, dest_.dest, id_);
+      return true;
     }
     // The service's connection is busy with the document: the job is cancelled over
     // a second one first, so that the part already sent is never printed, and the
     // document's request is then ended.
-    http_t* other = connect_to(service_.place, 30000);
+    http_t* other = service_.connect_to(5000);
     if (other != nullptr) {
       cups().cupsCancelDestJob(other, dest_.dest, id_);
-      cups().httpClose(other);
+      service_.close(other);
     }
     streaming_ = false;
     cups().cupsFinishDestDocument(service_.http, dest_.dest, dest_.info);
     if (other == nullptr) cups().cupsCancelDestJob(service_.http, dest_.dest, id_);
-  }
-
- private:
-  // The page files are plain text; a queue with filters renders them at the job's
-  // pitch and line spacing, a raw queue passes them on as they are.
-  bool start(std::string* error) {
-    started_ = true;
-    if (cups().cupsStartDestDocument(service_.http, dest_.dest, dest_.info, id_, document_name_.c_str(),
-                                     CUPS_FORMAT_TEXT, 0, nullptr, 1) != HTTP_STATUS_CONTINUE)
-      return failed(error);
-    streaming_ = true;
     return true;
   }
 
@@ -338,108 +502,128 @@ CupsPrintService::CupsPrintService(const std::string& server) : state_(std::make
 
 CupsPrintService::~CupsPrintService() = default;
 
-bool CupsPrintService::ready(std::string* error) {
-  if (!cups_loaded(error)) return false;
-  if (state_->http != nullptr) return true;
-  state_->place = server_place(state_->server);
-  state_->http = connect_to(state_->place, 5000);
-  if (state_->http != nullptr) return true;
-  if (error != nullptr) *error = "Nothing answers at " + state_->place.host + ".";
-  return false;
+void CupsPrintService::set_wait_hook(std::function<bool()> keep_waiting) {
+  state_->keep_waiting = std::move(keep_waiting);
 }
 
 bool CupsPrintService::destinations(std::vector<Destination>& out, std::string* error) {
-  if (!ready(error)) return false;
-  out.clear();
-  cups_dest_t* dests = nullptr;
-  const int count = cups().cupsGetDests2(state_->http, &dests);
-  if (count == 0 && cups().cupsLastError() > IPP_STATUS_OK_CONFLICTING && cups().cupsLastError() != IPP_STATUS_ERROR_NOT_FOUND) {
-    if (state_->server_answers(error)) failed(error);
-    return false;
-  }
-  for (int i = 0; i < count; ++i) {
-    const cups_dest_t& d = dests[i];
-    if (d.instance != nullptr) continue;  // the user's saved option sets, not printers
-    const char* info = option(&d, "printer-info");
-    out.push_back(Destination{d.name, info != nullptr ? info : "", d.is_default != 0});
-  }
-  cups().cupsFreeDests(count, dests);
-  return true;
+  return state_->call(
+      [&] {
+        if (!state_->ready(error)) return false;
+        out.clear();
+        cups_dest_t* dests = nullptr;
+        const int count = cups().cupsGetDests2(state_->http, &dests);
+        if (count == 0 && cups().cupsLastError() > IPP_STATUS_OK_CONFLICTING &&
+            cups().cupsLastError() != IPP_STATUS_ERROR_NOT_FOUND) {
+          if (!state_->given_up() && state_->server_answers(error)) failed(error);
+          return false;
+        }
+        for (int i = 0; i < count; ++i) {
+          const cups_dest_t& d = dests[i];
+          if (d.instance != nullptr) continue;  // the user's saved option sets, not printers
+          const char* info = option(&d, "printer-info");
+          out.push_back(Destination{d.name, info != nullptr ? info : "", d.is_default != 0});
+        }
+        cups().cupsFreeDests(count, dests);
+        return true;
+      },
+      error);
 }
 
 Lookup CupsPrintService::find_destination(const std::string& name, Destination& out, std::string* error) {
-  if (!ready(error)) return Lookup::no_server;
-  const Lookup found = state_->lookup(name, error);
-  if (found != Lookup::found) return found;
-  const cups_dest_t* d = state_->looked_up.dest;
-  const char* info = option(d, "printer-info");
-  out = Destination{d->name, info != nullptr ? info : "", d->is_default != 0};
-  return found;
+  return state_->call(
+      [&] {
+        if (!state_->ready(error)) return Lookup::no_server;
+        const Lookup found = state_->lookup(name, error);
+        if (found == Lookup::found) {
+          const cups_dest_t* d = state_->looked_up.dest;
+          const char* info = option(d, "printer-info");
+          out = Destination{d->name, info != nullptr ? info : "", d->is_default != 0};
+        }
+        return found;
+      },
+      error);
 }
 
 bool CupsPrintService::printer_state(const std::string& destination, PrinterState& out, std::string* error) {
-  if (!ready(error)) return false;
-  if (state_->lookup(destination, error) != Lookup::found) {
-    if (error != nullptr && error->empty()) *error = "no such printer";
-    return false;
-  }
-  const cups_dest_t* d = state_->looked_up.dest;
-  const char* state = option(d, "printer-state");
-  const char* accepting = option(d, "printer-is-accepting-jobs");
-  const char* message = option(d, "printer-state-message");
-  out.stopped = (state != nullptr && std::atoi(state) == IPP_PSTATE_STOPPED) ||
-                (accepting != nullptr && std::strcmp(accepting, "false") == 0);
-  out.message = message != nullptr ? message : "";
-  return true;
+  return state_->call(
+      [&] {
+        if (!state_->ready(error)) return false;
+        if (state_->lookup(destination, error) != Lookup::found) {
+          if (error != nullptr && error->empty()) *error = "no such printer";
+          return false;
+        }
+        const cups_dest_t* d = state_->looked_up.dest;
+        const char* state = option(d, "printer-state");
+        const char* accepting = option(d, "printer-is-accepting-jobs");
+        const char* message = option(d, "printer-state-message");
+        out.stopped = (state != nullptr && std::atoi(state) == IPP_PSTATE_STOPPED) ||
+                      (accepting != nullptr && std::strcmp(accepting, "false") == 0);
+        out.message = message != nullptr ? message : "";
+        return true;
+      },
+      error);
 }
 
 bool CupsPrintService::default_media(const std::string& destination, Media& out, std::string* error) {
-  if (!ready(error)) return false;
-  out = Media{};
-  cups_dest_t* d = state_->use(destination, error);
-  if (d == nullptr) return false;
-  // The queue's own default first (what lpadmin and lpoptions set), then what the
-  // printer reports as its default.
-  std::string keyword;
-  if (const char* media = option(d, "media")) keyword = media;
-  if (keyword.empty()) {
-    cups_dinfo_t* info = state_->details(error);
-    if (info == nullptr) return false;
-    ipp_attribute_t* a = cups().cupsFindDestDefault(state_->http, d, info, "media");
-    if (a != nullptr && cups().ippGetString(a, 0, nullptr) != nullptr) keyword = cups().ippGetString(a, 0, nullptr);
-  }
-  if (keyword.empty()) return true;
-  out.name = keyword;
-  pwg_media_t* pwg = cups().pwgMediaForPWG(keyword.c_str());
-  if (pwg == nullptr) pwg = cups().pwgMediaForLegacy(keyword.c_str());
-  if (pwg == nullptr) pwg = cups().pwgMediaForPPD(keyword.c_str());
-  if (pwg == nullptr) return true;
-  out.shown = pwg->ppd != nullptr ? pwg->ppd : keyword;
-  // Hundredths of a millimetre to points.
-  out.width = pwg->width * 72.0 / 2540.0;
-  out.length = pwg->length * 72.0 / 2540.0;
-  return true;
+  return state_->call(
+      [&] {
+        if (!state_->ready(error)) return false;
+        out = Media{};
+        cups_dest_t* d = state_->use(destination, error);
+        if (d == nullptr) return false;
+        // The queue's own default first (what lpadmin and lpoptions set), then what the
+        // printer reports as its default.
+        std::string keyword;
+        if (const char* media = option(d, "media")) keyword = media;
+        if (keyword.empty()) {
+          cups_dinfo_t* info = state_->details(error);
+          if (info == nullptr) return false;
+          ipp_attribute_t* a = cups().cupsFindDestDefault(state_->http, d, info, "media");
+          if (a != nullptr && cups().ippGetString(a, 0, nullptr) != nullptr)
+            keyword = cups().ippGetString(a, 0, nullptr);
+        }
+        if (keyword.empty()) return true;
+        out.name = keyword;
+        pwg_media_t* pwg = cups().pwgMediaForPWG(keyword.c_str());
+        if (pwg == nullptr) pwg = cups().pwgMediaForLegacy(keyword.c_str());
+        if (pwg == nullptr) pwg = cups().pwgMediaForPPD(keyword.c_str());
+        if (pwg == nullptr) return true;
+        out.shown = pwg->ppd != nullptr ? pwg->ppd : keyword;
+        // Hundredths of a millimetre to points.
+        out.width = pwg->width * 72.0 / 2540.0;
+        out.length = pwg->length * 72.0 / 2540.0;
+        return true;
+      },
+      error);
 }
 
 std::unique_ptr<PrintJob> CupsPrintService::create_job(const std::string& destination, const std::string& title,
                                                        const std::string& document_name, const JobOptions& options,
                                                        std::string* error) {
-  if (!ready(error)) return nullptr;
-  cups_dest_t* d = state_->use(destination, error);
-  if (d == nullptr) return nullptr;
-  cups_dinfo_t* info = state_->details(error);
-  if (info == nullptr) return nullptr;
-  cups_option_t* cups_options = nullptr;
-  int count = 0;
-  for (const auto& [option_name, value] : options)
-    count = cups().cupsAddOption(option_name.c_str(), value.c_str(), count, &cups_options);
-  int job = 0;
-  const ipp_status_t status = cups().cupsCreateDestJob(state_->http, d, info, &job, title.c_str(), count, cups_options);
-  cups().cupsFreeOptions(count, cups_options);
-  if (status > IPP_STATUS_OK_CONFLICTING || job <= 0) {
-    failed(error);
-    return nullptr;
-  }
+  const int job = state_->call(
+      [&] {
+        if (!state_->ready(error)) return 0;
+        cups_dest_t* d = state_->use(destination, error);
+        if (d == nullptr) return 0;
+        cups_dinfo_t* info = state_->details(error);
+        if (info == nullptr) return 0;
+        cups_option_t* cups_options = nullptr;
+        int count = 0;
+        for (const auto& [option_name, value] : options)
+          count = cups().cupsAddOption(option_name.c_str(), value.c_str(), count, &cups_options);
+        int id = 0;
+        const ipp_status_t status =
+            cups().cupsCreateDestJob(state_->http, d, info, &id, title.c_str(), count, cups_options);
+        cups().cupsFreeOptions(count, cups_options);
+        if (status > IPP_STATUS_OK_CONFLICTING || id <= 0) {
+          failed(error);
+          return 0;
+        }
+        return id;
+      },
+      error);
+  if (job <= 0 || state_->dropped) return nullptr;
   // The job takes the destination along; the next lookup fetches it afresh.
   DestHold taken = std::move(state_->looked_up);
   state_->looked_up = DestHold{};

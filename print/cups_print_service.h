@@ -18,6 +18,7 @@ class CupsPrintService : public PrintService {
   CupsPrintService(const CupsPrintService&) = delete;
   CupsPrintService& operator=(const CupsPrintService&) = delete;
 
+  void set_wait_hook(std::function<bool()> keep_waiting) override;
   bool destinations(std::vector<Destination>& out, std::string* error) override;
   Lookup find_destination(const std::string& name, Destination& out, std::string* error) override;
   bool printer_state(const std::string& destination, PrinterState& out, std::string* error) override;
@@ -29,9 +30,6 @@ class CupsPrintService : public PrintService {
   struct State;
 
  private:
-  // Loads libcups and connects on first use; false, with the reason, when it cannot.
-  bool ready(std::string* error);
-
   std::unique_ptr<State> state_;
 };
 

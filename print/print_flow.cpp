@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "print/miniature.h"
@@ -60,7 +61,11 @@ struct Flow {
   Media media;
   JobOptions options;
   PaperPath path;
+  bool escaped = false;  // Esc was pressed while a call waited on the server
 };
+
+// Whether Esc gave up the last call to the server; it counts as taken.
+bool took_escape(Flow& f) { return std::exchange(f.escaped, false); }
 
 // The line that says which passes are missing; long file names are cut, not the line.
 std::string missing_text(const Flow& f, Pass pass) {
@@ -194,6 +199,7 @@ bool choose_printer(Flow& f) {
   Destination found;
   if (!f.request.destination.empty()) {
     const Lookup lookup = f.service.find_destination(f.request.destination, found, &error);
+    if (took_escape(f)) return false;
     if (lookup == Lookup::unknown) show_message(f, unknown_printer_window, f.request.destination, "", Pass::fronts);
     if (lookup == Lookup::no_server) show_message(f, no_printer_window, "", error, Pass::fronts);
     f.printer = found.name;
@@ -201,6 +207,7 @@ bool choose_printer(Flow& f) {
   }
   std::vector<Destination> list;
   if (!f.service.destinations(list, &error)) {
+    if (took_escape(f)) return false;
     show_message(f, no_printer_window, "", error, Pass::fronts);
     return false;
   }
@@ -216,7 +223,10 @@ bool printer_ready(Flow& f, Pass pass) {
   PrinterState state;
   std::string error;
   if (!f.service.printer_state(f.printer, state, &error)) {
-    show_message(f, server_lost_window, f.printer, error, pass);
+    if (took_escape(f))
+      show_message(f, job_cancelled_window, f.printer, "You cancelled it with Esc.", pass);
+    else
+      show_message(f, server_lost_window, f.printer, error, pass);
     return false;
   }
   if (state.stopped)
@@ -235,6 +245,7 @@ std::string inches(double points) {
 bool choose_options(Flow& f) {
   std::string error;
   if (!f.service.default_media(f.printer, f.media, &error)) {
+    if (took_escape(f)) return false;
     show_message(f, server_lost_window, f.printer, error, Pass::fronts);
     return false;
   }
@@ -344,7 +355,10 @@ JobEnd run_job(Flow& f, const PassJob& print_job) {
   std::unique_ptr<PrintJob> created =
       f.service.create_job(f.printer, print_job.title, print_job.document_name, print_job.options, &error);
   if (created == nullptr) {
-    show_message(f, job_refused_window, f.printer, error, print_job.pass);
+    if (took_escape(f))
+      show_message(f, job_cancelled_window, f.printer, "You cancelled it with Esc.", print_job.pass);
+    else
+      show_message(f, job_refused_window, f.printer, error, print_job.pass);
     return JobEnd::failed;
   }
   const int job = created->id();
@@ -370,6 +384,7 @@ JobEnd run_job(Flow& f, const PassJob& print_job) {
       };
       sent = print_job.send(sink, before_page, &error);
       if (sent) sent = guard.job().finish(&error);
+      escaped |= took_escape(f);
     }
     if (escaped) {
       guard.cancel();
@@ -384,6 +399,12 @@ JobEnd run_job(Flow& f, const PassJob& print_job) {
     }
     while (failure == nullptr) {
       const JobStatus status = guard.job().status();
+      if (took_escape(f)) {
+        guard.cancel();
+        failure = &job_cancelled_window;
+        reason = "You cancelled it with Esc.";
+        break;
+      }
       if (!status.answered) {
         failure = &server_lost_window;
         reason = "No answer about job " + std::to_string(job) + ".";
@@ -616,6 +637,18 @@ std::optional<JobOptions> sheet_options(const Media& media, int pitch, bool form
 PrintEnd print_page_files(ScreenContext& s, PrintService& service, const PrintRequest& request) {
   const ColourScheme colours_before = s.colours;
   Flow f{s, service, request, {}, {}, {}, {}};
+  // A server that is slow to answer never holds up the keys: its waits ask here
+  // every tick or so, and an exit signal or Ctrl-C ends the run from its wait.
+  service.set_wait_hook([&f] {
+    f.s.machine.check_interrupt();
+    if (poll_abort_key(f.s) == 0) return true;
+    f.escaped = true;
+    return false;
+  });
+  struct Unhook {
+    PrintService& service;
+    ~Unhook() { service.set_wait_hook(nullptr); }
+  } unhook{service};
   const auto end = [&](PrintEnd e) {
     s.colours = colours_before;
     return e;

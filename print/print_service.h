@@ -4,6 +4,7 @@
 // fake of their own.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -68,6 +69,12 @@ class PrintJob {
 class PrintService {
  public:
   virtual ~PrintService() = default;
+
+  // While a call waits on the server, `keep_waiting` is asked about every tick or
+  // so; false gives the call up at once. It may throw (an exit signal): the call then
+  // ends, and the exception goes on from it. Calls never wait longer than 15 seconds
+  // for a server that says nothing, hook or not.
+  virtual void set_wait_hook(std::function<bool()> keep_waiting) = 0;
 
   // The server's destinations. False with `error` when no server answers.
   virtual bool destinations(std::vector<Destination>& out, std::string* error) = 0;

@@ -4,7 +4,10 @@
 // print runs go through it end to end.
 #include "print/cups_print_service.h"
 
+#include <signal.h>
 #include <unistd.h>
+
+#include <chrono>
 
 #include <filesystem>
 #include <functional>
@@ -28,6 +31,7 @@ using testing_support::page;
 using testing_support::PrivateCups;
 using testing_support::ScopedEnv;
 using testing_support::ScratchDir;
+using testing_support::SilentServer;
 using testing_support::write_file;
 
 class CupsPrintServiceTest : public ::testing::Test {
@@ -175,6 +179,113 @@ TEST_F(CupsPrintServiceTest, TwoServicesEachTalkToTheirOwnServer) {
   ASSERT_EQ(other.listener().wait_for(1, 20).size(), 1u);
   EXPECT_TRUE(cups->listener().jobs()[0] == page(1));
   EXPECT_TRUE(other.listener().jobs()[0] == page(2));
+}
+
+double seconds_since(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// A hook as the flow's, for a user who presses Esc (false) or an exit signal that
+// arrives (a throw) `after` seconds into the wait; it counts how often it was asked.
+struct WaitHook {
+  enum class Then { esc, exit, nothing };
+  Then then;
+  double after;
+  std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+  int asked = 0;
+  bool operator()() {
+    ++asked;
+    if (then == Then::nothing || seconds_since(start) < after) return true;
+    if (then == Then::exit) throw ProgramExit{143};
+    return false;
+  }
+};
+
+// A server that takes the connection and never answers holds no call longer than a
+// tick past Esc or an exit signal, and none past 15 seconds without them.
+TEST_F(CupsPrintServiceTest, AServerThatNeverAnswersHoldsNothingUp) {
+  SilentServer silent;
+  ASSERT_NE(silent.port(), 0);
+  CupsPrintService service_of_silent(silent.address());
+  WaitHook hook{WaitHook::Then::esc, 0.3};
+  service_of_silent.set_wait_hook(std::ref(hook));
+  std::vector<Destination> list;
+  std::string error;
+  EXPECT_FALSE(service_of_silent.destinations(list, &error));
+  EXPECT_LT(seconds_since(hook.start), 0.3 + 0.2) << "within a few slices";
+  EXPECT_GT(hook.asked, 3) << "asked every slice of the wait";
+  EXPECT_EQ(error, "Cancelled while waiting for the print server.");
+
+  CupsPrintService second(silent.address());
+  WaitHook exit_hook{WaitHook::Then::exit, 0.3};
+  second.set_wait_hook(std::ref(exit_hook));
+  Destination found;
+  EXPECT_THROW(second.find_destination("office", found, &error), ProgramExit);
+  EXPECT_LT(seconds_since(exit_hook.start), 0.3 + 0.2) << "within a few slices";
+
+  CupsPrintService third(silent.address());
+  WaitHook patient{WaitHook::Then::nothing, 0};
+  third.set_wait_hook(std::ref(patient));
+  error.clear();
+  EXPECT_EQ(third.find_destination("office", found, &error), Lookup::no_server);
+  EXPECT_GE(seconds_since(patient.start), 14.9);
+  EXPECT_LT(seconds_since(patient.start), 16.5);
+  EXPECT_EQ(error, "The print server did not answer for 15 seconds.");
+  // The server is known not to answer: the next call gives up within a second.
+  const auto again = std::chrono::steady_clock::now();
+  EXPECT_FALSE(third.destinations(list, &error));
+  EXPECT_LT(seconds_since(again), 1.2);
+}
+
+// A cupsd stopped with SIGSTOP while the fronts are sent: Esc and an exit signal
+// are answered at once, and the stall is told within 15 seconds. Only this test's
+// cupsd is stopped, by its pid, and it is let go on before it is ended.
+TEST_F(CupsPrintServiceTest, AStoppedServerHoldsNothingUp) {
+  cups->listener().hold(true);  // the backend takes nothing: the document backs up
+  CupsPrintService esc_service(cups->socket_path()), exit_service(cups->socket_path()),
+      patient_service(cups->socket_path());
+  std::string error;
+  std::unique_ptr<PrintJob> jobs[3];
+  CupsPrintService* services[3] = {&esc_service, &exit_service, &patient_service};
+  for (int i = 0; i < 3; ++i) {
+    jobs[i] = services[i]->create_job("office", "report.txt (fronts)", "R.1ST", {}, &error);
+    ASSERT_NE(jobs[i], nullptr) << error;
+    ASSERT_TRUE(jobs[i]->write(page(1), &error)) << error;
+  }
+  ASSERT_EQ(kill(cups->pid(), SIGSTOP), 0);
+  struct GoOn {
+    pid_t pid;
+    ~GoOn() { kill(pid, SIGCONT); }
+  } go_on{cups->pid()};
+  const std::string block(1 << 16, 'x');
+  // Writes until the server's socket is full and a write waits on it.
+  const auto write_until_it_fails = [&](PrintJob& job) {
+    for (int i = 0; i < 1000; ++i)
+      if (!job.write(block, &error)) return true;
+    return false;
+  };
+
+  WaitHook esc{WaitHook::Then::esc, 0.3};
+  esc_service.set_wait_hook(std::ref(esc));
+  EXPECT_TRUE(write_until_it_fails(*jobs[0]));
+  EXPECT_LT(seconds_since(esc.start), 0.3 + 0.2) << "within a few slices";
+  EXPECT_EQ(error, "Cancelled while waiting for the print server.");
+  const auto cancelled = std::chrono::steady_clock::now();
+  jobs[0]->cancel();
+  EXPECT_LT(seconds_since(cancelled), 1.2) << "a cancel waits a second at most";
+
+  WaitHook exit{WaitHook::Then::exit, 0.3};
+  exit_service.set_wait_hook(std::ref(exit));
+  EXPECT_THROW(write_until_it_fails(*jobs[1]), ProgramExit);
+  EXPECT_LT(seconds_since(exit.start), 0.3 + 0.2) << "within a few slices";
+
+  WaitHook patient{WaitHook::Then::nothing, 0};
+  patient_service.set_wait_hook(std::ref(patient));
+  error.clear();
+  EXPECT_TRUE(write_until_it_fails(*jobs[2]));
+  EXPECT_LT(seconds_since(patient.start), 16.5);
+  EXPECT_EQ(error, "The print server did not answer for 15 seconds.");
+  EXPECT_FALSE(jobs[2]->status().answered);
 }
 
 // A whole print run through the server, answering the summary and the turning window.

@@ -65,6 +65,10 @@ class FakePrintService : public PrintService {
   // Called with each job as it is finished.
   std::function<void(const Job&)> on_finish;
 
+  // The flow's hook, as the real service keeps it for its waits.
+  std::function<bool()> wait_hook;
+  void set_wait_hook(std::function<bool()> keep_waiting) override { wait_hook = std::move(keep_waiting); }
+
   bool destinations(std::vector<Destination>& out, std::string* error) override {
     if (!answers(error)) return false;
     out.clear();

@@ -81,16 +81,22 @@ int run_with_server(const std::string& server, const std::vector<std::string>& a
 
 // ---- the listener ----
 
-JobListener::JobListener() {
-  socket_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+// A socket listening on a free port of 127.0.0.1; its port, or 0 when it cannot.
+static int listen_on_loopback(int socket, int backlog) {
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   socklen_t length = sizeof address;
-  if (socket_ < 0 || bind(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-      listen(socket_, 8) != 0 || getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-    return;
-  port_ = ntohs(address.sin_port);
+  if (socket < 0 || bind(socket, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      listen(socket, backlog) != 0 || getsockname(socket, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+    return 0;
+  return ntohs(address.sin_port);
+}
+
+JobListener::JobListener() {
+  socket_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  port_ = listen_on_loopback(socket_, 8);
+  if (port_ == 0) return;
   if (pipe2(wake_, O_CLOEXEC) != 0) return;
   thread_ = std::thread([this] { serve(); });
 }
@@ -166,6 +172,17 @@ std::vector<uint64_t> JobListener::sizes() {
 std::vector<std::string> JobListener::jobs() {
   std::lock_guard<std::mutex> lock(mutex_);
   return jobs_;
+}
+
+// ---- the silent server ----
+
+SilentServer::SilentServer() {
+  socket_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  port_ = listen_on_loopback(socket_, 16);
+}
+
+SilentServer::~SilentServer() {
+  if (socket_ >= 0) close(socket_);
 }
 
 // ---- the server ----

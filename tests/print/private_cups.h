@@ -48,6 +48,23 @@ class JobListener {
   std::thread thread_;
 };
 
+// A server that takes connections and never answers: a socket on 127.0.0.1 that
+// listens and is never read, its connections completed by the kernel's backlog.
+class SilentServer {
+ public:
+  SilentServer();
+  ~SilentServer();
+  SilentServer(const SilentServer&) = delete;
+  SilentServer& operator=(const SilentServer&) = delete;
+  int port() const { return port_; }
+  // "127.0.0.1:PORT", as a print service is given a server.
+  std::string address() const { return "127.0.0.1:" + std::to_string(port_); }
+
+ private:
+  int socket_ = -1;
+  int port_ = 0;
+};
+
 class PrivateCups {
  public:
   // Starts cupsd in `dir` (which must exist). When it cannot, ready() is false and
