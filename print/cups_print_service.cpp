@@ -65,7 +65,8 @@ namespace {
   X(pwgMediaForLegacy)             \
   X(pwgMediaForPPD)                \
   X(httpSetTimeout)                \
-  X(httpGetFd)
+  X(httpGetFd)                     \
+  X(cupsSetServer)
 
 struct CupsApi {
 #define PAGETWIN_CUPS_POINTER(name) decltype(&::name) name = nullptr;
@@ -219,6 +220,7 @@ struct DestHold {
 struct CupsPrintService::State {
   std::string server;  // as given; empty: the library's default
   ServerPlace place;
+  bool place_known = false;
   http_t* http = nullptr;
   bool dropped = false;  // `http` was shut down by a call given up: connect again
   DestHold looked_up;
@@ -256,6 +258,7 @@ struct CupsPrintService::State {
     std::condition_variable ended;
     bool done = false;
     std::thread worker([&] {
+      settle_worker();
       Result r = work();
       std::lock_guard<std::mutex> hold(lock);
       result.emplace(std::move(r));
@@ -297,6 +300,17 @@ struct CupsPrintService::State {
     return std::move(*result);
   }
 
+  // Each worker starts with libcups' settings afresh. Where the server is comes
+  // from them once; then the worker's own default server is made one that cannot
+  // be reached, because libcups falls back to a connection of its own (which no
+  // one could shut down) when a request on the service's connection fails.
+  void settle_worker() {
+    if (!cups_loaded(nullptr)) return;
+    if (!place_known) place = server_place(server);
+    place_known = true;
+    cups().cupsSetServer("/nonexistent/pagetwin-no-server");
+  }
+
   void shut_down_connections() {
     std::lock_guard<std::mutex> hold(connections_lock);
     for (http_t* c : connections) ::shutdown(cups().httpGetFd(c), SHUT_RDWR);
@@ -311,7 +325,6 @@ struct CupsPrintService::State {
     if (http != nullptr) close(http);
     http = nullptr;
     dropped = false;
-    place = server_place(server);
     http = connect_to(5000);
     if (http != nullptr) return true;
     if (error != nullptr && !giving_up) *error = "Nothing answers at " + place.host + ".";

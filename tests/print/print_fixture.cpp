@@ -3,7 +3,10 @@
 // writes each job's bytes to DIR/jobs/N as it arrives, and says where the server
 // listens in DIR/ready. It stops its cupsd on SIGTERM, SIGINT or SIGHUP.
 //
-//   pagetwin_print_fixture DIR
+// With --silent it is instead a server that takes connections and never answers,
+// its "127.0.0.1:PORT" in DIR/ready.
+//
+//   pagetwin_print_fixture [--silent] DIR
 #include <signal.h>
 #include <unistd.h>
 
@@ -28,11 +31,12 @@ void write_whole(const std::string& path, const std::string& bytes) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: %s DIR\n", argv[0]);
+  const bool silent = argc == 3 && std::string(argv[1]) == "--silent";
+  if (argc != 2 && !silent) {
+    std::fprintf(stderr, "usage: %s [--silent] DIR\n", argv[0]);
     return 2;
   }
-  const std::string dir = argv[1];
+  const std::string dir = argv[argc - 1];
   std::filesystem::create_directories(dir + "/jobs");
   std::filesystem::create_directories(dir + "/server");
   sigset_t ending;
@@ -40,6 +44,13 @@ int main(int argc, char** argv) {
   for (int s : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&ending, s);
   pthread_sigmask(SIG_BLOCK, &ending, nullptr);  // the listener's thread too
 
+  int signal_number = 0;
+  if (silent) {
+    const pagetwin::testing_support::SilentServer server;
+    write_whole(dir + "/ready", server.address() + "\n");
+    sigwait(&ending, &signal_number);
+    return 0;
+  }
   pagetwin::testing_support::PrivateCups cups(dir + "/server");
   if (!cups.ready()) {
     write_whole(dir + "/skip", cups.why() + "\n");
@@ -53,7 +64,6 @@ int main(int argc, char** argv) {
     return 1;
   }
   write_whole(dir + "/ready", cups.socket_path() + "\n");
-  int signal_number = 0;
   sigwait(&ending, &signal_number);
   cups.stop();
   return 0;

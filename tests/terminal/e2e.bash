@@ -197,7 +197,7 @@ e2e_make_large_input() {
 # Starts the tests' private print server (pagetwin_print_fixture beside the program)
 # in $TT_DIR/cups, with $SERVER naming it and $CUPS_DIR its directory; it stops when
 # the test ends. False, after saying why, where this build cannot print or the server
-# cannot run.
+# cannot run. With --silent the server takes connections and never answers.
 e2e_start_print_server() {
   local fixture
   fixture=$(dirname "$PAGETWIN")/tests/pagetwin_print_fixture
@@ -206,7 +206,7 @@ e2e_start_print_server() {
   # The server's filters run as another user and reach its spool through here.
   chmod 755 "$TT_DIR"
   CUPS_DIR=$TT_DIR/cups
-  "$fixture" "$CUPS_DIR" &
+  "$fixture" "$@" "$CUPS_DIR" &
   E2E_PRINT_SERVER_PID=$!
   trap e2e_stop_print_server EXIT
   tt_wait_until "the print server" test -e "$CUPS_DIR/ready" -o -e "$CUPS_DIR/skip"

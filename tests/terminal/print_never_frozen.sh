@@ -1,0 +1,57 @@
+# A print server that takes the connection and never answers holds nothing up: Esc
+# while the program waits for it ends printing at once, and SIGTERM during that wait
+# ends the run within a second with the terminal given back.
+source "$2/lib.bash"
+source "$2/e2e.bash"
+
+e2e_start_print_server --silent || exit 0
+
+through_to_printing() {
+  tt_wait_text "P A G E T W I N"
+  tt_keys Escape
+  tt_wait_text "Pagetwin will set 58 lines to each page"
+  tt_keys Enter
+  tt_wait_text "Press any key to continue..."
+  tt_keys Enter
+}
+
+now() { date +%s.%N; }
+# Seconds from $1 to now, to the hundredth.
+since() { awk -v a="$1" -v b="$(now)" 'BEGIN { printf "%.2f", b - a }'; }
+under() { awk -v x="$1" -v limit="$2" 'BEGIN { exit !(x < limit) }'; }
+
+mkdir -p "$TT_DIR/work"
+cp "$(dirname "$2")/../examples/report.txt" "$TT_DIR/work/report.txt"
+
+# Esc during the wait: printing is given up at once, and the run goes on to its close.
+tt_start 80 25 'exec "$PAGETWIN" --print=office report.txt' \
+  -e CUPS_SERVER="$SERVER" -e XDG_CONFIG_HOME="$TT_DIR/config"
+tt_go
+through_to_printing
+sleep 1.5  # the program now waits for the server's answer about "office"
+tt_shows "Press any key to continue..." && tt_fail "the advice window did not go at its key"
+pressed=$(now)
+tt_keys Escape
+tt_wait_pattern "║ +PAGETWIN +║"
+took=$(since "$pressed")
+under "$took" 1 || tt_fail "Esc took ${took} s to be answered"
+tt_keys Escape
+tt_expect_status 1
+tt_expect_restored
+echo "ok: Esc while the server says nothing: answered in ${took} s"
+
+# SIGTERM during the wait ends the run within a second.
+rm -f "$TT_DIR/work/REPORT."*
+tt_start 80 25 'exec "$PAGETWIN" --print=office report.txt' \
+  -e CUPS_SERVER="$SERVER" -e XDG_CONFIG_HOME="$TT_DIR/config"
+tt_go
+through_to_printing
+sleep 1.5
+sent=$(now)
+kill -s TERM "$(tt_pid)"
+tt_expect_status 143
+took=$(since "$sent")
+under "$took" 1 || tt_fail "SIGTERM took ${took} s to end the run"
+tt_expect_restored
+[ -s "$TT_DIR/work/REPORT.1ST" ] || tt_fail "the page files are not there"
+echo "ok: SIGTERM while the server says nothing: the run ended in ${took} s"
