@@ -221,3 +221,14 @@ e2e_stop_print_server() {
   wait "$E2E_PRINT_SERVER_PID" 2> /dev/null
   tt_cleanup
 }
+
+# From the banner of the example report through the verdict and the advice to where
+# printing begins.
+e2e_through_to_printing() {
+  tt_wait_text "P A G E T W I N"
+  tt_keys Escape
+  tt_wait_text "Pagetwin will set 58 lines to each page"
+  tt_keys Enter
+  tt_wait_text "Press any key to continue..."
+  tt_keys Enter
+}

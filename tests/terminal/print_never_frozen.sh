@@ -6,15 +6,6 @@ source "$2/e2e.bash"
 
 e2e_start_print_server --silent || exit 0
 
-through_to_printing() {
-  tt_wait_text "P A G E T W I N"
-  tt_keys Escape
-  tt_wait_text "Pagetwin will set 58 lines to each page"
-  tt_keys Enter
-  tt_wait_text "Press any key to continue..."
-  tt_keys Enter
-}
-
 now() { date +%s.%N; }
 # Seconds from $1 to now, to the hundredth.
 since() { awk -v a="$1" -v b="$(now)" 'BEGIN { printf "%.2f", b - a }'; }
@@ -27,7 +18,7 @@ cp "$(dirname "$2")/../examples/report.txt" "$TT_DIR/work/report.txt"
 tt_start 80 25 'exec "$PAGETWIN" --print=office report.txt' \
   -e CUPS_SERVER="$SERVER" -e XDG_CONFIG_HOME="$TT_DIR/config"
 tt_go
-through_to_printing
+e2e_through_to_printing
 sleep 1.5  # the program now waits for the server's answer about "office"
 tt_shows "Press any key to continue..." && tt_fail "the advice window did not go at its key"
 pressed=$(now)
@@ -45,7 +36,7 @@ rm -f "$TT_DIR/work/REPORT."*
 tt_start 80 25 'exec "$PAGETWIN" --print=office report.txt' \
   -e CUPS_SERVER="$SERVER" -e XDG_CONFIG_HOME="$TT_DIR/config"
 tt_go
-through_to_printing
+e2e_through_to_printing
 sleep 1.5
 sent=$(now)
 kill -s TERM "$(tt_pid)"
