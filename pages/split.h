@@ -3,8 +3,9 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
-#include "screen/screen_context.h"
+#include "pages/work_observer.h"
 
 namespace pagetwin {
 
@@ -27,9 +28,9 @@ struct SplitRequest {
 };
 
 enum class SplitResult {
-  done,     // finished; files and progress window closed
-  escaped,  // ESC at a page start: the run ends at once
-  failed,   // a file could not be used; a message window said why
+  done,     // finished; files closed
+  escaped,  // the observer stopped it at a page start (ESC): the run ends at once
+  failed,   // a file could not be used; the failure says why
 };
 
 // What kept the page files from being written whole.
@@ -50,18 +51,19 @@ enum class SplitFailure {
 
 struct SplitOutcome {
   SplitResult result = SplitResult::done;
+  std::string odd_name;  // the page files' names, as the request made them
+  std::string even_name;
   int pages = 0;  // pages written, odd and even together (not an empty formfeed page at the end)
   SplitFailure failure = SplitFailure::none;
   std::string failed_file;  // the file the failure is about
   std::string reason;       // the system's reason, where it gave one
 };
 
-// Writes the page files of the request, with the progress box and, where a file
-// cannot be used, a message window in the screen context.
-SplitOutcome split_pages(ScreenContext& s, const SplitRequest& request);
+// Writes the page files of the request, telling the observer of every page.
+SplitOutcome split_pages(WorkObserver& observer, const SplitRequest& request);
 
-// The input could not be read while it was sampled (the system's error `error`):
-// the splitter's message says so, waits for a key, and no page file is made.
-SplitOutcome refuse_unread_sample(ScreenContext& s, const std::string& typed_name, int error);
+// The outcome of a split that failed before or while it wrote: `failure`, about the
+// file `file`, with the system's `reason` where it gave one.
+SplitOutcome failed_split(SplitFailure failure, const std::string& file, std::string_view reason = {});
 
 }  // namespace pagetwin

@@ -1,0 +1,33 @@
+#include "run/decisions.h"
+
+namespace pagetwin {
+
+namespace {
+constexpr int gutter_widths[] = {12, 12, 16, 0};  // by line-length class 1 to 4
+}  // namespace
+
+void decide_line_class(RunDecisions& run, int longest) {
+  run.line_length_class = classify_line_length(longest);
+  run.gutter_width = gutter_widths[run.line_length_class - 1];
+  if (run.gutter_width != 0) run.gutter = make_gutter(run.gutter_width);
+}
+
+void decide_layout(RunDecisions& run) {
+  if (run.formfeed_verdict == FormfeedVerdict::too_few) {
+    run.layout = Layout::none;
+  } else if (run.formfeed_verdict == FormfeedVerdict::enough) {
+    run.layout = Layout::formfeeds;
+  } else if (run.blank_line_verdict) {
+    run.layout = Layout::fixed;
+  } else {
+    run.layout = Layout::numbered;
+    run.lines_per_page = 58;
+  }
+}
+
+SplitRequest split_request(const RunDecisions& run, const PageFileOptions& options) {
+  return {run.typed_name,     run.gutter,      run.layout,       run.lines_per_page,
+          options.output_dir, options.replace, options.formfeeds};
+}
+
+}  // namespace pagetwin
