@@ -26,8 +26,8 @@
 #include <vector>
 
 #include "pages/split.h"
-#include "platform/scripted_machine.h"
 #include "run/work_screens.h"
+#include "scripted_machine.h"
 
 extern char** environ;
 

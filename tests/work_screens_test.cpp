@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/scripted_machine.h"
+#include "scripted_machine.h"
 #include "test_support.h"
 
 namespace pagetwin {
