@@ -39,13 +39,6 @@ int load_sample(DosTextReader& input, Sample& sample) {
   return longest;
 }
 
-int classify_line_length(int length) {
-  if (length <= 65) return 1;
-  if (length <= 84) return 2;
-  if (length <= 120) return 3;
-  return 4;
-}
-
 std::string make_gutter(int width) { return std::string(width < 1 ? 1 : static_cast<size_t>(width), ' '); }
 
 FormfeedVerdict formfeed_verdict(const Sample& sample) {
@@ -56,7 +49,7 @@ FormfeedVerdict formfeed_verdict(const Sample& sample) {
     for (char ch : *sample.entries[k])
       if (ch == formfeed) ++count;
   if (count == 0) return FormfeedVerdict::none;
-  return count < k / lines_per_block ? FormfeedVerdict::too_few : FormfeedVerdict::enough;
+  return count < k / page_length ? FormfeedVerdict::too_few : FormfeedVerdict::enough;
 }
 
 FormfeedVerdict count_formfeeds(WorkObserver& observer, const Sample& sample) {
@@ -77,7 +70,7 @@ bool blank_line_verdict(const Sample& sample) {
   for (const auto& entry : sample.entries) {
     ++lines_in_block;
     blank_run = line_has_text(entry) ? 0 : blank_run + 1;
-    if (lines_in_block == lines_per_block) {
+    if (lines_in_block == page_length) {
       if (blank_run < 2) return false;
       lines_in_block = 0;
       blank_run = 0;

@@ -19,9 +19,6 @@ enum class FormfeedVerdict { none = 0, too_few = 1, enough = 2 };
 // file), or -1 when memory for a line ran out (the lines before it stay).
 int load_sample(DosTextReader& input, Sample& sample);
 
-// The line-length class 1 to 4 of the longest length.
-int classify_line_length(int length);
-
 // A string of `width` spaces; one space for any width below 2.
 std::string make_gutter(int width);
 

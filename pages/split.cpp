@@ -19,8 +19,6 @@ namespace pagetwin {
 
 namespace {
 
-constexpr int page_length_66 = 66;
-
 // Notes in `out` that the split failed with `failure`, about the file `name`.
 void report_failure(SplitOutcome& out, SplitFailure failure, const std::string& name, std::string_view reason = {}) {
   out.result = SplitResult::failed;
@@ -168,15 +166,22 @@ void write_line_feeds(DosAppendWriter& file, int count) {
 // not fed twice, and the carriage is back at the margin for the next sheet.
 constexpr std::string_view sheet_end = "\r\f";
 
+// The footer's text: what comes before the gutter, and then the footer line and the
+// empty lines after it, up to the page's last line end.
+constexpr std::string_view before_footer = "\n\n";
+constexpr const char* footer_format = "Page %d\n\n\n\n\n";
+constexpr auto line_ends = [](std::string_view text) { return std::count(text.begin(), text.end(), '\n'); };
+static_assert(line_ends(before_footer) + line_ends(footer_format) + 1 == footer_lines);
+
 // The footer of a numbered page: two empty lines, "Page N" (behind the gutter on an
 // odd page) and five empty lines, the last of them ended by `sheet_end` when pages
 // end with a formfeed.
 void write_footer(SplitFrame& f, bool odd_page) {
   DosAppendWriter& file = odd_page ? f.odd_file : f.even_file;
-  file.write("\n\n");
+  file.write(before_footer);
   if (odd_page) file.write(f.gutter);
   char text[32];
-  const int length = std::snprintf(text, sizeof text, "Page %d\n\n\n\n\n", f.page_number);
+  const int length = std::snprintf(text, sizeof text, footer_format, f.page_number);
   file.write(std::string_view(text, static_cast<size_t>(length)));
   file.write(f.request.formfeeds ? sheet_end : "\n");
 }
@@ -384,7 +389,7 @@ SplitOutcome split_pages(WorkObserver& observer, const SplitRequest& request) {
   observer.pages_begin();
   LoopEnd end = LoopEnd::finished;
   switch (request.layout) {
-    case Layout::fixed: end = write_fixed_pages(f, page_length_66, false); break;
+    case Layout::fixed: end = write_fixed_pages(f, page_length, false); break;
     case Layout::numbered: end = write_fixed_pages(f, request.lines_per_page, true); break;
     case Layout::formfeeds: end = write_formfeed_pages(f); break;
     case Layout::none: break;

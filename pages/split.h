@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "pages/page_geometry.h"
 #include "pages/work_observer.h"
 
 namespace pagetwin {
@@ -21,7 +22,7 @@ struct SplitRequest {
   std::string typed_name;  // the input exactly as typed; the page files are named after it
   std::string gutter;      // put in front of every line of an odd page
   Layout layout = Layout::none;
-  int lines_per_page = 58;    // text lines of a numbered page
+  int lines_per_page = numbered_text_lines;  // text lines of a numbered page
   std::string output_dir{};  // where the page files go; empty: beside the input as typed
   bool replace = false;      // existing page files are emptied first instead of appended to
   bool formfeeds = false;    // in layouts 1 and 2 end each page with a formfeed

@@ -17,6 +17,7 @@
 #include "pages/sample.h"
 #include "pages/split.h"
 #include "run/decisions.h"
+#include "run/line_classes.h"
 #include "run/split_failures.h"
 
 namespace pagetwin {
@@ -63,23 +64,14 @@ std::string layout_sentence(const RunDecisions& run) {
 std::string lines_per_page_line(const RunDecisions& run) {
   switch (run.layout) {
     case Layout::formfeeds: return "Lines per page: as the file's own formfeeds decide.";
-    case Layout::fixed: return "Lines per page: 66.";
+    case Layout::fixed: return "Lines per page: " + std::to_string(page_length) + ".";
     case Layout::numbered:
-      return "Lines per page: " + std::to_string(run.lines_per_page) + ", then the page number, 66 in all.";
+      return "Lines per page: " + std::to_string(run.lines_per_page) + ", then the page number, " +
+             std::to_string(page_length) + " in all.";
     case Layout::none: break;
   }
   return "No page files were written: remove the formfeeds and run Pagetwin again.";
 }
-
-// The pitch advice, by line-length class 1 to 4.
-constexpr const char* advice_lines[] = {
-    "The longest line in the sample has 65 characters or less: print both files at 10 characters per inch (Pica).",
-    "The longest line in the sample has 66 to 84 characters: print both files at 12 characters per inch (Elite).",
-    "The longest line in the sample has 85 to 120 characters: print both files at 17 characters per inch "
-    "(Compressed).",
-    "The longest line in the sample has more than 120 characters: print both files at 17 characters per inch "
-    "(Compressed); there is no room for margins.",
-};
 
 // "Odd pages: 2, behind a gutter of 12 spaces, appended to REPORT.1ST, which already held 4 pages."
 std::string pages_line(const char* which, long pages, const std::string& gutter_note, const PageFileBefore& file,
@@ -171,7 +163,7 @@ void split_one(const std::string& name, const Options& options, const BatchPrepa
       report.lines.push_back("  " + pages_line("Odd", (run.split.pages + 1) / 2, gutter_note, odd, replaced));
       report.lines.push_back("  " + pages_line("Even", run.split.pages / 2, "", even, replaced));
     }
-    report.lines.push_back(std::string("  ") + advice_lines[run.line_length_class - 1]);
+    report.lines.push_back(std::string("  ") + line_class(run.line_length_class).batch_advice);
   } catch (const std::exception& fault) {
     report.fail(BatchStatus::internal_fault, name, std::string("stopped: ") + fault.what());
   }

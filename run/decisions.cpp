@@ -1,14 +1,12 @@
 #include "run/decisions.h"
 
-namespace pagetwin {
+#include "run/line_classes.h"
 
-namespace {
-constexpr int gutter_widths[] = {12, 12, 16, 0};  // by line-length class 1 to 4
-}  // namespace
+namespace pagetwin {
 
 void decide_line_class(RunDecisions& run, int longest) {
   run.line_length_class = classify_line_length(longest);
-  run.gutter_width = gutter_widths[run.line_length_class - 1];
+  run.gutter_width = line_class(run.line_length_class).gutter_width;
   if (run.gutter_width != 0) run.gutter = make_gutter(run.gutter_width);
 }
 
@@ -21,7 +19,7 @@ void decide_layout(RunDecisions& run) {
     run.layout = Layout::fixed;
   } else {
     run.layout = Layout::numbered;
-    run.lines_per_page = 58;
+    run.lines_per_page = numbered_text_lines;
   }
 }
 

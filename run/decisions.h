@@ -16,6 +16,7 @@ struct PageFileOptions {
   bool formfeeds = false;  // each page of layouts 1 and 2 ends with a formfeed
 };
 
+// What the run decided about its input, step by step.
 struct RunDecisions {
   std::string typed_name;     // the first argument exactly as typed
   int line_length_class = 0;  // 1 to 4; 0: no sample analysed
@@ -23,7 +24,7 @@ struct RunDecisions {
   FormfeedVerdict formfeed_verdict = FormfeedVerdict::none;
   bool blank_line_verdict = false;
   Layout layout = Layout::none;
-  int lines_per_page = 58;
+  int lines_per_page = numbered_text_lines;
   std::string gutter;  // what the splitter puts in front of odd-page lines
   SplitOutcome split;  // how the page writing went, when the layout asked for it
 };

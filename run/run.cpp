@@ -5,6 +5,7 @@
 #include "pages/analysis.h"
 #include "pages/split.h"
 #include "print/print_flow.h"
+#include "run/line_classes.h"
 #include "run/run_screens.h"
 #include "run/split_failures.h"
 #include "run/work_screens.h"
@@ -45,13 +46,12 @@ void show_timed(ScreenContext& s, const MessageWindow& window, int seconds) {
 // --print: the page files just written go to the printer, both passes.
 void print_pages(Program& p) {
   const RunDecisions& run = p.run;
-  constexpr int pitches[] = {10, 12, 17, 17};  // by line-length class 1 to 4
   PrintRequest request;
   request.odd_file = run.split.odd_name;
   request.even_file = run.split.even_name;
   request.title = run.typed_name;
   request.layout = static_cast<int>(run.layout);
-  request.pitch = pitches[run.line_length_class - 1];
+  request.pitch = line_class(run.line_length_class).pitch;
   request.formfeeds = run.layout == Layout::formfeeds || p.page_files.formfeeds;
   request.destination = p.print.destination;
   request.copies = p.print.copies;
@@ -93,7 +93,7 @@ bool split_and_advise(Program& p) {
     if (run.split.result == SplitResult::failed) return true;  // its message said why; straight to the closing box
   }
   // A message like the others: the progress box is closed by now.
-  show_and_wait(s, *advice_windows[run.line_length_class - 1], false);
+  show_and_wait(s, *line_class(run.line_length_class).advice, false);
   if (p.print.print && run.layout != Layout::none && p.print_service != nullptr) print_pages(p);
   return true;
 }

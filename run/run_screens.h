@@ -160,8 +160,4 @@ inline constexpr MessageWindow closing_window{exploding, 7, 27, 25, 7, &closing_
 
 static_assert(text_length("files on both sides of") <= 26, "the banner's fifth row holds at most 26 characters");
 
-// The advice window for each line-length class, 1 to 4.
-inline constexpr const MessageWindow* advice_windows[] = {&pitch10_window, &pitch12_window, &pitch17_window,
-                                                          &pitch17_wide_window};
-
 }  // namespace pagetwin::run_screens

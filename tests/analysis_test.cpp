@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "run/line_classes.h"
 #include "test_support.h"
 
 namespace pagetwin {
