@@ -34,7 +34,8 @@ enum class SplitResult {
   failed,   // a file could not be used; the failure says why
 };
 
-// What kept the page files from being written whole.
+// What kept the page files from being written whole. Each failure has its row in
+// the run's failure catalogue (run/split_failures.cpp), in this order.
 enum class SplitFailure {
   none,
   cannot_reopen,          // the input could not be opened again; nothing written
@@ -48,6 +49,7 @@ enum class SplitFailure {
   page_file_cut_short,    // a page file ends inside a line or a page; nothing appended
   input_changed,          // the input's size or time changed during the split; the pages may not match it
   cannot_read_sample,     // the input could not be read while it was sampled; no verdict, nothing written
+  end_of_failures,        // not a failure: every failure stands above it
 };
 
 struct SplitOutcome {

@@ -89,7 +89,7 @@ constexpr std::array catalogue = {
 constexpr bool every_failure_in_its_row() {
   for (size_t i = 0; i < catalogue.size(); ++i)
     if (static_cast<size_t>(catalogue[i].failure) != i + 1) return false;
-  return static_cast<size_t>(SplitFailure::cannot_read_sample) == catalogue.size();
+  return static_cast<size_t>(SplitFailure::end_of_failures) == catalogue.size() + 1;
 }
 static_assert(every_failure_in_its_row());
 
@@ -112,8 +112,8 @@ std::string as_clause(std::string sentence) {
 
 const FailureEntry& failure_entry(SplitFailure failure) {
   // SplitFailure::none has no row; it reads the first rather than outside the table.
-  const size_t row = failure == SplitFailure::none ? 1 : static_cast<size_t>(failure);
-  return catalogue[row - 1];
+  const size_t row = static_cast<size_t>(failure);
+  return catalogue[row >= 1 && row <= catalogue.size() ? row - 1 : 0];
 }
 
 void show_split_failure(ScreenContext& s, const SplitOutcome& outcome) {
