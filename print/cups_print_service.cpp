@@ -66,7 +66,8 @@ namespace {
   X(pwgMediaForPPD)                \
   X(httpSetTimeout)                \
   X(httpGetFd)                     \
-  X(cupsSetServer)
+  X(cupsSetServer)                 \
+  X(ippGetCount)
 
 struct CupsApi {
 #define PAGETWIN_CUPS_POINTER(name) decltype(&::name) name = nullptr;
@@ -116,6 +117,19 @@ const char* option(const cups_dest_t* dest, const char* name) {
   return cups().cupsGetOption(name, dest->num_options, dest->options);
 }
 
+// Whether the printer's words say it cannot be reached: the reasons a backend sets
+// while it cannot connect, or the message CUPS' network backends give then (in
+// the server's words; a server set to another language is known by its reasons).
+bool says_unreachable(const JobStatus& status) {
+  for (const char* reason : {"connecting-to-device", "offline-report", "timed-out", "offline"})
+    if (status.reasons.find(reason) != std::string::npos) return true;
+  for (const std::string* words : {&status.message, &status.job_message})
+    for (const char* phrase : {"may not exist or is unavailable", "not responding", "Unable to connect",
+                               "unable to connect", "Network host", "is busy; will retry"})
+      if (words->find(phrase) != std::string::npos) return true;
+  return false;
+}
+
 JobState job_state_of(int ipp_state) {
   switch (ipp_state) {
     case IPP_JSTATE_PENDING: return JobState::pending;
@@ -146,6 +160,19 @@ ipp_t* ask(http_t* http, ipp_op_t operation, const char* uri_attribute, const st
 int integer(ipp_t* response, const char* name, ipp_tag_t tag, int missing) {
   ipp_attribute_t* a = cups().ippFindAttribute(response, name, tag);
   return a != nullptr ? cups().ippGetInteger(a, 0) : missing;
+}
+
+// The keywords of a multi-valued attribute, joined by ", ", without "none".
+std::string keywords(ipp_t* response, const char* name) {
+  ipp_attribute_t* a = cups().ippFindAttribute(response, name, IPP_TAG_KEYWORD);
+  std::string joined;
+  for (int i = 0, n = a != nullptr ? cups().ippGetCount(a) : 0; i < n; ++i) {
+    const char* value = cups().ippGetString(a, i, nullptr);
+    if (value == nullptr || std::strcmp(value, "none") == 0) continue;
+    if (!joined.empty()) joined += ", ";
+    joined += value;
+  }
+  return joined;
 }
 
 std::string text(ipp_t* response, const char* name) {
@@ -458,25 +485,29 @@ class CupsPrintJob : public PrintJob {
   JobStatus ask_status() {
     JobStatus status;
     if (!service_.ready(nullptr)) return status;
-    static const char* const job_wanted[] = {"job-state", "job-media-sheets-completed"};
+    static const char* const job_wanted[] = {"job-state", "job-media-sheets-completed", "job-printer-state-message"};
     char uri[HTTP_MAX_URI];
     cups().httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0, "/jobs/%d", id_);
-    ipp_t* response = ask(service_.http, IPP_OP_GET_JOB_ATTRIBUTES, "job-uri", uri, job_wanted, 2);
+    ipp_t* response = ask(service_.http, IPP_OP_GET_JOB_ATTRIBUTES, "job-uri", uri, job_wanted, 3);
     if (response == nullptr) return status;
     status.answered = true;
     status.state = job_state_of(integer(response, "job-state", IPP_TAG_ENUM, IPP_JSTATE_PENDING));
     status.sheets_done = integer(response, "job-media-sheets-completed", IPP_TAG_INTEGER, -1);
+    status.job_message = text(response, "job-printer-state-message");
     cups().ippDelete(response);
 
-    static const char* const printer_wanted[] = {"printer-state", "printer-state-message", "printer-is-accepting-jobs"};
+    static const char* const printer_wanted[] = {"printer-state", "printer-state-message", "printer-state-reasons",
+                                                 "printer-is-accepting-jobs"};
     cups().httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0, "/printers/%s",
                             dest_.dest->name);
-    response = ask(service_.http, IPP_OP_GET_PRINTER_ATTRIBUTES, "printer-uri", uri, printer_wanted, 3);
+    response = ask(service_.http, IPP_OP_GET_PRINTER_ATTRIBUTES, "printer-uri", uri, printer_wanted, 4);
     if (response != nullptr) {
       status.printer_stopped = integer(response, "printer-state", IPP_TAG_ENUM, IPP_PSTATE_IDLE) == IPP_PSTATE_STOPPED;
       status.message = text(response, "printer-state-message");
+      status.reasons = keywords(response, "printer-state-reasons");
       cups().ippDelete(response);
     }
+    status.unreachable = says_unreachable(status);
     return status;
   }
 

@@ -29,6 +29,7 @@ constexpr double points_per_inch = 72;
 constexpr double page_length = 11 * points_per_inch;  // 66 lines at 6 a inch
 constexpr double line_width = 8 * points_per_inch;    // 80, 96 or 136 columns at the advised pitch
 constexpr int poll_ticks = 9;                          // about half a second between questions to the server
+constexpr int unreachable_ticks = 273;                 // 15 seconds of a printer that cannot be reached
 Media assumed_media() { return Media{"na_letter_8.5x11in", "Letter (taken)", 612, 792}; }
 
 enum class Pass { fronts, backs, test, none };
@@ -66,6 +67,37 @@ struct Flow {
 
 // Whether Esc gave up the last call to the server; it counts as taken.
 bool took_escape(Flow& f) { return std::exchange(f.escaped, false); }
+
+// A word as a shell reads it back: quoted where it holds anything but plain characters.
+std::string shell_word(const std::string& word) {
+  if (!word.empty() && word.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789"
+                                              "._/+-=:,@%") == std::string::npos)
+    return word;
+  std::string quoted = "'";
+  for (char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+// The command that prints a missing pass again with this run's printer, page files
+// and options: both sides when the fronts are missing, the backs alone after them.
+std::string reprint_command(const Flow& f, Pass pass) {
+  std::string command = "pagetwin --reprint=" + shell_word(f.printer);
+  if (!f.request.output_dir.empty()) command += " --output-dir=" + shell_word(f.request.output_dir);
+  if (f.request.paper_path) command += " --paper-path=" + paper_path_text(*f.request.paper_path);
+  if (f.request.copies > 1) command += " --copies=" + std::to_string(f.request.copies);
+  if (pass == Pass::backs) command += " --side=backs";
+  return command + " " + shell_word(f.request.title);
+}
+
+// A text on two rows of `room`, broken at the last blank that fits; the second row's
+// end is cut only where even that is too short.
+std::pair<std::string, std::string> two_rows(const std::string& text, size_t room) {
+  if (text.size() <= room) return {text, ""};
+  size_t cut = text.rfind(' ', room);
+  if (cut == std::string::npos || cut == 0) cut = room;
+  const size_t next = text[cut] == ' ' ? cut + 1 : cut;
+  return {text.substr(0, cut), "    " + text.substr(next)};
+}
 
 // The line that says which passes are missing; long file names are cut, not the line.
 std::string missing_text(const Flow& f, Pass pass) {
@@ -345,8 +377,9 @@ class ProgressWindow {
     s_.kit.wn_puts(s_.windows.progress, row, progress_col, padded(text, room));
   }
 
- private:
   static constexpr size_t room = static_cast<size_t>(progress_window.width - progress_col - 1);
+
+ private:
   ScreenContext& s_;
 };
 
@@ -397,6 +430,7 @@ JobEnd run_job(Flow& f, const PassJob& print_job) {
       reason = error;
       guard.cancel();
     }
+    int unreachable_for = 0;  // ticks of polls that found the printer unreachable, in a row
     while (failure == nullptr) {
       const JobStatus status = guard.job().status();
       if (took_escape(f)) {
@@ -413,6 +447,14 @@ JobEnd run_job(Flow& f, const PassJob& print_job) {
       std::string line = job_name + state_text(status.state);
       if (status.sheets_done > 0) line += ", " + pages_word(status.sheets_done, "sheet", "sheets") + " done";
       progress.put(progress_state_row, line);
+      progress.put(progress_words_row, !status.message.empty() ? status.message : status.job_message);
+      progress.put(progress_reasons_row, status.reasons.empty() ? "" : "(" + status.reasons + ")");
+      unreachable_for = status.unreachable ? unreachable_for + poll_ticks : 0;
+      const bool tell = unreachable_for >= unreachable_ticks && print_job.pass != Pass::test;
+      const auto [first, second] = two_rows(tell ? reprint_command(f, print_job.pass) : "", ProgressWindow::room);
+      progress.put(progress_advice_row, tell ? "The printer cannot be reached. To print this pass later, run:" : "");
+      progress.put(progress_advice_row + 1, first);
+      progress.put(progress_advice_row + 2, second);
       if (status.state == JobState::completed) {
         guard.release();
         return JobEnd::completed;

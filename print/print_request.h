@@ -19,6 +19,7 @@ struct PrintRequest {
   int copies = 1;
   std::optional<PaperPath> paper_path;  // for this run only, instead of the settings file
   std::string settings_file;  // where each printer's paper path is kept
+  std::string output_dir;     // --output-dir as given, for the command that prints again
 };
 
 }  // namespace pagetwin

@@ -100,12 +100,15 @@ inline constexpr int16_t summary_front_col = 1, summary_back_col = 26, summary_t
 inline constexpr MessageWindow summary_window{0, 0, 0, 78, 22, &summary_screen};
 inline constexpr const char* summary_title = " Ready to print ";
 
-// The job's progress: what, where and how far; Esc cancels.
+// The job's progress: what, where and how far, the printer's own words, and when
+// the printer cannot be reached, what to do; Esc cancels.
 inline constexpr ScreenTable progress_screen = make_table({
-    {5, 3, "Esc cancels the job."},
+    {9, 3, "Esc cancels the job."},
 });
 inline constexpr int16_t progress_what_row = 1, progress_where_row = 2, progress_state_row = 3, progress_col = 3;
-inline constexpr MessageWindow progress_window{0, 8, 11, 56, 6, &progress_screen};
+// The advice's command may take two rows.
+inline constexpr int16_t progress_words_row = 4, progress_reasons_row = 5, progress_advice_row = 6;
+inline constexpr MessageWindow progress_window{0, 6, 0, 78, 10, &progress_screen};
 inline constexpr const char* progress_title = " Printing ";
 
 // The destination menu's fixed lines; the printers go between them. A longer list

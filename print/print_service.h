@@ -40,7 +40,14 @@ struct JobStatus {
   JobState state = JobState::pending;
   int sheets_done = -1;      // -1 where the server does not count them
   bool printer_stopped = false;
-  std::string message;       // the printer's state message, maybe empty
+  // The printer's own words as the server reports them, each maybe empty: its state
+  // message ("Connecting to printer."), its state reasons other than "none"
+  // ("connecting-to-device, offline-report"), and the job's printer message.
+  std::string message;
+  std::string reasons;
+  std::string job_message;
+  // The words say that the printer cannot be reached (the server keeps trying).
+  bool unreachable = false;
 };
 
 enum class Lookup {

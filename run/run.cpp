@@ -57,6 +57,7 @@ void print_pages(Program& p) {
   request.copies = p.print.copies;
   request.paper_path = p.print.paper_path;
   request.settings_file = p.printer_settings;
+  request.output_dir = p.page_files.output_dir;
   print_page_files(p.screen, *p.print_service, request);
 }
 

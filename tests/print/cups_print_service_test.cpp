@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -286,6 +287,62 @@ TEST_F(CupsPrintServiceTest, AStoppedServerHoldsNothingUp) {
   EXPECT_LT(seconds_since(patient.start), 16.5);
   EXPECT_EQ(error, "The print server did not answer for 15 seconds.");
   EXPECT_FALSE(jobs[2]->status().answered);
+}
+
+// A queue whose device refuses connections: the progress window shows the
+// printer's own words as soon as the server has them, and after 15 seconds says
+// plainly that the printer cannot be reached, with the command for later; Esc then
+// takes the job back.
+TEST_F(CupsPrintServiceTest, APrinterThatCannotBeReachedSaysSo) {
+  ASSERT_TRUE(cups->add_queue_on("away", "socket://127.0.0.1:" + std::to_string(testing_support::refusing_port())));
+  write_file(dir.file("R.1ST"), page(1));
+  write_file(dir.file("R.2ND"), page(2));
+  PrintRequest r;
+  r.odd_file = dir.file("R.1ST");
+  r.even_file = dir.file("R.2ND");
+  r.title = "report.txt";
+  r.destination = "away";
+  r.paper_path = parse_paper_path("same,same,noblank");
+  ScriptedMachine machine;
+  machine.tick_limit = 20 * 18 * 60;
+  ScreenContext s(machine);
+  s.kit.wn_init();
+  const auto start = std::chrono::steady_clock::now();
+  double words_seen = -1;                  // seconds until the printer's words showed
+  uint32_t words_tick = 0, told_tick = 0;  // the program's ticks then, and when it said so plainly
+  bool confirmed = false, cancelled = false;
+  machine.on_wait = [&](ScriptedMachine& m) {
+    std::string shown;
+    for (const std::string& row : screen_text(m.video())) shown += row + "\n";
+    if (!confirmed && shown.find("Ready to print") != std::string::npos) {
+      m.press(key::enter, m.now());
+      confirmed = true;
+    }
+    if (words_seen < 0 && shown.find("The printer may not exist or is unavailable") != std::string::npos) {
+      words_seen = seconds_since(start);
+      words_tick = m.now();
+    }
+    if (!cancelled &&
+        shown.find("The printer cannot be reached. To print this pass later, run:") != std::string::npos) {
+      EXPECT_NE(shown.find("pagetwin --reprint=away --paper-path=same,same,noblank,upright report.txt"),
+                std::string::npos)
+          << shown;
+      told_tick = m.now();
+      m.press(key::esc, m.now());
+      cancelled = true;
+    }
+    if (cancelled && shown.find("Press any key to continue") != std::string::npos) m.press(key::enter, m.now());
+    usleep(1000);
+  };
+  EXPECT_EQ(print_page_files(s, *service, r), PrintEnd::failed);
+  ASSERT_GE(words_seen, 0) << "the printer's words never showed";
+  EXPECT_LT(words_seen, 20);
+  ASSERT_TRUE(cancelled);
+  EXPECT_GE(told_tick - words_tick, 15 * 18u) << "said plainly only after 15 s";
+  EXPECT_LT(told_tick - words_tick, 17 * 18u);
+  const std::vector<int> ids = cups->job_ids();
+  ASSERT_FALSE(ids.empty());
+  EXPECT_EQ(cups->job_attributes(ids.back()).at("job-state"), "canceled");
 }
 
 // A whole print run through the server, answering the summary and the turning window.

@@ -185,6 +185,21 @@ SilentServer::~SilentServer() {
   if (socket_ >= 0) close(socket_);
 }
 
+int refusing_port() {
+  // A port the system handed out and that nothing listens on once it is closed.
+  const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  int port = 0;
+  if (s >= 0 && bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+      getsockname(s, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+    port = ntohs(address.sin_port);
+  if (s >= 0) close(s);
+  return port;
+}
+
 // ---- the server ----
 
 PrivateCups::PrivateCups(const std::string& dir) : dir_(dir), socket_(dir + "/cups.sock") {
@@ -288,6 +303,14 @@ bool PrivateCups::add_queue(const std::string& name, const std::string& media, b
   if (!media.empty() && command({"lpadmin", "-p", name, "-o", "media-default=" + media}, &out) != 0) return false;
   if (is_default && command({"lpadmin", "-d", name}, &out) != 0) return false;
   return true;
+}
+
+bool PrivateCups::add_queue_on(const std::string& name, const std::string& device,
+                               const std::vector<std::string>& more) {
+  std::vector<std::string> args = {"lpadmin", "-p", name, "-E", "-v", device};
+  args.insert(args.end(), more.begin(), more.end());
+  std::string out;
+  return command(args, &out) == 0;
 }
 
 std::map<std::string, std::string> PrivateCups::job_attributes(int job) const {

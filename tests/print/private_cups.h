@@ -65,6 +65,9 @@ class SilentServer {
   int port_ = 0;
 };
 
+// A port of 127.0.0.1 where nothing listens, so that a connection is refused.
+int refusing_port();
+
 class PrivateCups {
  public:
   // Starts cupsd in `dir` (which must exist). When it cannot, ready() is false and
@@ -82,6 +85,9 @@ class PrivateCups {
 
   // A raw queue printing to the listener; with `media`, its default paper.
   bool add_queue(const std::string& name, const std::string& media = "", bool is_default = false);
+  // A queue on another device (a socket:// that refuses, another server's ipp://),
+  // with lpadmin's further arguments (-m or -P for a driver).
+  bool add_queue_on(const std::string& name, const std::string& device, const std::vector<std::string>& more = {});
   // Runs one of CUPS' commands against this server; its exit status, its output in `out`.
   int command(const std::vector<std::string>& args, std::string* out = nullptr) const;
   // The attributes the server keeps for a job, read back with ipptool: name to value.
