@@ -108,11 +108,6 @@ std::string last_error() {
   return text != nullptr && *text != '\0' ? text : "the print server gave no reason";
 }
 
-bool failed(std::string* error) {
-  if (error != nullptr) *error = last_error();
-  return false;
-}
-
 const char* option(const cups_dest_t* dest, const char* name) {
   return cups().cupsGetOption(name, dest->num_options, dest->options);
 }
@@ -248,6 +243,7 @@ struct CupsPrintService::State {
   std::string server;  // as given; empty: the library's default
   ServerPlace place;
   bool place_known = false;
+  bool answered_before = false;  // the service once connected to the server
   http_t* http = nullptr;
   bool dropped = false;  // `http` was shut down by a call given up: connect again
   DestHold looked_up;
@@ -353,8 +349,8 @@ struct CupsPrintService::State {
     http = nullptr;
     dropped = false;
     http = connect_to(5000);
-    if (http != nullptr) return true;
-    if (error != nullptr && !giving_up) *error = "Nothing answers at " + place.host + ".";
+    if (http != nullptr) return answered_before = true;
+    if (error != nullptr && !giving_up) *error = nothing_answers();
     return false;
   }
 
@@ -404,6 +400,21 @@ struct CupsPrintService::State {
     if (looked_up.info == nullptr) failed(error);
     return looked_up.info;
   }
+  // A libcups call failed: its reason, unless the server has stopped, which the
+  // system's words for a connection gone ("Bad file descriptor", "Broken pipe")
+  // would not tell the user. False, for the caller to return.
+  bool failed(std::string* error) {
+    const ipp_status_t status = cups().cupsLastError();
+    const std::string reason = last_error();
+    if ((status == IPP_STATUS_ERROR_INTERNAL || status == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE) && !giving_up &&
+        !server_answers(nullptr)) {
+      if (error != nullptr) *error = nothing_answers();
+      return false;
+    }
+    if (error != nullptr) *error = reason;
+    return false;
+  }
+
   // Whether the server can be reached at all; when not, why, for the user.
   bool server_answers(std::string* error) {
     http_t* other = connect_to(5000);
@@ -411,8 +422,13 @@ struct CupsPrintService::State {
       close(other);
       return true;
     }
-    if (error != nullptr) *error = "Nothing answers at " + place.host + ".";
+    if (error != nullptr) *error = nothing_answers();
     return false;
+  }
+  // Where nothing answers, said as a server that stopped once it had answered.
+  std::string nothing_answers() const {
+    return (answered_before ? "The print server stopped: nothing answers at " : "Nothing answers at ") + place.host +
+           ".";
   }
 };
 
@@ -437,7 +453,7 @@ class CupsPrintJob : public PrintJob {
         [&] {
           if (!started_ && !start(error)) return false;
           if (cups().cupsWriteRequestData(service_.http, bytes.data(), bytes.size()) != HTTP_STATUS_CONTINUE)
-            return failed(error);
+            return service_.failed(error);
           return true;
         },
         error);
@@ -450,7 +466,7 @@ class CupsPrintJob : public PrintJob {
           if (!streaming_) return true;
           streaming_ = false;
           if (cups().cupsFinishDestDocument(service_.http, dest_.dest, dest_.info) > IPP_STATUS_OK_CONFLICTING)
-            return failed(error);
+            return service_.failed(error);
           return true;
         },
         error);
@@ -477,7 +493,7 @@ class CupsPrintJob : public PrintJob {
     }
     if (cups().cupsStartDestDocument(service_.http, dest_.dest, dest_.info, id_, document_name_.c_str(),
                                      CUPS_FORMAT_TEXT, 0, nullptr, 1) != HTTP_STATUS_CONTINUE)
-      return failed(error);
+      return service_.failed(error);
     streaming_ = true;
     return true;
   }
@@ -559,7 +575,7 @@ bool CupsPrintService::destinations(std::vector<Destination>& out, std::string* 
         const int count = cups().cupsGetDests2(state_->http, &dests);
         if (count == 0 && cups().cupsLastError() > IPP_STATUS_OK_CONFLICTING &&
             cups().cupsLastError() != IPP_STATUS_ERROR_NOT_FOUND) {
-          if (!state_->given_up() && state_->server_answers(error)) failed(error);
+          if (!state_->given_up() && state_->server_answers(error)) state_->failed(error);
           return false;
         }
         for (int i = 0; i < count; ++i) {
@@ -601,8 +617,9 @@ bool CupsPrintService::printer_state(const std::string& destination, PrinterStat
         const char* state = option(d, "printer-state");
         const char* accepting = option(d, "printer-is-accepting-jobs");
         const char* message = option(d, "printer-state-message");
-        out.stopped = (state != nullptr && std::atoi(state) == IPP_PSTATE_STOPPED) ||
-                      (accepting != nullptr && std::strcmp(accepting, "false") == 0);
+        out.disabled = state != nullptr && std::atoi(state) == IPP_PSTATE_STOPPED;
+        out.rejecting = accepting != nullptr && std::strcmp(accepting, "false") == 0;
+        out.stopped = out.disabled || out.rejecting;
         out.message = message != nullptr ? message : "";
         return true;
       },
@@ -661,7 +678,7 @@ std::unique_ptr<PrintJob> CupsPrintService::create_job(const std::string& destin
             cups().cupsCreateDestJob(state_->http, d, info, &id, title.c_str(), count, cups_options);
         cups().cupsFreeOptions(count, cups_options);
         if (status > IPP_STATUS_OK_CONFLICTING || id <= 0) {
-          failed(error);
+          state_->failed(error);
           return 0;
         }
         return id;

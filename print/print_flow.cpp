@@ -100,13 +100,18 @@ std::pair<std::string, std::string> two_rows(const std::string& text, size_t roo
 }
 
 // The line that says which passes are missing; long file names are cut, not the line.
-std::string missing_text(const Flow& f, Pass pass) {
+// `unconfirmed`: the pass's job was sent whole, and the server then gave no answer.
+std::string missing_text(const Flow& f, Pass pass, bool unconfirmed = false) {
   constexpr size_t name_room = 16;
   const std::string odd = fitted(file_part(f.request.odd_file), name_room);
   const std::string even = fitted(file_part(f.request.even_file), name_room);
   switch (pass) {
-    case Pass::fronts: return "Not printed: " + odd + " (fronts), " + even + " (backs).";
-    case Pass::backs: return "Printed: " + odd + " (fronts). Not printed: " + even + ".";
+    case Pass::fronts:
+      if (unconfirmed) return "Unconfirmed: " + odd + " (fronts). Not printed: " + even + ".";
+      return "Not printed: " + odd + " (fronts), " + even + " (backs).";
+    case Pass::backs:
+      if (unconfirmed) return "Printed: " + odd + " (fronts). Unconfirmed: " + even + ".";
+      return "Printed: " + odd + " (fronts). Not printed: " + even + ".";
     case Pass::test: return "The test sheet is not printed, nor are the page files.";
     case Pass::none: break;
   }
@@ -114,15 +119,15 @@ std::string missing_text(const Flow& f, Pass pass) {
 }
 
 // A message window with its name, reason and missing-pass rows; waits for a key.
-void show_message(Flow& f, const MessageWindow& window, std::string_view name, std::string_view reason,
-                  Pass pass) {
+void show_message(Flow& f, const MessageWindow& window, std::string_view name, std::string_view reason, Pass pass,
+                  bool unconfirmed = false) {
   ScreenContext& s = f.s;
   use_message_pair(s.colours);
   s.windows.message = open_screen(s.kit, window, s.colours);
   const size_t room = static_cast<size_t>(window.width - message_col - 1);
   s.kit.wn_puts(s.windows.message, message_name_row, message_col, fitted(name, room));
   s.kit.wn_puts(s.windows.message, message_reason_row, message_col, fitted(reason, room));
-  s.kit.wn_puts(s.windows.message, message_pass_row, message_col, fitted(missing_text(f, pass), room));
+  s.kit.wn_puts(s.windows.message, message_pass_row, message_col, fitted(missing_text(f, pass, unconfirmed), room));
   wait_key(s);
   s.kit.wn_close(s.windows.message);
   s.windows.message = nullptr;
@@ -251,6 +256,15 @@ bool choose_printer(Flow& f) {
   return !f.printer.empty();
 }
 
+// The command that lets a stopped queue print again: cupsenable starts a stopped
+// queue, cupsaccept lets one take jobs again.
+std::string restart_hint(const std::string& printer, const PrinterState& state) {
+  const std::string name = shell_word(printer);
+  if (state.rejecting && state.disabled) return "cupsenable " + name + "; cupsaccept " + name + " start it again.";
+  if (state.rejecting) return "cupsaccept " + name + " lets it take jobs again.";
+  return "cupsenable " + name + " starts it again.";
+}
+
 bool printer_ready(Flow& f, Pass pass) {
   PrinterState state;
   std::string error;
@@ -263,7 +277,7 @@ bool printer_ready(Flow& f, Pass pass) {
   }
   if (state.stopped)
     show_message(f, printer_stopped_window, f.printer,
-                 state.message.empty() ? "cupsenable " + f.printer + " starts it again." : state.message, pass);
+                 state.message.empty() ? restart_hint(f.printer, state) : state.message, pass);
   return !state.stopped;
 }
 
@@ -399,6 +413,7 @@ JobEnd run_job(Flow& f, const PassJob& print_job) {
   const std::string job_name = "Job " + std::to_string(job) + ": ";
   const MessageWindow* failure = nullptr;
   std::string reason;
+  bool unconfirmed = false;
   {
     ProgressWindow progress(f, print_job);
     bool escaped = false;
@@ -440,8 +455,10 @@ JobEnd run_job(Flow& f, const PassJob& print_job) {
         break;
       }
       if (!status.answered) {
+        // The whole document reached the server; whether it printed is not known.
         failure = &server_lost_window;
-        reason = "No answer about job " + std::to_string(job) + ".";
+        reason = "The job was sent, but CUPS could not confirm it printed.";
+        unconfirmed = true;
         break;
       }
       std::string line = job_name + state_text(status.state);
@@ -478,7 +495,7 @@ JobEnd run_job(Flow& f, const PassJob& print_job) {
       }
     }
   }
-  show_message(f, *failure, f.printer + ", job " + std::to_string(job), reason, print_job.pass);
+  show_message(f, *failure, f.printer + ", job " + std::to_string(job), reason, print_job.pass, unconfirmed);
   return JobEnd::failed;
 }
 

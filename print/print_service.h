@@ -21,6 +21,8 @@ struct Destination {
 
 struct PrinterState {
   bool stopped = false;    // the queue is stopped, or takes no jobs
+  bool rejecting = false;  // of those, the queue takes no jobs
+  bool disabled = false;   // of those, the queue is stopped
   std::string message;     // the server's words for the printer's state, maybe empty
 };
 

@@ -106,6 +106,28 @@ TEST_F(CupsPrintServiceTest, TheDestinationsTheDefaultAndTheirPaper) {
   ASSERT_EQ(cups->command({"cupsdisable", "office"}), 0);
   ASSERT_TRUE(service->printer_state("office", state, &error));
   EXPECT_TRUE(state.stopped);
+  EXPECT_TRUE(state.disabled);
+  EXPECT_FALSE(state.rejecting);
+  ASSERT_EQ(cups->command({"cupsenable", "office"}), 0);
+  ASSERT_EQ(cups->command({"cupsreject", "office"}), 0);
+  ASSERT_TRUE(service->printer_state("office", state, &error));
+  EXPECT_TRUE(state.stopped);
+  EXPECT_FALSE(state.disabled);
+  EXPECT_TRUE(state.rejecting);
+}
+
+// A server that died after the service connected: the reason says it stopped,
+// not the system's words for the connection that went.
+TEST_F(CupsPrintServiceTest, AServerThatDiedIsSaidToHaveStopped) {
+  Destination found;
+  std::string error;
+  ASSERT_EQ(service->find_destination("office", found, &error), Lookup::found);
+  cups->stop();
+  EXPECT_EQ(service->find_destination("lab", found, &error), Lookup::no_server);
+  EXPECT_EQ(error, "The print server stopped: nothing answers at " + cups->socket_path() + ".");
+  error.clear();
+  EXPECT_EQ(service->create_job("office", "t", "d", {}, &error), nullptr);
+  EXPECT_EQ(error, "The print server stopped: nothing answers at " + cups->socket_path() + ".");
 }
 
 TEST_F(CupsPrintServiceTest, NoServerSaysWhereNothingAnswers) {

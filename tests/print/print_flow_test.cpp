@@ -221,6 +221,39 @@ TEST_F(PrintFlowTest, AStoppedQueueSaysWhichPassIsMissingAndLeavesTheFilesAlone)
   EXPECT_EQ(service.jobs().size(), 1u);
 }
 
+// The hint names the command that mends what is wrong with the queue.
+TEST_F(PrintFlowTest, AStoppedOrRejectingQueueGetsTheCommandThatMendsIt) {
+  struct Case {
+    bool disabled, rejecting;
+    const char* hint;
+  };
+  const Case cases[] = {
+      {true, false, "   cupsenable office starts it again."},
+      {false, true, "   cupsaccept office lets it take jobs again."},
+      {true, true, "   cupsenable office; cupsaccept office start it again."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.hint);
+    PrinterState& state = service.printer("office")->state;
+    state = PrinterState{true, c.rejecting, c.disabled, ""};
+    frames.clear();
+    EXPECT_EQ(run(request(), {{press_any_key, key::space}}), PrintEnd::failed);
+    EXPECT_EQ(message_rows("The printer is stopped").at(3), c.hint);
+  }
+}
+
+// The server stops answering once the fronts were sent whole: the message says
+// what is known, not that they were never printed.
+TEST_F(PrintFlowTest, AServerLostAfterAPassWasSentSaysItIsUnconfirmed) {
+  service.on_finish = [&](const FakePrintService::Job&) { service.no_server = "Bad file descriptor"; };
+  EXPECT_EQ(run(request(), {{ready_text, key::enter}, {press_any_key, key::space}}), PrintEnd::failed);
+  const std::vector<std::string> rows = message_rows("The print server stopped answering");
+  ASSERT_EQ(rows.size(), 8u);
+  EXPECT_EQ(rows[3], "   The job was sent, but CUPS could not confirm it printed.");
+  EXPECT_EQ(rows[5], "   Unconfirmed: R.1ST (fronts). Not printed: R.2ND.");
+  ASSERT_EQ(service.jobs().size(), 1u);
+}
+
 TEST_F(PrintFlowTest, AJobCancelledOnTheServerOrWithEscSaysSo) {
   struct Case {
     const char* name;
