@@ -67,7 +67,11 @@ namespace {
   X(httpSetTimeout)                \
   X(httpGetFd)                     \
   X(cupsSetServer)                 \
-  X(ippGetCount)
+  X(ippGetCount)                   \
+  X(cupsGetDestWithURI)            \
+  X(cupsConnectDest)               \
+  X(ippAddInteger)                 \
+  X(ippGetBoolean)
 
 struct CupsApi {
 #define PAGETWIN_CUPS_POINTER(name) decltype(&::name) name = nullptr;
@@ -138,13 +142,15 @@ JobState job_state_of(int ipp_state) {
 }
 
 // Asks the server for some attributes of a job or a printer; null when it did not answer.
+// A job is asked about by its printer's URI and `job_id` where one is given.
 ipp_t* ask(http_t* http, ipp_op_t operation, const char* uri_attribute, const std::string& uri,
-           const char* const* wanted, int wanted_count) {
+           const char* const* wanted, int wanted_count, const char* resource = "/", int job_id = 0) {
   ipp_t* request = cups().ippNewRequest(operation);
   cups().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, uri_attribute, nullptr, uri.c_str());
+  if (job_id > 0) cups().ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", job_id);
   cups().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cups().cupsUser());
   cups().ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", wanted_count, nullptr, wanted);
-  ipp_t* response = cups().cupsDoRequest(http, request, "/");
+  ipp_t* response = cups().cupsDoRequest(http, request, resource);
   if (response != nullptr && cups().ippGetStatusCode(response) > IPP_STATUS_OK_CONFLICTING) {
     cups().ippDelete(response);
     return nullptr;
@@ -197,6 +203,9 @@ ServerPlace server_place(const std::string& server) {
   return place;
 }
 
+// A network printer named by its address rather than a queue of the server.
+bool is_printer_uri(const std::string& name) { return name.starts_with("ipp://") || name.starts_with("ipps://"); }
+
 // How long a call waits on a server that says nothing before it gives up, and how
 // often, while it waits, the caller's hook is asked (about a tick).
 constexpr double answer_limit_seconds = 15;
@@ -246,7 +255,16 @@ struct CupsPrintService::State {
   bool answered_before = false;  // the service once connected to the server
   http_t* http = nullptr;
   bool dropped = false;  // `http` was shut down by a call given up: connect again
+  // A network printer named by its URI is talked to directly, as a driverless
+  // client does, over a connection of its own.
+  http_t* device = nullptr;
+  bool device_dropped = false;
+  std::string device_uri;
+  char device_resource[256] = "/";
+  int connect_cancel = 0;  // set once a call is given up; libcups' connect loops read it
   DestHold looked_up;
+  std::string looked_up_as;  // the name or URI it was asked for
+  bool looked_up_device = false;
 
   std::function<bool()> keep_waiting;  // the caller's hook; may throw
   bool overdue = false;                // a call went unanswered: later ones wait briefly
@@ -260,6 +278,7 @@ struct CupsPrintService::State {
 
   ~State() {
     if (http != nullptr) cups().httpClose(http);
+    if (device != nullptr) cups().httpClose(device);
   }
 
   // libcups' timeout callback: the worker's wait ends once the call is given up.
@@ -308,13 +327,15 @@ struct CupsPrintService::State {
         }
         if (timed_out || hook_refused || thrown) {
           giving_up = true;
+          connect_cancel = 1;
           shut_down_connections();
         }
         hold.lock();
       }
     }
     worker.join();
-    if (giving_up) dropped = true;
+    if (giving_up) dropped = device_dropped = true;
+    connect_cancel = 0;
     if (thrown && std::uncaught_exceptions() == 0) std::rethrow_exception(std::exchange(thrown, nullptr));
     if (error != nullptr && hook_refused) *error = "Cancelled while waiting for the print server.";
     if (error != nullptr && timed_out)
@@ -357,13 +378,16 @@ struct CupsPrintService::State {
   // A connection for the worker, shut down with the call when it is given up.
   http_t* connect_to(int timeout_ms) {
     http_t* made = cups().httpConnect2(place.host.c_str(), place.port, nullptr, AF_UNSPEC, cups().cupsEncryption(), 1,
-                                       timeout_ms, nullptr);
-    if (made == nullptr) return nullptr;
+                                       timeout_ms, &connect_cancel);
+    if (made != nullptr) watch(made);
+    return made;
+  }
+  // A connection of the worker's is heard while it waits, and shut down when given up.
+  void watch(http_t* made) {
     cups().httpSetTimeout(made, 0.05, &State::on_wait, this);
     std::lock_guard<std::mutex> hold(connections_lock);
     connections.push_back(made);
     if (giving_up) ::shutdown(cups().httpGetFd(made), SHUT_RDWR);
-    return made;
   }
   void close(http_t* connection) {
     {
@@ -373,9 +397,78 @@ struct CupsPrintService::State {
     cups().httpClose(connection);
   }
 
+  // Ready to talk about `name`: a printer's URI needs only the library.
+  bool ready_for(const std::string& name, std::string* error) {
+    return is_printer_uri(name) ? cups_loaded(error) : ready(error);
+  }
+
+  // The connection for the destination looked up last (or for a job's).
+  http_t* link(bool to_device) const { return to_device ? device : http; }
+
+  // The connection to the printer at `uri`, made again after a call given up.
+  bool device_ready(const std::string& uri, std::string* error) {
+    if (device != nullptr && device_uri == uri && !device_dropped) return true;
+    if (device != nullptr) close(device);
+    device = nullptr;
+    device_dropped = false;
+    device_uri = uri;
+    DestHold dest;
+    dest.dest = cups().cupsGetDestWithURI(nullptr, uri.c_str());
+    if (dest.dest != nullptr)
+      device = cups().cupsConnectDest(dest.dest, CUPS_DEST_FLAGS_DEVICE, 5000, &connect_cancel, device_resource,
+                                      sizeof device_resource, nullptr, nullptr);
+    if (device == nullptr) {
+      if (error != nullptr && !giving_up) *error = "Nothing answers at " + uri + ".";
+      return false;
+    }
+    watch(device);
+    return true;
+  }
+
+  // The printer at `uri`, asked directly whether it is there.
+  Lookup lookup_uri(const std::string& uri, std::string* error) {
+    looked_up = DestHold{};
+    looked_up_as = uri;
+    looked_up_device = true;
+    looked_up.dest = cups().cupsGetDestWithURI(nullptr, uri.c_str());
+    if (looked_up.dest == nullptr) {
+      if (error != nullptr) *error = "not the address of a printer";
+      return Lookup::unknown;
+    }
+    if (!device_ready(uri, error)) return Lookup::no_server;
+    static const char* const wanted[] = {"printer-state"};
+    ipp_t* response = ask(device, IPP_OP_GET_PRINTER_ATTRIBUTES, "printer-uri", uri, wanted, 1, device_resource);
+    if (response != nullptr) {
+      cups().ippDelete(response);
+      return Lookup::found;
+    }
+    if (given_up()) return Lookup::no_server;
+    if (cups().cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND) return Lookup::unknown;
+    failed(error);
+    looked_up = DestHold{};
+    return Lookup::no_server;
+  }
+
+  // The state of the printer at the URI looked up last, asked of the printer itself.
+  bool device_state(PrinterState& out, std::string* error) {
+    static const char* const wanted[] = {"printer-state", "printer-state-message", "printer-is-accepting-jobs"};
+    ipp_t* response = ask(device, IPP_OP_GET_PRINTER_ATTRIBUTES, "printer-uri", device_uri, wanted, 3, device_resource);
+    if (response == nullptr) return failed(error);
+    out.disabled = integer(response, "printer-state", IPP_TAG_ENUM, IPP_PSTATE_IDLE) == IPP_PSTATE_STOPPED;
+    ipp_attribute_t* accepting = cups().ippFindAttribute(response, "printer-is-accepting-jobs", IPP_TAG_BOOLEAN);
+    out.rejecting = accepting != nullptr && cups().ippGetBoolean(accepting, 0) == 0;
+    out.stopped = out.disabled || out.rejecting;
+    out.message = text(response, "printer-state-message");
+    cups().ippDelete(response);
+    return true;
+  }
+
   // The named destination (empty: the default), fresh from the server.
   Lookup lookup(const std::string& wanted, std::string* error) {
+    if (is_printer_uri(wanted)) return lookup_uri(wanted, error);
     looked_up = DestHold{};
+    looked_up_as = wanted;
+    looked_up_device = false;
     looked_up.dest = cups().cupsGetNamedDest(http, wanted.empty() ? nullptr : wanted.c_str(), nullptr);
     if (looked_up.dest != nullptr) return Lookup::found;
     if (given_up()) return Lookup::no_server;
@@ -388,7 +481,8 @@ struct CupsPrintService::State {
   }
   // The named destination, looked up again unless it was the last one.
   cups_dest_t* use(const std::string& wanted, std::string* error) {
-    if (looked_up.dest != nullptr && wanted == looked_up.dest->name) return looked_up.dest;
+    if (looked_up.dest != nullptr && wanted == looked_up_as && (!looked_up_device || device_ready(wanted, error)))
+      return looked_up.dest;
     if (lookup(wanted, error) != Lookup::found) {
       if (error != nullptr && error->empty()) *error = "no such printer";
       return nullptr;
@@ -396,7 +490,7 @@ struct CupsPrintService::State {
     return looked_up.dest;
   }
   cups_dinfo_t* details(std::string* error) {
-    if (looked_up.info == nullptr) looked_up.info = cups().cupsCopyDestInfo(http, looked_up.dest);
+    if (looked_up.info == nullptr) looked_up.info = cups().cupsCopyDestInfo(link(looked_up_device), looked_up.dest);
     if (looked_up.info == nullptr) failed(error);
     return looked_up.info;
   }
@@ -407,7 +501,7 @@ struct CupsPrintService::State {
     const ipp_status_t status = cups().cupsLastError();
     const std::string reason = last_error();
     if ((status == IPP_STATUS_ERROR_INTERNAL || status == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE) && !giving_up &&
-        !server_answers(nullptr)) {
+        !looked_up_device && !server_answers(nullptr)) {
       if (error != nullptr) *error = nothing_answers();
       return false;
     }
@@ -438,11 +532,11 @@ namespace {
 // service's do (State::call).
 class CupsPrintJob : public PrintJob {
  public:
-  CupsPrintJob(CupsPrintService::State& service, DestHold dest, int id, std::string document_name)
-      : service_(service), dest_(std::move(dest)), id_(id), document_name_(std::move(document_name)) {}
+  CupsPrintJob(CupsPrintService::State& service, DestHold dest, bool device, int id, std::string document_name)
+      : service_(service), dest_(std::move(dest)), device_(device), id_(id), document_name_(std::move(document_name)) {}
   ~CupsPrintJob() override {
     if (!streaming_) return;
-    service_.call([&] { return cups().cupsFinishDestDocument(service_.http, dest_.dest, dest_.info); }, nullptr,
+    service_.call([&] { return cups().cupsFinishDestDocument(http(), dest_.dest, dest_.info); }, nullptr,
                   unwind_limit_seconds, false);
   }
 
@@ -452,7 +546,7 @@ class CupsPrintJob : public PrintJob {
     return service_.call(
         [&] {
           if (!started_ && !start(error)) return false;
-          if (cups().cupsWriteRequestData(service_.http, bytes.data(), bytes.size()) != HTTP_STATUS_CONTINUE)
+          if (cups().cupsWriteRequestData(http(), bytes.data(), bytes.size()) != HTTP_STATUS_CONTINUE)
             return service_.failed(error);
           return true;
         },
@@ -465,7 +559,7 @@ class CupsPrintJob : public PrintJob {
           if (!started_ && !start(error)) return false;
           if (!streaming_) return true;
           streaming_ = false;
-          if (cups().cupsFinishDestDocument(service_.http, dest_.dest, dest_.info) > IPP_STATUS_OK_CONFLICTING)
+          if (cups().cupsFinishDestDocument(http(), dest_.dest, dest_.info) > IPP_STATUS_OK_CONFLICTING)
             return service_.failed(error);
           return true;
         },
@@ -487,12 +581,12 @@ class CupsPrintJob : public PrintJob {
   // pitch and line spacing, a raw queue passes them on as they are.
   bool start(std::string* error) {
     started_ = true;
-    if (service_.dropped) {
+    if (device_ ? service_.device_dropped : service_.dropped) {
       if (error != nullptr) *error = "The connection to the print server was given up.";
       return false;
     }
-    if (cups().cupsStartDestDocument(service_.http, dest_.dest, dest_.info, id_, document_name_.c_str(),
-                                     CUPS_FORMAT_TEXT, 0, nullptr, 1) != HTTP_STATUS_CONTINUE)
+    if (cups().cupsStartDestDocument(http(), dest_.dest, dest_.info, id_, document_name_.c_str(), CUPS_FORMAT_TEXT, 0,
+                                     nullptr, 1) != HTTP_STATUS_CONTINUE)
       return service_.failed(error);
     streaming_ = true;
     return true;
@@ -500,11 +594,21 @@ class CupsPrintJob : public PrintJob {
 
   JobStatus ask_status() {
     JobStatus status;
-    if (!service_.ready(nullptr)) return status;
+    if (!connected()) return status;
+    // A queue of the server is asked through the server; a printer at a URI, itself.
+    std::string printer_uri;
+    const char* resource = "/";
+    if (device_) {
+      printer_uri = service_.device_uri;
+      resource = service_.device_resource;
+    } else {
+      char uri[HTTP_MAX_URI];
+      cups().httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0, "/printers/%s",
+                              dest_.dest->name);
+      printer_uri = uri;
+    }
     static const char* const job_wanted[] = {"job-state", "job-media-sheets-completed", "job-printer-state-message"};
-    char uri[HTTP_MAX_URI];
-    cups().httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0, "/jobs/%d", id_);
-    ipp_t* response = ask(service_.http, IPP_OP_GET_JOB_ATTRIBUTES, "job-uri", uri, job_wanted, 3);
+    ipp_t* response = ask(http(), IPP_OP_GET_JOB_ATTRIBUTES, "printer-uri", printer_uri, job_wanted, 3, resource, id_);
     if (response == nullptr) return status;
     status.answered = true;
     status.state = job_state_of(integer(response, "job-state", IPP_TAG_ENUM, IPP_JSTATE_PENDING));
@@ -514,9 +618,7 @@ class CupsPrintJob : public PrintJob {
 
     static const char* const printer_wanted[] = {"printer-state", "printer-state-message", "printer-state-reasons",
                                                  "printer-is-accepting-jobs"};
-    cups().httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0, "/printers/%s",
-                            dest_.dest->name);
-    response = ask(service_.http, IPP_OP_GET_PRINTER_ATTRIBUTES, "printer-uri", uri, printer_wanted, 4);
+    response = ask(http(), IPP_OP_GET_PRINTER_ATTRIBUTES, "printer-uri", printer_uri, printer_wanted, 4, resource);
     if (response != nullptr) {
       status.printer_stopped = integer(response, "printer-state", IPP_TAG_ENUM, IPP_PSTATE_IDLE) == IPP_PSTATE_STOPPED;
       status.message = text(response, "printer-state-message");
@@ -529,25 +631,29 @@ class CupsPrintJob : public PrintJob {
 
   bool cancel_now() {
     if (!streaming_) {
-      if (service_.ready(nullptr)) cups().cupsCancelDestJob(service_.http, dest_.dest, id_);
+      if (connected()) cups().cupsCancelDestJob(http(), dest_.dest, id_);
       return true;
     }
     // The service's connection is busy with the document: the job is cancelled over
     // a second one first, so that the part already sent is never printed, and the
     // document's request is then ended.
-    http_t* other = service_.connect_to(5000);
+    http_t* other = device_ ? nullptr : service_.connect_to(5000);
     if (other != nullptr) {
       cups().cupsCancelDestJob(other, dest_.dest, id_);
       service_.close(other);
     }
     streaming_ = false;
-    cups().cupsFinishDestDocument(service_.http, dest_.dest, dest_.info);
-    if (other == nullptr) cups().cupsCancelDestJob(service_.http, dest_.dest, id_);
+    cups().cupsFinishDestDocument(http(), dest_.dest, dest_.info);
+    if (other == nullptr) cups().cupsCancelDestJob(http(), dest_.dest, id_);
     return true;
   }
 
+  http_t* http() const { return service_.link(device_); }
+  bool connected() { return device_ ? service_.device_ready(service_.device_uri, nullptr) : service_.ready(nullptr); }
+
   CupsPrintService::State& service_;
   DestHold dest_;
+  bool device_;  // a network printer named by its URI
   int id_;
   std::string document_name_;
   bool started_ = false;
@@ -593,12 +699,14 @@ bool CupsPrintService::destinations(std::vector<Destination>& out, std::string* 
 Lookup CupsPrintService::find_destination(const std::string& name, Destination& out, std::string* error) {
   return state_->call(
       [&] {
-        if (!state_->ready(error)) return Lookup::no_server;
+        if (!state_->ready_for(name, error)) return Lookup::no_server;
         const Lookup found = state_->lookup(name, error);
         if (found == Lookup::found) {
           const cups_dest_t* d = state_->looked_up.dest;
           const char* info = option(d, "printer-info");
-          out = Destination{d->name, info != nullptr ? info : "", d->is_default != 0};
+          // A printer at a URI keeps its URI as its name: the flow asks for it by that.
+          out = Destination{state_->looked_up_device ? name : std::string(d->name), info != nullptr ? info : "",
+                            d->is_default != 0};
         }
         return found;
       },
@@ -608,11 +716,12 @@ Lookup CupsPrintService::find_destination(const std::string& name, Destination& 
 bool CupsPrintService::printer_state(const std::string& destination, PrinterState& out, std::string* error) {
   return state_->call(
       [&] {
-        if (!state_->ready(error)) return false;
+        if (!state_->ready_for(destination, error)) return false;
         if (state_->lookup(destination, error) != Lookup::found) {
           if (error != nullptr && error->empty()) *error = "no such printer";
           return false;
         }
+        if (state_->looked_up_device) return state_->device_state(out, error);
         const cups_dest_t* d = state_->looked_up.dest;
         const char* state = option(d, "printer-state");
         const char* accepting = option(d, "printer-is-accepting-jobs");
@@ -629,7 +738,7 @@ bool CupsPrintService::printer_state(const std::string& destination, PrinterStat
 bool CupsPrintService::default_media(const std::string& destination, Media& out, std::string* error) {
   return state_->call(
       [&] {
-        if (!state_->ready(error)) return false;
+        if (!state_->ready_for(destination, error)) return false;
         out = Media{};
         cups_dest_t* d = state_->use(destination, error);
         if (d == nullptr) return false;
@@ -640,7 +749,7 @@ bool CupsPrintService::default_media(const std::string& destination, Media& out,
         if (keyword.empty()) {
           cups_dinfo_t* info = state_->details(error);
           if (info == nullptr) return false;
-          ipp_attribute_t* a = cups().cupsFindDestDefault(state_->http, d, info, "media");
+          ipp_attribute_t* a = cups().cupsFindDestDefault(state_->link(state_->looked_up_device), d, info, "media");
           if (a != nullptr && cups().ippGetString(a, 0, nullptr) != nullptr)
             keyword = cups().ippGetString(a, 0, nullptr);
         }
@@ -664,7 +773,7 @@ std::unique_ptr<PrintJob> CupsPrintService::create_job(const std::string& destin
                                                        std::string* error) {
   const int job = state_->call(
       [&] {
-        if (!state_->ready(error)) return 0;
+        if (!state_->ready_for(destination, error)) return 0;
         cups_dest_t* d = state_->use(destination, error);
         if (d == nullptr) return 0;
         cups_dinfo_t* info = state_->details(error);
@@ -674,8 +783,8 @@ std::unique_ptr<PrintJob> CupsPrintService::create_job(const std::string& destin
         for (const auto& [option_name, value] : options)
           count = cups().cupsAddOption(option_name.c_str(), value.c_str(), count, &cups_options);
         int id = 0;
-        const ipp_status_t status =
-            cups().cupsCreateDestJob(state_->http, d, info, &id, title.c_str(), count, cups_options);
+        const ipp_status_t status = cups().cupsCreateDestJob(state_->link(state_->looked_up_device), d, info, &id,
+                                                             title.c_str(), count, cups_options);
         cups().cupsFreeOptions(count, cups_options);
         if (status > IPP_STATUS_OK_CONFLICTING || id <= 0) {
           state_->failed(error);
@@ -684,11 +793,13 @@ std::unique_ptr<PrintJob> CupsPrintService::create_job(const std::string& destin
         return id;
       },
       error);
-  if (job <= 0 || state_->dropped) return nullptr;
+  const bool device = state_->looked_up_device;
+  if (job <= 0 || (device ? state_->device_dropped : state_->dropped)) return nullptr;
   // The job takes the destination along; the next lookup fetches it afresh.
   DestHold taken = std::move(state_->looked_up);
   state_->looked_up = DestHold{};
-  return std::make_unique<CupsPrintJob>(*state_, std::move(taken), job, document_name);
+  state_->looked_up_as.clear();
+  return std::make_unique<CupsPrintJob>(*state_, std::move(taken), device, job, document_name);
 }
 
 }  // namespace pagetwin

@@ -30,6 +30,7 @@ namespace {
 
 using testing_support::page;
 using testing_support::PrivateCups;
+using testing_support::read_file;
 using testing_support::ScopedEnv;
 using testing_support::ScratchDir;
 using testing_support::SilentServer;
@@ -65,6 +66,18 @@ class CupsPrintServiceTest : public ::testing::Test {
       usleep(50'000);
     }
     return job->id();
+  }
+
+  // Page files of one page each, and a request to print them on `destination`.
+  PrintRequest one_page_each(const std::string& destination) {
+    write_file(dir.file("R.1ST"), page(1));
+    write_file(dir.file("R.2ND"), page(2));
+    PrintRequest r;
+    r.odd_file = dir.file("R.1ST");
+    r.even_file = dir.file("R.2ND");
+    r.title = "report.txt";
+    r.destination = destination;
+    return r;
   }
 
   ScratchDir dir;
@@ -317,13 +330,7 @@ TEST_F(CupsPrintServiceTest, AStoppedServerHoldsNothingUp) {
 // takes the job back.
 TEST_F(CupsPrintServiceTest, APrinterThatCannotBeReachedSaysSo) {
   ASSERT_TRUE(cups->add_queue_on("away", "socket://127.0.0.1:" + std::to_string(testing_support::refusing_port())));
-  write_file(dir.file("R.1ST"), page(1));
-  write_file(dir.file("R.2ND"), page(2));
-  PrintRequest r;
-  r.odd_file = dir.file("R.1ST");
-  r.even_file = dir.file("R.2ND");
-  r.title = "report.txt";
-  r.destination = "away";
+  PrintRequest r = one_page_each("away");
   r.paper_path = parse_paper_path("same,same,noblank");
   ScriptedMachine machine;
   machine.tick_limit = 20 * 18 * 60;
@@ -365,6 +372,72 @@ TEST_F(CupsPrintServiceTest, APrinterThatCannotBeReachedSaysSo) {
   const std::vector<int> ids = cups->job_ids();
   ASSERT_FALSE(ids.empty());
   EXPECT_EQ(cups->job_attributes(ids.back()).at("job-state"), "canceled");
+}
+
+// A network printer named by its URI, with no queue on the service's server: a
+// second server's queue stands in for it. The job goes to it directly, and the
+// paper path is kept for the URI.
+TEST_F(CupsPrintServiceTest, APrinterAtAnIppAddressPrintsDirectly) {
+  ScratchDir other_dir;
+  std::filesystem::permissions(other_dir.path(), std::filesystem::perms::all & ~std::filesystem::perms::others_write &
+                                                     ~std::filesystem::perms::group_write);
+  std::filesystem::create_directories(other_dir.file("cups"));
+  PrivateCups network(other_dir.file("cups"), true);
+  if (!network.ready()) GTEST_SKIP() << "no second private CUPS server: " << network.why();
+  ASSERT_TRUE(network.add_queue("annex", "iso_a4_210x297mm"));
+  const std::string uri = "ipp://127.0.0.1:" + std::to_string(network.tcp_port()) + "/printers/annex";
+
+  Destination found;
+  std::string error;
+  ASSERT_EQ(service->find_destination(uri, found, &error), Lookup::found) << error;
+  EXPECT_EQ(service->find_destination(uri.substr(0, uri.size() - 1), found, &error), Lookup::unknown);
+  PrinterState state;
+  ASSERT_TRUE(service->printer_state(uri, state, &error)) << error;
+  EXPECT_FALSE(state.stopped);
+
+  PrintRequest r = one_page_each(uri);
+  r.settings_file = dir.file("home/.config/pagetwin/printers");
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run);
+    ScriptedMachine machine;
+    machine.tick_limit = 20 * 18 * 60;
+    ScreenContext s(machine);
+    s.kit.wn_init();
+    bool asked = false;
+    std::vector<std::string> waits = {"Ready to print", "Any key prints the backs"};
+    size_t next = 0;
+    machine.on_wait = [&](ScriptedMachine& m) {
+      std::string shown;
+      for (const std::string& row : screen_text(m.video())) shown += row + "\n";
+      if (!asked && shown.find("does not know yet how paper goes through") != std::string::npos) {
+        EXPECT_NE(shown.find(uri), std::string::npos) << "the question names the printer by its address";
+        m.press(key::enter, m.now());
+        asked = true;
+      }
+      if (next < waits.size() && shown.find(waits[next]) != std::string::npos)
+        m.press(next++ == 0 ? key::enter : key::space, m.now());
+      usleep(1000);
+    };
+    try {
+      EXPECT_EQ(print_page_files(s, *service, r), PrintEnd::done);
+    } catch (const ScriptExhausted&) {
+      std::string shown;
+      for (const std::string& row : screen_text(machine.video())) shown += row + "\n";
+      FAIL() << "the run waited for a key nobody pressed:\n" << shown;
+    }
+    EXPECT_EQ(asked, run == 0) << "asked once, then kept for the URI";
+  }
+  const std::vector<std::string> jobs = network.listener().wait_for(4, 20);
+  ASSERT_EQ(jobs.size(), 4u);
+  EXPECT_TRUE(jobs[0] == page(1));
+  EXPECT_TRUE(jobs[1] == page(2));
+  EXPECT_TRUE(cups->listener().jobs().empty()) << "nothing went through the service's own server";
+  EXPECT_TRUE(cups->job_ids().empty());
+  const std::vector<int> ids = network.job_ids();
+  ASSERT_EQ(ids.size(), 4u);
+  EXPECT_EQ(network.job_attributes(ids[0]).at("job-name"), "report.txt (fronts)");
+  EXPECT_EQ(network.job_attributes(ids[0]).at("cpi"), "10");
+  EXPECT_NE(read_file(r.settings_file).find(uri + " "), std::string::npos);
 }
 
 // A whole print run through the server, answering the summary and the turning window.

@@ -202,7 +202,8 @@ int refusing_port() {
 
 // ---- the server ----
 
-PrivateCups::PrivateCups(const std::string& dir) : dir_(dir), socket_(dir + "/cups.sock") {
+PrivateCups::PrivateCups(const std::string& dir, bool tcp) : dir_(dir), socket_(dir + "/cups.sock") {
+  if (tcp) tcp_port_ = refusing_port();
   if (access(cupsd_path, X_OK) != 0) {
     why_ = std::string(cupsd_path) + " is missing: install the Debian package cups to run the print tests";
     return;
@@ -228,12 +229,14 @@ PrivateCups::PrivateCups(const std::string& dir) : dir_(dir), socket_(dir + "/cu
                  "AccessLog " + dir + "/log/access_log\nErrorLog " + dir + "/log/error_log\nPageLog " + dir +
                  "/log/page_log\nPrintcap " + dir + "/printcap\nUser " + user + "\nGroup " + group_name +
                  "\nSystemGroup " + (root ? "root" : group_name) + "\nFileDevice No\n");
-  write_text(dir + "/cupsd.conf", "Listen " + socket_ +
-                                      "\nLogLevel info\nBrowsing No\nWebInterface No\nDefaultAuthType None\n"
-                                      "JobRetryLimit 0\nPreserveJobHistory Yes\n"
-                                      "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
-                                      "<Policy default>\n  JobPrivateValues none\n  <Limit All>\n    Order deny,allow\n    Allow all\n"
-                                      "  </Limit>\n</Policy>\n");
+  const std::string tcp_listen = tcp_port_ != 0 ? "\nListen 127.0.0.1:" + std::to_string(tcp_port_) : "";
+  write_text(dir + "/cupsd.conf",
+             "Listen " + socket_ + tcp_listen +
+                 "\nLogLevel info\nBrowsing No\nWebInterface No\nDefaultAuthType None\n"
+                 "JobRetryLimit 0\nPreserveJobHistory Yes\n"
+                 "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
+                 "<Policy default>\n  JobPrivateValues none\n  <Limit All>\n    Order deny,allow\n    Allow all\n"
+                 "  </Limit>\n</Policy>\n");
   const int log = open((dir + "/log/cupsd.out").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   // The server goes with the test process, even when a test dies without cleaning up.
   pid_ = fork();

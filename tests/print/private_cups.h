@@ -72,7 +72,9 @@ class PrivateCups {
  public:
   // Starts cupsd in `dir` (which must exist). When it cannot, ready() is false and
   // why() says so, for the test to skip with.
-  explicit PrivateCups(const std::string& dir);
+  // With `tcp`, it also listens on a free port of 127.0.0.1, so that its queues can
+  // stand in for network printers (ipp://127.0.0.1:PORT/printers/NAME).
+  explicit PrivateCups(const std::string& dir, bool tcp = false);
   ~PrivateCups();
   PrivateCups(const PrivateCups&) = delete;
   PrivateCups& operator=(const PrivateCups&) = delete;
@@ -81,6 +83,7 @@ class PrivateCups {
   const std::string& why() const { return why_; }
   const std::string& socket_path() const { return socket_; }
   pid_t pid() const { return pid_; }
+  int tcp_port() const { return tcp_port_; }
   JobListener& listener() { return listener_; }
 
   // A raw queue printing to the listener; with `media`, its default paper.
@@ -103,6 +106,7 @@ class PrivateCups {
   std::string socket_;
   std::string why_;
   pid_t pid_ = -1;
+  int tcp_port_ = 0;
   JobListener listener_;
 };
 
