@@ -71,7 +71,8 @@ namespace {
   X(cupsGetDestWithURI)            \
   X(cupsConnectDest)               \
   X(ippAddInteger)                 \
-  X(ippGetBoolean)
+  X(ippGetBoolean)                 \
+  X(cupsCheckDestSupported)
 
 struct CupsApi {
 #define PAGETWIN_CUPS_POINTER(name) decltype(&::name) name = nullptr;
@@ -763,6 +764,22 @@ bool CupsPrintService::default_media(const std::string& destination, Media& out,
         // Hundredths of a millimetre to points.
         out.width = pwg->width * 72.0 / 2540.0;
         out.length = pwg->length * 72.0 / 2540.0;
+        return true;
+      },
+      error);
+}
+
+bool CupsPrintService::prints_both_sides(const std::string& destination, bool& out, std::string* error) {
+  return state_->call(
+      [&] {
+        out = false;
+        if (!state_->ready_for(destination, error)) return false;
+        cups_dest_t* d = state_->use(destination, error);
+        if (d == nullptr) return false;
+        cups_dinfo_t* info = state_->details(error);
+        if (info == nullptr) return false;
+        out = cups().cupsCheckDestSupported(state_->link(state_->looked_up_device), d, info, CUPS_SIDES,
+                                            CUPS_SIDES_TWO_SIDED_PORTRAIT) != 0;
         return true;
       },
       error);

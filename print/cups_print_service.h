@@ -23,6 +23,7 @@ class CupsPrintService : public PrintService {
   Lookup find_destination(const std::string& name, Destination& out, std::string* error) override;
   bool printer_state(const std::string& destination, PrinterState& out, std::string* error) override;
   bool default_media(const std::string& destination, Media& out, std::string* error) override;
+  bool prints_both_sides(const std::string& destination, bool& out, std::string* error) override;
   std::unique_ptr<PrintJob> create_job(const std::string& destination, const std::string& title,
                                        const std::string& document_name, const JobOptions& options,
                                        std::string* error) override;

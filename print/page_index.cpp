@@ -120,16 +120,25 @@ ssize_t PageFile::read_at(uint64_t offset, char* into, size_t size) const {
   }
 }
 
-bool send_pages(const PageFile& file, const JobPlan& plan, ByteSink& sink,
-                const std::function<bool(int64_t sent)>& before_page, std::string* error) {
+namespace {
+
+// One page of a job: a page of `file`, or a blank page where `file` is null.
+struct JobPage {
+  const PageFile* file = nullptr;
+  int page = -1;
+};
+
+// Sends `count` pages, the i-th as `page_at` gives it, completing each page that
+// another follows.
+bool send_job_pages(PageBreaks breaks, int64_t count, const std::function<JobPage(int64_t)>& page_at, ByteSink& sink,
+                    const std::function<bool(int64_t sent)>& before_page, std::string* error) {
   BlockWriter out(sink, error);
-  const PageIndex& index = file.index();
-  const bool by_lines = file.breaks() == PageBreaks::lines;
-  for (int64_t i = 0; i < plan.size(); ++i) {
+  const bool by_lines = breaks == PageBreaks::lines;
+  for (int64_t i = 0; i < count; ++i) {
     if (!before_page(i)) return false;
-    const PlanItem item = plan.at(i);
-    const bool more_follow = i + 1 < plan.size();
-    if (item.blank()) {
+    const JobPage job_page = page_at(i);
+    const bool more_follow = i + 1 < count;
+    if (job_page.file == nullptr) {
       if (by_lines) {
         for (int line = 0; line < lines_per_sheet; ++line)
           if (!out.put(line_end)) return false;
@@ -138,6 +147,9 @@ bool send_pages(const PageFile& file, const JobPlan& plan, ByteSink& sink,
       }
       continue;
     }
+    const PageFile& file = *job_page.file;
+    const PageIndex& index = file.index();
+    const PlanItem item{0, 0, job_page.page};
     uint64_t at = index.starts[static_cast<size_t>(item.page)];
     const uint64_t end = index.page_end(item.page);
     int lines = 0;
@@ -174,6 +186,42 @@ bool send_pages(const PageFile& file, const JobPlan& plan, ByteSink& sink,
     if (tail.formfeed && !out.put(std::string_view(&formfeed, 1))) return false;
   }
   return out.flush();
+}
+
+// The page the i-th page of a duplex job is: copies of sheets, each front then back,
+// the last copy's last blank back left out.
+JobPage duplex_page(const PageFile& fronts, const PageFile& backs, int64_t i) {
+  const int64_t sides = 2 * static_cast<int64_t>(fronts.pages());
+  const int64_t k = i % sides;
+  const int sheet = static_cast<int>(k / 2);
+  if (k % 2 == 0) return JobPage{&fronts, sheet};
+  return sheet < backs.pages() ? JobPage{&backs, sheet} : JobPage{};
+}
+
+}  // namespace
+
+bool send_pages(const PageFile& file, const JobPlan& plan, ByteSink& sink,
+                const std::function<bool(int64_t sent)>& before_page, std::string* error) {
+  return send_job_pages(
+      file.breaks(), plan.size(),
+      [&](int64_t i) {
+        const PlanItem item = plan.at(i);
+        return item.blank() ? JobPage{} : JobPage{&file, item.page};
+      },
+      sink, before_page, error);
+}
+
+int64_t duplex_pages(const PageFile& fronts, const PageFile& backs, int copies) {
+  const int64_t sides = 2 * static_cast<int64_t>(fronts.pages());
+  const bool last_back_blank = backs.pages() < fronts.pages();
+  return sides * copies - (last_back_blank && sides > 0 ? 1 : 0);
+}
+
+bool send_duplex_pages(const PageFile& fronts, const PageFile& backs, int copies, ByteSink& sink,
+                       const std::function<bool(int64_t sent)>& before_page, std::string* error) {
+  return send_job_pages(
+      fronts.breaks(), duplex_pages(fronts, backs, copies), [&](int64_t i) { return duplex_page(fronts, backs, i); },
+      sink, before_page, error);
 }
 
 }  // namespace pagetwin

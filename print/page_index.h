@@ -73,4 +73,12 @@ class ByteSink {
 bool send_pages(const PageFile& file, const JobPlan& plan, ByteSink& sink,
                 const std::function<bool(int64_t sent)>& before_page, std::string* error);
 
+// A job that draws on both page files, as a printer that prints both sides itself
+// takes it: sheet by sheet, the front from `fronts` and its back from `backs`, every
+// copy in turn. A sheet whose front has no back gets a blank back where a further
+// sheet follows in the job. The pages are completed as send_pages completes them.
+int64_t duplex_pages(const PageFile& fronts, const PageFile& backs, int copies);
+bool send_duplex_pages(const PageFile& fronts, const PageFile& backs, int copies, ByteSink& sink,
+                       const std::function<bool(int64_t sent)>& before_page, std::string* error);
+
 }  // namespace pagetwin

@@ -62,6 +62,7 @@ struct Flow {
   Media media;
   JobOptions options;
   PaperPath path;
+  bool duplex = false;   // the printer prints both sides itself: one job, no turning
   bool escaped = false;  // Esc was pressed while a call waited on the server
 };
 
@@ -510,6 +511,26 @@ PassJob page_job(Flow& f, Pass pass, const PageFile& file, const JobPlan& plan) 
   return print_job;
 }
 
+// Both sides in one job for a printer that prints them itself: the pages in order,
+// sent with sides=two-sided-long-edge. The gutter stays on the odd pages, which is
+// right for a binding along the long edge.
+PassJob duplex_job(Flow& f, const PageFile& odd, const PageFile& even) {
+  PassJob print_job;
+  print_job.pass = Pass::fronts;
+  print_job.what = "Both sides of " + file_part(f.request.title);
+  print_job.title = file_part(f.request.title) + " (both sides)";
+  print_job.document_name = file_part(f.request.title);
+  print_job.options = f.options;
+  print_job.options.emplace_back("sides", "two-sided-long-edge");
+  const int copies = std::max(1, f.request.copies);
+  print_job.pages = duplex_pages(odd, even, copies);
+  print_job.send = [&odd, &even, copies](ByteSink& sink, const std::function<bool(int64_t)>& before_page,
+                                         std::string* error) {
+    return send_duplex_pages(odd, even, copies, sink, before_page, error);
+  };
+  return print_job;
+}
+
 PassJob test_job(Flow& f, int digit) {
   PassJob print_job;
   print_job.pass = Pass::test;
@@ -575,28 +596,70 @@ std::optional<PaperPath> ask_paper_path(Flow& f) {
   }
 }
 
-// The paper path given for this run, kept for the printer, or asked for and kept.
+// Whether the printer prints both sides itself; a server that cannot tell counts
+// as no. Empty for Esc.
+std::optional<bool> duplex_capable(Flow& f) {
+  bool capable = false;
+  std::string error;
+  const bool told = f.service.prints_both_sides(f.printer, capable, &error);
+  if (took_escape(f)) return std::nullopt;
+  return told && capable;
+}
+
+// Where the printer can print both sides itself: true for its duplex unit, false
+// for turning by hand; empty for Esc.
+std::optional<bool> ask_sides(Flow& f) {
+  const MessageWindow& w = sides_menu_window;
+  const std::optional<int16_t> answer = menu_select(f.s, w.style, w.row, w.col, w.width, w.height, palette::help_menu,
+                                                    palette::menu_bar(f.s.colours.background_colour), *w.table, true);
+  if (!answer) return std::nullopt;
+  return *answer == 1;
+}
+
+// The way both sides are printed: given for this run, kept for the printer, or
+// asked for and kept. A printer that prints both sides itself is asked about that
+// first; a one-sided path given for this run turns the stack by hand on any printer.
 bool choose_paper_path(Flow& f) {
   if (f.request.paper_path) {
     f.path = *f.request.paper_path;
     return true;
+  }
+  const std::optional<bool> capable = duplex_capable(f);
+  if (!capable) return false;
+  if (f.request.duplex) {
+    f.duplex = *capable;
+    if (f.duplex) return true;
+    show_message(f, no_duplex_window, f.printer, "", Pass::none);
   }
   PrinterSettings settings;
   if (!f.request.settings_file.empty()) {
     settings = read_printer_settings(f.request.settings_file);
     if (settings.damaged()) {
       show_message(f, settings_damaged_window, f.request.settings_file, settings.problem, Pass::none);
+    } else if (settings.duplex(f.printer) && *capable && !f.request.duplex) {
+      f.duplex = true;
+      return true;
     } else if (const std::optional<PaperPath> kept = settings.find(f.printer)) {
       f.path = *kept;
       return true;
     }
   }
-  const std::optional<PaperPath> answer = ask_paper_path(f);
-  if (!answer) return false;
-  f.path = *answer;
+  if (*capable && !f.request.duplex) {
+    const std::optional<bool> itself = ask_sides(f);
+    if (!itself) return false;
+    f.duplex = *itself;
+  }
+  if (!f.duplex) {
+    const std::optional<PaperPath> answer = ask_paper_path(f);
+    if (!answer) return false;
+    f.path = *answer;
+  }
   std::string error;
   if (!settings.readable) return true;  // an unreadable file is not overwritten
-  settings.set(f.printer, f.path);
+  if (f.duplex)
+    settings.set_duplex(f.printer);
+  else
+    settings.set(f.printer, f.path);
   if (f.request.settings_file.empty())
     error = "no place for it: neither XDG_CONFIG_HOME nor HOME is set";
   if (!error.empty() || !write_printer_settings(f.request.settings_file, settings, &error))
@@ -636,10 +699,17 @@ bool confirm(Flow& f, const PageFile& odd, const PageFile& even, const PrintPlan
   if (plan.copies > 1) sheets += " (" + std::to_string(plan.copies) + " copies)";
   value(6, summary_value_col, sheets);
   value(7, summary_value_col, std::to_string(odd.pages() + even.pages()) + " a copy");
-  value(summary_path_row, summary_text_col + 2, path_line(f.path.fronts_reverse, "fronts"));
-  value(summary_path_row + 1, summary_text_col + 2, path_line(f.path.backs_reverse, "backs"));
-  value(summary_path_row + 2, summary_text_col + 2, f.path.blank_back ? "blank back for odd pages" : "no blank back");
-  value(summary_path_row + 3, summary_text_col + 2, f.path.turned ? "backs turned round" : "backs upright");
+  if (f.duplex) {
+    value(19, summary_text_col, "Enter prints both sides.");
+    value(summary_path_row, summary_text_col + 2, "both sides printed");
+    value(summary_path_row + 1, summary_text_col + 2, "by the printer itself,");
+    value(summary_path_row + 2, summary_text_col + 2, "in one job");
+  } else {
+    value(summary_path_row, summary_text_col + 2, path_line(f.path.fronts_reverse, "fronts"));
+    value(summary_path_row + 1, summary_text_col + 2, path_line(f.path.backs_reverse, "backs"));
+    value(summary_path_row + 2, summary_text_col + 2, f.path.blank_back ? "blank back for odd pages" : "no blank back");
+    value(summary_path_row + 3, summary_text_col + 2, f.path.turned ? "backs turned round" : "backs upright");
+  }
   const bool go = enter_or_escape(s);
   kit.wn_close(w);
   s.windows.message = nullptr;
@@ -732,6 +802,8 @@ PrintEnd print_page_files(ScreenContext& s, PrintService& service, const PrintRe
   const PrintPlan plan = plan_print(odd.pages(), even.pages(), std::max(1, request.copies), f.path);
   if (!confirm(f, odd, even, plan)) return end(PrintEnd::skipped);
 
+  if (f.duplex)
+    return end(run_job(f, duplex_job(f, odd, even)) == JobEnd::completed ? PrintEnd::done : PrintEnd::failed);
   if (run_job(f, page_job(f, Pass::fronts, odd, plan.fronts)) != JobEnd::completed) return end(PrintEnd::failed);
   if (plan.backs.size() == 0) return end(PrintEnd::done);
   if (!turn_the_stack(f, plan)) return end(PrintEnd::fronts_only);

@@ -18,10 +18,17 @@ OptionTaken take_print_option(int code, const char* argument, PrintOptions& opti
       options.destination = std::string(value);
       return OptionTaken::taken;
     case paper_path_option_code:
+      // "duplex": the printer prints both sides itself, for this run.
+      options.duplex = value == "duplex";
+      if (options.duplex) {
+        options.paper_path.reset();
+        return OptionTaken::taken;
+      }
       options.paper_path = parse_paper_path(value);
       if (!options.paper_path)
-        return bad("--paper-path=" + std::string(value) +
-                   ": expected FRONTS,BACKS,BLANK[,TURN], as in same,reverse,blank or reverse,same,noblank,turned");
+        return bad(
+            "--paper-path=" + std::string(value) +
+            ": expected duplex or FRONTS,BACKS,BLANK[,TURN], as in same,reverse,blank or reverse,same,noblank,turned");
       return OptionTaken::taken;
     case copies_option_code: {
       int n = 0;
@@ -37,7 +44,7 @@ OptionTaken take_print_option(int code, const char* argument, PrintOptions& opti
 
 std::string print_options_problem(const PrintOptions& options) {
   if (options.print) return {};
-  if (options.paper_path) return "--paper-path is for printing: use it with --print";
+  if (options.paper_path || options.duplex) return "--paper-path is for printing: use it with --print";
   if (options.copies != 1) return "--copies is for printing: use it with --print";
   return {};
 }

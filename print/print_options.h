@@ -1,5 +1,5 @@
 // The command-line options of printing, for the program's getopt_long parser:
-// --print[=DEST], --paper-path=FRONTS,BACKS,BLANK[,TURN] and --copies=N.
+// --print[=DEST], --paper-path=duplex|FRONTS,BACKS,BLANK[,TURN] and --copies=N.
 #pragma once
 
 #include <getopt.h>
@@ -17,6 +17,7 @@ struct PrintOptions {
   std::string destination;  // empty: the default printer, or a menu of them
   int copies = 1;
   std::optional<PaperPath> paper_path;
+  bool duplex = false;  // --paper-path=duplex: the printer prints both sides itself
 };
 
 // getopt_long's codes for the three options: above every character.

@@ -18,6 +18,7 @@ struct PrintRequest {
   std::string destination;  // the printer asked for; empty: the default or a menu
   int copies = 1;
   std::optional<PaperPath> paper_path;  // for this run only, instead of the settings file
+  bool duplex = false;                  // for this run: the printer prints both sides itself
   std::string settings_file;  // where each printer's paper path is kept
   std::string output_dir;     // --output-dir as given, for the command that prints again
 };

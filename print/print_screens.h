@@ -59,6 +59,19 @@ inline constexpr int16_t menu_printer_row = 2, menu_printer_col = 4;
 inline constexpr MessageWindow paper_path_menu_window{bordered, 1, 4, 70, 20, &paper_path_menu_screen};
 static_assert(table_fits(paper_path_menu_screen, 70, 20));
 
+// Asked first where the printer can print both sides itself: its duplex unit, or
+// the stack turned by hand (for a duplex unit that jams).
+inline constexpr ScreenTable sides_menu_screen =
+    make_table(1, 2,
+               {
+                   {1, 2, "This printer can print both sides of a sheet itself."},
+                   {3, 3, "This printer prints both sides itself", 1},
+                   {5, 3, "Turn the stack by hand (the duplex unit jams, say)", 2},
+                   {7, 2, "Enter chooses, Esc skips printing."},
+               });
+inline constexpr MessageWindow sides_menu_window{bordered, 6, 10, 58, 8, &sides_menu_screen};
+static_assert(table_fits(sides_menu_screen, 58, 8));
+
 // The one-sheet test: reloading the sheet, then what came out.
 inline constexpr ScreenTable test_reload_screen = make_table({
     {1, 3, "The test sheet with the 1 is printed."},
@@ -140,6 +153,8 @@ inline constexpr ScreenTable job_cancelled_screen = message_screen("The job was 
 inline constexpr ScreenTable job_aborted_screen = message_screen("The printer gave up the job:");
 inline constexpr ScreenTable short_paper_screen = message_screen("The paper is shorter than the 11 inches of a page:");
 inline constexpr ScreenTable page_file_unreadable_screen = message_screen("A page file couldn't be read for printing:");
+inline constexpr ScreenTable no_duplex_screen =
+    message_screen("The printer does not print both sides itself:", "The stack is turned by hand instead.");
 inline constexpr ScreenTable settings_damaged_screen = message_screen(
     "The printer settings file is damaged or unreadable:", "Pagetwin asks again how paper goes through the printer.");
 inline constexpr ScreenTable settings_not_saved_screen = message_screen(
@@ -155,6 +170,7 @@ inline constexpr MessageWindow job_cancelled_window = message_at(&job_cancelled_
 inline constexpr MessageWindow job_aborted_window = message_at(&job_aborted_screen);
 inline constexpr MessageWindow short_paper_window = message_at(&short_paper_screen);
 inline constexpr MessageWindow page_file_unreadable_window = message_at(&page_file_unreadable_screen);
+inline constexpr MessageWindow no_duplex_window = message_at(&no_duplex_screen);
 inline constexpr MessageWindow settings_damaged_window = message_at(&settings_damaged_screen);
 inline constexpr MessageWindow settings_not_saved_window = message_at(&settings_not_saved_screen);
 

@@ -93,6 +93,10 @@ class PrintService {
   // The destination's default paper; a Media that is not known() when it names none.
   virtual bool default_media(const std::string& destination, Media& out, std::string* error) = 0;
 
+  // Whether the destination prints both sides of a sheet itself
+  // (sides=two-sided-long-edge); false with `error` when the server cannot tell.
+  virtual bool prints_both_sides(const std::string& destination, bool& out, std::string* error) = 0;
+
   // A new job on the destination, its document named `document_name`; null with `error`.
   virtual std::unique_ptr<PrintJob> create_job(const std::string& destination, const std::string& title,
                                                const std::string& document_name, const JobOptions& options,

@@ -29,7 +29,7 @@ bool blank_or_comment(std::string_view line) {
 
 // "NAME SETTINGS" with blanks around and between; false when the line is not of that form.
 SettingsLine parse_line(std::string_view text) {
-  SettingsLine line{std::string(text), {}, {}, false};
+  SettingsLine line{std::string(text), {}, {}, false, false};
   if (blank_or_comment(text)) return line;
   const auto word = [&text]() {
     const size_t start = text.find_first_not_of(" \t");
@@ -41,11 +41,13 @@ SettingsLine parse_line(std::string_view text) {
   };
   const std::string_view printer = word();
   const std::string_view settings = word();
+  line.duplex = settings == "duplex";
   line.path = parse_paper_path(settings);
-  if (settings.empty() || !line.path || !word().empty() || text.find('\0') != std::string_view::npos ||
-      printer.find('\0') != std::string_view::npos) {
+  if (settings.empty() || (!line.path && !line.duplex) || !word().empty() ||
+      text.find('\0') != std::string_view::npos || printer.find('\0') != std::string_view::npos) {
     line.damaged = true;
     line.path.reset();
+    line.duplex = false;
     return line;
   }
   line.printer = std::string(printer);
@@ -56,17 +58,31 @@ SettingsLine parse_line(std::string_view text) {
 
 std::optional<PaperPath> PrinterSettings::find(const std::string& printer) const {
   for (const SettingsLine& line : lines)
-    if (line.printer == printer && line.path) return line.path;
+    if (line.printer == printer && (line.path || line.duplex)) return line.path;
   return std::nullopt;
 }
 
+bool PrinterSettings::duplex(const std::string& printer) const {
+  for (const SettingsLine& line : lines)
+    if (line.printer == printer && (line.path || line.duplex)) return line.duplex;
+  return false;
+}
+
+void PrinterSettings::set_duplex(const std::string& printer) {
+  replace_line(SettingsLine{printer + " duplex", printer, std::nullopt, true, false});
+}
+
 void PrinterSettings::set(const std::string& printer, const PaperPath& path) {
-  const SettingsLine set_line{printer + " " + paper_path_text(path), printer, path, false};
+  replace_line(SettingsLine{printer + " " + paper_path_text(path), printer, path, false, false});
+}
+
+void PrinterSettings::replace_line(const SettingsLine& set_line) {
+  const std::string& printer = set_line.printer;
   std::vector<SettingsLine> kept;
   bool done = false;
   for (SettingsLine& line : lines) {
     if (line.damaged) {
-      kept.push_back(SettingsLine{std::string(kept_damaged) + line.text, {}, {}, false});
+      kept.push_back(SettingsLine{std::string(kept_damaged) + line.text, {}, {}, false, false});
     } else if (line.printer != printer) {
       kept.push_back(std::move(line));
     } else if (!done) {

@@ -1,5 +1,5 @@
 // The settings file: each printer's paper path on a line of its own, as
-// "NAME FRONTS,BACKS,BLANK,TURN", with comment lines starting with '#'. It is
+// "NAME FRONTS,BACKS,BLANK,TURN" or "NAME duplex", with comment lines starting with '#'. It is
 // rewritten whole through a temporary file and a rename, so a reader never sees it
 // half written.
 #pragma once
@@ -16,6 +16,7 @@ struct SettingsLine {
   std::string text;                 // the line as it stands, without its line feed
   std::string printer;              // empty for comments, blank and damaged lines
   std::optional<PaperPath> path;
+  bool duplex = false;  // "NAME duplex": the printer prints both sides itself
   bool damaged = false;
 };
 
@@ -27,9 +28,16 @@ struct PrinterSettings {
 
   bool damaged() const { return !readable || first_damaged != 0; }
   std::optional<PaperPath> find(const std::string& printer) const;
+  // Whether the printer's line says it prints both sides itself.
+  bool duplex(const std::string& printer) const;
   // Sets the printer's line, keeping every other line; damaged lines are kept as
   // comments so that nothing the user wrote is lost.
   void set(const std::string& printer, const PaperPath& path);
+  // Sets the printer's line to "NAME duplex", as set() does.
+  void set_duplex(const std::string& printer);
+
+ private:
+  void replace_line(const SettingsLine& line);
 };
 
 // $XDG_CONFIG_HOME/pagetwin/printers, or ~/.config/pagetwin/printers when that is

@@ -56,6 +56,7 @@ void print_pages(Program& p) {
   request.destination = p.print.destination;
   request.copies = p.print.copies;
   request.paper_path = p.print.paper_path;
+  request.duplex = p.print.duplex;
   request.settings_file = p.printer_settings;
   request.output_dir = p.page_files.output_dir;
   print_page_files(p.screen, *p.print_service, request);

@@ -440,6 +440,47 @@ TEST_F(CupsPrintServiceTest, APrinterAtAnIppAddressPrintsDirectly) {
   EXPECT_NE(read_file(r.settings_file).find(uri + " "), std::string::npos);
 }
 
+// A queue on a duplex-capable PPD: the service says it prints both sides itself (a
+// raw queue does not), and a run that chooses it sends one job whose sides the
+// server keeps as two-sided-long-edge.
+TEST_F(CupsPrintServiceTest, ADuplexQueueGetsOneJobWithSides) {
+  const char* ppd = "/usr/share/ppd/cupsfilters/pxlmono.ppd";
+  if (access(ppd, R_OK) != 0) GTEST_SKIP() << ppd << " is missing (Debian package cups-filters)";
+  ASSERT_TRUE(cups->add_queue_on("duplex", "socket://127.0.0.1:" + std::to_string(cups->listener().port()),
+                                 {"-P", ppd, "-o", "OptionDuplex=True"}));
+  bool both = false;
+  std::string error;
+  ASSERT_TRUE(service->prints_both_sides("duplex", both, &error)) << error;
+  EXPECT_TRUE(both);
+  ASSERT_TRUE(service->prints_both_sides("office", both, &error)) << error;
+  EXPECT_FALSE(both);
+
+  PrintRequest r = one_page_each("duplex");
+  r.duplex = true;
+  ScriptedMachine machine;
+  machine.tick_limit = 20 * 18 * 60;
+  ScreenContext s(machine);
+  s.kit.wn_init();
+  machine.on_wait = [&](ScriptedMachine& m) {
+    for (const std::string& row : screen_text(m.video()))
+      if (row.find("Enter prints both sides.") != std::string::npos) m.press(key::enter, m.now());
+    usleep(1000);
+  };
+  EXPECT_EQ(print_page_files(s, *service, r), PrintEnd::done);
+  const std::vector<int> ids = cups->job_ids();
+  ASSERT_EQ(ids.size(), 1u);
+  const auto job = cups->job_attributes(ids[0]);
+  EXPECT_EQ(job.at("sides"), "two-sided-long-edge");
+  EXPECT_EQ(job.at("job-name"), "report.txt (both sides)");
+  EXPECT_EQ(job.at("job-state"), "completed");
+  const std::vector<std::string> jobs = cups->listener().wait_for(1, 20);
+  ASSERT_EQ(jobs.size(), 1u);
+  // What the printer received: PCL XL with duplex set, for the report.
+  std::cerr << "the duplex queue received " << jobs[0].size() << " bytes beginning "
+            << testing::PrintToString(jobs[0].substr(0, 120)) << "\n";
+  if (const char* keep = std::getenv("PAGETWIN_KEEP_DUPLEX_JOB")) write_file(keep, jobs[0]);
+}
+
 // A whole print run through the server, answering the summary and the turning window.
 TEST_F(CupsPrintServiceTest, APrintRunSendsBothPassesThroughTheServer) {
   ASSERT_TRUE(cups->add_queue("plain"));

@@ -22,6 +22,7 @@ class FakePrintService : public PrintService {
     Media media;  // not known(): the queue names no paper
     PrinterState state;
     bool held = false;  // finished jobs stay "processing" until cancelled
+    bool duplex = false;  // prints both sides itself
   };
   // What a job was given, as the server would keep it.
   struct Job {
@@ -42,7 +43,7 @@ class FakePrintService : public PrintService {
   std::string no_server;
 
   Printer& add(const std::string& name, Media media = {}, bool is_default = false, std::string info = {}) {
-    printers_.push_back(Printer{Destination{name, std::move(info), is_default}, std::move(media), {}, false});
+    printers_.push_back(Printer{Destination{name, std::move(info), is_default}, std::move(media), {}, false, false});
     return printers_.back();
   }
   Printer* printer(const std::string& name) {
@@ -92,6 +93,11 @@ class FakePrintService : public PrintService {
   bool default_media(const std::string& destination, Media& out, std::string* error) override {
     const Printer* p = known(destination, error);
     if (p != nullptr) out = p->media;
+    return p != nullptr;
+  }
+  bool prints_both_sides(const std::string& destination, bool& out, std::string* error) override {
+    const Printer* p = known(destination, error);
+    out = p != nullptr && p->duplex;
     return p != nullptr;
   }
   std::unique_ptr<PrintJob> create_job(const std::string& destination, const std::string& title,

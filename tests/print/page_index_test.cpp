@@ -126,6 +126,43 @@ TEST_F(PageIndexTest, SendingStopsWhenAskedAndAtAFileThatShrank) {
   EXPECT_EQ(error, "the page file became shorter");
 }
 
+// A duplex job interleaves the two files sheet by sheet, copy after copy, with a
+// blank back for an odd count wherever a further sheet follows.
+TEST_F(PageIndexTest, ADuplexJobInterleavesFrontsAndBacks) {
+  const auto pages_of = [](const std::string& letters) {
+    std::string out;
+    for (char c : letters) out += lines(66, c);
+    return out;
+  };
+  struct Case {
+    std::string fronts, backs;
+    int copies;
+    std::string expected;  // a letter a page, '-' for a blank page
+  };
+  const Case cases[] = {
+      {"a", "", 1, "a"},           {"a", "", 2, "a-a"}, {"ac", "b", 1, "abc"}, {"ac", "b", 3, "abc-abc-abc"},
+      {"ac", "bd", 2, "abcdabcd"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fronts + "|" + c.backs + " x" + std::to_string(c.copies));
+    write_file(dir.file("D.1ST"), pages_of(c.fronts));
+    write_file(dir.file("D.2ND"), pages_of(c.backs));
+    PageFile fronts, backs;
+    ASSERT_TRUE(fronts.open(dir.file("D.1ST"), PageBreaks::lines, nullptr));
+    ASSERT_TRUE(backs.open(dir.file("D.2ND"), PageBreaks::lines, nullptr));
+    EXPECT_EQ(duplex_pages(fronts, backs, c.copies), static_cast<int64_t>(c.expected.size()));
+    std::string expected;
+    for (char p : c.expected) expected += p == '-' ? empty_lines(66) : lines(66, p);
+    StringSink sink;
+    std::string error;
+    int64_t asked = 0;
+    EXPECT_TRUE(send_duplex_pages(
+        fronts, backs, c.copies, sink, [&](int64_t) { return ++asked, true; }, &error));
+    EXPECT_EQ(asked, static_cast<int64_t>(c.expected.size()));
+    EXPECT_TRUE(sink.got == expected);
+  }
+}
+
 // A FIFO with nothing at its other end is refused at once, never waited on in open().
 TEST_F(PageIndexTest, ADirectoryAFifoOrAMissingFileIsRefusedWithItsReason) {
   ASSERT_EQ(mkfifo(dir.file("FIFO.1ST").c_str(), 0600), 0);

@@ -458,6 +458,62 @@ TEST_F(PrintFlowTest, TheFirstUseAsksKeepsTheAnswerAndADamagedFileAsksAgain) {
             "# damaged, kept as it was: office same,sideways,blank\noffice same,same,noblank,upright\n");
 }
 
+// A printer that prints both sides itself: asked about first, then one job with
+// sides=two-sided-long-edge, the pages in order, a blank back only where a further
+// copy follows, and no turning window. The answer is kept.
+TEST_F(PrintFlowTest, ADuplexPrinterGetsOneJobWithBothSides) {
+  service.printer("office")->duplex = true;
+  PrintRequest r = request();
+  r.paper_path.reset();
+  r.copies = 2;
+  const char* sides_question = "This printer can print both sides of a sheet itself.";
+  EXPECT_EQ(run(r, {{sides_question, key::enter}, {ready_text, key::enter}}), PrintEnd::done);
+  EXPECT_EQ(frame_with(turn_text), nullptr) << "no turning window";
+  EXPECT_NE(frame_with("Enter prints both sides."), nullptr);
+  ASSERT_EQ(service.jobs().size(), 1u);
+  const FakePrintService::Job& job = service.jobs()[0];
+  EXPECT_EQ(job.option("sides"), "two-sided-long-edge");
+  EXPECT_EQ(job.title, "report.txt (both sides)");
+  EXPECT_TRUE(job.bytes == page(1, 12) + page(2) + page(3, 12) + blank_page() + page(1, 12) + page(2) + page(3, 12));
+  EXPECT_NE(read_file(r.settings_file).find("\noffice duplex\n"), std::string::npos);
+
+  // Kept: no question; a one-sided path given for this run turns the stack by hand.
+  frames.clear();
+  r.copies = 1;
+  EXPECT_EQ(run(r, {{ready_text, key::enter}}), PrintEnd::done);
+  EXPECT_EQ(frame_with(sides_question), nullptr);
+  ASSERT_EQ(service.jobs().size(), 2u);
+  EXPECT_TRUE(service.jobs()[1].bytes == page(1, 12) + page(2) + page(3, 12));
+  r.paper_path = PaperPath{};
+  EXPECT_EQ(run(r, {{ready_text, key::enter}, {turn_text, key::space}}), PrintEnd::done);
+  ASSERT_EQ(service.jobs().size(), 4u);
+  EXPECT_EQ(service.jobs()[2].option("sides"), "none");
+
+  // The duplex unit jams: the second choice turns by hand, and that is kept.
+  write_file(r.settings_file, "");
+  r.paper_path.reset();
+  frames.clear();
+  EXPECT_EQ(run(r, {{sides_question, key::down},
+                    {"", key::enter},
+                    {"Pagetwin does not know yet", key::enter},
+                    {ready_text, key::esc}}),
+            PrintEnd::skipped);
+  EXPECT_NE(read_file(r.settings_file).find("\noffice same,same,noblank,upright\n"), std::string::npos);
+}
+
+// --paper-path=duplex on a printer that cannot: said so, then the usual question.
+TEST_F(PrintFlowTest, DuplexAskedOfAOneSidedPrinterTurnsByHand) {
+  PrintRequest r = request();
+  r.paper_path.reset();
+  r.duplex = true;
+  EXPECT_EQ(run(r, {{press_any_key, key::space}, {"Pagetwin does not know yet", key::esc}}), PrintEnd::skipped);
+  const std::vector<std::string> rows = message_rows("The printer does not print both sides itself");
+  ASSERT_EQ(rows.size(), 8u);
+  EXPECT_EQ(rows[2], "   office");
+  EXPECT_EQ(rows[5], "   The stack is turned by hand instead.");
+  EXPECT_TRUE(service.jobs().empty());
+}
+
 TEST_F(PrintFlowTest, TheOneSheetTestPrintsA1ThenA2AndKeepsWhatCameOut) {
   PrintRequest r = request();
   r.paper_path.reset();

@@ -39,6 +39,12 @@ TEST(PrintOptions, ReadWithGetoptLong) {
   EXPECT_EQ(options.copies, 3);
   EXPECT_EQ(options.paper_path, (PaperPath{false, true, true, false}));
 
+  PrintOptions duplex;
+  EXPECT_EQ(parse({"--print=ipp://10.0.0.7/ipp/print", "--paper-path=duplex", "r.txt"}, duplex), "");
+  EXPECT_TRUE(duplex.duplex);
+  EXPECT_EQ(duplex.paper_path, std::nullopt);
+  EXPECT_EQ(duplex.destination, "ipp://10.0.0.7/ipp/print");
+
   PrintOptions plain;
   EXPECT_EQ(parse({"--print", "report.txt"}, plain, &operand), "");
   EXPECT_TRUE(plain.print);
@@ -58,9 +64,11 @@ TEST(PrintOptions, BadValuesAreRefusedInOneLine) {
       {{"--print", "--copies=3x"}, "--copies=3x: expected a number from 1 to 999"},
       {{"--print", "--copies="}, "--copies=: expected a number from 1 to 999"},
       {{"--print", "--paper-path=same,up"},
-       "--paper-path=same,up: expected FRONTS,BACKS,BLANK[,TURN], as in same,reverse,blank or reverse,same,noblank,turned"},
+       "--paper-path=same,up: expected duplex or FRONTS,BACKS,BLANK[,TURN], as in same,reverse,blank or "
+       "reverse,same,noblank,turned"},
       {{"--copies=2"}, "--copies is for printing: use it with --print"},
       {{"--paper-path=same,same,noblank"}, "--paper-path is for printing: use it with --print"},
+      {{"--paper-path=duplex"}, "--paper-path is for printing: use it with --print"},
   };
   for (const Case& c : cases) {
     PrintOptions options;

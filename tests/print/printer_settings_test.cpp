@@ -63,6 +63,26 @@ TEST(PrinterSettings, WrittenInANewDirectoryAndReadBack) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.file("conf/pagetwin")), {}), 1);
 }
 
+// A printer that prints both sides itself is kept as "NAME duplex", also for a URI.
+TEST(PrinterSettings, ADuplexPrinterIsKept) {
+  ScratchDir dir;
+  const std::string path = dir.file("printers");
+  write_file(path, "office duplex\nlab same,reverse,blank\n");
+  PrinterSettings settings = read_printer_settings(path);
+  ASSERT_FALSE(settings.damaged()) << settings.problem;
+  EXPECT_TRUE(settings.duplex("office"));
+  EXPECT_EQ(settings.find("office"), std::nullopt);
+  EXPECT_FALSE(settings.duplex("lab"));
+  settings.set("office", face_up);  // its duplex unit jams: turned by hand from now on
+  settings.set_duplex("ipp://10.0.0.7/ipp/print");
+  ASSERT_TRUE(write_printer_settings(path, settings, nullptr));
+  const PrinterSettings again = read_printer_settings(path);
+  EXPECT_FALSE(again.duplex("office"));
+  EXPECT_EQ(again.find("office"), face_up);
+  EXPECT_TRUE(again.duplex("ipp://10.0.0.7/ipp/print"));
+  EXPECT_NE(read_file(path).find("\nipp://10.0.0.7/ipp/print duplex\n"), std::string::npos);
+}
+
 TEST(PrinterSettings, HandWrittenLinesCommentsAndOtherPrintersAreKept) {
   ScratchDir dir;
   const std::string path = dir.file("printers");
