@@ -80,7 +80,7 @@ int main(int argc, char** argv) {
   request.title = "big.txt";
   request.pitch = 10;
   request.destination = "office";
-  request.paper_path = PaperPath{false, true, true, false};
+  request.paper_path = PaperPath{Tray::down, Output::up, Turn::upright};
   ScriptedMachine machine;
   machine.tick_limit = 100'000'000;
   ScreenContext screen(machine);

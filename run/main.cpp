@@ -46,6 +46,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "pagetwin: %s\n%s", error.c_str(), pagetwin::usage_text);
     return 2;
   }
+  if (!options.print.note.empty()) std::fprintf(stderr, "pagetwin: %s\n", options.print.note.c_str());
   if (options.help) {
     std::fputs(pagetwin::help_text, stdout);
     return pagetwin::flush_standard_output() ? 0 : 2;
