@@ -246,8 +246,9 @@ bool choose_options(Flow& f) {
   if (!f.media.known()) f.media = assumed_media();
   const std::optional<JobOptions> options = sheet_options(f.media, f.request.pitch, f.request.formfeeds);
   if (!options) {
-    show_message(f, short_paper_window, f.printer + ": " + f.media.shown + ", " + inches(f.media.length) + " inches long",
-                 "Pages that each end with a formfeed would fit (--formfeeds).", Pass::fronts);
+    show_message(f, short_paper_window,
+                 f.printer + ": " + f.media.shown + ", " + inches(f.media.length) + " inches long",
+                 "Pages ending in formfeeds would fit: use --formfeeds.", Pass::fronts);
     return false;
   }
   f.options = *options;
@@ -622,14 +623,19 @@ bool turn_the_stack(Flow& f, const PrintPlan& plan) {
 
 }  // namespace
 
-std::optional<JobOptions> sheet_options(const Media& media, int pitch, bool formfeeds) {
+std::optional<JobOptions> sheet_options(const Media& media, int pitch, bool formfeeds, int longest_page) {
   double lpi = 6;
   double bottom = media.length - page_length;
-  if (bottom < -0.5) {
+  const int needed = formfeeds ? std::max(longest_page, lines_per_sheet) : lines_per_sheet;
+  if (bottom < -0.5 || needed > lines_per_sheet) {
     if (!formfeeds) return std::nullopt;
-    // Every page ends with a formfeed, so the sheet need only hold 66 lines.
-    lpi = std::floor(lines_per_sheet * points_per_inch / media.length * 100) / 100;
+    // Every page ends with a formfeed, so the whole sheet need only hold the longest
+    // page: at 6 lines an inch where it does, the lines set closer where it must.
     bottom = 0;
+    // Rounded up: a sheet a hair short of a line gets the last line on a sheet of its own.
+    if (needed > 6 * media.length / points_per_inch)
+      lpi = std::ceil(needed * points_per_inch / media.length * 100) / 100;
+    if (lpi > max_lpi) return std::nullopt;
   }
   const long side = std::max(0L, std::lround(std::floor((media.width - line_width) / 2)));
   char lpi_text[16];
@@ -668,6 +674,28 @@ PrintEnd print_page_files(ScreenContext& s, PrintService& service, const PrintRe
   if (odd.pages() == 0) {
     show_message(f, page_file_unreadable_window, request.odd_file, "It holds no page.", Pass::fronts);
     return end(PrintEnd::failed);
+  }
+  // A formfeed page longer than a sheet would run onto the next sheet and put every
+  // later back one sheet late: the lines are set closer, or the print refused.
+  if (breaks == PageBreaks::formfeeds) {
+    int longest = 0;
+    for (const PageFile* file : {&odd, &even}) {
+      const std::optional<int> lines = longest_page_lines(*file, &error);
+      if (!lines) {
+        show_message(f, page_file_unreadable_window, file == &odd ? request.odd_file : request.even_file, error,
+                     Pass::fronts);
+        return end(PrintEnd::failed);
+      }
+      longest = std::max(longest, *lines);
+    }
+    const std::optional<JobOptions> options = sheet_options(f.media, request.pitch, true, longest);
+    if (!options) {
+      show_message(f, long_page_window,
+                   f.printer + ": " + f.media.shown + ", " + inches(f.media.length) + " inches long",
+                   "Its longest page has " + std::to_string(longest) + " lines.", Pass::fronts);
+      return end(PrintEnd::failed);
+    }
+    f.options = *options;
   }
   f.handling = handling_for(f.path, !f.raw);
   const PrintPlan plan = plan_print(odd.pages(), even.pages(), std::max(1, request.copies), f.handling);

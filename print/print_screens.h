@@ -182,6 +182,8 @@ inline constexpr ScreenTable job_refused_screen = message_screen("The print serv
 inline constexpr ScreenTable job_cancelled_screen = message_screen("The job was cancelled before it was printed:");
 inline constexpr ScreenTable job_aborted_screen = message_screen("The printer gave up the job:");
 inline constexpr ScreenTable short_paper_screen = message_screen("The paper is shorter than the 11 inches of a page:");
+inline constexpr ScreenTable long_page_screen =
+    message_screen("A page is longer than a sheet holds at 8 lines an inch:");
 inline constexpr ScreenTable page_file_unreadable_screen = message_screen("A page file couldn't be read for printing:");
 inline constexpr ScreenTable settings_damaged_screen = message_screen(
     "The printer settings file is damaged or unreadable:", "Pagetwin asks again how paper goes through the printer.");
@@ -197,6 +199,7 @@ inline constexpr MessageWindow job_refused_window = message_at(&job_refused_scre
 inline constexpr MessageWindow job_cancelled_window = message_at(&job_cancelled_screen);
 inline constexpr MessageWindow job_aborted_window = message_at(&job_aborted_screen);
 inline constexpr MessageWindow short_paper_window = message_at(&short_paper_screen);
+inline constexpr MessageWindow long_page_window = message_at(&long_page_screen);
 inline constexpr MessageWindow page_file_unreadable_window = message_at(&page_file_unreadable_screen);
 inline constexpr MessageWindow settings_damaged_window = message_at(&settings_damaged_screen);
 inline constexpr MessageWindow settings_not_saved_window = message_at(&settings_not_saved_screen);

@@ -105,6 +105,33 @@ TEST_F(PageIndexTest, ReversedFormfeedPagesEachEndWithAFormfeed) {
   EXPECT_EQ(sent("A\fB", PageBreaks::formfeeds, JobPlan(2, 2, 2, false)), "A\fB\fA\fB");
 }
 
+TEST_F(PageIndexTest, TheLongestPageIsCountedAsAPrinterCountsLines) {
+  struct Case {
+    std::string bytes;
+    PageBreaks breaks;
+    int longest;
+  };
+  const Case cases[] = {
+      {lines(66, 'a') + lines(10, 'b'), PageBreaks::lines, 66},
+      {"a\r\nb\r\nc\f"
+       "d\f",
+       PageBreaks::formfeeds, 3},  // the formfeed ends the last line
+      {"a\r\nb\r\nc\r\n\f"
+       "d\f",
+       PageBreaks::formfeeds, 4},  // a formfeed after a full sheet is one more
+      {"a\r\nb\r\n", PageBreaks::formfeeds, 2},
+      {"\f\f", PageBreaks::formfeeds, 1},
+      {"", PageBreaks::formfeeds, 0},
+  };
+  for (const Case& c : cases) {
+    write_file(dir.file("P.1ST"), c.bytes);
+    PageFile file;
+    ASSERT_TRUE(file.open(dir.file("P.1ST"), c.breaks, nullptr));
+    std::string error;
+    EXPECT_EQ(longest_page_lines(file, &error), c.longest) << testing::PrintToString(c.bytes);
+  }
+}
+
 TEST_F(PageIndexTest, SendingStopsWhenAskedAndAtAFileThatShrank) {
   write_file(dir.file("P.1ST"), lines(66, 'a') + lines(66, 'b'));
   PageFile file;

@@ -452,13 +452,58 @@ TEST_F(PrintFlowTest, PaperShorterThanAPageIsRefusedUnlessPagesEndWithFormfeeds)
   EXPECT_EQ(message_rows("The paper is shorter")[2], "   small: A5, 8.27 inches long");
   EXPECT_TRUE(service.jobs().empty());
 
-  write_file(dir.file("R.1ST"), page(1, 12) + "\f" + page(3, 12) + "\f");
-  write_file(dir.file("R.2ND"), page(2) + "\f");
+  // As --formfeeds writes them: the formfeed ends the 66th line.
+  const auto with_formfeed = [](std::string text) { return text.replace(text.size() - 1, 1, "\f"); };
+  write_file(dir.file("R.1ST"), with_formfeed(page(1, 12)) + with_formfeed(page(3, 12)));
+  write_file(dir.file("R.2ND"), with_formfeed(page(2)));
   r.formfeeds = true;
   EXPECT_EQ(run(r, {{ready_text, key::enter}, {turn_text, key::space}}), PrintEnd::done);
   ASSERT_EQ(service.jobs().size(), 2u);
-  EXPECT_TRUE(service.jobs()[0].bytes == page(1, 12) + "\f" + page(3, 12) + "\f");
-  EXPECT_EQ(service.jobs()[0].option("lpi"), "7.98");
+  EXPECT_TRUE(service.jobs()[0].bytes == with_formfeed(page(1, 12)) + with_formfeed(page(3, 12)));
+  EXPECT_EQ(service.jobs()[0].option("lpi"), "7.99");
+}
+
+// Formfeed pages of 40, 80, 40, 40, 40, 40 and 40 lines: the 80-line page would run
+// onto a sheet of its own and put every later back one sheet late. The lines are set
+// closer so that it fits, or, past 8 an inch, nothing is printed.
+TEST_F(PrintFlowTest, AFormfeedPageLongerThanASheetSetsTheLinesCloserOrIsRefused) {
+  struct Case {
+    int long_page;
+    const char* lpi;  // empty: refused
+  };
+  for (const Case& c : {Case{80, "6.85"}, Case{70, "6"}, Case{120, ""}}) {
+    SCOPED_TRACE(c.long_page);
+    std::string odd, even;
+    for (int p = 1; p <= 7; ++p) {
+      const int lines = p == 2 ? c.long_page : 40;
+      std::string text;
+      for (int line = 1; line <= lines; ++line)
+        text += "page " + std::to_string(p) + " line " + std::to_string(line) + (line < lines ? "\r\n" : "\f");
+      (p % 2 == 1 ? odd : even) += text;
+    }
+    write_file(dir.file("R.1ST"), odd);
+    write_file(dir.file("R.2ND"), even);
+    PrintRequest r = request();
+    r.layout = 3;
+    frames.clear();
+    const size_t jobs_before = service.jobs().size();
+    if (*c.lpi == '\0') {
+      EXPECT_EQ(run(r, {{press_any_key, key::space}}), PrintEnd::failed);
+      EXPECT_EQ(message_rows("A page is longer than a sheet holds"),
+                (std::vector<std::string>{"", "   A page is longer than a sheet holds at 8 lines an inch:",
+                                          "   office: A4, 11.69 inches long", "   Its longest page has 120 lines.", "",
+                                          "   Not printed: R.1ST (fronts), R.2ND (backs).", "",
+                                          "   Press any key to continue..."}));
+      EXPECT_EQ(service.jobs().size(), jobs_before);
+      continue;
+    }
+    EXPECT_EQ(run(r, {{ready_text, key::enter}, {turn_text, key::space}}), PrintEnd::done);
+    ASSERT_EQ(service.jobs().size(), jobs_before + 2);
+    for (size_t j = jobs_before; j < jobs_before + 2; ++j) {
+      EXPECT_EQ(service.jobs()[j].option("lpi"), c.lpi);
+      EXPECT_EQ(service.jobs()[j].option("page-bottom"), "0") << "the whole sheet";
+    }
+  }
 }
 
 TEST_F(PrintFlowTest, TheFirstUseAsksKeepsTheAnswerAndADamagedFileAsksAgain) {
