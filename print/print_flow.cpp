@@ -248,7 +248,7 @@ bool choose_options(Flow& f) {
   if (!options) {
     show_message(f, short_paper_window,
                  f.printer + ": " + f.media.shown + ", " + inches(f.media.length) + " inches long",
-                 "Pages ending in formfeeds would fit: use --formfeeds.", Pass::fronts);
+                 short_paper_advice, Pass::fronts);
     return false;
   }
   f.options = *options;

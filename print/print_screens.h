@@ -199,9 +199,29 @@ inline constexpr MessageWindow job_refused_window = message_at(&job_refused_scre
 inline constexpr MessageWindow job_cancelled_window = message_at(&job_cancelled_screen);
 inline constexpr MessageWindow job_aborted_window = message_at(&job_aborted_screen);
 inline constexpr MessageWindow short_paper_window = message_at(&short_paper_screen);
+inline constexpr const char* short_paper_advice = "Pages ending in formfeeds would fit: use --formfeeds.";
 inline constexpr MessageWindow long_page_window = message_at(&long_page_screen);
 inline constexpr MessageWindow page_file_unreadable_window = message_at(&page_file_unreadable_screen);
 inline constexpr MessageWindow settings_damaged_window = message_at(&settings_damaged_screen);
 inline constexpr MessageWindow settings_not_saved_window = message_at(&settings_not_saved_screen);
+
+// Every text fits its window, and every window but the summary (whose bottom border
+// alone gives way to the status line) stands whole on a terminal of 24 rows: its
+// bottom border on row 22 at the lowest.
+consteval bool fits(const MessageWindow& w, int col, const char* text) {
+  return col + static_cast<int>(text_length(text)) <= w.width;
+}
+consteval bool whole_at_24_rows(const MessageWindow& w) { return w.row + w.height + 1 <= 22; }
+static_assert(fits(turn_over_window, turn_col, bottoms_first) && fits(as_it_is_window, turn_col, tops_first));
+static_assert(fits(turn_over_window, turn_col, "The printer prints the backs turned round."));
+static_assert(fits(test_reload_window, turn_col, test_reload_one_up) &&
+              fits(test_reload_window, turn_col, test_reload_one_down));
+static_assert(fits(short_paper_window, message_col + 1, short_paper_advice));  // messages keep a cell free
+static_assert(whole_at_24_rows(turn_over_window) && whole_at_24_rows(as_it_is_window) &&
+              whole_at_24_rows(finished_turn_over_window) && whole_at_24_rows(paper_path_menu_window) &&
+              whole_at_24_rows(test_load_window) && whole_at_24_rows(test_side_window) &&
+              whole_at_24_rows(test_output_window) && whole_at_24_rows(test_reload_window) &&
+              whole_at_24_rows(test_answer_window) && whole_at_24_rows(progress_window) &&
+              whole_at_24_rows(short_paper_window) && whole_at_24_rows(long_page_window));
 
 }  // namespace pagetwin::print_screens

@@ -450,6 +450,8 @@ TEST_F(PrintFlowTest, PaperShorterThanAPageIsRefusedUnlessPagesEndWithFormfeeds)
   r.destination = "small";
   EXPECT_EQ(run(r, {{press_any_key, key::space}}), PrintEnd::failed);
   EXPECT_EQ(message_rows("The paper is shorter")[2], "   small: A5, 8.27 inches long");
+  EXPECT_EQ(message_rows("The paper is shorter")[3], "   Pages ending in formfeeds would fit: use --formfeeds.")
+      << "the advice whole";
   EXPECT_TRUE(service.jobs().empty());
 
   // As --formfeeds writes them: the formfeed ends the 66th line.
