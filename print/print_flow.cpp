@@ -96,9 +96,9 @@ void show_message(Flow& f, const MessageWindow& window, std::string_view name, s
 // Waits for Enter (true) or Esc (false); other keys are dropped.
 bool enter_or_escape(ScreenContext& s) {
   for (;;) {
-    const uint8_t scan = scan_code(s.machine.take_key());
-    if (scan == scan_code(key::enter)) return true;
-    if (scan == scan_code(key::esc)) return false;
+    const uint16_t key_word = s.machine.take_key();
+    if (is_enter(key_word)) return true;
+    if (is_escape(key_word)) return false;
   }
 }
 
@@ -108,7 +108,7 @@ bool idle_for(ScreenContext& s, int ticks) {
   Machine& m = s.machine;
   uint16_t seen = m.tick_word();
   for (int changes = 0; changes < ticks;) {
-    if (poll_abort_key(s) != 0) return true;
+    if (poll_abort_key(s)) return true;
     const uint16_t now = m.tick_word();
     if (now != seen) {
       seen = now;
@@ -122,13 +122,10 @@ bool idle_for(ScreenContext& s, int ticks) {
 
 // ---- the printer ----
 
-// Only the scan code counts, so the keypad moves the bar whatever Num Lock says.
+// Where a key moves the menu bar: a line on, a line back, or nowhere.
 int bar_move(uint16_t key_word) {
-  const uint8_t scan = scan_code(key_word);
-  for (uint16_t k : {key::down, key::right, key::space})
-    if (scan == scan_code(k)) return 1;
-  for (uint16_t k : {key::up, key::left, key::backspace, key::del})
-    if (scan == scan_code(k)) return -1;
+  if (moves_bar_forward(key_word)) return 1;
+  if (moves_bar_back(key_word)) return -1;
   return 0;
 }
 
@@ -151,10 +148,10 @@ std::string destination_menu(ScreenContext& s, std::vector<Destination> list) {
   const uint16_t normal = palette::help_menu;
   const uint16_t bar = palette::menu_bar(s.colours.background_colour);
   WindowKit& kit = s.kit;
-  WindowHandle w =
-      kit.wn_open(0, destination_menu_row, destination_menu_col, destination_menu_width, shown + 6, normal, bar);
+  WindowHandle w = kit.wn_open(WindowStyle::bordered, destination_menu_row, destination_menu_col,
+                               destination_menu_width, shown + 6, normal, bar);
   if (w == nullptr) return {};
-  kit.wn_sync(w, 1);
+  kit.wn_sync(w, true);
   kit.wn_puts(w, 1, 3, destination_question);
   int top = 0;
   const auto draw_rows = [&] {
@@ -174,10 +171,9 @@ std::string destination_menu(ScreenContext& s, std::vector<Destination> list) {
     kit.wn_putsa(w, row, destination_text_col, texts[static_cast<size_t>(chosen)], bar);
     kit.wn_locate(w, row, destination_text_col);
     const uint16_t key_word = s.machine.take_key();
-    const uint8_t scan = scan_code(key_word);
-    if (scan == scan_code(key::esc) || scan == scan_code(key::enter)) {
+    if (is_escape(key_word) || is_enter(key_word)) {
       kit.wn_close(w);
-      if (scan == scan_code(key::esc)) return {};
+      if (is_escape(key_word)) return {};
       return list[static_cast<size_t>(chosen)].name;
     }
     const int move = bar_move(key_word);
@@ -364,7 +360,7 @@ JobEnd run_job(Flow& f, const PassJob& print_job) {
       JobSink sink(guard.job());
       const auto before_page = [&](int64_t done) {
         f.s.machine.check_interrupt();
-        if (poll_abort_key(f.s) != 0) {
+        if (poll_abort_key(f.s)) {
           escaped = true;
           return false;
         }
@@ -460,7 +456,7 @@ bool show_and_wait(Flow& f, const MessageWindow& window, int16_t row = 0, std::s
   use_message_pair(f.s.colours);
   f.s.windows.message = open_screen(f.s.kit, window, f.s.colours);
   if (row != 0) f.s.kit.wn_puts(f.s.windows.message, row, turn_col, line);
-  const bool go_on = scan_code(wait_key(f.s)) != scan_code(key::esc);
+  const bool go_on = !is_escape(wait_key(f.s));
   f.s.kit.wn_close(f.s.windows.message);
   f.s.windows.message = nullptr;
   return go_on;
@@ -468,10 +464,10 @@ bool show_and_wait(Flow& f, const MessageWindow& window, int16_t row = 0, std::s
 
 // A menu of fixed choices; the code of the one chosen, or empty for Esc.
 std::optional<int> ask(Flow& f, const MessageWindow& w, const ScreenTable& table) {
-  const int16_t choice = menu_select(f.s, w.flags, w.row, w.col, w.width, w.height, palette::help_menu,
-                                     palette::menu_bar(f.s.colours.background_colour), table, 1);
-  if (choice == menu_escape) return std::nullopt;
-  return choice;
+  const std::optional<int16_t> choice = menu_select(f.s, w.style, w.row, w.col, w.width, w.height, palette::help_menu,
+                                                    palette::menu_bar(f.s.colours.background_colour), table, true);
+  if (!choice) return std::nullopt;
+  return *choice;
 }
 
 // The one-sheet test: a marked sheet, a 1 printed on it, the sheet put back with the
@@ -561,9 +557,9 @@ bool confirm(Flow& f, const PageFile& odd, const PageFile& even, const PrintPlan
   ScreenContext& s = f.s;
   WindowKit& kit = s.kit;
   const uint16_t background = s.colours.background_colour;
-  WindowHandle w = open_screen(kit, summary_window.flags, summary_window.row, summary_window.col,
-                               summary_window.width, summary_window.height, palette::main_text(background),
-                               palette::main_border(background), summary_screen);
+  WindowHandle w = open_screen(kit, summary_window.style, summary_window.row, summary_window.col, summary_window.width,
+                               summary_window.height, palette::main_text(background), palette::main_border(background),
+                               summary_screen);
   s.windows.message = w;
   bright_title(kit, w, summary_title);
   const Miniature front = page_miniature(odd, 0, f.request.pitch);
@@ -615,7 +611,7 @@ bool turn_the_stack(Flow& f, const PrintPlan& plan) {
                   pages_word(blanks, "sheet gets a blank back", "sheets get a blank back") + ", so the stack stays whole.");
   if (f.handling.rotate_backs)
     s.kit.wn_puts(w, turn_turned_row, turn_col, "The printer prints the backs turned round.");
-  const bool go = scan_code(wait_key(s)) != scan_code(key::esc);
+  const bool go = !is_escape(wait_key(s));
   s.kit.wn_close(w);
   s.windows.message = nullptr;
   return go;

@@ -7,7 +7,7 @@
 
 namespace pagetwin::print_screens {
 
-using window_flags::exploding;
+using enum WindowStyle;
 
 // The turning of the stack, in two pictures: turned over (the backs go out in the
 // order the fronts did) or put back as it is (the backs go out reversed).
@@ -33,8 +33,8 @@ inline constexpr ScreenTable as_it_is_screen = make_table({
     {10, 3, "came out, without turning it over: the last sheet goes first."},
     {16, 3, "Any key prints the backs, Esc stops."},
 });
-inline constexpr MessageWindow turn_over_window{0, 2, 2, 74, 17, &turn_over_screen};
-inline constexpr MessageWindow as_it_is_window{0, 2, 2, 74, 17, &as_it_is_screen};
+inline constexpr MessageWindow turn_over_window{bordered, 2, 2, 74, 17, &turn_over_screen};
+inline constexpr MessageWindow as_it_is_window{bordered, 2, 2, 74, 17, &as_it_is_screen};
 inline constexpr int16_t turn_edge_row = 11, turn_sheets_row = 12, turn_blank_row = 13, turn_turned_row = 14,
                          turn_col = 3;
 inline constexpr const char* tops_first = "The tops of the pages go in first.";
@@ -47,7 +47,7 @@ inline constexpr ScreenTable finished_turn_over_screen = make_table({
     {3, 3, "pages follow in order."},
     {5, 3, "Press any key to continue..."},
 });
-inline constexpr MessageWindow finished_turn_over_window{0, 7, 5, 70, 7, &finished_turn_over_screen};
+inline constexpr MessageWindow finished_turn_over_window{bordered, 7, 5, 70, 7, &finished_turn_over_screen};
 static_assert(table_fits(finished_turn_over_screen, 70, 7));
 
 // The first-use question: the five choices stand together in the table, the
@@ -66,7 +66,7 @@ inline constexpr ScreenTable paper_path_menu_screen =
                    {18, 2, "Enter chooses, Esc skips printing."},
                });
 inline constexpr int16_t menu_printer_row = 2, menu_printer_col = 4;
-inline constexpr MessageWindow paper_path_menu_window{0, 1, 4, 70, 20, &paper_path_menu_screen};
+inline constexpr MessageWindow paper_path_menu_window{bordered, 1, 4, 70, 20, &paper_path_menu_screen};
 static_assert(table_fits(paper_path_menu_screen, 70, 20));
 
 // The one-sheet test: the sheet marked and loaded, what the 1 shows, the sheet put
@@ -77,7 +77,7 @@ inline constexpr ScreenTable test_load_screen = make_table({
     {4, 6, cp437<"╔═══════╗◄──  ░░ X ░░  the cross on top">},
     {6, 3, "Any key prints a large 1 on it, Esc stops."},
 });
-inline constexpr MessageWindow test_load_window{0, 7, 8, 64, 8, &test_load_screen};
+inline constexpr MessageWindow test_load_window{bordered, 7, 8, 64, 8, &test_load_screen};
 static_assert(table_fits(test_load_screen, 64, 8));
 
 inline constexpr ScreenTable test_side_screen =
@@ -89,7 +89,7 @@ inline constexpr ScreenTable test_side_screen =
                    {7, 5, cp437<"▓ 1 ▓ X   same side          ▓ 1 ▓   X on the other side">},
                    {9, 2, "Enter chooses, Esc skips printing."},
                });
-inline constexpr MessageWindow test_side_window{0, 5, 6, 66, 11, &test_side_screen};
+inline constexpr MessageWindow test_side_window{bordered, 5, 6, 66, 11, &test_side_screen};
 static_assert(table_fits(test_side_screen, 66, 11));
 
 inline constexpr ScreenTable test_output_screen =
@@ -101,7 +101,7 @@ inline constexpr ScreenTable test_output_screen =
                    {7, 5, cp437<"──► ░░░░░  the 1 below          ──► ▓ 1 ▓  the 1 on top">},
                    {9, 2, "Enter chooses, Esc skips printing."},
                });
-inline constexpr MessageWindow test_output_window{0, 5, 6, 66, 11, &test_output_screen};
+inline constexpr MessageWindow test_output_window{bordered, 5, 6, 66, 11, &test_output_screen};
 static_assert(table_fits(test_output_screen, 66, 11));
 
 inline constexpr ScreenTable test_reload_screen = make_table({
@@ -112,7 +112,7 @@ inline constexpr ScreenTable test_reload_screen = make_table({
 inline constexpr int16_t test_reload_row = 2;
 inline constexpr const char* test_reload_one_up = "the 1 facing up, the top of the 1 going in first.";
 inline constexpr const char* test_reload_one_down = "the 1 facing down, the top of the 1 going in first.";
-inline constexpr MessageWindow test_reload_window{0, 7, 8, 64, 8, &test_reload_screen};
+inline constexpr MessageWindow test_reload_window{bordered, 7, 8, 64, 8, &test_reload_screen};
 static_assert(table_fits(test_reload_screen, 64, 8));
 
 inline constexpr ScreenTable test_answer_screen =
@@ -125,7 +125,7 @@ inline constexpr ScreenTable test_answer_screen =
                    {9, 5, cp437<"▓ 1 ▓ ▲  ──►  ▓ 2 ▓ ▲  upright        ▓ 2 ▓ ▼  upside down">},
                    {11, 2, "Enter chooses, Esc skips printing."},
                });
-inline constexpr MessageWindow test_answer_window{0, 4, 6, 66, 13, &test_answer_screen};
+inline constexpr MessageWindow test_answer_window{bordered, 4, 6, 66, 13, &test_answer_screen};
 static_assert(table_fits(test_answer_screen, 66, 13));
 
 // What will be printed: two sheets drawn in miniature on the left, the facts beside.
@@ -143,7 +143,7 @@ inline constexpr ScreenTable summary_screen = make_table({
 });
 inline constexpr int16_t summary_printer_row = 2, summary_value_col = 60, summary_path_row = 10, summary_raw_row = 17;
 inline constexpr int16_t summary_front_col = 1, summary_back_col = 26, summary_text_col = 52;
-inline constexpr MessageWindow summary_window{0, 0, 0, 78, 22, &summary_screen};
+inline constexpr MessageWindow summary_window{bordered, 0, 0, 78, 22, &summary_screen};
 inline constexpr const char* summary_title = " Ready to print ";
 
 // The job's progress: what, where and how far; Esc cancels.
@@ -151,7 +151,7 @@ inline constexpr ScreenTable progress_screen = make_table({
     {5, 3, "Esc cancels the job."},
 });
 inline constexpr int16_t progress_what_row = 1, progress_where_row = 2, progress_state_row = 3, progress_col = 3;
-inline constexpr MessageWindow progress_window{0, 8, 11, 56, 6, &progress_screen};
+inline constexpr MessageWindow progress_window{bordered, 8, 11, 56, 6, &progress_screen};
 inline constexpr const char* progress_title = " Printing ";
 
 // The destination menu's fixed lines; the printers go between them. A longer list
