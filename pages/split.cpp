@@ -79,6 +79,11 @@ constexpr ScreenTable page_file_cut_short_screen = make_table({
     {5, 3, "No pages were written; --replace starts it afresh."},
     {6, 3, "Press any key to continue..."},
 });
+constexpr ScreenTable page_files_do_not_pair_screen = make_table({
+    {1, 3, "The page files do not pair:"},
+    {5, 3, "No pages were written; --replace starts them afresh."},
+    {6, 3, "Press any key to continue..."},
+});
 constexpr ScreenTable input_changed_screen = make_table({
     {1, 3, "The file to print changed while it was split:"},
     {5, 3, "The page files may not match the file."},
@@ -101,6 +106,7 @@ constexpr SplitMessage page_file_not_plain{{exploding, 7, 11, 56, 7, &page_file_
 constexpr SplitMessage page_file_busy{
     {exploding, 7, 11, 56, 7, &page_file_busy_screen}, false, " is being written by another run."};
 constexpr SplitMessage page_file_cut_short{{exploding, 7, 11, 56, 7, &page_file_cut_short_screen}, true};
+constexpr SplitMessage page_files_do_not_pair{{exploding, 7, 11, 56, 7, &page_files_do_not_pair_screen}, true};
 constexpr SplitMessage input_changed{{exploding, 7, 11, 56, 7, &input_changed_screen}, true};
 constexpr SplitMessage cannot_read_sample{{exploding, 7, 11, 56, 7, &cannot_read_sample_screen}, true};
 
@@ -113,7 +119,7 @@ constexpr bool rows_fit(const SplitMessage& m) {
 static_assert(rows_fit(input_is_page_file) && rows_fit(page_files_are_one) && rows_fit(cannot_reopen) &&
               rows_fit(cannot_open_page_file) && rows_fit(cannot_write) && rows_fit(cannot_read) &&
               rows_fit(page_file_not_plain) && rows_fit(page_file_busy) && rows_fit(page_file_cut_short) &&
-              rows_fit(input_changed) && rows_fit(cannot_read_sample));
+              rows_fit(input_changed) && rows_fit(cannot_read_sample) && rows_fit(page_files_do_not_pair));
 
 // A long name keeps its end, where the file's own name stands.
 std::string shown_name(std::string_view name, int room) {
@@ -134,6 +140,7 @@ const SplitMessage& message_for(SplitFailure failure) {
     case SplitFailure::page_file_cut_short: return page_file_cut_short;
     case SplitFailure::input_changed: return input_changed;
     case SplitFailure::cannot_read_sample: return cannot_read_sample;
+    case SplitFailure::page_files_do_not_pair: return page_files_do_not_pair;
     case SplitFailure::cannot_write:
     case SplitFailure::none: break;
   }
@@ -176,6 +183,26 @@ void discard_if_created_empty(DosAppendWriter& file, const std::string& name) {
 void discard_new_page_files(SplitFrame& f) {
   discard_if_created_empty(f.odd_file, f.odd_name);
   discard_if_created_empty(f.even_file, f.even_name);
+}
+
+// Writes `count` empty lines to the page's file.
+void write_line_feeds(DosAppendWriter& file, int count) {
+  static constexpr std::string_view line_feeds = "\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n";
+  for (; count > 0; count -= static_cast<int>(line_feeds.size()))
+    file.write(line_feeds.substr(0, std::min<size_t>(static_cast<size_t>(count), line_feeds.size())));
+}
+
+std::string count_of_pages(long n) { return std::to_string(n) + (n == 1 ? " page" : " pages"); }
+
+// A blank page in the even file, for the odd file's last page: 66 empty lines, or a
+// formfeed where pages end with one (after the formfeed that ends a sheet still open).
+void write_blank_page(SplitFrame& f) {
+  if (f.request.layout == Layout::formfeeds || f.request.formfeeds) {
+    f.even_file.write(f.even_sheet_open ? "\f\f" : "\f");
+    f.even_sheet_open = false;
+    return;
+  }
+  write_line_feeds(f.even_file, page_length_66);
 }
 
 // Opens the input again and the two page files, refusing any page file that is the
@@ -255,17 +282,40 @@ bool open_split_files(SplitFrame& f, SplitOutcome& out) {
     return false;
   }
   // Pages appended after a torn line or a part of a page would be printed out of place.
+  PageFileHeld held[2];
   if (!f.request.replace) {
-    for (const auto& page_file : page_files) {
+    for (int i = 0; i < 2; ++i) {
       SplitFailure failure = SplitFailure::none;
-      if (!page_file.file.created() &&
-          !page_file_ends_whole({page_file.name, page_file.file.identity()}, f.request.layout, &failure, &reason)) {
+      const auto& page_file = page_files[i];
+      if (!page_file.file.created() && !page_file_ends_whole({page_file.name, page_file.file.identity()},
+                                                             f.request.layout, &held[i], &failure, &reason)) {
         discard_new_page_files(f);
         report_failure(s, out, failure, page_file.name, reason);
         return false;
       }
     }
   }
+  // Sheet i of the odd file is printed on the front of sheet i of the even file:
+  // the odd file may be one page ahead (a run with an odd page count, or one that
+  // ended early), never more, and never behind.
+  const long odd_pages = held[0].pages, even_pages = held[1].pages;
+  if (odd_pages != even_pages && odd_pages != even_pages + 1) {
+    discard_new_page_files(f);
+    report_failure(
+        s, out, SplitFailure::page_files_do_not_pair, f.odd_name,
+        "It holds " + count_of_pages(odd_pages) + ", the even page file " + std::to_string(even_pages) + ".");
+    return false;
+  }
+  out.odd_pages_before = odd_pages;
+  out.even_pages_before = even_pages;
+  out.odd_lines_completed = held[0].lines_short;
+  out.even_lines_completed = held[1].lines_short;
+  out.blank_page = odd_pages == even_pages + 1;
+  f.odd_sheet_open = held[0].open_sheet;
+  f.even_sheet_open = held[1].open_sheet;
+  write_line_feeds(f.odd_file, held[0].lines_short);
+  write_line_feeds(f.even_file, held[1].lines_short);
+  if (out.blank_page) write_blank_page(f);
   f.odd_file.pair_with(f.even_file);
   return true;
 }
@@ -285,13 +335,6 @@ const DosAppendWriter& failed_page_file(const SplitFrame& f, const std::string**
   }
   *name = &f.even_name;
   return f.even_file;
-}
-
-// Writes `count` empty lines to the page's file.
-void write_line_feeds(DosAppendWriter& file, int count) {
-  static constexpr std::string_view line_feeds = "\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n";
-  for (; count > 0; count -= static_cast<int>(line_feeds.size()))
-    file.write(line_feeds.substr(0, std::min<size_t>(static_cast<size_t>(count), line_feeds.size())));
 }
 
 // A page that ends with a formfeed ends in CR FF where it would end in CR LF: the
@@ -323,6 +366,25 @@ struct FixedPage {
   std::string_view prefix = odd ? f.gutter : std::string_view();
   int count = 0;  // lines written
   bool line_end_held = false;
+  bool line_open = false;    // the last line was the input's last, without a line feed
+  bool copied_last = false;  // the last line went from the reader straight to the file
+
+  // The line mover wrote the page's last lines: whether the last one ended is on disk.
+  void copied() {
+    copied_last = true;
+    line_open = false;
+  }
+  // Whether the input's last line, copied without a line feed, left the file inside a line.
+  void look_for_open_line() {
+    if (!copied_last || !file.flush()) return;
+    line_open = !page_file_ends_line({odd ? f.odd_name : f.even_name, file.identity()});
+  }
+  // Ends the input's last line where it had no line feed, so that the page keeps its
+  // length and the file ends on a line end.
+  void end_open_line() {
+    if (line_open && !hold_line_end) file.write("\n");
+    line_open = false;
+  }
 
   // One line as read, behind the prefix.
   void put_line(std::string_view line) {
@@ -333,6 +395,8 @@ struct FixedPage {
   void put(std::string_view text, bool ends) {
     go_on();
     write_page_line(f, odd, text);
+    line_open = !ends;
+    copied_last = false;
     if (ends && hold_line_end)
       line_end_held = true;
     else if (ends)
@@ -412,6 +476,7 @@ LoopEnd write_fixed_pages(SplitFrame& f, int page_length, bool numbered) {
         const CopyResult rest =
             f.input.copy_lines(page.file, page.prefix, static_cast<size_t>(page_length - page.count), formfeed, odd);
         page.count += static_cast<int>(rest.moved);
+        if (rest.moved > 0) page.copied();
         if (rest.held) {
           line = rest.held_line;
           continue;
@@ -419,6 +484,10 @@ LoopEnd write_fixed_pages(SplitFrame& f, int page_length, bool numbered) {
       }
       have = page.count == page_length && f.input.read_line(line);
       break;
+    }
+    if (!have && !hold_line_end) {
+      page.look_for_open_line();
+      page.end_open_line();
     }
     if (numbered || ended_by_formfeed) page.fill_to(page_length);
     if (numbered) write_footer(f, odd);
@@ -429,10 +498,10 @@ LoopEnd write_fixed_pages(SplitFrame& f, int page_length, bool numbered) {
 }
 
 // The one way out of a split that got its files open: what the loop's end means for
-// the files, the message that says why they are incomplete, and the progress box.
-SplitOutcome finish_split(SplitFrame& f, LoopEnd end) {
+// the files, the message that says why they are incomplete, and the progress box;
+// `out` holds what the opening found.
+SplitOutcome finish_split(SplitFrame& f, LoopEnd end, SplitOutcome out) {
   ScreenContext& s = f.s;
-  SplitOutcome out;
   out.pages = f.page_number - f.pages_left_out;
   if (end == LoopEnd::escaped) {
     // The run ends at once with the progress box left on the screen; the files keep
@@ -534,7 +603,7 @@ SplitOutcome split_pages(ScreenContext& s, const SplitRequest& request) {
     case Layout::formfeeds: end = write_formfeed_pages(f); break;
     case Layout::none: break;
   }
-  return finish_split(f, end);
+  return finish_split(f, end, out);
 }
 
 }  // namespace pagetwin

@@ -35,17 +35,18 @@ enum class SplitResult {
 // What kept the page files from being written whole.
 enum class SplitFailure {
   none,
-  cannot_reopen,          // the input could not be opened again; nothing written
-  cannot_read,            // the input could not be read to its end; the page files are incomplete
-  input_is_page_file,     // the input is one of its own page files; nothing written
-  page_files_are_one,     // both page names reach one file; nothing written
-  cannot_open_page_file,  // a page file could not be opened, created or emptied; nothing written
-  cannot_write,           // a page file could not be written; the page files are incomplete
-  page_file_not_plain,    // a page file's name is a link, a directory, a FIFO, a socket or a device; nothing written
-  page_file_busy,         // another run is writing a page file; nothing written
-  page_file_cut_short,    // a page file ends inside a line or a page; nothing appended
-  input_changed,          // the input's size or time changed during the split; the pages may not match it
-  cannot_read_sample,     // the input could not be read while it was sampled; no verdict, nothing written
+  cannot_reopen,           // the input could not be opened again; nothing written
+  cannot_read,             // the input could not be read to its end; the page files are incomplete
+  input_is_page_file,      // the input is one of its own page files; nothing written
+  page_files_are_one,      // both page names reach one file; nothing written
+  cannot_open_page_file,   // a page file could not be opened, created or emptied; nothing written
+  cannot_write,            // a page file could not be written; the page files are incomplete
+  page_file_not_plain,     // a page file's name is a link, a directory, a FIFO, a socket or a device; nothing written
+  page_file_busy,          // another run is writing a page file; nothing written
+  page_file_cut_short,     // a page file ends inside a line or a page; nothing appended
+  input_changed,           // the input's size or time changed during the split; the pages may not match it
+  cannot_read_sample,      // the input could not be read while it was sampled; no verdict, nothing written
+  page_files_do_not_pair,  // the odd file holds neither as many pages as the even file nor one more; nothing written
 };
 
 struct SplitOutcome {
@@ -54,6 +55,15 @@ struct SplitOutcome {
   SplitFailure failure = SplitFailure::none;
   std::string failed_file;  // the file the failure is about
   std::string reason;       // the system's reason, where it gave one
+  // What the page files held before this run's pages (both 0 when they were new or
+  // replaced), and what was put behind it so that this run's pages start a sheet of
+  // their own: empty lines that completed a short last page, and a blank page in the
+  // even file when the odd file held one page more.
+  long odd_pages_before = 0;
+  long even_pages_before = 0;
+  int odd_lines_completed = 0;
+  int even_lines_completed = 0;
+  bool blank_page = false;
 };
 
 // Writes the page files of the request, with the progress box and, where a file

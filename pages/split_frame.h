@@ -29,6 +29,10 @@ struct SplitFrame {
   int page_number = 0;  // pages started so far; the first page is page 1
   int pages_left_out = 0;  // started, but empty at the input's end: not written
   bool next_page_is_odd = true;
+  // Formfeed pages: the page file holds text after its last formfeed, a sheet that
+  // this run's first page must not run on.
+  bool odd_sheet_open = false;
+  bool even_sheet_open = false;
   std::string title;     // kept so that building a page's title allocates nothing
   std::string expanded;  // an odd-page line with its tabs written as spaces
 };

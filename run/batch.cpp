@@ -38,7 +38,9 @@ struct FileReport {
 struct PageFileBefore {
   std::string name;
   bool existed = false;
-  std::optional<long> pages;  // what it held, when that was counted
+  long pages = 0;           // what it held
+  int lines_completed = 0;  // empty lines that completed its short last page
+  bool blank_page = false;  // a blank page went in first, so that the pages pair
 };
 
 std::string count_of(long n, const char* thing) {
@@ -87,10 +89,11 @@ std::string pages_line(const char* which, long pages, const std::string& gutter_
     line += "written to " + file.name;
   else if (replaced)
     line += "written to " + file.name + " in place of what it held";
-  else if (file.pages)
-    line += "appended to " + file.name + ", which already held " + count_of(*file.pages, "page");
   else
-    line += "appended to " + file.name;
+    line += "appended to " + file.name + ", which already held " + count_of(file.pages, "page");
+  if (file.lines_completed > 0)
+    line += ", its last page completed with " + count_of(file.lines_completed, "empty line");
+  if (file.blank_page) line += ", after a blank page that keeps the odd and even pages paired";
   return line + ".";
 }
 
@@ -151,23 +154,26 @@ void report_split_failure(FileReport& report, const std::string& input, const Sp
     case SplitFailure::cannot_read_sample:
       report.fail(BatchStatus::cannot_read_input, input, "cannot be read: " + why + "; nothing was written");
       return;
+    case SplitFailure::page_files_do_not_pair:
+      report.fail(BatchStatus::page_files_failed, file,
+                  "the page files do not pair: " + as_clause(why) + "; nothing was written for " + input +
+                      " (--replace starts them afresh)");
+      return;
     case SplitFailure::none: break;
   }
   report.fail(BatchStatus::internal_fault, input, "the page writing stopped before its end");
 }
 
-PageFileBefore page_file_before(const std::string& name, Layout layout, bool count) {
+PageFileBefore page_file_before(const std::string& name) {
   PageFileBefore before;
   before.name = name;
   struct stat st {};
   before.existed = stat(name.c_str(), &st) == 0;
-  if (before.existed && count) before.pages = pages_held(name, layout);
   return before;
 }
 
 // One input through the same analysis and splitting as the full-screen run.
-void split_one(const std::string& name, const Options& options, const ProgramConfig& config,
-               const BatchPrepare& prepare, FileReport& report) {
+void split_one(const std::string& name, const ProgramConfig& config, const BatchPrepare& prepare, FileReport& report) {
   HeadlessMachine machine;
   Program p(machine, config);
   if (prepare) prepare(p, name);
@@ -186,14 +192,18 @@ void split_one(const std::string& name, const Options& options, const ProgramCon
       report_split_failure(report, name, run.split);
       return;
     }
-    // What the page files held is counted before the pages go in.
-    const bool count = !options.quiet && !p.page_files.replace;
     PageFileBefore odd, even;
     if (run.layout != Layout::none) {
-      odd = page_file_before(page_file_name(name, odd_extension, p.page_files.output_dir), run.layout, count);
-      even = page_file_before(page_file_name(name, even_extension, p.page_files.output_dir), run.layout, count);
+      odd = page_file_before(page_file_name(name, odd_extension, p.page_files.output_dir));
+      even = page_file_before(page_file_name(name, even_extension, p.page_files.output_dir));
     }
     split_and_advise(p);
+    // What the page files held, as the splitter counted it before the pages went in.
+    odd.pages = run.split.odd_pages_before;
+    odd.lines_completed = run.split.odd_lines_completed;
+    even.pages = run.split.even_pages_before;
+    even.lines_completed = run.split.even_lines_completed;
+    even.blank_page = run.split.blank_page;
 
     report.lines.push_back(name + ": " + layout_sentence(run));
     report.lines.push_back("  " + lines_per_page_line(run));
@@ -256,7 +266,7 @@ int run_batch(const Options& options, const ProgramConfig& config, std::FILE* ou
   BatchStatus highest = BatchStatus::written;
   for (const std::string& name : options.operands) {
     FileReport report;
-    split_one(name, options, settings, prepare, report);
+    split_one(name, settings, prepare, report);
     if (!options.quiet)
       for (const std::string& line : report.lines) std::fprintf(out, "%s\n", line.c_str());
     // Standard output first, so that the two read in order where they meet.

@@ -104,6 +104,10 @@ bool split_and_advise(Program& p) {
     run.split = split_pages(s, request);
     if (run.split.result == SplitResult::escaped) return false;
     if (run.split.result == SplitResult::failed) return true;  // its message said why; straight to the closing box
+    // What was put behind the pages already there, so that the pages pair on paper.
+    if (run.split.odd_lines_completed > 0 || run.split.even_lines_completed > 0)
+      show_and_wait(s, s.windows.message, lines_completed_window, false);
+    if (run.split.blank_page) show_and_wait(s, s.windows.message, blank_page_window, false);
   }
   show_and_wait(s, s.windows.progress, *advice_windows[run.line_length_class - 1], false);
   if (p.print.print && run.layout != Layout::none && p.print_service != nullptr) print_pages(p);

@@ -90,6 +90,7 @@ std::pair<std::string, std::string> fixed_page_files(const std::vector<std::stri
     const std::string lead = page % 2 == 1 ? gutter : "";
     const size_t count = std::min(length, lines.size() - first);
     for (size_t i = 0; i < count; ++i) file += page % 2 == 1 ? lead + model_expanded(lines[first + i]) : lines[first + i];
+    if (!file.empty() && file.back() != '\n') file += '\n';  // the input's last line ends on the page
     if (numbered) file += std::string(length - count, '\n') + "\n\n" + lead + "Page " + std::to_string(page) + "\n\n\n\n\n\n";
   }
   return {on_disk(odd), on_disk(even)};

@@ -93,18 +93,34 @@ TEST(SplitPages, InputEndingWithAPageGivesNoEmptyPage) {
   EXPECT_EQ(run.titles().size(), 2u);
 }
 
+// The input's last line, without a line feed, gets one on its page: the page keeps
+// its 66 lines, and the page file ends on a line end, ready for the next run's pages.
 TEST(SplitPages, LastLineWithoutLineFeed) {
-  {
-    SplitRun run(1, gutter12);
-    EXPECT_EQ(run.split(numbered_lines(1, 66) + "last"), SplitResult::done);
-    EXPECT_EQ(run.even(), "last");
-  }
-  {
-    // The first padding line feed ends the last line: that page is one line short.
-    SplitRun run(2, gutter12);
-    EXPECT_EQ(run.split(numbered_lines(1, 59) + "last"), SplitResult::done);
-    EXPECT_EQ(run.even(), on_disk("line 59\nlast" + std::string(56, '\n') + footer("", 2)));
-    EXPECT_EQ(count_of(run.even(), '\n'), 65u);
+  struct Case {
+    const char* what;
+    int layout;
+    std::string input;
+    std::string even;  // without its CRs
+  };
+  const std::string long_rest = std::string(69, 'x');  // a line of 200: 131 end page 1, the rest opens page 2
+  const Case cases[] = {
+      {"66-line pages", 1, numbered_lines(1, 66) + "last", "last\n"},
+      {"a numbered page, the line in the middle", 2, numbered_lines(1, 59) + "last",
+       "line 59\nlast\n" + std::string(56, '\n') + footer("", 2)},
+      {"a numbered page, the line at its end", 2, numbered_lines(1, 115) + "last",
+       numbered_lines(59, 115) + "last\n" + footer("", 2)},
+      {"a numbered page opened by the rest of a long line", 2,
+       numbered_lines(1, 57) + std::string(131, 'y') + long_rest,
+       long_rest + "\n" + std::string(57, '\n') + footer("", 2)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SplitRun run(c.layout, gutter12);
+    EXPECT_EQ(run.split(c.input), SplitResult::done);
+    EXPECT_EQ(run.even(), on_disk(c.even));
+    if (c.layout == 2) {
+      EXPECT_EQ(count_of(run.even(), '\n'), 66u);
+    }
   }
 }
 
@@ -353,13 +369,13 @@ TEST(SplitPages, EscBeforeTheFirstPageLeavesNoPageFileThisRunCreated) {
       {"neither file existed", 1, false, false},
       {"neither file existed, formfeed pages", 3, false, false},
       {"the odd file existed, empty", 2, true, false},
-      {"the even file existed, with pages", 1, false, true},
+      {"both files existed, with a page each", 1, true, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     SplitRun run(c.layout, gutter12);
-    if (c.odd_existed) write_file(run.dir.file("REPORT.1ST"), "");
     const std::string old_page = on_disk(numbered_lines(1, 66));  // a whole page, which may be appended to
+    if (c.odd_existed) write_file(run.dir.file("REPORT.1ST"), c.even_existed ? old_page : "");
     if (c.even_existed) write_file(run.dir.file("REPORT.2ND"), old_page);
     run.machine.key_at_poll = 1;
     EXPECT_EQ(run.split(numbered_lines(1, 100)), SplitResult::escaped);
@@ -943,6 +959,8 @@ TEST(SplitProperty, FixedLengthPagesHoldTheInputInPageOrder) {
       const std::string& lead = number % 2 == 1 ? gutter : "";
       std::string text;
       for (const std::string& line : pages[i].lines) text += number % 2 == 1 ? lead + model_expanded(line) : line;
+      // The input's last line, when it has no line feed, gets one: the page keeps its length.
+      if (!(formfeeds && layout == 1) && !text.empty() && text.back() != '\n') text += '\n';
       if (layout == 2 || pages[i].by_formfeed) text += std::string(page_length - pages[i].lines.size(), '\n');
       if (layout == 2) text += footer(lead, number);
       std::string sheet = text;
