@@ -27,6 +27,7 @@ struct FileReport {
   std::vector<std::string> lines;
   std::vector<std::string> errors;
   BatchStatus status = BatchStatus::written;
+  bool wrote_pages = false;  // the page files got pages of this input
 
   void fail(BatchStatus s, const std::string& file, const std::string& reason) {
     errors.push_back(file + ": " + reason);
@@ -189,7 +190,10 @@ void split_one(const std::string& name, const ProgramConfig& config, const Batch
   try {
     const RunDecisions& run = p.run;
     if (!analyse(p, input)) {
-      report_split_failure(report, name, run.split);
+      if (run.no_text)
+        report.fail(BatchStatus::nothing_written, name, "the file holds no text; no page files were written");
+      else
+        report_split_failure(report, name, run.split);
       return;
     }
     PageFileBefore odd, even;
@@ -198,6 +202,7 @@ void split_one(const std::string& name, const ProgramConfig& config, const Batch
       even = page_file_before(page_file_name(name, even_extension, p.page_files.output_dir));
     }
     split_and_advise(p);
+    report.wrote_pages = run.layout != Layout::none && (run.split.result == SplitResult::done || run.split.pages > 0);
     // What the page files held, as the splitter counted it before the pages went in.
     odd.pages = run.split.odd_pages_before;
     odd.lines_completed = run.split.odd_lines_completed;
@@ -208,7 +213,7 @@ void split_one(const std::string& name, const ProgramConfig& config, const Batch
     report.lines.push_back(name + ": " + layout_sentence(run));
     report.lines.push_back("  " + lines_per_page_line(run));
     if (run.layout == Layout::none) {
-      report.fail(BatchStatus::too_few_formfeeds, name,
+      report.fail(BatchStatus::nothing_written, name,
                   "too few formfeeds for pages of 66 lines or less; no page files were written");
     } else if (run.split.result != SplitResult::done) {
       report_split_failure(report, name, run.split);
@@ -264,9 +269,28 @@ int run_batch(const Options& options, const ProgramConfig& config, std::FILE* ou
   }
 
   BatchStatus highest = BatchStatus::written;
+  // The page files that each input's pages went to: another input's pages would be
+  // merged into them, or would replace them with --replace.
+  struct Written {
+    FileIdentity odd, even;
+    std::string input;
+  };
+  std::vector<Written> written;
   for (const std::string& name : options.operands) {
     FileReport report;
-    split_one(name, settings, prepare, report);
+    const std::string odd = page_file_name(name, odd_extension, dir);
+    const std::string even = page_file_name(name, even_extension, dir);
+    const FileIdentity odd_now = identity_of_path(odd), even_now = identity_of_path(even);
+    const auto earlier = std::find_if(written.begin(), written.end(), [&](const Written& w) {
+      return w.odd == odd_now || w.even == even_now || w.odd == even_now || w.even == odd_now;
+    });
+    if (earlier != written.end())
+      report.fail(BatchStatus::page_files_failed, name,
+                  "its page files " + odd + " and " + even + " hold the pages of " + earlier->input +
+                      ", written in this run; nothing was written");
+    else
+      split_one(name, settings, prepare, report);
+    if (report.wrote_pages) written.push_back({identity_of_path(odd), identity_of_path(even), name});
     if (!options.quiet)
       for (const std::string& line : report.lines) std::fprintf(out, "%s\n", line.c_str());
     // Standard output first, so that the two read in order where they meet.

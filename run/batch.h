@@ -13,7 +13,7 @@ namespace pagetwin {
 // The exit statuses of batch mode; with several files the highest is the program's.
 enum class BatchStatus {
   written = 0,            // page files written for every file
-  too_few_formfeeds = 1,  // the sample has too few formfeeds: nothing written for the file
+  nothing_written = 1,    // nothing written for the file, as told: it holds no text, or too few formfeeds
   usage = 2,              // the command line is wrong
   internal_fault = 3,     // a fault the run could not handle
   cannot_read_input = 4,  // an input could not be opened or read

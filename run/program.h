@@ -39,6 +39,7 @@ struct ProgramConfig {
 // What the run decided about its input, step by step.
 struct RunDecisions {
   std::string typed_name;     // the first argument exactly as typed
+  bool no_text = false;       // the input gave no line at all: nothing to split
   int line_length_class = 0;  // 1 to 4; 0: no sample analysed
   int gutter_width = 0;
   FormfeedVerdict formfeed_verdict = FormfeedVerdict::none;

@@ -84,6 +84,13 @@ bool analyse(Program& p, DosTextReader& input) {
     run.split = refuse_unread_sample(s, run.typed_name, read_error);
     return false;
   }
+  // An input that gives no line (an empty file, or one that a Ctrl-Z ends at once)
+  // makes no page files.
+  if (!p.sample.entries[0]) {
+    run.no_text = true;
+    show_and_wait(s, s.windows.message, no_text_window, true);
+    return false;
+  }
   run.line_length_class = classify_line_length(longest);
   run.gutter_width = gutter_widths[run.line_length_class - 1];
   if (run.gutter_width != 0) run.gutter = make_gutter(run.gutter_width);

@@ -12,8 +12,9 @@ namespace pagetwin {
 // The first samples the input, decides its layout and shows the verdict; the second
 // writes the page files and shows the pitch advice. Every decision and the split's
 // outcome are left in `p.run`. False from the first when the sample could not be
-// read (its message said so, and `p.run.split` tells why: there is nothing to
-// split); false from the second when ESC ended page writing.
+// read (its message said so, and `p.run.split` tells why) or the input holds no
+// text (`p.run.no_text`; its message said so): there is nothing to split. False
+// from the second when ESC ended page writing.
 bool analyse(Program& p, DosTextReader& input);
 bool split_and_advise(Program& p);
 

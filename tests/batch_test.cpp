@@ -328,6 +328,21 @@ TEST(Batch, ExitStatuses) {
        {"LINKED.1ST: the page file's name is not a plain file: it is a symbolic link; nothing was written for "
         "linked.txt"},
        {}},
+      {"an input without text", {"empty.txt"}, 1, {"empty.txt: the file holds no text; no page files were written"},
+       {}},
+      {"page files that do not pair", {"unpaired.txt"}, 5,
+       {"UNPAIRED.1ST: the page files do not pair: it holds 0 pages, the even page file 1; nothing was written for "
+        "unpaired.txt (--replace starts them afresh)"},
+       {}},
+      {"two inputs, one page file", {"report.txt", "REPORT.TXT"}, 5,
+       {"REPORT.TXT: its page files REPORT.1ST and REPORT.2ND hold the pages of report.txt, written in this run; "
+        "nothing was written"},
+       {"REPORT.1ST"}},
+      {"two inputs, one page file in the output directory", {"--replace", "-o", "out", "report.txt", "sub/report.txt"},
+       5,
+       {"sub/report.txt: its page files out/REPORT.1ST and out/REPORT.2ND hold the pages of report.txt, written in "
+        "this run; nothing was written"},
+       {"out/REPORT.1ST"}},
       {"no such output directory", {"-o", "nowhere", "report.txt"}, 5,
        {"nowhere: the directory for the page files cannot be used: No such file or directory"}, {}},
       {"several, all written", {"report.txt", "other.txt"}, 0, {}, {"REPORT.1ST", "OTHER.1ST"}},
@@ -363,6 +378,12 @@ TEST(Batch, ExitStatuses) {
     write_file(dir.file("TORN.1ST"), "            a line of an earlier ru");
     fs::create_symlink("/dev/null", dir.path() / "LINKED.1ST");
     fs::create_directory(dir.path() / "sub");
+    fs::create_directory(dir.path() / "out");
+    write_file(dir.file("sub/report.txt"), "the other report\n");
+    write_file(dir.file("REPORT.TXT"), "the report under another name\n");
+    write_file(dir.file("empty.txt"), "");
+    write_file(dir.file("unpaired.txt"), "a report whose even page file is a page ahead\n");
+    write_file(dir.file("UNPAIRED.2ND"), "an even page\r\n");
     const auto before = tree_of(dir.path());
 
     const int holder = open(dir.file("LOCKED.1ST").c_str(), O_RDONLY | O_CLOEXEC);  // that run's lock

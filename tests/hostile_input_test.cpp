@@ -96,6 +96,23 @@ std::pair<std::string, std::string> fixed_page_files(const std::vector<std::stri
   return {on_disk(odd), on_disk(even)};
 }
 
+// An input that gives no line makes no page file: the run says the file holds no
+// text and goes on to the closing box.
+TEST(HostileContent, AnInputWithoutTextMakesNoPageFiles) {
+  for (const std::string& bytes : {std::string(), std::string("\r\r"), std::string("\x1A\x1A\x1A") + "TEXT AFTER\n"}) {
+    SCOPED_TRACE(bytes.size());
+    ScratchDir dir;
+    write_file(dir.file("input.txt"), bytes);
+    const Outcome run = run_whole(dir.path(), {"input.txt"});
+    EXPECT_EQ(run.status, 1);
+    ASSERT_EQ(run.prompts.size(), 1u);
+    EXPECT_TRUE(run.asked_under(0, "The file holds no text: no page files were written."));
+    EXPECT_TRUE(run.showed(closing_text));
+    EXPECT_FALSE(file_exists(dir.file("INPUT.1ST")));
+    EXPECT_FALSE(file_exists(dir.file("INPUT.2ND")));
+  }
+}
+
 // Random bytes, with NULs, CRs and other control bytes among them, leaving out the given ones.
 std::string random_bytes(std::mt19937& rng, size_t size, std::string_view left_out) {
   std::uniform_int_distribution<int> byte(0, 255);
@@ -129,7 +146,6 @@ TEST(HostileContent, EveryLineAsReadReachesThePageFiles) {
       {"binary bytes with formfeeds", random_bytes(rng, 200000, "\x1A"), 3, "appears to have formfeeds in it"},
       {"one line of 10 MB without a line feed", std::string(10 << 20, 'x'), 2, "organized without either"},
       {"lines ended by a bare CR", cr_only, 2, "organized without either"},
-      {"only Ctrl-Z", "\x1A\x1A\x1A" + after_end_mark, 1, "no formfeeds in it"},
       {"only NUL bytes", std::string(5000, '\0'), 1, "no formfeeds in it"},
   };
   for (const Case& c : cases) {
