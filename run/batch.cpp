@@ -175,7 +175,7 @@ PageFileBefore page_file_before(const std::string& name) {
 
 // One input through the same analysis and splitting as the full-screen run.
 void split_one(const std::string& name, const ProgramConfig& config, const BatchPrepare& prepare, FileReport& report) {
-  HeadlessMachine machine;
+  HeadlessMachine machine(config.signals);
   Program p(machine, config);
   if (prepare) prepare(p, name);
   DosTextReader input;
@@ -228,6 +228,7 @@ void split_one(const std::string& name, const ProgramConfig& config, const Batch
     }
     report.lines.push_back(std::string("  ") + advice_lines[run.line_length_class - 1]);
   } catch (const ProgramExit&) {
+    if (machine.ended_by_signal() != 0) throw;  // the whole program ends
     // The kit refused a bad handle, and said so on what stood for standard output.
     std::string what = machine.standard_output();
     while (!what.empty() && (what.back() == '\n' || what.back() == '\r')) what.pop_back();
@@ -276,6 +277,7 @@ int run_batch(const Options& options, const ProgramConfig& config, std::FILE* ou
     std::string input;
   };
   std::vector<Written> written;
+  int report_error = 0;  // why standard output stopped taking the report
   for (const std::string& name : options.operands) {
     FileReport report;
     const std::string odd = page_file_name(name, odd_extension, dir);
@@ -284,19 +286,34 @@ int run_batch(const Options& options, const ProgramConfig& config, std::FILE* ou
     const auto earlier = std::find_if(written.begin(), written.end(), [&](const Written& w) {
       return w.odd == odd_now || w.even == even_now || w.odd == even_now || w.even == odd_now;
     });
-    if (earlier != written.end())
-      report.fail(BatchStatus::page_files_failed, name,
-                  "its page files " + odd + " and " + even + " hold the pages of " + earlier->input +
-                      ", written in this run; nothing was written");
-    else
-      split_one(name, settings, prepare, report);
+    try {
+      if (earlier != written.end())
+        report.fail(BatchStatus::page_files_failed, name,
+                    "its page files " + odd + " and " + even + " hold the pages of " + earlier->input +
+                        ", written in this run; nothing was written");
+      else
+        split_one(name, settings, prepare, report);
+    } catch (const ProgramExit& exit) {
+      // An exit signal, taken at a page start: the pages written so far are whole.
+      std::fprintf(err, "pagetwin: %s: ended by signal %d (%s); the page files keep the pages written so far\n",
+                   name.c_str(), exit.status - 128, strsignal(exit.status - 128));
+      return exit.status;
+    }
     if (report.wrote_pages) written.push_back({identity_of_path(odd), identity_of_path(even), name});
-    if (!options.quiet)
-      for (const std::string& line : report.lines) std::fprintf(out, "%s\n", line.c_str());
-    // Standard output first, so that the two read in order where they meet.
-    std::fflush(out);
+    // A report that cannot be written ends the report, not the work.
+    if (report_error == 0) {
+      if (!options.quiet)
+        for (const std::string& line : report.lines) std::fprintf(out, "%s\n", line.c_str());
+      // Standard output first, so that the two read in order where they meet.
+      errno = 0;
+      if (std::fflush(out) != 0 || std::ferror(out)) report_error = errno != 0 ? errno : EIO;
+    }
     for (const std::string& error : report.errors) std::fprintf(err, "pagetwin: %s\n", error.c_str());
     highest = std::max(highest, report.status);
+  }
+  if (report_error != 0) {
+    std::fprintf(err, "pagetwin: cannot write to standard output: %s\n", std::strerror(report_error));
+    highest = std::max(highest, BatchStatus::usage);
   }
   return static_cast<int>(highest);
 }

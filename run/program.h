@@ -11,6 +11,7 @@
 #include "pages/split.h"
 #include "print/print_options.h"
 #include "print/print_service.h"
+#include "platform/signal_trap.h"
 #include "screen/screen_context.h"
 
 namespace pagetwin {
@@ -34,6 +35,9 @@ struct ProgramConfig {
   PrintOptions print{};
   PrintService* print_service = nullptr;
   std::string printer_settings{};
+  // Batch mode's signal trap, through which an exit signal ends the run between
+  // pages (null: none installed).
+  SignalTrap* signals = nullptr;
 };
 
 // What the run decided about its input, step by step.

@@ -99,3 +99,30 @@ run report.txt
 grep -q -- '--batch' "$WORK/stderr" || fail "the refusal does not name --batch"
 [ ! -e "$WORK/run/REPORT.1ST" ] || fail "a refused run wrote page files"
 echo "ok: without a terminal: $(cat "$WORK/stderr")"
+
+# A report that cannot be written ends the report, not the work: every file is
+# split, one message says why, and the status is 2.
+fresh
+cp "$FIXTURES/report.txt" "$WORK/run/second.txt"
+(cd "$WORK/run" && exec "$PAGETWIN" -b report.txt manual.txt second.txt > /dev/full 2> "$WORK/stderr")
+status=$?
+[ "$status" = 2 ] || fail "a report into /dev/full: status $status"
+[ "$(cat "$WORK/stderr")" = "pagetwin: cannot write to standard output: No space left on device" ] ||
+  fail "a report into /dev/full: $(cat "$WORK/stderr")"
+for f in REPORT MANUAL SECOND; do [ -s "$WORK/run/$f.1ST" ] || fail "$f was not split"; done
+echo "ok: a report into /dev/full: status 2, every file split"
+fresh
+cp "$FIXTURES/report.txt" "$WORK/run/second.txt"
+# The reader is gone (it ended at once) before the program writes anything.
+(cd "$WORK/run" && (sleep 0.3; exec "$PAGETWIN" -b report.txt manual.txt second.txt 2> "$WORK/stderr") | true
+ exit "${PIPESTATUS[0]}")
+status=$?
+[ "$status" = 2 ] || fail "a report into a closed pipe: status $status"
+[ "$(cat "$WORK/stderr")" = "pagetwin: cannot write to standard output: Broken pipe" ] ||
+  fail "a report into a closed pipe: $(cat "$WORK/stderr")"
+for f in REPORT MANUAL SECOND; do [ -s "$WORK/run/$f.1ST" ] || fail "$f was not split"; done
+echo "ok: a report into a closed pipe: status 2, every file split"
+(sleep 0.3; exec "$PAGETWIN" --help 2> /dev/null) | true
+status=${PIPESTATUS[0]}
+[ "$status" = 2 ] || fail "--help into a closed pipe: status $status"
+echo "ok: --help into a closed pipe: status 2"
