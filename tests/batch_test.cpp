@@ -280,6 +280,26 @@ TEST(Batch, AppendingTellsThePagesAlreadyThere) {
   }
 }
 
+// What a second run put behind the pages already there is told on its pages line.
+TEST(Batch, AppendingTellsWhatKeepsThePagesPaired) {
+  ScratchDir dir;
+  write_file(dir.file("s.txt"), "hello\nworld\n");
+  ASSERT_EQ(run_batch_in(dir.path(), {"s.txt"}).status, 0);
+  const BatchRun second = run_batch_in(dir.path(), {"s.txt"});
+  EXPECT_EQ(second.status, 0) << second.err;
+  const std::vector<std::string> lines = lines_of(second.out);
+  ASSERT_EQ(lines.size(), 5u) << second.out;
+  EXPECT_EQ(lines[2],
+            "  Odd pages: 1, behind a gutter of 12 spaces, appended to S.1ST, which already held 1 page, its last page "
+            "completed with 64 empty lines.");
+  EXPECT_EQ(lines[3],
+            "  Even pages: 0, appended to S.2ND, which already held 0 pages, after a blank page that keeps the odd and "
+            "even pages paired.");
+  const std::string page = on_disk(std::string(12, ' ') + "hello\n" + std::string(12, ' ') + "world\n");
+  EXPECT_EQ(read_file(dir.file("S.1ST")), page + on_disk(std::string(64, '\n')) + page);
+  EXPECT_EQ(read_file(dir.file("S.2ND")), on_disk(std::string(66, '\n')));
+}
+
 TEST(Batch, QuietPrintsOnlyTheErrors) {
   ScratchDir dir;
   write_file(dir.file("report.txt"), "a short report\n");

@@ -113,6 +113,20 @@ TEST(HostileContent, AnInputWithoutTextMakesNoPageFiles) {
   }
 }
 
+// A second run tells what it put behind the first run's pages before its advice:
+// the short last page completed, then the blank even page that keeps the pairs.
+TEST(HostileContent, ASecondRunTellsWhatKeepsThePagesPaired) {
+  ScratchDir dir;
+  write_file(dir.file("input.txt"), "hello\nworld\n");
+  ASSERT_EQ(run_whole(dir.path(), {"input.txt"}).prompts.size(), 2u);
+  const Outcome run = run_whole(dir.path(), {"input.txt"});
+  EXPECT_EQ(run.status, 1);
+  ASSERT_EQ(run.prompts.size(), 4u);
+  EXPECT_TRUE(run.asked_under(1, "The last page in a page file was short: empty"));
+  EXPECT_TRUE(run.asked_under(2, "The odd page file was one page ahead: a blank"));
+  EXPECT_TRUE(run.asked_under(3, advice_first_line));
+}
+
 // Random bytes, with NULs, CRs and other control bytes among them, leaving out the given ones.
 std::string random_bytes(std::mt19937& rng, size_t size, std::string_view left_out) {
   std::uniform_int_distribution<int> byte(0, 255);
