@@ -1,8 +1,14 @@
 #include "pages/analysis.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <new>
 #include <string_view>
+#include <vector>
 
 #include "platform/columns.h"
 #include "platform/text.h"
@@ -62,6 +68,34 @@ int load_sample(ScreenContext& s, DosTextReader& input, Sample& sample) {
   }
   s.kit.wn_close(window);
   return longest;
+}
+
+std::optional<ControlZCut> find_control_z_cut(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return std::nullopt;
+  std::vector<char> block(size_t{1} << 20);
+  ControlZCut cut;
+  cut.line = 1;
+  bool found = false, text_after = false;
+  for (;;) {
+    const ssize_t got = ::read(fd, block.data(), block.size());
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    std::string_view rest(block.data(), static_cast<size_t>(got));
+    if (!found) {
+      const size_t at = rest.find(static_cast<char>(ctrl_z));
+      cut.line += static_cast<long>(std::count(rest.begin(), rest.begin() + static_cast<std::ptrdiff_t>(
+                                                                              std::min(at, rest.size())), '\n'));
+      if (at == std::string_view::npos) continue;
+      found = true;
+      rest.remove_prefix(at + 1);
+    }
+    cut.bytes_left_out += static_cast<long long>(rest.size());
+    text_after = text_after || rest.find_first_not_of("\x1A\r\n \t") != std::string_view::npos;
+  }
+  ::close(fd);
+  if (!found || !text_after) return std::nullopt;
+  return cut;
 }
 
 int classify_line_length(int length) {

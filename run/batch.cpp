@@ -225,6 +225,9 @@ void split_one(const std::string& name, const ProgramConfig& config, const Batch
       const bool replaced = p.page_files.replace;
       report.lines.push_back("  " + pages_line("Odd", (run.split.pages + 1) / 2, gutter_note, odd, replaced));
       report.lines.push_back("  " + pages_line("Even", run.split.pages / 2, "", even, replaced));
+      if (run.control_z_cut)
+        report.lines.push_back("  A Ctrl-Z ends the file as DOS text, before its end. " +
+                               control_z_text(*run.control_z_cut));
     }
     report.lines.push_back(std::string("  ") + advice_lines[run.line_length_class - 1]);
   } catch (const ProgramExit&) {

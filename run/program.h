@@ -2,6 +2,7 @@
 // owned here, so that a test can run the whole program many times in one process.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "help/help_menu.h"
@@ -44,6 +45,7 @@ struct ProgramConfig {
 struct RunDecisions {
   std::string typed_name;     // the first argument exactly as typed
   bool no_text = false;       // the input gave no line at all: nothing to split
+  std::optional<ControlZCut> control_z_cut;  // a Ctrl-Z that ends the input before its last text
   int line_length_class = 0;  // 1 to 4; 0: no sample analysed
   int gutter_width = 0;
   FormfeedVerdict formfeed_verdict = FormfeedVerdict::none;

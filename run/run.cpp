@@ -73,6 +73,11 @@ void print_pages(Program& p) {
 
 }  // namespace
 
+std::string control_z_text(const ControlZCut& cut) {
+  return "In line " + std::to_string(cut.line) + "; " + std::to_string(cut.bytes_left_out) +
+         (cut.bytes_left_out == 1 ? " byte after it is left out." : " bytes after it are left out.");
+}
+
 bool analyse(Program& p, DosTextReader& input) {
   ScreenContext& s = p.screen;
   RunDecisions& run = p.run;
@@ -105,6 +110,14 @@ bool split_and_advise(Program& p) {
   ScreenContext& s = p.screen;
   RunDecisions& run = p.run;
   if (run.layout != Layout::none) {
+    // What a Ctrl-Z leaves out is told before any page is written, for a few seconds.
+    run.control_z_cut = find_control_z_cut(run.typed_name);
+    if (run.control_z_cut) {
+      s.windows.message = open_screen(s.kit, control_z_window, s.colours);
+      s.kit.wn_puts(s.windows.message, control_z_row, control_z_col, control_z_text(*run.control_z_cut));
+      pause_seconds(s, 4);
+      s.kit.wn_close(s.windows.message);
+    }
     const PageFileOptions& options = p.page_files;
     const SplitRequest request{run.typed_name,     run.gutter,      run.layout,       run.lines_per_page,
                                options.output_dir, options.replace, options.formfeeds};

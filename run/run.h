@@ -18,6 +18,9 @@ namespace pagetwin {
 bool analyse(Program& p, DosTextReader& input);
 bool split_and_advise(Program& p);
 
+// Where a Ctrl-Z cut the input, and what it left out, in the message's words.
+std::string control_z_text(const ControlZCut& cut);
+
 // The run sequence; its result is the process exit status.
 int run_sequence(Program& p, const std::vector<std::string>& args);
 

@@ -121,6 +121,11 @@ inline constexpr ScreenTable no_text_screen = make_table({
     {3, 3, "Press any key to continue..."},
 });
 
+inline constexpr ScreenTable control_z_screen = make_table({
+    {1, 3, "A Ctrl-Z ends the file as DOS text, before its end:"},
+});
+inline constexpr int16_t control_z_row = 2, control_z_col = 5;
+
 inline constexpr ScreenTable lines_completed_screen = make_table({
     {1, 3, "The last page in a page file was short: empty"},
     {2, 3, "lines completed it to 66, so that this run's"},
@@ -157,6 +162,7 @@ inline constexpr MessageWindow pitch12_window{0, 5, 10, 57, 10, &pitch12_screen}
 inline constexpr MessageWindow pitch17_window{0, 5, 10, 57, 10, &pitch17_screen};
 inline constexpr MessageWindow pitch17_wide_window{0, 5, 10, 57, 11, &pitch17_wide_screen};
 inline constexpr MessageWindow no_text_window{exploding, 7, 11, 56, 5, &no_text_screen};
+inline constexpr MessageWindow control_z_window{exploding, 7, 11, 56, 4, &control_z_screen};
 inline constexpr MessageWindow lines_completed_window{exploding, 7, 11, 56, 7, &lines_completed_screen};
 inline constexpr MessageWindow blank_page_window{exploding, 7, 11, 56, 7, &blank_page_screen};
 inline constexpr MessageWindow closing_window{exploding, 7, 27, 25, 7, &closing_screen};

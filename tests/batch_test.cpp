@@ -272,7 +272,8 @@ TEST(Batch, AppendingTellsThePagesAlreadyThere) {
     const BatchRun second = run_batch_in(dir.path(), {c.fixture});
     EXPECT_EQ(second.status, 0) << second.err;
     const std::vector<std::string> lines = lines_of(second.out);
-    ASSERT_EQ(lines.size(), 5u) << second.out;
+    // manual.txt has text after a Ctrl-Z, told on a line of its own.
+    ASSERT_EQ(lines.size(), c.fixture == std::string("manual.txt") ? 6u : 5u) << second.out;
     EXPECT_EQ(lines[2], c.odd_line);
     EXPECT_EQ(lines[3], c.even_line);
     for (const auto& [name, bytes] : tree_of(dir.path()))
@@ -298,6 +299,38 @@ TEST(Batch, AppendingTellsWhatKeepsThePagesPaired) {
   const std::string page = on_disk(std::string(12, ' ') + "hello\n" + std::string(12, ' ') + "world\n");
   EXPECT_EQ(read_file(dir.file("S.1ST")), page + on_disk(std::string(64, '\n')) + page);
   EXPECT_EQ(read_file(dir.file("S.2ND")), on_disk(std::string(66, '\n')));
+}
+
+// A Ctrl-Z ends the input as DOS text; where more than Ctrl-Z bytes, line ends and
+// blanks follow it, the report says where the file was cut and what was left out.
+TEST(Batch, ACtrlZThatCutsTheFileIsTold) {
+  struct Case {
+    const char* what;
+    std::string input;
+    std::string line;  // empty: none
+  };
+  std::string lines_99;
+  for (int i = 1; i <= 99; ++i) lines_99 += "line " + std::to_string(i) + "\n";
+  const Case cases[] = {
+      {"in line 100", lines_99 + "line\x1A 100\nline 101\n",
+       "  A Ctrl-Z ends the file as DOS text, before its end. In line 100; 14 bytes after it are left out."},
+      {"one byte left out", "a\n\x1A" "b", "  A Ctrl-Z ends the file as DOS text, before its end. In line 2; 1 byte after it is left out."},
+      {"only line ends and blanks after it", "a\n\x1A\r\n \t\x1A\n", ""},
+      {"at the end", "a\nb\n\x1A", ""},
+      {"none", "a\nb\n", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    write_file(dir.file("cut.txt"), c.input);
+    const BatchRun run = run_batch_in(dir.path(), {"cut.txt"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    const std::vector<std::string> lines = lines_of(run.out);
+    ASSERT_EQ(lines.size(), c.line.empty() ? 5u : 6u) << run.out;
+    if (!c.line.empty()) {
+      EXPECT_EQ(lines[4], c.line);
+    }
+  }
 }
 
 TEST(Batch, QuietPrintsOnlyTheErrors) {

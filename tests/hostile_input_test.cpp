@@ -127,6 +127,19 @@ TEST(HostileContent, ASecondRunTellsWhatKeepsThePagesPaired) {
   EXPECT_TRUE(run.asked_under(3, advice_first_line));
 }
 
+// Text after a Ctrl-Z is told on the screen before the pages are written.
+TEST(HostileContent, ACtrlZThatCutsTheFileIsToldBeforeTheSplit) {
+  ScratchDir dir;
+  write_file(dir.file("input.txt"), "line 1\nline 2\nli\x1Ane 3\n");
+  const Outcome run = run_whole(dir.path(), {"input.txt"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.prompts.size(), 2u) << "the verdict and the advice; the message goes by itself";
+  EXPECT_TRUE(run.showed("A Ctrl-Z ends the file as DOS text, before its end:"));
+  EXPECT_TRUE(run.showed("In line 3; 5 bytes after it are left out."));
+  EXPECT_EQ(read_file(dir.file("INPUT.1ST")), std::string(12, ' ') + "line 1\r\n" + std::string(12, ' ') +
+                                                  "line 2\r\n" + std::string(12, ' ') + "li\r\n");
+}
+
 // Random bytes, with NULs, CRs and other control bytes among them, leaving out the given ones.
 std::string random_bytes(std::mt19937& rng, size_t size, std::string_view left_out) {
   std::uniform_int_distribution<int> byte(0, 255);
