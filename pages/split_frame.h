@@ -21,6 +21,7 @@ struct SplitFrame {
   const SplitRequest& request;
   DosTextReader input;
   FileStamp input_stamp;  // the input's size and time when the split began
+  FileStamp input_stamp_at_end;  // the same when the input was closed at its end, before the finish
   DosAppendWriter odd_file;
   DosAppendWriter even_file;
   std::string odd_name;

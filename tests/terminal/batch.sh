@@ -40,7 +40,8 @@ for pages in MANUAL docs/LETTERS REPORT; do
     cmp -s "$WORK/run/$pages.$ext" "$FIXTURES/expected/${pages##*/}.$ext" || fail "$pages.$ext differs from the checked file"
   done
 done
-[ "$(wc -l <"$WORK/stdout")" = 15 ] || fail "not five lines for each of three files"
+# (and one more for manual.txt, whose text goes on after a Ctrl-Z)
+[ "$(wc -l <"$WORK/stdout")" = 16 ] || fail "not five lines for each of three files and the Ctrl-Z line"
 grep -qx '  Odd pages: 2, behind a gutter of 12 spaces, written to REPORT.1ST.' "$WORK/stdout" || fail "no odd-pages line"
 [ ! -s "$WORK/stderr" ] || fail "errors for three good files"
 cmp -s "$WORK/run/manual.txt" "$FIXTURES/manual.txt" || fail "manual.txt was changed"
