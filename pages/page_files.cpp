@@ -11,13 +11,12 @@
 #include <utility>
 #include <vector>
 
+#include "pages/page_geometry.h"
 #include "platform/text.h"
 
 namespace pagetwin {
 
 namespace {
-
-constexpr long lines_per_page_file_page = 66;
 
 // Closes a descriptor when it goes out of scope.
 struct Descriptor {
@@ -70,7 +69,7 @@ struct SheetCount {
     for (const char ch : block) {
       if (ch == formfeed) {
         // The sheets that its lines filled, and the one that the formfeed ends.
-        pages += layout == Layout::formfeeds ? 1 : lines / lines_per_page_file_page + 1;
+        pages += layout == Layout::formfeeds ? 1 : lines / page_length + 1;
         lines = 0;
         line_begun = false;
         continue;
@@ -86,7 +85,7 @@ struct SheetCount {
   bool sheet_begun() const { return lines > 0 || line_begun; }
   long total() const {
     if (layout == Layout::formfeeds) return pages + (sheet_begun() ? 1 : 0);
-    return pages + (lines + (line_begun ? 1 : 0) + lines_per_page_file_page - 1) / lines_per_page_file_page;
+    return pages + (lines + (line_begun ? 1 : 0) + page_length - 1) / page_length;
   }
 };
 
@@ -156,9 +155,9 @@ bool page_file_ends_whole(const OpenPageFile& file, Layout layout, PageFileHeld*
   held->open_sheet = layout == Layout::formfeeds && count.sheet_begun();
   // Pages of 66 lines as read: the last one, short as the layout leaves it, is
   // completed before more pages follow.
-  const long lines_in_last_page = count.lines % lines_per_page_file_page;
+  const long lines_in_last_page = count.lines % page_length;
   if (layout == Layout::fixed && lines_in_last_page != 0)
-    held->lines_short = static_cast<int>(lines_per_page_file_page - lines_in_last_page);
+    held->lines_short = static_cast<int>(page_length - lines_in_last_page);
   return true;
 }
 

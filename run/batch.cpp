@@ -11,11 +11,15 @@
 #include <string>
 #include <vector>
 
+#include "pages/analysis.h"
 #include "pages/page_files.h"
 #include "pages/page_names.h"
-#include "platform/headless_machine.h"
-#include "run/run.h"
-#include "screen/palette.h"
+#include "pages/sample.h"
+#include "pages/split.h"
+#include "platform/machine.h"
+#include "run/decisions.h"
+#include "run/line_classes.h"
+#include "run/split_failures.h"
 
 namespace pagetwin {
 
@@ -27,12 +31,12 @@ struct FileReport {
   std::vector<std::string> lines;
   std::vector<std::string> errors;
   BatchStatus status = BatchStatus::written;
-  bool wrote_pages = false;  // the page files got pages of this input
 
   void fail(BatchStatus s, const std::string& file, const std::string& reason) {
     errors.push_back(file + ": " + reason);
     status = std::max(status, s);
   }
+  bool wrote_pages = false;  // the page files got pages of this input
 };
 
 // A page file as it stood before the pages were written.
@@ -64,23 +68,14 @@ std::string layout_sentence(const RunDecisions& run) {
 std::string lines_per_page_line(const RunDecisions& run) {
   switch (run.layout) {
     case Layout::formfeeds: return "Lines per page: as the file's own formfeeds decide.";
-    case Layout::fixed: return "Lines per page: 66.";
+    case Layout::fixed: return "Lines per page: " + std::to_string(page_length) + ".";
     case Layout::numbered:
-      return "Lines per page: " + std::to_string(run.lines_per_page) + ", then the page number, 66 in all.";
+      return "Lines per page: " + std::to_string(run.lines_per_page) + ", then the page number, " +
+             std::to_string(page_length) + " in all.";
     case Layout::none: break;
   }
   return "No page files were written: remove the formfeeds and run Pagetwin again.";
 }
-
-// The pitch advice, by line-length class 1 to 4.
-constexpr const char* advice_lines[] = {
-    "The longest line in the sample has 65 characters or less: print both files at 10 characters per inch (Pica).",
-    "The longest line in the sample has 66 to 84 characters: print both files at 12 characters per inch (Elite).",
-    "The longest line in the sample has 85 to 120 characters: print both files at 17 characters per inch "
-    "(Compressed).",
-    "The longest line in the sample has more than 120 characters: print both files at 17 characters per inch "
-    "(Compressed); there is no room for margins.",
-};
 
 // "Odd pages: 2, behind a gutter of 12 spaces, appended to REPORT.1ST, which already held 4 pages."
 std::string pages_line(const char* which, long pages, const std::string& gutter_note, const PageFileBefore& file,
@@ -98,71 +93,14 @@ std::string pages_line(const char* which, long pages, const std::string& gutter_
   return line + ".";
 }
 
-// A reason that the splitter's message gives as a sentence ("It is a FIFO."), as a
-// clause of an error line ("it is a FIFO").
-std::string as_clause(std::string sentence) {
-  if (!sentence.empty() && sentence.back() == '.') sentence.pop_back();
-  if (sentence.size() > 1 && sentence[0] >= 'A' && sentence[0] <= 'Z' && sentence[1] >= 'a' && sentence[1] <= 'z')
-    sentence[0] = static_cast<char>(sentence[0] - 'A' + 'a');
-  return sentence;
-}
-
 // The error of a split that did not write its page files whole.
 void report_split_failure(FileReport& report, const std::string& input, const SplitOutcome& split) {
-  const std::string& file = split.failed_file;
-  const std::string& why = split.reason;
-  switch (split.failure) {
-    case SplitFailure::cannot_reopen:
-      report.fail(BatchStatus::cannot_read_input, input, "cannot be opened again: " + why + "; nothing was written");
-      return;
-    case SplitFailure::cannot_read:
-      report.fail(BatchStatus::cannot_read_input, input,
-                  "cannot be read to its end: " + why + "; the page files are incomplete");
-      return;
-    case SplitFailure::input_is_page_file:
-      report.fail(BatchStatus::page_files_failed, input,
-                  "is itself one of its page files, " + file + "; nothing was written");
-      return;
-    case SplitFailure::page_files_are_one:
-      report.fail(BatchStatus::page_files_failed, file,
-                  "the two page files are one and the same file; nothing was written for " + input);
-      return;
-    case SplitFailure::cannot_open_page_file:
-      report.fail(BatchStatus::page_files_failed, file,
-                  "the page file cannot be opened or created: " + why + "; nothing was written for " + input);
-      return;
-    case SplitFailure::cannot_write:
-      report.fail(BatchStatus::page_files_failed, file,
-                  "the page file cannot be written: " + why + "; the page files of " + input + " are incomplete");
-      return;
-    case SplitFailure::page_file_not_plain:
-      report.fail(BatchStatus::page_files_failed, file,
-                  "the page file's name is not a plain file: " + as_clause(why) + "; nothing was written for " + input);
-      return;
-    case SplitFailure::page_file_busy:
-      report.fail(BatchStatus::page_files_failed, file,
-                  "the page file is being written by another run; nothing was written for " + input);
-      return;
-    case SplitFailure::page_file_cut_short:
-      report.fail(BatchStatus::page_files_failed, file,
-                  "the page file was cut short, or ends inside a page: " + as_clause(why) + "; nothing was written for " +
-                      input + " (--replace starts it afresh)");
-      return;
-    case SplitFailure::input_changed:
-      report.fail(BatchStatus::cannot_read_input, input,
-                  "changed while it was split: " + as_clause(why) + "; the page files may not match it");
-      return;
-    case SplitFailure::cannot_read_sample:
-      report.fail(BatchStatus::cannot_read_input, input, "cannot be read: " + why + "; nothing was written");
-      return;
-    case SplitFailure::page_files_do_not_pair:
-      report.fail(BatchStatus::page_files_failed, file,
-                  "the page files do not pair: " + as_clause(why) + "; nothing was written for " + input +
-                      " (--replace starts them afresh)");
-      return;
-    case SplitFailure::none: break;
+  if (split.failure == SplitFailure::none) {
+    report.fail(BatchStatus::internal_fault, input, "the page writing stopped before its end");
+    return;
   }
-  report.fail(BatchStatus::internal_fault, input, "the page writing stopped before its end");
+  const FailureLine line = failure_line(split, input);
+  report.fail(failure_entry(split.failure).batch_status, line.subject, line.clause);
 }
 
 PageFileBefore page_file_before(const std::string& name) {
@@ -173,42 +111,73 @@ PageFileBefore page_file_before(const std::string& name) {
   return before;
 }
 
-// One input through the same analysis and splitting as the full-screen run.
-void split_one(const std::string& name, const ProgramConfig& config, const BatchPrepare& prepare, FileReport& report) {
-  HeadlessMachine machine(config.signals);
-  Program p(machine, config);
-  if (prepare) prepare(p, name);
+// Nobody watches: nothing stops the work but an exit signal, which ends the program
+// at the next page start, or inside a long formfeed page.
+class Unwatched : public WorkObserver {
+ public:
+  explicit Unwatched(SignalTrap* trap) : trap_(trap) {}
+  bool should_stop() override {
+    check_interrupt();
+    return false;
+  }
+  void check_interrupt() override {
+    if (trap_ != nullptr && trap_->exit_signal() != 0) throw ProgramExit{128 + trap_->take_exit_signal()};
+  }
+
+ private:
+  SignalTrap* trap_;
+};
+
+// One input through the same analysis and splitting as the full-screen run, with
+// nobody watching: no window, no pause, and nothing stops the work.
+void split_one(const std::string& name, const Options& options, const BatchPrepare& prepare, SignalTrap* signals,
+               FileReport& report) {
   DosTextReader input;
   std::string reason;
   if (!input.open(name, &reason)) {
     report.fail(BatchStatus::cannot_read_input, name, "cannot be opened: " + reason);
     return;
   }
-  p.screen.kit.wn_init();
-  use_message_pair(p.screen.colours);
-  p.run.typed_name = name;
   try {
-    const RunDecisions& run = p.run;
-    if (!analyse(p, input)) {
-      if (run.no_text)
-        report.fail(BatchStatus::nothing_written, name, "the file holds no text; no page files were written");
-      else
-        report_split_failure(report, name, run.split);
+    if (prepare) prepare(name);
+    Unwatched unwatched(signals);
+    RunDecisions run;
+    run.typed_name = name;
+    Sample sample;
+    const int longest = load_sample(input, sample);
+    const int read_error = input.read_error();
+    input.close();
+    // No verdict on a sample that the file did not give whole.
+    if (read_error != 0) {
+      report_split_failure(report, name,
+                           failed_split(SplitFailure::cannot_read_sample, name, std::strerror(read_error)));
       return;
     }
+    if (!sample.entries[0]) {
+      report.fail(BatchStatus::nothing_written, name, "the file holds no text; no page files were written");
+      return;
+    }
+    decide_line_class(run, longest);
+    run.formfeed_verdict = count_formfeeds(unwatched, sample);
+    if (run.formfeed_verdict == FormfeedVerdict::none) run.blank_line_verdict = blank_line_verdict(sample);
+    decide_layout(run);
+
+    const PageFileOptions& page_files = options.page_files;
     PageFileBefore odd, even;
     if (run.layout != Layout::none) {
-      odd = page_file_before(page_file_name(name, odd_extension, p.page_files.output_dir));
-      even = page_file_before(page_file_name(name, even_extension, p.page_files.output_dir));
+      run.control_z_cut = find_control_z_cut(name);
+      const PageFileNames names = page_file_names(name, page_files.output_dir);
+      odd = page_file_before(names.odd);
+      even = page_file_before(names.even);
+      run.split = split_pages(unwatched, split_request(run, page_files));
+      report.wrote_pages = run.split.result == SplitResult::done || run.split.pages > 0;
+      // What the page files held, as the splitter counted it before the pages went in.
+      odd.pages = run.split.odd_pages_before;
+      odd.lines_completed = run.split.odd_lines_completed;
+      even.pages = run.split.even_pages_before;
+      even.lines_completed = run.split.even_lines_completed;
+      even.blank_page = run.split.blank_page;
     }
-    split_and_advise(p);
-    report.wrote_pages = run.layout != Layout::none && (run.split.result == SplitResult::done || run.split.pages > 0);
-    // What the page files held, as the splitter counted it before the pages went in.
-    odd.pages = run.split.odd_pages_before;
-    odd.lines_completed = run.split.odd_lines_completed;
-    even.pages = run.split.even_pages_before;
-    even.lines_completed = run.split.even_lines_completed;
-    even.blank_page = run.split.blank_page;
 
     report.lines.push_back(name + ": " + layout_sentence(run));
     report.lines.push_back("  " + lines_per_page_line(run));
@@ -222,20 +191,14 @@ void split_one(const std::string& name, const ProgramConfig& config, const Batch
       const std::string gutter_note =
           run.gutter.empty() ? ", with no gutter (the lines are too long for one)"
                              : ", behind a gutter of " + count_of(static_cast<long>(run.gutter.size()), "space");
-      const bool replaced = p.page_files.replace;
+      const bool replaced = page_files.replace;
       report.lines.push_back("  " + pages_line("Odd", (run.split.pages + 1) / 2, gutter_note, odd, replaced));
       report.lines.push_back("  " + pages_line("Even", run.split.pages / 2, "", even, replaced));
       if (run.control_z_cut)
         report.lines.push_back("  A Ctrl-Z ends the file as DOS text, before its end. " +
-                               control_z_text(*run.control_z_cut));
+                               control_z_words(*run.control_z_cut));
     }
-    report.lines.push_back(std::string("  ") + advice_lines[run.line_length_class - 1]);
-  } catch (const ProgramExit&) {
-    if (machine.ended_by_signal() != 0) throw;  // the whole program ends
-    // The kit refused a bad handle, and said so on what stood for standard output.
-    std::string what = machine.standard_output();
-    while (!what.empty() && (what.back() == '\n' || what.back() == '\r')) what.pop_back();
-    report.fail(BatchStatus::internal_fault, name, "stopped: " + (what.empty() ? "internal fault" : what));
+    report.lines.push_back(std::string("  ") + line_class(run.line_length_class).batch_advice);
   } catch (const std::exception& fault) {
     report.fail(BatchStatus::internal_fault, name, std::string("stopped: ") + fault.what());
   }
@@ -261,10 +224,8 @@ bool output_dir_usable(const std::string& dir, std::string* reason) {
 
 }  // namespace
 
-int run_batch(const Options& options, const ProgramConfig& config, std::FILE* out, std::FILE* err,
-              const BatchPrepare& prepare) {
-  ProgramConfig settings = config;
-  settings.page_files = options.page_files;
+int run_batch(const Options& options, std::FILE* out, std::FILE* err, const BatchPrepare& prepare,
+              SignalTrap* signals) {
   const std::string& dir = options.page_files.output_dir;
   std::string reason;
   if (!dir.empty() && !output_dir_usable(dir, &reason)) {
@@ -283,26 +244,25 @@ int run_batch(const Options& options, const ProgramConfig& config, std::FILE* ou
   int report_error = 0;  // why standard output stopped taking the report
   for (const std::string& name : options.operands) {
     FileReport report;
-    const std::string odd = page_file_name(name, odd_extension, dir);
-    const std::string even = page_file_name(name, even_extension, dir);
-    const FileIdentity odd_now = identity_of_path(odd), even_now = identity_of_path(even);
+    const PageFileNames names = page_file_names(name, dir);
+    const FileIdentity odd_now = identity_of_path(names.odd), even_now = identity_of_path(names.even);
     const auto earlier = std::find_if(written.begin(), written.end(), [&](const Written& w) {
       return w.odd == odd_now || w.even == even_now || w.odd == even_now || w.even == odd_now;
     });
     try {
       if (earlier != written.end())
         report.fail(BatchStatus::page_files_failed, name,
-                    "its page files " + odd + " and " + even + " hold the pages of " + earlier->input +
+                    "its page files " + names.odd + " and " + names.even + " hold the pages of " + earlier->input +
                         ", written in this run; nothing was written");
       else
-        split_one(name, settings, prepare, report);
+        split_one(name, options, prepare, signals, report);
     } catch (const ProgramExit& exit) {
       // An exit signal, taken at a page start: the pages written so far are whole.
       std::fprintf(err, "pagetwin: %s: ended by signal %d (%s); the page files keep the pages written so far\n",
                    name.c_str(), exit.status - 128, strsignal(exit.status - 128));
       return exit.status;
     }
-    if (report.wrote_pages) written.push_back({identity_of_path(odd), identity_of_path(even), name});
+    if (report.wrote_pages) written.push_back({identity_of_path(names.odd), identity_of_path(names.even), name});
     // A report that cannot be written ends the report, not the work.
     if (report_error == 0) {
       if (!options.quiet)

@@ -77,9 +77,9 @@ int main(int argc, char** argv) {
   if (options.batch) {
     // The signals that end a full-screen run between pages end batch mode there too.
     pagetwin::SignalTrap trap;
-    if (trap.install()) config.signals = &trap;
+    const bool trapped = trap.install();
     try {
-      return pagetwin::run_batch(options, config, stdout, stderr);
+      return pagetwin::run_batch(options, stdout, stderr, nullptr, trapped ? &trap : nullptr);
     } catch (const std::exception& fault) {
       std::fprintf(stderr, "pagetwin: stopped: %s\n", fault.what());
       return static_cast<int>(pagetwin::BatchStatus::internal_fault);
