@@ -162,7 +162,7 @@ bool open_split_files(SplitFrame& f, SplitOutcome& out) {
   if (odd_pages != even_pages && odd_pages != even_pages + 1) {
     discard_new_page_files(f);
     report_failure(
-        out, SplitFailure::page_files_do_not_pair, f.odd_name,
+        out, SplitFailure::page_files_unpaired, f.odd_name,
         "It holds " + count_of_pages(odd_pages) + ", the even page file " + std::to_string(even_pages) + ".");
     return false;
   }

@@ -49,7 +49,7 @@ enum class SplitFailure {
   page_file_cut_short,    // a page file ends inside a line or a page; nothing appended
   input_changed,          // the input's size or time changed during the split; the pages may not match it
   cannot_read_sample,     // the input could not be read while it was sampled; no verdict, nothing written
-  page_files_do_not_pair,  // the odd file holds neither as many pages as the even file nor one more; nothing written
+  page_files_unpaired,    // the odd file holds neither as many pages as the even one nor one more; nothing written
   end_of_failures,        // not a failure: every failure stands above it
 };
 

@@ -168,7 +168,8 @@ TEST(PagesOnPaper, ASecondRunPairsItsPagesOnSheetsOfTheirOwn) {
     EXPECT_EQ(run.outcome.blank_page, odd1.size() == even1.size() + 1);
     if (c.layout == 2 && !c.formfeeds) {
       // Every numbered page is 66 lines: nothing runs on to the next sheet.
-      for (const std::string& file : {run.odd(), run.even()}) EXPECT_EQ(std::count(file.begin(), file.end(), '\n') % 66, 0);
+      for (const std::string& file : {run.odd(), run.even()})
+        EXPECT_EQ(std::count(file.begin(), file.end(), '\n') % 66, 0);
     }
   }
 }

@@ -1120,7 +1120,7 @@ TEST(SplitFaults, PageFilesThatDoNotPairAreRefused) {
     if (!c.odd_before.empty()) write_file(run.dir.file("REPORT.1ST"), on_disk(c.odd_before));
     if (!c.even_before.empty()) write_file(run.dir.file("REPORT.2ND"), on_disk(c.even_before));
     expect_refused(run, run.split("more\n"), seen);
-    EXPECT_EQ(run.outcome.failure, SplitFailure::page_files_do_not_pair);
+    EXPECT_EQ(run.outcome.failure, SplitFailure::page_files_unpaired);
     EXPECT_EQ(run.outcome.failed_file, "REPORT.1ST");
     EXPECT_EQ(run.outcome.reason, c.reason);
     EXPECT_EQ(file_exists(run.dir.file("REPORT.1ST")), !c.odd_before.empty()) << "a file made for nothing is gone";
