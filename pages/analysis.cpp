@@ -4,11 +4,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <new>
 #include <string_view>
-#include <vector>
 
 #include "platform/columns.h"
 #include "platform/text.h"
@@ -48,7 +48,10 @@ int load_sample(DosTextReader& input, Sample& sample) {
 std::optional<ControlZCut> find_control_z_cut(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) return std::nullopt;
-  std::vector<char> block(size_t{1} << 20);
+  // On the stack: a large block from the heap would raise the allocator's threshold
+  // for mapping blocks of their own, and the reader's and writer's blocks would then
+  // stay in the heap after each file of a batch.
+  std::array<char, size_t{64} << 10> block;
   // Most files hold no Ctrl-Z: one fast search a block settles them, and the lines
   // before it are counted only once it is found.
   long long offset = 0, at = -1;
@@ -79,7 +82,8 @@ std::optional<ControlZCut> find_control_z_cut(const std::string& path) {
   // The line of the Ctrl-Z: the line feeds before it, read again.
   cut.line = 1;
   for (long long done = 0; done < at;) {
-    const ssize_t got = ::pread(fd, block.data(), static_cast<size_t>(std::min<long long>(at - done, 1 << 20)), done);
+    const ssize_t got =
+        ::pread(fd, block.data(), static_cast<size_t>(std::min<long long>(at - done, block.size())), done);
     if (got <= 0) break;
     cut.line += static_cast<long>(std::count(block.data(), block.data() + got, '\n'));
     done += got;

@@ -5,11 +5,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <string_view>
 #include <utility>
-#include <vector>
 
 #include "pages/page_geometry.h"
 #include "platform/text.h"
@@ -30,7 +30,10 @@ struct Descriptor {
 // handed to `take`; false on a read error, with errno.
 template <typename Take>
 bool read_blocks(int fd, Take take) {
-  std::vector<char> block(1 << 20);
+  // On the stack: a large block from the heap would raise the allocator's threshold
+  // for mapping blocks of their own, and the reader's and writer's blocks would then
+  // stay in the heap after each file of a batch.
+  std::array<char, size_t{64} << 10> block;
   for (;;) {
     const ssize_t got = ::read(fd, block.data(), block.size());
     if (got < 0 && errno == EINTR) continue;
