@@ -129,7 +129,7 @@ class Unwatched : public WorkObserver {
 };
 
 // One input through the same analysis and splitting as the full-screen run, with
-// nobody watching: no window, no pause, and nothing stops the work.
+// nobody watching: no window, no pause, and nothing but an exit signal stops the work.
 void split_one(const std::string& name, const Options& options, const BatchPrepare& prepare, SignalTrap* signals,
                FileReport& report) {
   DosTextReader input;
