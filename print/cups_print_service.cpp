@@ -731,6 +731,8 @@ bool CupsPrintService::printer_state(const std::string& destination, PrinterStat
         out.rejecting = accepting != nullptr && std::strcmp(accepting, "false") == 0;
         out.stopped = out.disabled || out.rejecting;
         out.message = message != nullptr ? message : "";
+        const char* model = option(d, "printer-make-and-model");
+        out.raw = model != nullptr && std::strcmp(model, "Local Raw Printer") == 0;
         return true;
       },
       error);

@@ -17,19 +17,26 @@ OptionTaken take_print_option(int code, const char* argument, PrintOptions& opti
       options.print = true;
       options.destination = std::string(value);
       return OptionTaken::taken;
-    case paper_path_option_code:
+    case paper_path_option_code: {
       // "duplex": the printer prints both sides itself, for this run.
       options.duplex = value == "duplex";
+      options.note.clear();
       if (options.duplex) {
         options.paper_path.reset();
         return OptionTaken::taken;
       }
-      options.paper_path = parse_paper_path(value);
+      bool old_form = false;
+      options.paper_path = parse_paper_path(value, &old_form);
       if (!options.paper_path)
-        return bad(
-            "--paper-path=" + std::string(value) +
-            ": expected duplex or FRONTS,BACKS,BLANK[,TURN], as in same,reverse,blank or reverse,same,noblank,turned");
+        return bad("--paper-path=" + std::string(value) +
+                   ": expected duplex or TRAY,OUTPUT[,TURN], as in tray-down,output-up or tray-up,output-down,turned");
+      if (old_form)
+        options.note = "--paper-path=" + std::string(value) +
+                       " is the old form, read as --paper-path=" + paper_path_text(*options.paper_path) +
+                       " (TRAY: tray-down|tray-up, OUTPUT: " +
+                       "output-down|output-up, TURN: upright|turned); the old form goes in the next release";
       return OptionTaken::taken;
+    }
     case copies_option_code: {
       int n = 0;
       const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), n);

@@ -24,6 +24,9 @@ struct PrinterState {
   bool rejecting = false;  // of those, the queue takes no jobs
   bool disabled = false;   // of those, the queue is stopped
   std::string message;     // the server's words for the printer's state, maybe empty
+  // The queue passes the bytes on unchanged: the printer's own pitch, margins and
+  // orientation hold, whatever a job asks.
+  bool raw = false;
 };
 
 // Paper size in points (1/72 inch).

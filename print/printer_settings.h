@@ -1,5 +1,6 @@
 // The settings file: each printer's paper path on a line of its own, as
-// "NAME FRONTS,BACKS,BLANK,TURN" or "NAME duplex", with comment lines starting with '#'. It is
+// "NAME TRAY,OUTPUT,TURN" or "NAME duplex" (lines of the older
+// "NAME FRONTS,BACKS,BLANK[,TURN]" are read too), with comment lines starting with '#'. It is
 // rewritten whole through a temporary file and a rename, so a reader never sees it
 // half written.
 #pragma once
@@ -8,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "print/paper_path.h"
+#include "print/printer_model.h"
 
 namespace pagetwin {
 
@@ -18,6 +19,7 @@ struct SettingsLine {
   std::optional<PaperPath> path;
   bool duplex = false;  // "NAME duplex": the printer prints both sides itself
   bool damaged = false;
+  std::string named;  // a damaged line's first word: the printer it was for
 };
 
 struct PrinterSettings {
@@ -30,8 +32,11 @@ struct PrinterSettings {
   std::optional<PaperPath> find(const std::string& printer) const;
   // Whether the printer's line says it prints both sides itself.
   bool duplex(const std::string& printer) const;
-  // Sets the printer's line, keeping every other line; damaged lines are kept as
-  // comments so that nothing the user wrote is lost.
+  // The number (from 1) of a damaged line that names the printer; 0: none.
+  int damaged_line_of(const std::string& printer) const;
+  // Sets the printer's line in the new form, keeping every other line; the
+  // printer's own damaged lines are kept as comments so that nothing the user wrote
+  // is lost, other printers' are left as they are.
   void set(const std::string& printer, const PaperPath& path);
   // Sets the printer's line to "NAME duplex", as set() does.
   void set_duplex(const std::string& printer);
@@ -39,6 +44,9 @@ struct PrinterSettings {
  private:
   void replace_line(const SettingsLine& line);
 };
+
+// What is wrong with the damaged line `number`, for the user.
+std::string damaged_line_problem(int number);
 
 // $XDG_CONFIG_HOME/pagetwin/printers, or ~/.config/pagetwin/printers when that is
 // unset, empty or not an absolute path. Empty when neither gives a place.

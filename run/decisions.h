@@ -2,6 +2,7 @@
 // the same in the full-screen run and in batch mode.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "pages/analysis.h"
@@ -19,6 +20,8 @@ struct PageFileOptions {
 // What the run decided about its input, step by step.
 struct RunDecisions {
   std::string typed_name;     // the first argument exactly as typed
+  bool no_text = false;       // the input gave no line at all: nothing to split
+  std::optional<ControlZCut> control_z_cut;  // a Ctrl-Z that ends the input before its last text
   int line_length_class = 0;  // 1 to 4; 0: no sample analysed
   int gutter_width = 0;
   FormfeedVerdict formfeed_verdict = FormfeedVerdict::none;
@@ -35,6 +38,9 @@ void decide_line_class(RunDecisions& run, int longest);
 // The layout that the verdicts ask for, and its page length; the blank-line verdict
 // counts only when the sample holds no formfeed.
 void decide_layout(RunDecisions& run);
+
+// Where a Ctrl-Z cut the input, and what it left out, in the words of both modes.
+std::string control_z_words(const ControlZCut& cut);
 
 // What the splitter is asked to do with the decisions and the options.
 SplitRequest split_request(const RunDecisions& run, const PageFileOptions& options);

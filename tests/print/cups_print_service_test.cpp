@@ -28,6 +28,7 @@
 namespace pagetwin {
 namespace {
 
+using testing_support::blank_page;
 using testing_support::page;
 using testing_support::PrivateCups;
 using testing_support::read_file;
@@ -116,6 +117,7 @@ TEST_F(CupsPrintServiceTest, TheDestinationsTheDefaultAndTheirPaper) {
   PrinterState state;
   ASSERT_TRUE(service->printer_state("office", state, &error));
   EXPECT_FALSE(state.stopped);
+  EXPECT_TRUE(state.raw) << "the test's queues pass the bytes on as they are";
   ASSERT_EQ(cups->command({"cupsdisable", "office"}), 0);
   ASSERT_TRUE(service->printer_state("office", state, &error));
   EXPECT_TRUE(state.stopped);
@@ -331,7 +333,7 @@ TEST_F(CupsPrintServiceTest, AStoppedServerHoldsNothingUp) {
 TEST_F(CupsPrintServiceTest, APrinterThatCannotBeReachedSaysSo) {
   ASSERT_TRUE(cups->add_queue_on("away", "socket://127.0.0.1:" + std::to_string(testing_support::refusing_port())));
   PrintRequest r = one_page_each("away");
-  r.paper_path = parse_paper_path("same,same,noblank");
+  r.paper_path = parse_paper_path("tray-down,output-down");
   ScriptedMachine machine;
   machine.tick_limit = 20 * 18 * 60;
   ScreenContext s(machine);
@@ -353,9 +355,10 @@ TEST_F(CupsPrintServiceTest, APrinterThatCannotBeReachedSaysSo) {
     }
     if (!cancelled &&
         shown.find("The printer cannot be reached. To print this pass later, run:") != std::string::npos) {
-      EXPECT_NE(shown.find("pagetwin --reprint=away --paper-path=same,same,noblank,upright report.txt"),
-                std::string::npos)
+      // The command, broken at a blank where it is longer than a row.
+      EXPECT_NE(shown.find("pagetwin --reprint=away --paper-path=tray-down,output-down,upright  "), std::string::npos)
           << shown;
+      EXPECT_NE(shown.find("       report.txt  "), std::string::npos) << shown;
       told_tick = m.now();
       m.press(key::esc, m.now());
       cancelled = true;
@@ -482,6 +485,8 @@ TEST_F(CupsPrintServiceTest, ADuplexQueueGetsOneJobWithSides) {
 }
 
 // A whole print run through the server, answering the summary and the turning window.
+// The queues are raw: backs that must be turned are turned by the user, not asked of
+// the printer, which would not do it.
 TEST_F(CupsPrintServiceTest, APrintRunSendsBothPassesThroughTheServer) {
   ASSERT_TRUE(cups->add_queue("plain"));
   write_file(dir.file("R.1ST"), page(1, 12) + page(3, 12));
@@ -494,8 +499,8 @@ TEST_F(CupsPrintServiceTest, APrintRunSendsBothPassesThroughTheServer) {
     const char* orientation;
   };
   const Case cases[] = {
-      {"office", "same,same,noblank", page(1, 12) + page(3, 12), page(2), "50 9 9", "none"},
-      {"plain", "reverse,same,noblank,turned", page(3, 12) + page(1, 12), page(2), "0 18 18", "reverse-portrait"},
+      {"office", "tray-up,output-down", page(1, 12) + page(3, 12), blank_page() + page(2), "50 9 9", "none"},
+      {"plain", "tray-down,output-down,turned", page(3, 12) + page(1, 12), blank_page() + page(2), "0 18 18", "none"},
   };
   size_t jobs_before = 0;
   for (const Case& c : cases) {
