@@ -113,6 +113,15 @@ bool PageFile::open(const std::string& path, PageBreaks breaks, std::string* err
   return true;
 }
 
+void PageFile::keep_pages(int first, int count) {
+  std::vector<uint64_t>& starts = index_.starts;
+  const size_t from = std::min(static_cast<size_t>(std::max(0, first)), starts.size());
+  const size_t to = std::min(starts.size(), from + static_cast<size_t>(std::max(0, count)));
+  if (to < starts.size()) index_.end = starts[to];
+  starts.erase(starts.begin() + static_cast<std::ptrdiff_t>(to), starts.end());
+  starts.erase(starts.begin(), starts.begin() + static_cast<std::ptrdiff_t>(from));
+}
+
 ssize_t PageFile::read_at(uint64_t offset, char* into, size_t size) const {
   for (;;) {
     const ssize_t got = ::pread(fd_, into, size, static_cast<off_t>(offset));

@@ -46,6 +46,9 @@ class PageFile {
   const PageIndex& index() const { return index_; }
   int pages() const { return index_.pages(); }
   PageBreaks breaks() const { return breaks_; }
+  // From now on the file is `count` pages from its page `first` (from 0) on, as far
+  // as it has them: earlier and later pages are left out of every job.
+  void keep_pages(int first, int count);
   // Reads up to `size` bytes of the file at `offset`; the count, or -1 (errno set).
   ssize_t read_at(uint64_t offset, char* into, size_t size) const;
 

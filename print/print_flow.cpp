@@ -15,6 +15,7 @@
 #include "print/page_index.h"
 #include "print/print_screens.h"
 #include "print/printer_settings.h"
+#include "print/sheet_range.h"
 #include "print/test_sheet.h"
 #include "screen/keyboard.h"
 #include "screen/menu.h"
@@ -88,6 +89,7 @@ std::string reprint_command(const Flow& f, Pass pass) {
   if (!f.request.output_dir.empty()) command += " --output-dir=" + shell_word(f.request.output_dir);
   if (f.request.paper_path) command += " --paper-path=" + paper_path_text(*f.request.paper_path);
   if (f.request.copies > 1) command += " --copies=" + std::to_string(f.request.copies);
+  if (f.request.sheets != SheetRange{}) command += " --sheets=" + sheet_range_text(f.request.sheets);
   if (pass == Pass::backs) command += " --side=backs";
   return command + " " + shell_word(f.request.title);
 }
@@ -637,7 +639,8 @@ bool choose_paper_path(Flow& f) {
     f.path = *f.request.paper_path;
     return true;
   }
-  const std::optional<bool> capable = duplex_capable(f);
+  // One pass alone is always printed as a pass, the stack turned by hand.
+  const std::optional<bool> capable = f.request.sides == Sides::both ? duplex_capable(f) : std::optional<bool>(false);
   if (!capable) return false;
   if (f.request.duplex) {
     f.duplex = *capable;
@@ -830,8 +833,18 @@ PrintEnd print_page_files(ScreenContext& s, PrintService& service, const PrintRe
       return end(PrintEnd::failed);
     }
   }
+  // This run's pages, and of those the sheets asked for.
+  const SheetPages picked = pages_of_sheets(request.sheets, std::max(0, odd.pages() - request.first_page),
+                                            std::max(0, even.pages() - request.first_page));
+  const int held = odd.pages() - request.first_page;
+  odd.keep_pages(request.first_page + picked.first_page, picked.odd_pages);
+  even.keep_pages(request.first_page + picked.first_page, picked.even_pages);
   if (odd.pages() == 0) {
-    show_message(f, page_file_unreadable_window, request.odd_file, "It holds no page.", Pass::fronts);
+    const std::string why = request.sheets.first > 1 && held > 0
+                                ? "It holds " + pages_word(held, "sheet", "sheets") + ", none from sheet " +
+                                      std::to_string(request.sheets.first) + " on."
+                                : "It holds no page.";
+    show_message(f, page_file_unreadable_window, request.odd_file, why, Pass::fronts);
     return end(PrintEnd::failed);
   }
   // A formfeed page longer than a sheet would run onto the next sheet and put every
@@ -862,7 +875,11 @@ PrintEnd print_page_files(ScreenContext& s, PrintService& service, const PrintRe
 
   if (f.duplex)
     return end(run_job(f, duplex_job(f, odd, even)) == JobEnd::completed ? PrintEnd::done : PrintEnd::failed);
-  if (run_job(f, page_job(f, Pass::fronts, odd, plan.fronts)) != JobEnd::completed) return end(PrintEnd::failed);
+  // --side=backs: the fronts are printed already, and the stack is put back for its backs.
+  const bool fronts = request.sides != Sides::backs;
+  if (fronts && run_job(f, page_job(f, Pass::fronts, odd, plan.fronts)) != JobEnd::completed)
+    return end(PrintEnd::failed);
+  if (request.sides == Sides::fronts) return end(PrintEnd::fronts_only);
   if (plan.backs.size() == 0) {
     if (finished_one_sided(f.path) == StackMove::turn_over) show_and_wait(f, finished_turn_over_window);
     return end(PrintEnd::done);

@@ -37,6 +37,23 @@ OptionTaken take_print_option(int code, const char* argument, PrintOptions& opti
                        "output-down|output-up, TURN: upright|turned); the old form goes in the next release";
       return OptionTaken::taken;
     }
+    case reprint_option_code:
+      if (argument != nullptr && value.empty()) return bad("--reprint= needs a printer's name");
+      options.print = options.reprint = true;
+      options.destination = std::string(value);
+      return OptionTaken::taken;
+    case sheets_option_code:
+      if (const std::optional<SheetRange> range = parse_sheet_range(value)) {
+        options.sheets = *range;
+        return OptionTaken::taken;
+      }
+      return bad("--sheets=" + std::string(value) + ": expected N, N-M or N-, as in 3, 2-5 or 4-");
+    case side_option_code:
+      if (const std::optional<Sides> sides = parse_sides(value)) {
+        options.sides = *sides;
+        return OptionTaken::taken;
+      }
+      return bad("--side=" + std::string(value) + ": expected fronts, backs or both");
     case copies_option_code: {
       int n = 0;
       const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), n);
@@ -50,6 +67,8 @@ OptionTaken take_print_option(int code, const char* argument, PrintOptions& opti
 }
 
 std::string print_options_problem(const PrintOptions& options) {
+  if (!options.reprint && (options.sheets != SheetRange{} || options.sides != Sides::both))
+    return "--sheets and --side are for printing again: use them with --reprint";
   if (options.print) return {};
   if (options.paper_path || options.duplex) return "--paper-path is for printing: use it with --print";
   if (options.copies != 1) return "--copies is for printing: use it with --print";

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "print/printer_model.h"
+#include "print/sheet_range.h"
 
 namespace pagetwin {
 
@@ -18,6 +19,9 @@ struct PrintOptions {
   int copies = 1;
   std::optional<PaperPath> paper_path;
   bool duplex = false;  // --paper-path=duplex: the printer prints both sides itself
+  bool reprint = false;       // --reprint[=DEST]: the page files of FILE printed again, not split
+  SheetRange sheets;          // --sheets=RANGE, with --reprint
+  Sides sides = Sides::both;  // --side=fronts|backs|both, with --reprint
   std::string note;  // a line for the user before the run, as for an option in its old form
 };
 
@@ -25,13 +29,19 @@ struct PrintOptions {
 inline constexpr int print_option_code = 0x1100;
 inline constexpr int paper_path_option_code = 0x1101;
 inline constexpr int copies_option_code = 0x1102;
+inline constexpr int reprint_option_code = 0x1103;
+inline constexpr int sheets_option_code = 0x1104;
+inline constexpr int side_option_code = 0x1105;
 inline constexpr int max_copies = 999;
 
-// The three entries for the parser's option table (which adds its own end entry).
-inline constexpr std::array<option, 3> print_long_options = {{
+// The entries for the parser's option table (which adds its own end entry).
+inline constexpr std::array<option, 6> print_long_options = {{
     {"print", optional_argument, nullptr, print_option_code},
     {"paper-path", required_argument, nullptr, paper_path_option_code},
     {"copies", required_argument, nullptr, copies_option_code},
+    {"reprint", optional_argument, nullptr, reprint_option_code},
+    {"sheets", required_argument, nullptr, sheets_option_code},
+    {"side", required_argument, nullptr, side_option_code},
 }};
 
 enum class OptionTaken {

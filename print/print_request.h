@@ -5,6 +5,7 @@
 #include <string>
 
 #include "print/printer_model.h"
+#include "print/sheet_range.h"
 
 namespace pagetwin {
 
@@ -21,6 +22,12 @@ struct PrintRequest {
   bool duplex = false;                  // for this run: the printer prints both sides itself
   std::string settings_file;  // where each printer's paper path is kept
   std::string output_dir;     // --output-dir as given, for the command that prints again
+  // This run's pages start at this page (from 0) of both page files: the pages of
+  // earlier runs stay in the files, unprinted. With --reprint: 0.
+  int first_page = 0;
+  SheetRange sheets;          // --sheets: of those, the sheets printed
+  Sides sides = Sides::both;  // --side: the passes printed
+  bool reprint = false;       // the page files are printed again, not split
 };
 
 }  // namespace pagetwin

@@ -29,14 +29,21 @@ const char* const help_text =
     "  -q, --quiet           with --batch, print only the errors\n"
     "  -o, --output-dir=DIR  write the page files into DIR instead of beside FILE\n"
     "      --replace         empty existing page files first instead of appending\n"
-    "      --print[=DEST]    then print them through CUPS, on DEST or the default\n"
-    "                        printer: the fronts, then, once you have turned the\n"
-    "                        stack, the backs (not with --batch)\n"
-    "      --paper-path=TRAY,OUTPUT[,TURN]\n"
+    "      --print[=DEST]    then print this run's pages through CUPS, on DEST\n"
+    "                        (a queue, or a printer's ipp:// or ipps:// address) or\n"
+    "                        the default printer: the fronts, then, once you have\n"
+    "                        turned the stack, the backs (not with --batch)\n"
+    "      --reprint[=DEST]  print FILE's page files again without splitting\n"
+    "                        (FILE itself is not read; not with --batch)\n"
+    "      --sheets=RANGE    with --reprint: only sheets N, N-M or N- (sheet i has\n"
+    "                        page 2i-1 on its front and page 2i on its back)\n"
+    "      --side=SIDE       with --reprint: fronts, backs or both (the default)\n"
+    "      --paper-path=duplex|TRAY,OUTPUT[,TURN]\n"
     "                        the printer for this run instead of the one kept:\n"
-    "                        TRAY tray-down or tray-up (the side of the tray's\n"
-    "                        sheet it prints), OUTPUT output-down or output-up\n"
-    "                        (how sheets land), TURN upright or turned\n"
+    "                        duplex (it prints both sides itself), or TRAY\n"
+    "                        tray-down or tray-up (the side of the tray's sheet it\n"
+    "                        prints), OUTPUT output-down or output-up (how sheets\n"
+    "                        land), TURN upright or turned\n"
     "      --copies=N        print N collated copies (1 to 999)\n"
     "      --formfeeds       end every 66-line or numbered page with a formfeed\n"
     "      --help            show this text and exit\n"
@@ -137,7 +144,12 @@ bool parse_options(const std::vector<std::string>& args, Options* options, std::
     return false;
   }
   if (options->batch && options->print.print) {
-    *error = "--print cannot go with --batch: turning the stack between the passes needs someone at the screen";
+    *error = std::string(options->print.reprint ? "--reprint" : "--print") +
+             " cannot go with --batch: turning the stack between the passes needs someone at the screen";
+    return false;
+  }
+  if (options->print.reprint && options->operands.size() != 1 && !options->help && !options->version) {
+    *error = "--reprint needs the name of one file whose page files it prints";
     return false;
   }
   if (options->batch && options->operands.empty() && !options->help && !options->version) {

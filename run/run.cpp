@@ -1,9 +1,14 @@
 #include "run/run.h"
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstring>
 
 #include "pages/analysis.h"
+#include "pages/page_names.h"
 #include "pages/split.h"
+#include "platform/open_file.h"
 #include "print/print_flow.h"
 #include "run/line_classes.h"
 #include "run/run_screens.h"
@@ -43,6 +48,16 @@ void show_timed(ScreenContext& s, const MessageWindow& window, int seconds) {
   close_window(s.kit, s.windows.message);
 }
 
+// What the command line chose for printing, for both --print and --reprint.
+void take_print_choices(const Program& p, PrintRequest& request) {
+  request.destination = p.print.destination;
+  request.copies = p.print.copies;
+  request.paper_path = p.print.paper_path;
+  request.duplex = p.print.duplex;
+  request.settings_file = p.printer_settings;
+  request.output_dir = p.page_files.output_dir;
+}
+
 // --print: the page files just written go to the printer, both passes.
 void print_pages(Program& p) {
   const RunDecisions& run = p.run;
@@ -53,12 +68,63 @@ void print_pages(Program& p) {
   request.layout = static_cast<int>(run.layout);
   request.pitch = line_class(run.line_length_class).pitch;
   request.formfeeds = run.layout == Layout::formfeeds || p.page_files.formfeeds;
-  request.destination = p.print.destination;
-  request.copies = p.print.copies;
-  request.paper_path = p.print.paper_path;
-  request.duplex = p.print.duplex;
-  request.settings_file = p.printer_settings;
-  request.output_dir = p.page_files.output_dir;
+  take_print_choices(p, request);
+  // Only this run's pages: what the files held before stays unprinted. The pairing
+  // made this run's pages start a sheet of their own, at the same page in both.
+  request.first_page = static_cast<int>(run.split.odd_pages_before);
+  print_page_files(p.screen, *p.print_service, request);
+}
+
+// What a page file shows of how it was written: its longest line, and whether its
+// pages end with formfeeds. Read as every file is, never waiting on a FIFO.
+struct PageFileLook {
+  size_t longest_line = 0;
+  bool formfeeds = false;
+};
+PageFileLook look_at_page_file(const std::string& path) {
+  PageFileLook look;
+  const int fd = open_regular_file(path, nullptr);
+  if (fd < 0) return look;
+  char block[65536];
+  size_t line = 0;
+  for (ssize_t got; (got = ::read(fd, block, sizeof block)) > 0;)
+    for (ssize_t i = 0; i < got; ++i) {
+      const char c = block[i];
+      if (c == '\n' || c == '\f') {
+        look.longest_line = std::max(look.longest_line, line);
+        look.formfeeds |= c == '\f';
+        line = 0;
+      } else if (c != '\r') {
+        ++line;
+      }
+    }
+  ::close(fd);
+  look.longest_line = std::max(look.longest_line, line);
+  return look;
+}
+
+// --reprint: the page files that FILE's name gives, printed again as they are.
+// FILE is not read: the pitch and the page breaks come from the page files, the
+// pitch from the class whose lines (behind its gutter) hold their longest line.
+void reprint_pages(Program& p, const std::string& typed) {
+  const PageFileNames names = page_file_names(typed, p.page_files.output_dir);
+  const PageFileLook look = look_at_page_file(names.odd);
+  PrintRequest request;
+  request.odd_file = names.odd;
+  request.even_file = names.even;
+  request.title = typed;
+  request.formfeeds = look.formfeeds;
+  request.layout = look.formfeeds ? 3 : 1;
+  request.pitch = line_classes.back().pitch;
+  for (const LineClass& c : line_classes)
+    if (look.longest_line <= static_cast<size_t>(c.longest) + static_cast<size_t>(c.gutter_width)) {
+      request.pitch = c.pitch;
+      break;
+    }
+  take_print_choices(p, request);
+  request.sheets = p.print.sheets;
+  request.sides = p.print.sides;
+  request.reprint = true;
   print_page_files(p.screen, *p.print_service, request);
 }
 
@@ -145,6 +211,8 @@ int run_sequence(Program& p, const std::vector<std::string>& args) {
   DosTextReader input;
   if (args.empty()) {
     show_timed(s, usage_window, 8);
+  } else if (p.print.reprint) {
+    if (p.print_service != nullptr) reprint_pages(p, args[0]);
   } else if (!input.open(args[0])) {
     show_timed(s, cannot_open_window, 5);
   } else {

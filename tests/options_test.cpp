@@ -38,7 +38,7 @@ TEST(Options, CommandLinesAndWhatTheyAskFor) {
       {{"--output-dir=/tmp/pages", "a.txt"}, "", "/tmp/pages", {"a.txt"}},
       {{"--output-dir", "pages", "a.txt"}, "", "pages", {"a.txt"}},
       {{"--quiet", "--formfeeds", "a.txt"}, "qf", "", {"a.txt"}},
-      {{"--rep", "a.txt"}, "r", "", {"a.txt"}},  // a long option may be shortened while it stays unique
+      {{"--repl", "a.txt"}, "r", "", {"a.txt"}},  // a long option may be shortened while it stays unique
       {{"--", "-b"}, "", "", {"-b"}},
       {{"-b", "--", "--help", "-"}, "b", "", {"--help", "-"}},
       {{"--help"}, "h", "", {}},

@@ -627,6 +627,63 @@ TEST_F(PrintFlowTest, ADuplexPrinterGetsOneJobWithBothSides) {
   EXPECT_NE(read_file(r.settings_file).find("\noffice tray-down,output-down,upright\n"), std::string::npos);
 }
 
+// Only this run's pages are printed: the pages of earlier runs stay in the files.
+// A range of sheets and one pass print what they name, as the turning window counts.
+TEST_F(PrintFlowTest, ThisRunsPagesARangeOfSheetsAndOnePass) {
+  // An earlier run's two pages (sheet 1), then this run's three.
+  write_file(dir.file("R.1ST"), page(91, 12) + page(1, 12) + page(3, 12));
+  write_file(dir.file("R.2ND"), page(92) + page(2));
+  PrintRequest r = request();
+  r.first_page = 1;
+  r.paper_path = parse_paper_path("tray-down,output-down");
+  EXPECT_EQ(run(r, {{ready_text, key::enter}, {turn_text, key::space}}), PrintEnd::done);
+  EXPECT_NE(frame_with("2 sheets in all."), nullptr);
+  ASSERT_EQ(service.jobs().size(), 2u);
+  const std::string fronts = service.jobs()[0].bytes, backs = service.jobs()[1].bytes;
+  EXPECT_EQ(fronts.find("page 91"), std::string::npos) << "an earlier run's page";
+  EXPECT_NE(fronts.find("page 1 line 1\r"), std::string::npos);
+  EXPECT_NE(fronts.find("page 3 line 1\r"), std::string::npos);
+  EXPECT_EQ(backs.find("page 92"), std::string::npos);
+
+  // Sheets 2 on, of the whole files (a reprint): pages 3 and 4 on sheet 2, 5 alone.
+  write_file(dir.file("R.1ST"), page(1, 12) + page(3, 12) + page(5, 12));
+  write_file(dir.file("R.2ND"), page(2) + page(4));
+  r.first_page = 0;
+  r.sheets = SheetRange{2, 0};
+  frames.clear();
+  EXPECT_EQ(run(r, {{ready_text, key::enter}, {turn_text, key::space}}), PrintEnd::done);
+  EXPECT_NE(frame_with("2 sheets in all."), nullptr);
+  ASSERT_EQ(service.jobs().size(), 4u);
+  EXPECT_EQ(service.jobs()[2].bytes.find("page 1 line"), std::string::npos);
+  EXPECT_NE(service.jobs()[2].bytes.find("page 5 line 1\r"), std::string::npos);
+  EXPECT_NE(service.jobs()[3].bytes.find("page 4 line 1\r"), std::string::npos);
+  EXPECT_EQ(service.jobs()[3].bytes.find("page 2 line"), std::string::npos);
+
+  // The backs alone: the turning window, then one job.
+  r.sides = Sides::backs;
+  frames.clear();
+  EXPECT_EQ(run(r, {{ready_text, key::enter}, {turn_text, key::space}}), PrintEnd::done);
+  ASSERT_EQ(service.jobs().size(), 5u);
+  EXPECT_NE(service.jobs()[4].bytes.find("page 4 line 1\r"), std::string::npos);
+  EXPECT_EQ(service.jobs()[4].title, "report.txt (backs)");
+
+  // The fronts alone: one job, no turning window.
+  r.sides = Sides::fronts;
+  frames.clear();
+  EXPECT_EQ(run(r, {{ready_text, key::enter}}), PrintEnd::fronts_only);
+  ASSERT_EQ(service.jobs().size(), 6u);
+  EXPECT_EQ(service.jobs()[5].title, "report.txt (fronts)");
+  EXPECT_EQ(frame_with(turn_text), nullptr);
+
+  // A range beyond the last sheet prints nothing and says why.
+  r.sides = Sides::both;
+  r.sheets = SheetRange{7, 0};
+  frames.clear();
+  EXPECT_EQ(run(r, {{press_any_key, key::space}}), PrintEnd::failed);
+  EXPECT_EQ(message_rows("A page file couldn't be read").at(3), "   It holds 3 sheets, none from sheet 7 on.");
+  EXPECT_EQ(service.jobs().size(), 6u);
+}
+
 // --paper-path=duplex on a printer that cannot: said so, then the usual question.
 TEST_F(PrintFlowTest, DuplexAskedOfAOneSidedPrinterTurnsByHand) {
   PrintRequest r = request();
