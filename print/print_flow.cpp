@@ -65,6 +65,7 @@ struct Flow {
   PaperPath path;
   bool raw = false;  // the queue passes the bytes on unchanged
   PaperHandling handling;
+  bool confirmed = false;  // the summary was answered: a pass that goes missing now can be printed again
   bool duplex = false;   // the printer prints both sides itself: one job, no turning
   bool escaped = false;  // Esc was pressed while a call waited on the server
 };
@@ -91,7 +92,13 @@ std::string reprint_command(const Flow& f, Pass pass) {
   if (f.request.copies > 1) command += " --copies=" + std::to_string(f.request.copies);
   if (f.request.sheets != SheetRange{}) command += " --sheets=" + sheet_range_text(f.request.sheets);
   if (pass == Pass::backs) command += " --side=backs";
+  if (pass == Pass::fronts && f.request.sides == Sides::fronts) command += " --side=fronts";
   return command + " " + shell_word(f.request.title);
+}
+
+// Keeps the command that prints the missing pass, for the terminal after the run.
+void note_recovery(Flow& f, Pass pass) {
+  if (f.request.recovery_line != nullptr) *f.request.recovery_line = reprint_command(f, pass);
 }
 
 // A text on two rows of `room`, broken at the last blank that fits; the second row's
@@ -133,6 +140,14 @@ void show_message(Flow& f, const MessageWindow& window, std::string_view name, s
   s.kit.wn_puts(s.windows.message, message_name_row, message_col, fitted(name, room));
   s.kit.wn_puts(s.windows.message, message_reason_row, message_col, fitted(reason, room));
   s.kit.wn_puts(s.windows.message, message_pass_row, message_col, fitted(missing_text(f, pass, unconfirmed), room));
+  // Once printing began, the missing pass can be printed again: the command, or
+  // where to find it when it is longer than the row.
+  if (f.confirmed && (pass == Pass::fronts || pass == Pass::backs)) {
+    note_recovery(f, pass);
+    const std::string command = reprint_command(f, pass);
+    s.kit.wn_puts(s.windows.message, message_recovery_row, message_col,
+                  command.size() <= room ? command : "The command that prints it follows when Pagetwin ends.");
+  }
   wait_key(s);
   s.kit.wn_close(s.windows.message);
   s.windows.message = nullptr;
@@ -872,6 +887,7 @@ PrintEnd print_page_files(ScreenContext& s, PrintService& service, const PrintRe
   f.handling = handling_for(f.path, !f.raw);
   const PrintPlan plan = plan_print(odd.pages(), even.pages(), std::max(1, request.copies), f.handling);
   if (!confirm(f, odd, even, plan)) return end(PrintEnd::skipped);
+  f.confirmed = true;
 
   if (f.duplex)
     return end(run_job(f, duplex_job(f, odd, even)) == JobEnd::completed ? PrintEnd::done : PrintEnd::failed);
@@ -884,7 +900,10 @@ PrintEnd print_page_files(ScreenContext& s, PrintService& service, const PrintRe
     if (finished_one_sided(f.path) == StackMove::turn_over) show_and_wait(f, finished_turn_over_window);
     return end(PrintEnd::done);
   }
-  if (!turn_the_stack(f, plan)) return end(PrintEnd::fronts_only);
+  if (!turn_the_stack(f, plan)) {
+    note_recovery(f, Pass::backs);
+    return end(PrintEnd::fronts_only);
+  }
   if (!printer_ready(f, Pass::backs)) return end(PrintEnd::failed);
   if (run_job(f, page_job(f, Pass::backs, even, plan.backs)) != JobEnd::completed) return end(PrintEnd::failed);
   if (f.handling.finished == StackMove::turn_over) show_and_wait(f, finished_turn_over_window);

@@ -28,6 +28,9 @@ struct PrintRequest {
   SheetRange sheets;          // --sheets: of those, the sheets printed
   Sides sides = Sides::both;  // --side: the passes printed
   bool reprint = false;       // the page files are printed again, not split
+  // Where the flow leaves the command that prints a missing pass, for the terminal
+  // after the run; null: nowhere.
+  std::string* recovery_line = nullptr;
 };
 
 }  // namespace pagetwin

@@ -184,6 +184,7 @@ static_assert(destination_menu_row + 1 + max_menu_destinations + 6 <= 22);
 // Messages: a first line, then the name of the printer or file, the server's or the
 // system's reason, and which pass is missing.
 inline constexpr int16_t message_name_row = 2, message_reason_row = 3, message_pass_row = 5, message_col = 3;
+inline constexpr int16_t message_recovery_row = 6;  // the command that prints a missing pass
 // Every message has the same shape: its first line, the rows above, an optional
 // line of its own on the missing-pass row, and the key to go on.
 consteval ScreenTable message_screen(const char* first, const char* fifth = nullptr) {

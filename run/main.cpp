@@ -66,6 +66,8 @@ int main(int argc, char** argv) {
   pagetwin::ProgramConfig config{find_data_dir(), options.page_files};
   config.print = options.print;
   config.printer_settings = pagetwin::settings_file_path(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
+  std::string recovery;
+  config.recovery_line = &recovery;
 #ifdef PAGETWIN_WITH_CUPS
   pagetwin::CupsPrintService cups;
   config.print_service = &cups;
@@ -98,6 +100,8 @@ int main(int argc, char** argv) {
   try {
     const int status = pagetwin::run_program(*terminal, options.operands, config);
     terminal->close();
+    // On the terminal once the screen is given back, so that it can be copied.
+    if (!recovery.empty()) std::printf("pagetwin: to print what is missing: %s\n", recovery.c_str());
     return status;
   } catch (const std::exception& fault) {
     // Memory ran out, or another fault the run could not handle: the run has unwound

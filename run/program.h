@@ -26,6 +26,8 @@ struct ProgramConfig {
   PrintOptions print{};
   PrintService* print_service = nullptr;
   std::string printer_settings{};
+  // Where a print leaves the command that prints a missing pass; null: nowhere.
+  std::string* recovery_line = nullptr;
 };
 
 struct Program {
@@ -34,7 +36,8 @@ struct Program {
         page_files(config.page_files),
         print(config.print),
         print_service(config.print_service),
-        printer_settings(config.printer_settings) {
+        printer_settings(config.printer_settings),
+        recovery_line(config.recovery_line) {
     help.data_dir = config.data_dir;
     screen.help = [this] { help_menu(screen, help); };
   }
@@ -46,6 +49,7 @@ struct Program {
   PrintOptions print;
   PrintService* print_service;
   std::string printer_settings;
+  std::string* recovery_line;
   RunDecisions run;
   Sample sample;
   HelpState help;

@@ -56,6 +56,7 @@ void take_print_choices(const Program& p, PrintRequest& request) {
   request.duplex = p.print.duplex;
   request.settings_file = p.printer_settings;
   request.output_dir = p.page_files.output_dir;
+  request.recovery_line = p.recovery_line;
 }
 
 // --print: the page files just written go to the printer, both passes.

@@ -3,6 +3,7 @@
 // needed; the CUPS adapter has its own tests (cups_print_service_test.cpp).
 #include "print/print_flow.h"
 
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -625,6 +626,46 @@ TEST_F(PrintFlowTest, ADuplexPrinterGetsOneJobWithBothSides) {
                     {ready_text, key::esc}}),
             PrintEnd::skipped);
   EXPECT_NE(read_file(r.settings_file).find("\noffice tray-down,output-down,upright\n"), std::string::npos);
+}
+
+// A pass that goes missing once printing began: its message gives the command that
+// prints it again (or says it follows, where it is longer than the row), and the
+// run leaves the command for the terminal.
+TEST_F(PrintFlowTest, AMissingPassGivesTheCommandThatPrintsIt) {
+  std::string recovery;
+  PrintRequest r = request();
+  r.paper_path.reset();
+  r.recovery_line = &recovery;
+  std::filesystem::create_directories(std::filesystem::path(r.settings_file).parent_path());
+  write_file(r.settings_file, "office tray-down,output-down\n");
+  // The fronts cancelled on the server: both sides are missing.
+  service.printer("office")->held = true;
+  EXPECT_EQ(run(r, {{ready_text, key::enter},
+                    {": printing", 0, [&] { service.cancel_all("office"); }},
+                    {press_any_key, key::space}}),
+            PrintEnd::failed);
+  EXPECT_EQ(message_rows("The job was cancelled").at(6), "   pagetwin --reprint=office report.txt");
+  EXPECT_EQ(recovery, "pagetwin --reprint=office report.txt");
+
+  // Esc at the turning window: the backs are missing.
+  service.printer("office")->held = false;
+  recovery.clear();
+  frames.clear();
+  EXPECT_EQ(run(r, {{ready_text, key::enter}, {turn_text, key::esc}}), PrintEnd::fronts_only);
+  EXPECT_EQ(recovery, "pagetwin --reprint=office --side=backs report.txt");
+
+  // A long command follows on the terminal; a file name with a blank is quoted.
+  r.paper_path = parse_paper_path("tray-up,output-up,turned");
+  r.title = "my report.txt";
+  r.copies = 2;
+  frames.clear();
+  EXPECT_EQ(run(r, {{ready_text, key::enter},
+                    {turn_text, key::space, [&] { service.printer("office")->state.stopped = true; }},
+                    {press_any_key, key::space}}),
+            PrintEnd::failed);
+  EXPECT_EQ(message_rows("The printer is stopped").at(6), "   The command that prints it follows when Pagetwin ends.");
+  EXPECT_EQ(recovery,
+            "pagetwin --reprint=office --paper-path=tray-up,output-up,turned --copies=2 --side=backs 'my report.txt'");
 }
 
 // Only this run's pages are printed: the pages of earlier runs stay in the files.
