@@ -20,8 +20,8 @@ const char* const help_text =
     "Prepares a text file for printing on both sides of the paper: the odd pages go\n"
     "to FILE.1ST (behind a binding gutter), the even pages to FILE.2ND, both beside\n"
     "FILE with its base name in capitals. Existing page files are appended to.\n"
-    "A second argument repaints the whole screen on every change.\n"
-    "Options stand before the file names; -- ends them.\n"
+    "A second argument that is not an option repaints the whole screen on every\n"
+    "change. Options may stand anywhere before --, which ends them.\n"
     "\n"
     "  -b, --batch           no screen and no waiting: each FILE is split as the\n"
     "                        full-screen run splits it, and a few lines about it go\n"
@@ -38,8 +38,8 @@ const char* const help_text =
     "                        BLANK blank or noblank, TURN upright or turned\n"
     "      --copies=N        print N collated copies (1 to 999)\n"
     "      --formfeeds       end every 66-line or numbered page with a formfeed\n"
-    "      --help            show this text and exit\n"
-    "      --version         show the version and exit\n"
+    "  -h, --help            show this text and exit\n"
+    "  -V, --version         show the version and exit\n"
     "\n"
     "Exit status: 1 after a run, 0 after Ctrl-C, 2 when the terminal cannot be used\n"
     "or the command line is wrong, 3 after an internal fault (a bad window handle,\n"
@@ -52,7 +52,7 @@ const char* const help_text =
 namespace {
 
 // Long-only options get values above any character.
-enum : int { opt_replace = 256, opt_formfeeds, opt_help, opt_version };
+enum : int { opt_replace = 256, opt_formfeeds };
 
 constexpr option own_options[] = {
     {"batch", no_argument, nullptr, 'b'},
@@ -60,8 +60,8 @@ constexpr option own_options[] = {
     {"output-dir", required_argument, nullptr, 'o'},
     {"replace", no_argument, nullptr, opt_replace},
     {"formfeeds", no_argument, nullptr, opt_formfeeds},
-    {"help", no_argument, nullptr, opt_help},
-    {"version", no_argument, nullptr, opt_version},
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, 'V'},
 };
 // The program's own options, then printing's, then the end entry.
 constexpr auto long_options = [] {
@@ -72,9 +72,10 @@ constexpr auto long_options = [] {
   table[i] = option{nullptr, 0, nullptr, 0};
   return table;
 }();
-// "+": the first operand ends the options, so "FILE any" keeps its meaning whatever
-// the second word is; ":": a missing value is told apart from an unknown option.
-constexpr const char* short_options = "+:bqo:";
+// "-": operands come back in their place among the options (code 1), so options
+// stand anywhere before "--" whatever POSIXLY_CORRECT says, and the operands keep
+// their order; ":": a missing value is told apart from an unknown option.
+constexpr const char* short_options = "-:bqo:hV";
 
 // The option as the user typed it, without a value given with '='.
 std::string typed_option(std::string_view arg, int short_option) {
@@ -99,6 +100,7 @@ bool parse_options(const std::vector<std::string>& args, Options* options, std::
   for (int c; (c = getopt_long(argc, argv.data(), short_options, long_options.data(), nullptr)) != -1;) {
     const std::string_view arg = argv[optind - 1] != nullptr ? argv[optind - 1] : "";
     switch (c) {
+      case 1: options->operands.emplace_back(optarg); break;
       case 'b': options->batch = true; break;
       case 'q': options->quiet = true; break;
       case 'o':
@@ -110,8 +112,8 @@ bool parse_options(const std::vector<std::string>& args, Options* options, std::
         break;
       case opt_replace: options->page_files.replace = true; break;
       case opt_formfeeds: options->page_files.formfeeds = true; break;
-      case opt_help: options->help = true; break;
-      case opt_version: options->version = true; break;
+      case 'h': options->help = true; break;
+      case 'V': options->version = true; break;
       case ':':
         *error = "option " + typed_option(arg, optopt) +
                  (optopt == 'o' ? " needs a directory" : " needs a value");
@@ -130,7 +132,7 @@ bool parse_options(const std::vector<std::string>& args, Options* options, std::
         return false;
     }
   }
-  options->operands.assign(words.begin() + optind, words.end());
+  options->operands.insert(options->operands.end(), words.begin() + optind, words.end());
   if (const std::string problem = print_options_problem(options->print); !problem.empty()) {
     *error = problem;
     return false;
