@@ -53,6 +53,17 @@ void show_timed(ScreenContext& s, const MessageWindow& window, int seconds) {
   s.kit.wn_close(s.windows.message);
 }
 
+// The cannot-open message, with the system's reason ("No such file or directory")
+// as a sentence of its own below it.
+void show_cannot_open(ScreenContext& s, std::string reason) {
+  if (!reason.empty() && reason[0] >= 'a' && reason[0] <= 'z') reason[0] = static_cast<char>(reason[0] - 'a' + 'A');
+  reason = reason.substr(0, cannot_open_reason_room - 1) + ".";
+  s.windows.message = open_screen(s.kit, cannot_open_window, s.colours);
+  s.kit.wn_puts(s.windows.message, cannot_open_reason_row, cannot_open_reason_col, reason);
+  pause_seconds(s, 5);
+  s.kit.wn_close(s.windows.message);
+}
+
 // --print: the page files just written go to the printer, both passes.
 void print_pages(Program& p) {
   const RunDecisions& run = p.run;
@@ -132,10 +143,11 @@ int run_sequence(Program& p, const std::vector<std::string>& args) {
   show_timed(s, banner_window, 3);
 
   DosTextReader input;
+  std::string reason;
   if (args.empty()) {
     show_timed(s, usage_window, 8);
-  } else if (!input.open(args[0])) {
-    show_timed(s, cannot_open_window, 5);
+  } else if (!input.open(args[0], &reason)) {
+    show_cannot_open(s, reason);
   } else {
     p.run.typed_name = args[0];
     if (analyse(p, input) && !split_and_advise(p)) return 1;  // ESC during page writing: the windows stay

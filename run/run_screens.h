@@ -33,6 +33,10 @@ inline constexpr ScreenTable cannot_open_screen = make_table({
     {2, 3, "file to print.  The file you specified couldn't"},
     {3, 3, "be opened."},
 });
+// Where the system's reason stands in the cannot-open window, and its room.
+inline constexpr int cannot_open_reason_row = 4;
+inline constexpr int cannot_open_reason_col = 3;
+inline constexpr int cannot_open_reason_room = 50;
 
 inline constexpr ScreenTable blank_pages_screen = make_table({
     {1, 2, "  The file appears to have no formfeeds in it.  It has"},
@@ -128,7 +132,7 @@ using window_flags::exploding;
 
 inline constexpr MessageWindow banner_window{0, 5, 24, 29, 11, &banner_screen};
 inline constexpr MessageWindow usage_window{exploding, 7, 14, 52, 10, &usage_screen};
-inline constexpr MessageWindow cannot_open_window{exploding, 7, 13, 54, 5, &cannot_open_screen};
+inline constexpr MessageWindow cannot_open_window{exploding, 7, 13, 54, 6, &cannot_open_screen};
 inline constexpr MessageWindow few_formfeeds_window{0, 4, 9, 60, 13, &few_formfeeds_screen};
 inline constexpr MessageWindow formfeeds_window{0, 7, 9, 60, 7, &formfeeds_screen};
 inline constexpr MessageWindow blank_pages_window{0, 7, 9, 60, 7, &blank_pages_screen};
@@ -139,6 +143,9 @@ inline constexpr MessageWindow pitch17_window{0, 5, 10, 57, 10, &pitch17_screen}
 inline constexpr MessageWindow pitch17_wide_window{0, 5, 10, 57, 11, &pitch17_wide_screen};
 inline constexpr MessageWindow closing_window{exploding, 7, 27, 25, 7, &closing_screen};
 
+static_assert(cannot_open_reason_row < cannot_open_window.height &&
+                  cannot_open_reason_col + cannot_open_reason_room < cannot_open_window.width,
+              "the reason fits inside the cannot-open window");
 static_assert(text_length("files on both sides of") <= 26, "the banner's fifth row holds at most 26 characters");
 
 // The advice window for each line-length class, 1 to 4.
