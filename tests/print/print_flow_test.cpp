@@ -15,7 +15,7 @@
 #include "print/miniature.h"
 #include "print/private_cups.h"
 #include "print/test_sheet.h"
-#include "platform/scripted_machine.h"
+#include "scripted_machine.h"
 #include "screen/screen_context.h"
 #include "test_support.h"
 
