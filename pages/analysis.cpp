@@ -45,6 +45,27 @@ bool store_line(Sample& sample, int k, std::string_view line) {
 
 }  // namespace
 
+int sample_pitch(int line_length_class) {
+  constexpr int pitches[] = {10, 12, 17, 17};  // by line-length class 1 to 4
+  return pitches[std::clamp(line_length_class, 1, 4) - 1];
+}
+
+PitchAdvice advise_pitch(int line_length_class, const LineWidths* written) {
+  PitchAdvice advice;
+  advice.pitch = sample_pitch(line_length_class);
+  if (written == nullptr || written->widest <= columns_at(advice.pitch)) return advice;
+  advice.widths = *written;
+  for (const int pitch : {12, widest_pitch})
+    if (pitch > advice.pitch && written->widest <= columns_at(pitch)) {
+      advice.pitch = pitch;
+      advice.kind = AdviceKind::wider_line;
+      return advice;
+    }
+  advice.pitch = widest_pitch;
+  advice.kind = AdviceKind::folding;
+  return advice;
+}
+
 int load_sample(ScreenContext& s, DosTextReader& input, Sample& sample) {
   WindowHandle& window = s.windows.message;
   window = open_screen(s.kit, loading_sample_window, s.colours);

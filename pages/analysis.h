@@ -23,6 +23,29 @@ int load_sample(ScreenContext& s, DosTextReader& input, Sample& sample);
 // The line-length class 1 to 4 of the longest length.
 int classify_line_length(int length);
 
+// The print pitch that the sample's line-length class 1 to 4 advises: 10, 12 or 17.
+int sample_pitch(int line_length_class);
+
+// Printed lines are 8 inches wide: 80, 96 or 136 columns at the pitches advised.
+inline constexpr int line_inches = 8;
+inline constexpr int widest_pitch = 17;
+constexpr size_t columns_at(int pitch) { return static_cast<size_t>(pitch) * line_inches; }
+
+// What the advice after the split rests on: the sample alone, a line written wider
+// than the sample's pitch holds (which a smaller pitch fits), or lines that fold at
+// every pitch.
+enum class AdviceKind { sample, wider_line, folding };
+
+struct PitchAdvice {
+  int pitch = 10;
+  AdviceKind kind = AdviceKind::sample;
+  LineWidths widths;  // of the lines written; empty for the sample's advice
+};
+
+// The pitch that fits every line written (`written`, null when no page files were
+// written), and never one larger than the sample's class advises.
+PitchAdvice advise_pitch(int line_length_class, const LineWidths* written);
+
 // A string of `width` spaces; one space for any width below 2.
 std::string make_gutter(int width);
 

@@ -434,6 +434,7 @@ SplitOutcome finish_split(SplitFrame& f, LoopEnd end) {
   ScreenContext& s = f.s;
   SplitOutcome out;
   out.pages = f.page_number - f.pages_left_out;
+  out.widths = f.input.widths();
   if (end == LoopEnd::escaped) {
     // The run ends at once with the progress box left on the screen; the files keep
     // every whole page, unless they could not take them. Before the first page,
@@ -524,6 +525,7 @@ SplitOutcome split_pages(ScreenContext& s, const SplitRequest& request) {
 
   use_message_pair(s.colours);
   SplitOutcome out;
+  f.input.widths().fold_width = request.fold_width;
   if (!open_split_files(f, out)) return out;
 
   s.windows.progress = s.kit.wn_open(0, 9, 20, 38, 0, s.colours.window_attr, s.colours.border_attr);

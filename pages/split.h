@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "platform/dos_file.h"
 #include "screen/screen_context.h"
 
 namespace pagetwin {
@@ -24,6 +25,7 @@ struct SplitRequest {
   std::string output_dir{};  // where the page files go; empty: beside the input as typed
   bool replace = false;      // existing page files are emptied first instead of appended to
   bool formfeeds = false;    // in layouts 1 and 2 end each page with a formfeed
+  size_t fold_width = 0;     // a line written wider than this, gutter included, folds on paper
 };
 
 enum class SplitResult {
@@ -54,6 +56,7 @@ struct SplitOutcome {
   SplitFailure failure = SplitFailure::none;
   std::string failed_file;  // the file the failure is about
   std::string reason;       // the system's reason, where it gave one
+  LineWidths widths;        // of every line written, gutter included
 };
 
 // Writes the page files of the request, with the progress box and, where a file

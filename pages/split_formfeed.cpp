@@ -63,8 +63,9 @@ class Sheets {
       after = line.substr(at + 1);
     }
     if (before.empty() && after.empty()) return;
-    if (!after.empty() && odd_page) {
-      // The line without its formfeed is one line on paper, its tabs counted from its start.
+    if (!after.empty()) {
+      // The line without its formfeed is one line on paper, its tabs counted from its
+      // start and its width measured whole.
       joined_.assign(before).append(after);
       before = joined_;
       after = {};

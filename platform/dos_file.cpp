@@ -157,6 +157,8 @@ bool DosTextReader::open(const std::string& path, std::string* error) {
   pos_ = end_ = 0;
   at_end_ = false;
   read_error_ = 0;
+  lines_ended_ = last_line_ = 0;
+  widths_ = LineWidths{widths_.fold_width};
   return true;
 }
 
@@ -210,6 +212,7 @@ bool DosTextReader::read_line(std::string_view& line) {
   if (first < span && begin[first] == '\n') {
     pos_ += first + 1;
     line = std::string_view(reinterpret_cast<const char*>(begin), first + 1);
+    last_line_ = ++lines_ended_;
     return true;
   }
   // A DOS line end: the first carriage return stands just before the line feed.
@@ -218,6 +221,7 @@ bool DosTextReader::read_line(std::string_view& line) {
     line_[first] = '\n';
     pos_ += first + 2;
     line = std::string_view(line_, first + 1);
+    last_line_ = ++lines_ended_;
     return true;
   }
   // A piece of 131 ASCII characters that the line goes on after, given its line feed.
@@ -227,6 +231,7 @@ bool DosTextReader::read_line(std::string_view& line) {
     line_[max_line_length] = '\n';
     pos_ += max_line_length;
     line = std::string_view(line_, max_line_length + 1);
+    last_line_ = lines_ended_ + 1;
     return true;
   }
   return read_line_by_character(line);
@@ -263,7 +268,11 @@ bool DosTextReader::read_line_by_character(std::string_view& line) {
     column += width;
     if (ch == '\n') break;
   }
-  if (piece) line_[n++] = '\n';
+  last_line_ = lines_ended_ + 1;
+  if (piece)
+    line_[n++] = '\n';
+  else if (n != 0 && line_[n - 1] == '\n')
+    ++lines_ended_;
   line = std::string_view(line_, n);
   return n != 0;
 }
@@ -308,6 +317,7 @@ size_t DosTextReader::move_plain_lines(DosAppendWriter& out, std::string_view pr
       to[take - 1] = '\r';
       to[take] = '\n';
       used += prefix_size + take + 1;
+      widths_.note(prefix_size + take - 1, ++lines_ended_);
       pos = stop + 1;
       mask &= mask - 1;
       ++moved;
@@ -315,6 +325,7 @@ size_t DosTextReader::move_plain_lines(DosAppendWriter& out, std::string_view pr
   }
 done:
   pos_ = pos;
+  if (moved != 0) last_line_ = lines_ended_;
   out.commit(used);
   return moved;
 }
@@ -353,6 +364,7 @@ CopyResult DosTextReader::copy_lines(DosAppendWriter& out, std::string_view pref
     } else {
       out.write(line);
     }
+    widths_.note(prefix.size() + line_columns(line) - (line.back() == '\n' ? 1 : 0), last_line_);
     ++result.moved;
   }
   return result;

@@ -79,6 +79,28 @@ constexpr const char* advice_lines[] = {
     "(Compressed); there is no room for margins.",
 };
 
+constexpr const char* pitch_names[] = {"Pica", "Elite", "Compressed"};  // 10, 12, 17
+
+// The advice line, from the sample or from a line that the split wrote.
+std::string advice_line(const RunDecisions& run) {
+  const PitchAdvice& advice = run.advice;
+  const LineWidths& w = advice.widths;
+  switch (advice.kind) {
+    case AdviceKind::sample: break;
+    case AdviceKind::wider_line:
+      return "Line " + std::to_string(w.widest_line) + " is " + std::to_string(w.widest) +
+             " columns wide on its page, longer than any in the sample: print both files at " +
+             std::to_string(advice.pitch) + " characters per inch (" + pitch_names[advice.pitch == 12 ? 1 : 2] + ").";
+    case AdviceKind::folding:
+      return "No pitch fits every line: at 17 characters per inch (" + std::string(pitch_names[2]) + "), line " +
+             std::to_string(w.first_folding) +
+             (w.folding == 1 ? " is the one line that folds"
+                             : " is the first of " + std::to_string(w.folding) + " lines that fold") +
+             " (wider than " + std::to_string(columns_at(widest_pitch)) + " columns with the gutter).";
+  }
+  return advice_lines[run.line_length_class - 1];
+}
+
 // "Odd pages: 2, behind a gutter of 12 spaces, appended to REPORT.1ST, which already held 4 pages."
 std::string pages_line(const char* which, long pages, const std::string& gutter_note, const PageFileBefore& file,
                        bool replaced) {
@@ -211,7 +233,7 @@ void split_one(const std::string& name, const Options& options, const ProgramCon
       report.lines.push_back("  " + pages_line("Odd", (run.split.pages + 1) / 2, gutter_note, odd, replaced));
       report.lines.push_back("  " + pages_line("Even", run.split.pages / 2, "", even, replaced));
     }
-    report.lines.push_back(std::string("  ") + advice_lines[run.line_length_class - 1]);
+    report.lines.push_back("  " + advice_line(run));
   } catch (const ProgramExit&) {
     // The kit refused a bad handle, and said so on what stood for standard output.
     std::string what = machine.standard_output();

@@ -47,6 +47,7 @@ struct RunDecisions {
   int lines_per_page = 58;
   std::string gutter;  // what the splitter puts in front of odd-page lines
   SplitOutcome split;  // how the page writing went, when the layout asked for it
+  PitchAdvice advice;  // the pitch advised after the split, and what it rests on
 };
 
 struct Program {

@@ -67,19 +67,45 @@ void show_cannot_open(ScreenContext& s, std::string reason) {
 // --print: the page files just written go to the printer, both passes.
 void print_pages(Program& p) {
   const RunDecisions& run = p.run;
-  constexpr int pitches[] = {10, 12, 17, 17};  // by line-length class 1 to 4
   PrintRequest request;
   request.odd_file = page_file_name(run.typed_name, odd_extension, p.page_files.output_dir);
   request.even_file = page_file_name(run.typed_name, even_extension, p.page_files.output_dir);
   request.title = run.typed_name;
   request.layout = static_cast<int>(run.layout);
-  request.pitch = pitches[run.line_length_class - 1];
+  request.pitch = run.advice.pitch;
   request.formfeeds = run.layout == Layout::formfeeds || p.page_files.formfeeds;
   request.destination = p.print.destination;
   request.copies = p.print.copies;
   request.paper_path = p.print.paper_path;
   request.settings_file = p.printer_settings;
   print_page_files(p.screen, *p.print_service, request);
+}
+
+// The advice window: the sample's, or one that names the line that the whole file's
+// advice rests on.
+void show_advice(ScreenContext& s, const PitchAdvice& advice, int line_length_class) {
+  if (advice.kind == AdviceKind::sample) {
+    show_and_wait(s, s.windows.progress, *advice_windows[line_length_class - 1], false);
+    return;
+  }
+  const LineWidths& w = advice.widths;
+  WindowHandle& slot = s.windows.progress;
+  if (advice.kind == AdviceKind::wider_line) {
+    slot = open_screen(s.kit, wider_line_window, s.colours);
+    s.kit.wn_puts(
+        slot, advice_detail_row, advice_detail_col,
+        "  Line " + std::to_string(w.widest_line) + " is " + std::to_string(w.widest) + " columns wide on its page.");
+    s.kit.wn_puts(slot, advice_detail_row + 1, advice_detail_col,
+                  "  Print both files at " + std::to_string(advice.pitch) + " characters per inch");
+  } else {
+    slot = open_screen(s.kit, folding_window, s.colours);
+    s.kit.wn_puts(slot, folding_detail_row, advice_detail_col,
+                  w.folding == 1 ? "  Line " + std::to_string(w.first_folding) + " is the one line that folds."
+                                 : "  Line " + std::to_string(w.first_folding) + " is the first of " +
+                                       std::to_string(w.folding) + " lines that fold.");
+  }
+  wait_key(s);
+  s.kit.wn_close(slot);
 }
 
 }  // namespace
@@ -110,13 +136,15 @@ bool split_and_advise(Program& p) {
   RunDecisions& run = p.run;
   if (run.layout != Layout::none) {
     const PageFileOptions& options = p.page_files;
-    const SplitRequest request{run.typed_name,     run.gutter,      run.layout,       run.lines_per_page,
-                               options.output_dir, options.replace, options.formfeeds};
+    const SplitRequest request{run.typed_name,     run.gutter,      run.layout,        run.lines_per_page,
+                               options.output_dir, options.replace, options.formfeeds, columns_at(widest_pitch)};
     run.split = split_pages(s, request);
     if (run.split.result == SplitResult::escaped) return false;
     if (run.split.result == SplitResult::failed) return true;  // its message said why; straight to the closing box
   }
-  show_and_wait(s, s.windows.progress, *advice_windows[run.line_length_class - 1], false);
+  // Every line written counts, not only the sample's.
+  run.advice = advise_pitch(run.line_length_class, run.layout != Layout::none ? &run.split.widths : nullptr);
+  show_advice(s, run.advice, run.line_length_class);
   if (p.print.print && run.layout != Layout::none && p.print_service != nullptr) print_pages(p);
   return true;
 }

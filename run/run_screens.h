@@ -120,6 +120,28 @@ inline constexpr ScreenTable pitch17_wide_screen = make_table({
     {9, 12, "  Press any key to continue..."},
 });
 
+// The advice when a line past the sample needs a smaller pitch; rows 3 and 4 are
+// written with the line, its width and the pitch.
+inline constexpr ScreenTable wider_line_screen = make_table({
+    {1, 2, "  A line further on in the file is longer than any"},
+    {2, 2, "  in the sample, so it needs a smaller print pitch."},
+    {5, 2, "  so that every line fits on its page.  Set your"},
+    {6, 2, "  printer to this setting before printing."},
+    {8, 12, "  Press any key to continue..."},
+});
+// The advice when lines fold at every pitch; row 5 names the first and the count.
+inline constexpr ScreenTable folding_screen = make_table({
+    {1, 2, "  Some lines further on in the file are too long for"},
+    {2, 2, "  any print pitch: at 17 characters per inch they"},
+    {3, 2, "  fold onto a second line, and their pages run on"},
+    {4, 2, "  onto the next sheet."},
+    {6, 2, "  Print both files at 17 characters per inch."},
+    {8, 12, "  Press any key to continue..."},
+});
+inline constexpr int advice_detail_row = 3;
+inline constexpr int folding_detail_row = 5;
+inline constexpr int advice_detail_col = 2;
+
 inline constexpr ScreenTable closing_screen = make_table({
     {1, 7, "PAGETWIN"},
     {2, 0, "  Version " PAGETWIN_VERSION},
@@ -141,6 +163,8 @@ inline constexpr MessageWindow pitch10_window{0, 5, 10, 57, 11, &pitch10_screen}
 inline constexpr MessageWindow pitch12_window{0, 5, 10, 57, 10, &pitch12_screen};
 inline constexpr MessageWindow pitch17_window{0, 5, 10, 57, 10, &pitch17_screen};
 inline constexpr MessageWindow pitch17_wide_window{0, 5, 10, 57, 11, &pitch17_wide_screen};
+inline constexpr MessageWindow wider_line_window{0, 5, 10, 57, 10, &wider_line_screen};
+inline constexpr MessageWindow folding_window{0, 5, 10, 57, 10, &folding_screen};
 inline constexpr MessageWindow closing_window{exploding, 7, 27, 25, 7, &closing_screen};
 
 static_assert(cannot_open_reason_row < cannot_open_window.height &&

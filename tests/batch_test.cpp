@@ -250,6 +250,62 @@ TEST(Batch, LinesTellThePagesTheFilesAndThePitch) {
             }));
 }
 
+// Short lines with some longer ones past the sample, at the given line numbers.
+std::string short_lines_with(int count, const std::vector<int>& at, size_t width) {
+  std::string text;
+  for (int i = 1; i <= count; ++i)
+    text +=
+        (std::find(at.begin(), at.end(), i) != at.end() ? std::string(width, 'w') : "short line " + std::to_string(i)) +
+        "\n";
+  return text;
+}
+
+// The advice after the split fits the longest line written, gutter included, in both
+// modes: a line past the sample that needs a smaller pitch is named; where none fits,
+// the first line that folds and how many do.
+TEST(Batch, TheAdviceFitsEveryLineOfTheFile) {
+  std::vector<int> twelve;  // lines 271 to 326, 4 of them on odd page 5, 8 on even page 6
+  for (int line = 271; line <= 326; line += 5) twelve.push_back(line);
+  struct Case {
+    std::string input;
+    std::string advice;
+    std::string window_row;
+  };
+  const Case cases[] = {
+      {short_lines_with(300, {280}, 80),
+       "  Line 280 is 92 columns wide on its page, longer than any in the sample: print both files at 12 "
+       "characters per inch (Elite).",
+       "  Line 280 is 92 columns wide on its page."},
+      {short_lines_with(300, {280}, 90),
+       "  Line 280 is 102 columns wide on its page, longer than any in the sample: print both files at 17 "
+       "characters per inch (Compressed).",
+       "  Line 280 is 102 columns wide on its page."},
+      {short_lines_with(399, twelve, 130),
+       "  No pitch fits every line: at 17 characters per inch (Compressed), line 271 is the first of 4 lines that "
+       "fold (wider than 136 columns with the gutter).",
+       "  Line 271 is the first of 4 lines that fold."},
+      {short_lines_with(300, {290}, 130),
+       "  No pitch fits every line: at 17 characters per inch (Compressed), line 290 is the one line that folds "
+       "(wider than 136 columns with the gutter).",
+       "  Line 290 is the one line that folds."},
+      // On an even page there is no gutter: 130 columns fit at 17 pitch.
+      {short_lines_with(400, {300}, 130),
+       "  Line 300 is 130 columns wide on its page, longer than any in the sample: print both files at 17 "
+       "characters per inch (Compressed).",
+       "  Line 300 is 130 columns wide on its page."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.advice);
+    ScratchDir dir;
+    write_file(dir.file("input.txt"), c.input);
+    const BatchRun run = run_batch_in(dir.path(), {"--quiet", "--replace", "input.txt"});
+    EXPECT_EQ(run.status, 0);
+    const BatchRun told = run_batch_in(dir.path(), {"--replace", "input.txt"});
+    EXPECT_EQ(lines_of(told.out).at(4), c.advice);
+    EXPECT_TRUE(prompts_show(run_screen_in(dir.path(), {"input.txt"}, PageFileOptions{"", true, false}), c.window_row));
+  }
+}
+
 // A second run on the same file appends, and says how many pages each file held.
 TEST(Batch, AppendingTellsThePagesAlreadyThere) {
   struct Case {

@@ -461,7 +461,8 @@ TEST_F(RunTest, OneKeyTypedAheadIsDroppedAndASecondAnswersTheVerdict) {
 
 TEST_F(RunTest, MemoryRunningOutWhileSamplingGivesClassOneAndTheRunGoesOn) {
   // Lines of 100 characters would give class 3; with the sample cut short after three
-  // lines, load_sample's -1 is classed 1: a 12-space gutter and the 10-pitch advice.
+  // lines, load_sample's -1 is classed 1: a 12-space gutter; the advice after the
+  // split fits the lines written, 112 columns with the gutter, at 17 pitch.
   Program p(machine);
   p.sample.allocations_before_failure = 3;
   machine.press('x', 91);
@@ -472,9 +473,10 @@ TEST_F(RunTest, MemoryRunningOutWhileSamplingGivesClassOneAndTheRunGoesOn) {
   EXPECT_EQ(p.run.gutter, std::string(12, ' '));
   // The empty rest of the sample passes the blank-line test.
   EXPECT_NE(recorder.find("  The file appears to have no formfeeds in it.  It has", 9, 12), nullptr);
-  const auto* advice = recorder.find("  65 or less characters.  This will look best if", 8, 13);
+  const auto* advice = recorder.find("  A line further on in the file is longer than any", 7, 13);
   ASSERT_NE(advice, nullptr);
-  EXPECT_EQ(advice->row(9, 13, 45), "  it is printed in 10 characters per inch or ");
+  EXPECT_EQ(advice->row(9, 13, 41), "  Line 1 is 112 columns wide on its page.");
+  EXPECT_EQ(advice->row(10, 13, 46), "  Print both files at 17 characters per inch  ");
   EXPECT_NE(recorder.find("PAGETWIN", 9, 35), nullptr);
   // The splitter reads the whole input again: every line, behind the gutter.
   std::string odd;
