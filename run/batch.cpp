@@ -46,6 +46,17 @@ std::string count_of(long n, const char* thing) {
 }
 
 std::string layout_sentence(const RunDecisions& run) {
+  if (run.layout_chosen) {
+    switch (run.layout) {
+      case Layout::fixed: return "The layout was chosen with --layout=fixed: every 66 lines make a page.";
+      case Layout::numbered:
+        return "The layout was chosen with --layout=numbered: Pagetwin set " + std::to_string(run.lines_per_page) +
+               " lines to each page.";
+      case Layout::formfeeds:
+        return "The layout was chosen with --layout=formfeeds: the file's own formfeeds end its pages.";
+      case Layout::none: break;
+    }
+  }
   switch (run.layout) {
     case Layout::formfeeds: return "The file has formfeeds in it: its pages were decided when it was created.";
     case Layout::fixed:
@@ -66,7 +77,7 @@ std::string lines_per_page_line(const RunDecisions& run) {
       return "Lines per page: " + std::to_string(run.lines_per_page) + ", then the page number, 66 in all.";
     case Layout::none: break;
   }
-  return "No page files were written: remove the formfeeds and run Pagetwin again.";
+  return "No page files were written: run Pagetwin again with --layout=numbered, where each formfeed ends its page.";
 }
 
 // The pitch advice, by line-length class 1 to 4.
@@ -221,7 +232,8 @@ void split_one(const std::string& name, const Options& options, const ProgramCon
     report.lines.push_back("  " + lines_per_page_line(run));
     if (run.layout == Layout::none) {
       report.fail(BatchStatus::too_few_formfeeds, name,
-                  "too few formfeeds for pages of 66 lines or less; no page files were written");
+                  "too few formfeeds for pages of 66 lines or less; no page files were written "
+                  "(--layout=numbered splits it)");
     } else if (run.split.result != SplitResult::done) {
       report_split_failure(report, name, run.split);
       return;

@@ -4,7 +4,9 @@
 
 #include <getopt.h>
 
+#include <algorithm>
 #include <array>
+#include <optional>
 #include <string_view>
 
 namespace pagetwin {
@@ -38,6 +40,10 @@ const char* const help_text =
     "                        BLANK blank or noblank, TURN upright or turned\n"
     "      --copies=N        print N collated copies (1 to 999)\n"
     "      --formfeeds       end every 66-line or numbered page with a formfeed\n"
+    "      --layout=LAYOUT   the page layout, in place of the one the sample\n"
+    "                        suggests: auto (the default), fixed (66-line pages),\n"
+    "                        numbered (58 lines and a page number; a formfeed\n"
+    "                        ends its page) or formfeeds (the file's own)\n"
     "  -h, --help            show this text and exit\n"
     "  -V, --version         show the version and exit\n"
     "\n"
@@ -45,14 +51,15 @@ const char* const help_text =
     "or the command line is wrong, 3 after an internal fault (a bad window handle,\n"
     "or memory running out).\n"
     "With --batch: 0 page files written for every FILE; 1 a FILE has too few\n"
-    "formfeeds, so nothing was written for it; 2 wrong usage; 3 an internal fault;\n"
-    "4 a FILE could not be opened or read; 5 page files could not be created or\n"
-    "were left incomplete. With several files the highest status is given.\n";
+    "formfeeds, so nothing was written for it (--layout=numbered splits it);\n"
+    "2 wrong usage; 3 an internal fault; 4 a FILE could not be opened or read;\n"
+    "5 page files could not be created or were left incomplete. With several\n"
+    "files the highest status is given.\n";
 
 namespace {
 
 // Long-only options get values above any character.
-enum : int { opt_replace = 256, opt_formfeeds };
+enum : int { opt_replace = 256, opt_formfeeds, opt_layout };
 
 constexpr option own_options[] = {
     {"batch", no_argument, nullptr, 'b'},
@@ -60,6 +67,7 @@ constexpr option own_options[] = {
     {"output-dir", required_argument, nullptr, 'o'},
     {"replace", no_argument, nullptr, opt_replace},
     {"formfeeds", no_argument, nullptr, opt_formfeeds},
+    {"layout", required_argument, nullptr, opt_layout},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
 };
@@ -82,6 +90,18 @@ std::string typed_option(std::string_view arg, int short_option) {
   if (arg.starts_with("--")) return std::string(arg.substr(0, arg.find('=')));
   return std::string("-") + static_cast<char>(short_option);
 }
+
+// The layouts --layout names; auto leaves the choice to the sample.
+struct LayoutName {
+  std::string_view name;
+  std::optional<Layout> layout;
+};
+constexpr LayoutName layout_names[] = {
+    {"auto", std::nullopt},
+    {"fixed", Layout::fixed},
+    {"numbered", Layout::numbered},
+    {"formfeeds", Layout::formfeeds},
+};
 
 }  // namespace
 
@@ -112,6 +132,16 @@ bool parse_options(const std::vector<std::string>& args, Options* options, std::
         break;
       case opt_replace: options->page_files.replace = true; break;
       case opt_formfeeds: options->page_files.formfeeds = true; break;
+      case opt_layout: {
+        const auto* named = std::find_if(std::begin(layout_names), std::end(layout_names),
+                                         [](const LayoutName& n) { return n.name == optarg; });
+        if (named == std::end(layout_names)) {
+          *error = "--layout=" + std::string(optarg) + ": expected auto, fixed, numbered or formfeeds";
+          return false;
+        }
+        options->page_files.layout = named->layout;
+        break;
+      }
       case 'h': options->help = true; break;
       case 'V': options->version = true; break;
       case ':':

@@ -2,6 +2,7 @@
 // owned here, so that a test can run the whole program many times in one process.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "help/help_menu.h"
@@ -20,6 +21,8 @@ struct PageFileOptions {
   std::string output_dir;  // where the page files go; empty: beside the input
   bool replace = false;    // existing page files are emptied first instead of appended to
   bool formfeeds = false;  // each page of layouts 1 and 2 ends with a formfeed
+  // --layout: the layout chosen in place of the sample's verdict; empty: auto.
+  std::optional<Layout> layout{};
 };
 
 // Settings that stay the same for the whole program: where it is installed, and
@@ -44,6 +47,7 @@ struct RunDecisions {
   FormfeedVerdict formfeed_verdict = FormfeedVerdict::none;
   bool blank_line_verdict = false;
   Layout layout = Layout::none;
+  bool layout_chosen = false;  // by --layout, not by the verdict
   int lines_per_page = 58;
   std::string gutter;  // what the splitter puts in front of odd-page lines
   SplitOutcome split;  // how the page writing went, when the layout asked for it

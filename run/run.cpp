@@ -38,6 +38,21 @@ const MessageWindow& choose_verdict(Program& p) {
   return no_structure_window;
 }
 
+// The window of a layout chosen with --layout; sets the layout and its page length.
+const MessageWindow& choose_layout(RunDecisions& run, Layout chosen) {
+  run.layout = chosen;
+  run.layout_chosen = true;
+  switch (chosen) {
+    case Layout::fixed: return chosen_fixed_window;
+    case Layout::formfeeds: return chosen_formfeeds_window;
+    case Layout::numbered:
+    case Layout::none: break;
+  }
+  run.layout = Layout::numbered;
+  run.lines_per_page = 58;
+  return chosen_numbered_window;
+}
+
 // Shows a window from the current pair and waits for any key under it.
 void show_and_wait(ScreenContext& s, WindowHandle& slot, const MessageWindow& window, bool drop_typed_ahead) {
   slot = open_screen(s.kit, window, s.colours);
@@ -124,6 +139,11 @@ bool analyse(Program& p, DosTextReader& input) {
   run.line_length_class = classify_line_length(longest);
   run.gutter_width = gutter_widths[run.line_length_class - 1];
   if (run.gutter_width != 0) run.gutter = make_gutter(run.gutter_width);
+  if (p.page_files.layout) {
+    // A chosen layout replaces the verdict: the sample is not searched for one.
+    show_and_wait(s, s.windows.message, choose_layout(run, *p.page_files.layout), true);
+    return true;
+  }
   run.formfeed_verdict = count_formfeeds(s, p.sample);
   s.kit.wn_close(s.windows.message);
 

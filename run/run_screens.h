@@ -66,9 +66,27 @@ inline constexpr ScreenTable few_formfeeds_screen = make_table({
     {5, 2, "  sample needs to be 4 or more, or else the file"},
     {6, 2, "  has been set up for more than 66 lines to a page"},
     {7, 2, "  and Pagetwin isn't able to cope with that at"},
-    {8, 2, "  this time.  Edit the file to remove the form-"},
-    {9, 2, "  feeds before re-running Pagetwin."},
+    {8, 2, "  this time.  Run Pagetwin again with"},
+    {9, 2, "  --layout=numbered: each formfeed then ends its page."},
     {11, 2, "                Press: ESC to quit"},
+});
+
+// The windows of a layout chosen with --layout, in place of the verdict.
+inline constexpr ScreenTable chosen_fixed_screen = make_table({
+    {1, 2, "  You chose 66-line pages with --layout=fixed: every"},
+    {2, 2, "  66 lines of the file make a page, nothing added."},
+    {4, 2, "  Press any key to proceed."},
+});
+inline constexpr ScreenTable chosen_numbered_screen = make_table({
+    {1, 2, "  You chose numbered pages with --layout=numbered:"},
+    {2, 2, "  Pagetwin will set 58 lines to each page and insert"},
+    {3, 2, "  page numbers; a formfeed ends its page."},
+    {5, 2, "  Press any key to proceed."},
+});
+inline constexpr ScreenTable chosen_formfeeds_screen = make_table({
+    {1, 2, "  You chose formfeed pages with --layout=formfeeds:"},
+    {2, 2, "  the file's own formfeeds end its pages."},
+    {4, 2, "  Press any key to proceed."},
 });
 
 inline constexpr ScreenTable formfeeds_screen = make_table({
@@ -158,6 +176,9 @@ inline constexpr MessageWindow cannot_open_window{exploding, 7, 13, 54, 6, &cann
 inline constexpr MessageWindow few_formfeeds_window{0, 4, 9, 60, 13, &few_formfeeds_screen};
 inline constexpr MessageWindow formfeeds_window{0, 7, 9, 60, 7, &formfeeds_screen};
 inline constexpr MessageWindow blank_pages_window{0, 7, 9, 60, 7, &blank_pages_screen};
+inline constexpr MessageWindow chosen_fixed_window{0, 7, 9, 60, 7, &chosen_fixed_screen};
+inline constexpr MessageWindow chosen_numbered_window{0, 7, 9, 60, 7, &chosen_numbered_screen};
+inline constexpr MessageWindow chosen_formfeeds_window{0, 7, 9, 60, 7, &chosen_formfeeds_screen};
 inline constexpr MessageWindow no_structure_window{0, 2, 9, 60, 18, &no_structure_screen};
 inline constexpr MessageWindow pitch10_window{0, 5, 10, 57, 11, &pitch10_screen};
 inline constexpr MessageWindow pitch12_window{0, 5, 10, 57, 10, &pitch12_screen};

@@ -150,23 +150,54 @@ TEST(Batch, WritesWhatTheFullScreenRunWrites) {
   };
   const std::string numbered = "The file has neither formfeeds nor blanks between pages: Pagetwin set 58 lines to each page.";
   const std::vector<Case> cases = {
-      {"formfeed pages", "manual.txt", "Manual.txt", {}, 0,
+      {"formfeed pages",
+       "manual.txt",
+       "Manual.txt",
+       {},
+       0,
        "The file has formfeeds in it: its pages were decided when it was created.",
        "  Lines per page: as the file's own formfeeds decide."},
-      {"66-line pages", "docs/letters.txt", "docs/letters.txt", {}, 0,
+      {"66-line pages",
+       "docs/letters.txt",
+       "docs/letters.txt",
+       {},
+       0,
        "The file has no formfeeds, but blank lines at 66-line intervals: its pages have the standard length.",
        "  Lines per page: 66."},
-      {"numbered pages", "report.txt", "report.txt", {}, 0, numbered,
+      {"numbered pages",
+       "report.txt",
+       "report.txt",
+       {},
+       0,
+       numbered,
        "  Lines per page: 58, then the page number, 66 in all."},
-      {"too few formfeeds", "", "few.txt", {}, 1,
+      {"too few formfeeds",
+       "",
+       "few.txt",
+       {},
+       1,
        "The file has formfeeds in it, but too few in the sample: its pages are longer than 66 lines.",
-       "  No page files were written: remove the formfeeds and run Pagetwin again."},
-      {"into another directory", "docs/letters.txt", "docs/letters.txt", {"--output-dir=out"}, 0,
+       "  No page files were written: run Pagetwin again with --layout=numbered, where each formfeed ends its page."},
+      {"into another directory",
+       "docs/letters.txt",
+       "docs/letters.txt",
+       {"--output-dir=out"},
+       0,
        "The file has no formfeeds, but blank lines at 66-line intervals: its pages have the standard length.",
        "  Lines per page: 66."},
-      {"replacing old page files", "report.txt", "report.txt", {"--replace"}, 0, numbered,
+      {"replacing old page files",
+       "report.txt",
+       "report.txt",
+       {"--replace"},
+       0,
+       numbered,
        "  Lines per page: 58, then the page number, 66 in all."},
-      {"appending to old page files", "report.txt", "report.txt", {}, 0, numbered,
+      {"appending to old page files",
+       "report.txt",
+       "report.txt",
+       {},
+       0,
+       numbered,
        "  Lines per page: 58, then the page number, 66 in all."},
   };
   for (const Case& c : cases) {
@@ -203,6 +234,66 @@ TEST(Batch, WritesWhatTheFullScreenRunWrites) {
     EXPECT_EQ(lines[1], c.lines_per_page);
     EXPECT_EQ(batch.err.empty(), c.status == 0) << batch.err;
   }
+}
+
+// A layout chosen with --layout replaces the verdict on every kind of input: the page
+// files are what the splitter writes in that layout, behind the gutter the sample
+// set, the same in both modes, and the first line and the window say it was chosen.
+TEST(Batch, AChosenLayoutSplitsEveryKindOfInput) {
+  struct Input {
+    const char* what;
+    std::string text;
+  };
+  const Input inputs[] = {
+      {"formfeed pages", read_file((fixtures / "manual.txt").string())},
+      {"66-line pages", read_file((fixtures / "docs" / "letters.txt").string())},
+      {"no structure", read_file((fixtures / "report.txt").string())},
+      {"too few formfeeds", few_formfeeds()},
+  };
+  struct Chosen {
+    const char* option;
+    Layout layout;
+    std::string first_line;
+    std::string window_row;
+  };
+  const Chosen chosen[] = {
+      {"--layout=fixed", Layout::fixed, "The layout was chosen with --layout=fixed: every 66 lines make a page.",
+       "  You chose 66-line pages with --layout=fixed: every"},
+      {"--layout=numbered", Layout::numbered,
+       "The layout was chosen with --layout=numbered: Pagetwin set 58 lines to each page.",
+       "  You chose numbered pages with --layout=numbered:"},
+      {"--layout=formfeeds", Layout::formfeeds,
+       "The layout was chosen with --layout=formfeeds: the file's own formfeeds end its pages.",
+       "  You chose formfeed pages with --layout=formfeeds:"},
+  };
+  for (const Input& in : inputs)
+    for (const Chosen& c : chosen) {
+      SCOPED_TRACE(std::string(in.what) + ", " + c.option);
+      ScratchDir screen_dir, batch_dir;
+      write_file(screen_dir.file("input.txt"), in.text);
+      write_file(batch_dir.file("input.txt"), in.text);
+      const BatchRun batch = run_batch_in(batch_dir.path(), {c.option, "input.txt"});
+      EXPECT_EQ(batch.status, 0) << batch.err;
+      const std::vector<std::string> lines = lines_of(batch.out);
+      ASSERT_GE(lines.size(), 3u) << batch.out;
+      EXPECT_EQ(lines[0], "input.txt: " + c.first_line);
+
+      Options options;
+      std::string error;
+      ASSERT_TRUE(parse_options({c.option, "input.txt"}, &options, &error)) << error;
+      const ScreenRun screen = run_screen_in(screen_dir.path(), {"input.txt"}, options.page_files);
+      EXPECT_TRUE(prompts_show(screen, c.window_row));
+      EXPECT_FALSE(prompts_show(screen, "appears to"));  // no verdict of the sample's
+      EXPECT_EQ(tree_of(batch_dir.path()), tree_of(screen_dir.path()));
+
+      // The splitter itself in that layout, behind the gutter the batch line names.
+      const size_t gutter_at = lines[2].find("behind a gutter of ");
+      const int gutter = gutter_at == std::string::npos ? 0 : std::stoi(lines[2].substr(gutter_at + 19));
+      SplitRun split(static_cast<int>(c.layout), std::string(static_cast<size_t>(gutter), ' '));
+      ASSERT_EQ(split.split(in.text, "input.txt"), SplitResult::done);
+      EXPECT_EQ(read_file(batch_dir.file("INPUT.1ST")), read_file(split.dir.file("INPUT.1ST")));
+      EXPECT_EQ(read_file(batch_dir.file("INPUT.2ND")), read_file(split.dir.file("INPUT.2ND")));
+    }
 }
 
 // The page files of batch mode are the ones that the rules make, as the checked
@@ -343,7 +434,9 @@ TEST(Batch, QuietPrintsOnlyTheErrors) {
   const BatchRun run = run_batch_in(dir.path(), {"--quiet", "report.txt", "few.txt"});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, "");
-  EXPECT_EQ(run.err, "pagetwin: few.txt: too few formfeeds for pages of 66 lines or less; no page files were written\n");
+  EXPECT_EQ(run.err,
+            "pagetwin: few.txt: too few formfeeds for pages of 66 lines or less; no page files were written "
+            "(--layout=numbered splits it)\n");
   EXPECT_TRUE(file_exists(dir.file("REPORT.1ST")));
 }
 
@@ -361,38 +454,67 @@ TEST(Batch, ExitStatuses) {
   };
   const std::vector<Case> cases = {
       {"written", {"report.txt"}, 0, {}, {"REPORT.1ST"}},
-      {"too few formfeeds", {"few.txt"}, 1,
-       {"few.txt: too few formfeeds for pages of 66 lines or less; no page files were written"}, {}},
+      {"too few formfeeds",
+       {"few.txt"},
+       1,
+       {"few.txt: too few formfeeds for pages of 66 lines or less; no page files were written (--layout=numbered "
+        "splits it)"},
+       {}},
       {"wrong usage", {"--output-dir"}, 2, {"option --output-dir needs a directory"}, {}},
       {"internal fault", {"fault.txt"}, 3, {"fault.txt: stopped: wn_puts called with a bad handle!!"}, {}},
       {"no such input", {"missing.txt"}, 4, {"missing.txt: cannot be opened: No such file or directory"}, {}},
       {"a directory as input", {"sub"}, 4, {"sub: cannot be opened: Is a directory"}, {}},
       // Reading a process's own memory from its start fails at once.
-      {"an input that cannot be read", {"/proc/self/mem"}, 4,
-       {"/proc/self/mem: cannot be read: Input/output error; nothing was written"}, {}},
-      {"the input is its own page file", {"SELF.1ST"}, 5,
-       {"SELF.1ST: is itself one of its page files, SELF.1ST; nothing was written"}, {}},
-      {"both page files one file", {"twin.txt"}, 5,
-       {"TWIN.2ND: the two page files are one and the same file; nothing was written for twin.txt"}, {}},
-      {"a page file in use", {"locked.txt"}, 5,
-       {"LOCKED.1ST: the page file is being written by another run; nothing was written for locked.txt"}, {}},
-      {"a page file cut short", {"torn.txt"}, 5,
+      {"an input that cannot be read",
+       {"/proc/self/mem"},
+       4,
+       {"/proc/self/mem: cannot be read: Input/output error; nothing was written"},
+       {}},
+      {"the input is its own page file",
+       {"SELF.1ST"},
+       5,
+       {"SELF.1ST: is itself one of its page files, SELF.1ST; nothing was written"},
+       {}},
+      {"both page files one file",
+       {"twin.txt"},
+       5,
+       {"TWIN.2ND: the two page files are one and the same file; nothing was written for twin.txt"},
+       {}},
+      {"a page file in use",
+       {"locked.txt"},
+       5,
+       {"LOCKED.1ST: the page file is being written by another run; nothing was written for locked.txt"},
+       {}},
+      {"a page file cut short",
+       {"torn.txt"},
+       5,
        {"TORN.1ST: the page file was cut short, or ends inside a page: it ends in the middle of a line; nothing was "
         "written for torn.txt (--replace starts it afresh)"},
        {}},
-      {"a page file's name is a link", {"linked.txt"}, 5,
+      {"a page file's name is a link",
+       {"linked.txt"},
+       5,
        {"LINKED.1ST: the page file's name is not a plain file: it is a symbolic link; nothing was written for "
         "linked.txt"},
        {}},
-      {"no such output directory", {"-o", "nowhere", "report.txt"}, 5,
-       {"nowhere: the directory for the page files cannot be used: No such file or directory"}, {}},
+      {"no such output directory",
+       {"-o", "nowhere", "report.txt"},
+       5,
+       {"nowhere: the directory for the page files cannot be used: No such file or directory"},
+       {}},
       {"several, all written", {"report.txt", "other.txt"}, 0, {}, {"REPORT.1ST", "OTHER.1ST"}},
-      {"several, a failure first", {"missing.txt", "report.txt", "few.txt"}, 4,
+      {"several, a failure first",
+       {"missing.txt", "report.txt", "few.txt"},
+       4,
        {"missing.txt: cannot be opened: No such file or directory",
-        "few.txt: too few formfeeds for pages of 66 lines or less; no page files were written"},
+        "few.txt: too few formfeeds for pages of 66 lines or less; no page files were written (--layout=numbered "
+        "splits it)"},
        {"REPORT.1ST"}},
-      {"several, the highest last", {"few.txt", "fault.txt", "SELF.1ST", "other.txt"}, 5,
-       {"few.txt: too few formfeeds for pages of 66 lines or less; no page files were written",
+      {"several, the highest last",
+       {"few.txt", "fault.txt", "SELF.1ST", "other.txt"},
+       5,
+       {"few.txt: too few formfeeds for pages of 66 lines or less; no page files were written (--layout=numbered "
+        "splits it)",
         "fault.txt: stopped: wn_puts called with a bad handle!!",
         "SELF.1ST: is itself one of its page files, SELF.1ST; nothing was written"},
        {"OTHER.1ST"}},

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <optional>
 
 namespace pagetwin {
 namespace {
@@ -92,6 +93,35 @@ TEST(Options, OptionsStandAnywhereBeforeTheEndOfOptions) {
     for (const ParsedCase& c : cases) expect_parsed(c, posixly_correct ? " (POSIXLY_CORRECT)" : "");
   }
   unsetenv("POSIXLY_CORRECT");
+}
+
+TEST(Options, LayoutNamesALayoutOrLeavesItToTheSample) {
+  struct Case {
+    std::vector<std::string> args;
+    std::optional<Layout> layout;
+  };
+  const Case cases[] = {
+      {{"a.txt"}, std::nullopt},
+      {{"--layout=auto", "a.txt"}, std::nullopt},
+      {{"--layout=fixed", "a.txt"}, Layout::fixed},
+      {{"--layout", "numbered", "a.txt"}, Layout::numbered},
+      {{"a.txt", "--layout=formfeeds"}, Layout::formfeeds},
+      {{"--layout=fixed", "--layout=auto", "a.txt"}, std::nullopt},  // the last one counts
+  };
+  for (const Case& c : cases) {
+    Options o;
+    std::string error;
+    ASSERT_TRUE(parse_options(c.args, &o, &error)) << error;
+    EXPECT_EQ(o.page_files.layout, c.layout) << c.args[0];
+  }
+  Options o;
+  std::string error;
+  for (const char* wrong : {"--layout=66", "--layout=", "--layout=Fixed"}) {
+    EXPECT_FALSE(parse_options({wrong, "a.txt"}, &o, &error));
+    EXPECT_EQ(error, std::string(wrong) + ": expected auto, fixed, numbered or formfeeds");
+  }
+  EXPECT_FALSE(parse_options({"a.txt", "--layout"}, &o, &error));
+  EXPECT_EQ(error, "option --layout needs a value");
 }
 
 TEST(Options, WrongCommandLinesSayWhatIsWrongInOneLine) {
