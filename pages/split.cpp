@@ -185,11 +185,12 @@ void discard_new_page_files(SplitFrame& f) {
 bool open_split_files(SplitFrame& f, SplitOutcome& out) {
   ScreenContext& s = f.s;
   std::string reason;
-  if (!f.input.open(f.request.typed_name, &reason)) {
+  if (f.request.pipe == nullptr && !f.input.open(f.request.typed_name, &reason)) {
     report_failure(s, out, SplitFailure::cannot_reopen, f.request.typed_name, reason);
     return false;
   }
-  f.input_stamp = f.input.stamp();
+  // A pipe has no size or time that tells of a change.
+  f.input_stamp = f.request.pipe != nullptr ? FileStamp{} : f.input.stamp();
   const FileIdentity input = f.input.identity();
   // Checked before anything is created, and again on the open files below, since a
   // name may only reach an existing file once the other page file exists.
@@ -520,8 +521,8 @@ SplitOutcome refuse_unread_sample(ScreenContext& s, const std::string& typed_nam
 
 SplitOutcome split_pages(ScreenContext& s, const SplitRequest& request) {
   SplitFrame f(s, request);
-  f.odd_name = page_file_name(request.typed_name, odd_extension, request.output_dir);
-  f.even_name = page_file_name(request.typed_name, even_extension, request.output_dir);
+  f.odd_name = page_file_name(request.named(), odd_extension, request.output_dir);
+  f.even_name = page_file_name(request.named(), even_extension, request.output_dir);
 
   use_message_pair(s.colours);
   SplitOutcome out;

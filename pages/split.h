@@ -26,6 +26,13 @@ struct SplitRequest {
   bool replace = false;      // existing page files are emptied first instead of appended to
   bool formfeeds = false;    // in layouts 1 and 2 end each page with a formfeed
   size_t fold_width = 0;     // a line written wider than this, gutter included, folds on paper
+  // A pipe that the sample was read from, to be read again from its start instead of
+  // opening typed_name; the page files are then named after page_name.
+  DosTextReader* pipe = nullptr;
+  std::string page_name{};
+
+  // What the page files are named after.
+  const std::string& named() const { return page_name.empty() ? typed_name : page_name; }
 };
 
 enum class SplitResult {

@@ -15,11 +15,13 @@
 namespace pagetwin {
 
 struct SplitFrame {
-  SplitFrame(ScreenContext& screen, const SplitRequest& r) : s(screen), request(r), gutter(r.gutter) {}
+  SplitFrame(ScreenContext& screen, const SplitRequest& r)
+      : s(screen), request(r), input(r.pipe != nullptr ? *r.pipe : own_input), gutter(r.gutter) {}
 
   ScreenContext& s;
   const SplitRequest& request;
-  DosTextReader input;
+  DosTextReader own_input;
+  DosTextReader& input;   // own_input opened again, or the request's pipe
   FileStamp input_stamp;  // the input's size and time when the split began
   DosAppendWriter odd_file;
   DosAppendWriter even_file;

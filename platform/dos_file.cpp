@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <bit>
 #include <cassert>
 #include <cerrno>
@@ -147,10 +148,14 @@ DosTextReader::~DosTextReader() { close(); }
 bool DosTextReader::open(const std::string& path, std::string* error) {
   close();
   if (!ensure_block(block_, read_block_size, error)) return false;
-  // The input is read twice (sampled, then split), so only a regular file will do:
-  // a directory cannot be read, and a FIFO or device would lose what the sample took.
-  const int fd = open_regular_file(path, error);
+  // The input is read twice (sampled, then split), so only a regular file will do,
+  // or a pipe, which keeps what the sample took: a directory cannot be read, and a
+  // device could lose what the sample took.
+  const int fd = open_regular_file(path, error, &pipe_);
   if (fd < 0) return false;
+  keeping_ = pipe_;
+  kept_.clear();
+  replayed_ = 0;
   // Read from start to end: the kernel may read further ahead.
   posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
   fd_ = fd;
@@ -160,6 +165,15 @@ bool DosTextReader::open(const std::string& path, std::string* error) {
   lines_ended_ = last_line_ = 0;
   widths_ = LineWidths{widths_.fold_width};
   return true;
+}
+
+void DosTextReader::replay() {
+  keeping_ = false;
+  replayed_ = 0;
+  pos_ = end_ = 0;
+  at_end_ = false;
+  lines_ended_ = last_line_ = 0;
+  widths_ = LineWidths{widths_.fold_width};
 }
 
 void DosTextReader::close() {
@@ -181,8 +195,20 @@ bool DosTextReader::refill() {
   pos_ = 0;
   end_ = rest;
   while (!at_end_ && fd_ >= 0) {
+    if (!keeping_ && replayed_ < kept_.size()) {
+      const size_t got = std::min(kept_.size() - replayed_, read_block_size - rest);
+      std::memcpy(block_.get() + rest, kept_.data() + replayed_, got);
+      replayed_ += got;
+      end_ = rest + got;
+      if (replayed_ == kept_.size()) {
+        std::string().swap(kept_);  // read again whole: the pipe goes on from here
+        replayed_ = 0;
+      }
+      break;
+    }
     const ssize_t got = ::read(fd_, block_.get() + rest, read_block_size - rest);
     if (got > 0) {
+      if (keeping_) kept_.append(reinterpret_cast<const char*>(block_.get() + rest), static_cast<size_t>(got));
       end_ = rest + static_cast<size_t>(got);
       break;
     }

@@ -106,10 +106,15 @@ class DosTextReader {
   DosTextReader(const DosTextReader&) = delete;
   DosTextReader& operator=(const DosTextReader&) = delete;
 
-  // Opens a regular file for reading; anything else (a directory, a FIFO, a device) is refused.
+  // Opens a regular file for reading, or a pipe that a shell names; anything else (a
+  // directory, a FIFO in a directory, a device) is refused.
   bool open(const std::string& path, std::string* error = nullptr);
   void close();
   bool is_open() const { return fd_ >= 0; }
+  // A pipe cannot be opened again: what is read from it is kept until replay(), which
+  // starts the input again from its first byte, then goes on with the pipe.
+  bool is_pipe() const { return pipe_; }
+  void replay();
 
   // The next line, valid until the next call; false at the end of the input (end of
   // file, a Ctrl-Z, or a read error: see failed()).
@@ -154,6 +159,10 @@ class DosTextReader {
   size_t end_ = 0;
   bool at_end_ = false;
   int read_error_ = 0;
+  bool pipe_ = false;
+  bool keeping_ = false;  // what is read from the pipe goes into kept_ too
+  std::string kept_;
+  size_t replayed_ = 0;      // of kept_, read again since replay()
   int64_t lines_ended_ = 0;  // line feeds read so far
   int64_t last_line_ = 0;
   LineWidths widths_;

@@ -206,13 +206,12 @@ void split_one(const std::string& name, const Options& options, const ProgramCon
   if (prepare) prepare(p, name);
   DosTextReader input;
   std::string reason;
-  if (!input.open(name, &reason)) {
+  if (!open_input(p, input, name, &reason)) {
     report.fail(BatchStatus::cannot_read_input, name, "cannot be opened: " + reason);
     return;
   }
   p.screen.kit.wn_init();
   use_message_pair(p.screen.colours);
-  p.run.typed_name = name;
   try {
     const RunDecisions& run = p.run;
     if (!analyse(p, input)) {
@@ -223,10 +222,11 @@ void split_one(const std::string& name, const Options& options, const ProgramCon
     const bool count = !options.quiet && !p.page_files.replace;
     PageFileBefore odd, even;
     if (run.layout != Layout::none) {
-      odd = page_file_before(page_file_name(name, odd_extension, p.page_files.output_dir), run.layout, count);
-      even = page_file_before(page_file_name(name, even_extension, p.page_files.output_dir), run.layout, count);
+      odd = page_file_before(page_file_name(run.page_name, odd_extension, p.page_files.output_dir), run.layout, count);
+      even =
+          page_file_before(page_file_name(run.page_name, even_extension, p.page_files.output_dir), run.layout, count);
     }
-    split_and_advise(p);
+    split_and_advise(p, input);
 
     report.lines.push_back(name + ": " + layout_sentence(run));
     report.lines.push_back("  " + lines_per_page_line(run));

@@ -24,6 +24,10 @@ const char* const help_text =
     "FILE with its base name in capitals. Existing page files are appended to.\n"
     "A second argument that is not an option repaints the whole screen on every\n"
     "change. Options may stand anywhere before --, which ends them.\n"
+    "A FILE of - reads standard input (man ls | col -b | pagetwin -), as a pipe the\n"
+    "shell names (/dev/stdin, <(...)) is read; their page files are named after\n"
+    "--name (STDIN.1ST and STDIN.2ND by default).\n"
+
     "\n"
     "  -b, --batch           no screen and no waiting: each FILE is split as the\n"
     "                        full-screen run splits it, and a few lines about it go\n"
@@ -40,6 +44,9 @@ const char* const help_text =
     "                        BLANK blank or noblank, TURN upright or turned\n"
     "      --copies=N        print N collated copies (1 to 999)\n"
     "      --formfeeds       end every 66-line or numbered page with a formfeed\n"
+    "      --name=NAME       name the page files of standard input or a pipe\n"
+    "                        NAME.1ST and NAME.2ND (default STDIN), in the current\n"
+    "                        directory or --output-dir\n"
     "      --layout=LAYOUT   the page layout, in place of the one the sample\n"
     "                        suggests: auto (the default), fixed (66-line pages),\n"
     "                        numbered (58 lines and a page number; a formfeed\n"
@@ -59,7 +66,7 @@ const char* const help_text =
 namespace {
 
 // Long-only options get values above any character.
-enum : int { opt_replace = 256, opt_formfeeds, opt_layout };
+enum : int { opt_replace = 256, opt_formfeeds, opt_layout, opt_name };
 
 constexpr option own_options[] = {
     {"batch", no_argument, nullptr, 'b'},
@@ -68,6 +75,7 @@ constexpr option own_options[] = {
     {"replace", no_argument, nullptr, opt_replace},
     {"formfeeds", no_argument, nullptr, opt_formfeeds},
     {"layout", required_argument, nullptr, opt_layout},
+    {"name", required_argument, nullptr, opt_name},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
 };
@@ -142,6 +150,15 @@ bool parse_options(const std::vector<std::string>& args, Options* options, std::
         options->page_files.layout = named->layout;
         break;
       }
+      case opt_name: {
+        const std::string_view name = optarg;
+        if (name.empty() || name.find('/') != std::string_view::npos || name == "." || name == "..") {
+          *error = "--name=" + std::string(name) + ": expected a file name without a directory";
+          return false;
+        }
+        options->page_files.name = optarg;
+        break;
+      }
       case 'h': options->help = true; break;
       case 'V': options->version = true; break;
       case ':':
@@ -169,6 +186,11 @@ bool parse_options(const std::vector<std::string>& args, Options* options, std::
   }
   if (options->batch && options->print.print) {
     *error = "--print cannot go with --batch: turning the stack between the passes needs someone at the screen";
+    return false;
+  }
+  // In batch mode every operand is an input; standard input ends after the first.
+  if (options->batch && std::count(options->operands.begin(), options->operands.end(), "-") > 1) {
+    *error = "standard input (-) can be read only once";
     return false;
   }
   if (options->batch && options->operands.empty() && !options->help && !options->version) {

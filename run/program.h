@@ -23,6 +23,8 @@ struct PageFileOptions {
   bool formfeeds = false;  // each page of layouts 1 and 2 ends with a formfeed
   // --layout: the layout chosen in place of the sample's verdict; empty: auto.
   std::optional<Layout> layout{};
+  // --name: what the page files of standard input or a pipe are named after.
+  std::string name = "STDIN";
 };
 
 // Settings that stay the same for the whole program: where it is installed, and
@@ -37,11 +39,15 @@ struct ProgramConfig {
   PrintOptions print{};
   PrintService* print_service = nullptr;
   std::string printer_settings{};
+  // What an input named "-" opens: standard input, or where main kept it when the
+  // terminal took its place.
+  std::string stdin_path = "/dev/stdin";
 };
 
 // What the run decided about its input, step by step.
 struct RunDecisions {
-  std::string typed_name;     // the first argument exactly as typed
+  std::string typed_name;     // the input as opened: the first argument as typed, "-" as standard input's path
+  std::string page_name;      // what the page files are named after: typed_name, or --name for a pipe or "-"
   int line_length_class = 0;  // 1 to 4; 0: no sample analysed
   int gutter_width = 0;
   FormfeedVerdict formfeed_verdict = FormfeedVerdict::none;
@@ -60,7 +66,8 @@ struct Program {
         page_files(config.page_files),
         print(config.print),
         print_service(config.print_service),
-        printer_settings(config.printer_settings) {
+        printer_settings(config.printer_settings),
+        stdin_path(config.stdin_path) {
     help.data_dir = config.data_dir;
     screen.help = [this] { help_menu(screen, help); };
   }
@@ -72,6 +79,7 @@ struct Program {
   PrintOptions print;
   PrintService* print_service;
   std::string printer_settings;
+  std::string stdin_path;
   RunDecisions run;
   Sample sample;
   HelpState help;

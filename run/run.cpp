@@ -83,9 +83,9 @@ void show_cannot_open(ScreenContext& s, std::string reason) {
 void print_pages(Program& p) {
   const RunDecisions& run = p.run;
   PrintRequest request;
-  request.odd_file = page_file_name(run.typed_name, odd_extension, p.page_files.output_dir);
-  request.even_file = page_file_name(run.typed_name, even_extension, p.page_files.output_dir);
-  request.title = run.typed_name;
+  request.odd_file = page_file_name(run.page_name, odd_extension, p.page_files.output_dir);
+  request.even_file = page_file_name(run.page_name, even_extension, p.page_files.output_dir);
+  request.title = run.page_name;
   request.layout = static_cast<int>(run.layout);
   request.pitch = run.advice.pitch;
   request.formfeeds = run.layout == Layout::formfeeds || p.page_files.formfeeds;
@@ -130,7 +130,11 @@ bool analyse(Program& p, DosTextReader& input) {
   RunDecisions& run = p.run;
   const int longest = load_sample(s, input, p.sample);
   const int read_error = input.read_error();
-  input.close();
+  // A pipe stays open, to be split from its first byte again.
+  if (input.is_pipe() && read_error == 0)
+    input.replay();
+  else
+    input.close();
   // No verdict on a sample that the file did not give whole.
   if (read_error != 0) {
     run.split = refuse_unread_sample(s, run.typed_name, read_error);
@@ -151,13 +155,27 @@ bool analyse(Program& p, DosTextReader& input) {
   return true;
 }
 
-bool split_and_advise(Program& p) {
+bool open_input(Program& p, DosTextReader& input, const std::string& typed, std::string* reason) {
+  const std::string& path = names_standard_input(typed) ? p.stdin_path : typed;
+  if (!input.open(path, reason)) return false;
+  p.run.typed_name = path;
+  // Page files never go beside a pipe or into /dev or /proc (/dev/stdin redirected
+  // from a file), but into the current directory or the output directory.
+  const bool named_by_option =
+      typed == "-" || input.is_pipe() || path.starts_with("/dev/") || path.starts_with("/proc/");
+  p.run.page_name = named_by_option ? p.page_files.name : path;
+  return true;
+}
+
+bool split_and_advise(Program& p, DosTextReader& input) {
   ScreenContext& s = p.screen;
   RunDecisions& run = p.run;
   if (run.layout != Layout::none) {
     const PageFileOptions& options = p.page_files;
-    const SplitRequest request{run.typed_name,     run.gutter,      run.layout,        run.lines_per_page,
-                               options.output_dir, options.replace, options.formfeeds, columns_at(widest_pitch)};
+    SplitRequest request{run.typed_name,     run.gutter,      run.layout,        run.lines_per_page,
+                         options.output_dir, options.replace, options.formfeeds, columns_at(widest_pitch)};
+    request.pipe = input.is_pipe() ? &input : nullptr;
+    request.page_name = run.page_name;
     run.split = split_pages(s, request);
     if (run.split.result == SplitResult::escaped) return false;
     if (run.split.result == SplitResult::failed) return true;  // its message said why; straight to the closing box
@@ -194,11 +212,10 @@ int run_sequence(Program& p, const std::vector<std::string>& args) {
   std::string reason;
   if (args.empty()) {
     show_timed(s, usage_window, 8);
-  } else if (!input.open(args[0], &reason)) {
+  } else if (!open_input(p, input, args[0], &reason)) {
     show_cannot_open(s, reason);
-  } else {
-    p.run.typed_name = args[0];
-    if (analyse(p, input) && !split_and_advise(p)) return 1;  // ESC during page writing: the windows stay
+  } else if (analyse(p, input) && !split_and_advise(p, input)) {
+    return 1;  // ESC during page writing: the windows stay
   }
 
   kit.wn_clr(windows.main);

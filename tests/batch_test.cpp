@@ -85,8 +85,8 @@ class CapturedStream {
 };
 
 // Runs `pagetwin --batch ARGS` from `dir` as main does, up to the terminal.
-BatchRun run_batch_in(const fs::path& dir, const std::vector<std::string>& args,
-                      const BatchPrepare& prepare = nullptr) {
+BatchRun run_batch_in(const fs::path& dir, const std::vector<std::string>& args, const BatchPrepare& prepare = nullptr,
+                      const std::string& stdin_path = "/dev/stdin") {
   std::vector<std::string> command{"--batch"};
   command.insert(command.end(), args.begin(), args.end());
   Options options;
@@ -95,7 +95,9 @@ BatchRun run_batch_in(const fs::path& dir, const std::vector<std::string>& args,
   CapturedStream out, err;
   BatchRun run;
   in_directory(dir, [&] {
-    run.status = run_batch(options, ProgramConfig{"", options.page_files}, out.stream(), err.stream(), prepare);
+    ProgramConfig config{"", options.page_files};
+    config.stdin_path = stdin_path;
+    run.status = run_batch(options, config, out.stream(), err.stream(), prepare);
   });
   run.out = out.take();
   run.err = err.take();
@@ -294,6 +296,63 @@ TEST(Batch, AChosenLayoutSplitsEveryKindOfInput) {
       EXPECT_EQ(read_file(batch_dir.file("INPUT.1ST")), read_file(split.dir.file("INPUT.1ST")));
       EXPECT_EQ(read_file(batch_dir.file("INPUT.2ND")), read_file(split.dir.file("INPUT.2ND")));
     }
+}
+
+// Standard input and the pipes a shell names are split as the same text in a file
+// is, in both modes, with a sample larger than a pipe holds: the page files are named
+// after --name (STDIN by default) in the current or the output directory.
+TEST(Batch, StandardInputAndPipesAreSplitAsTheFileIs) {
+  std::string text;
+  for (int i = 1; i <= 1000; ++i) {
+    for (int k = 0; k < 100; ++k) text += "\xE2\x82\xAC";  // 300 bytes: the sample takes 79 KiB
+    text += " " + std::to_string(i) + "\n";
+  }
+  ScratchDir model;
+  write_file(model.file("text.txt"), text);
+  ASSERT_EQ(run_batch_in(model.path(), {"--quiet", "text.txt"}).status, 0);
+  struct Case {
+    std::vector<std::string> args;  // "PIPE" stands for the pipe's own name
+    bool on_standard_input;
+    std::string pages;
+  };
+  const Case cases[] = {
+      {{"-"}, true, "STDIN"},
+      {{"--name=report", "-"}, true, "REPORT"},
+      {{"/dev/stdin", "--name", "notes"}, true, "NOTES"},
+      {{"PIPE"}, false, "STDIN"},
+      {{"PIPE", "--output-dir=out"}, false, "out/STDIN"},
+  };
+  for (const Case& c : cases) {
+    for (const bool batch : {true, false}) {
+      SCOPED_TRACE(c.args[0] + " " + c.pages + (batch ? ", batch" : ", full screen"));
+      ScratchDir dir;
+      fs::create_directories(dir.path() / "out");
+      PipeFeed feed(text, 1000);
+      std::vector<std::string> args = c.args;
+      for (std::string& arg : args)
+        if (arg == "PIPE") arg = feed.path();
+      const std::string stdin_path = c.on_standard_input ? feed.path() : "/dev/null";
+      if (batch) {
+        const BatchRun run = run_batch_in(dir.path(), args, nullptr, stdin_path);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err, "");
+      } else {
+        Options options;
+        std::string error;
+        ASSERT_TRUE(parse_options(args, &options, &error)) << error;
+        ProgramConfig config{"", options.page_files};
+        config.stdin_path = stdin_path;
+        AnsweringMachine machine;
+        int status = -1;
+        in_directory(dir.path(), [&] { status = run_program(machine, options.operands, config); });
+        EXPECT_EQ(status, 1);
+        EXPECT_EQ(machine.prompts.size(), 2u) << "the verdict and the advice";
+      }
+      EXPECT_EQ(read_file(dir.file(c.pages + ".1ST")), read_file(model.file("TEXT.1ST")));
+      EXPECT_EQ(read_file(dir.file(c.pages + ".2ND")), read_file(model.file("TEXT.2ND")));
+      EXPECT_EQ(tree_of(dir.path()).size(), 2u) << "nothing but the page files";
+    }
+  }
 }
 
 // The page files of batch mode are the ones that the rules make, as the checked

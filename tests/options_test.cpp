@@ -144,6 +144,9 @@ TEST(Options, WrongCommandLinesSayWhatIsWrongInOneLine) {
       {{"-o", "", "a.txt"}, "option -o needs a directory"},
       {{"--batch"}, "--batch needs the names of the files to split"},
       {{"-bq", "--"}, "--batch needs the names of the files to split"},
+      {{"-b", "-", "a.txt", "-"}, "standard input (-) can be read only once"},
+      {{"--name=", "-"}, "--name=: expected a file name without a directory"},
+      {{"--name=out/x", "-"}, "--name=out/x: expected a file name without a directory"},
   };
   for (const Case& c : cases) {
     Options o;
