@@ -16,7 +16,6 @@
 #include "pages/split.h"
 #include "pages/split_formfeed.h"
 #include "platform/dos_file.h"
-#include "scripted_machine.h"
 #include "test_support.h"
 
 namespace {
@@ -51,9 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::filesystem::remove(work_dir().file("IN.2ND"));
   write_file(name, input);
 
-  ScriptedMachine machine;
-  ScreenContext screen(machine);
-  screen.colours = ColourScheme{1, 0x71, 0x74};
+  WorkObserver unwatched;
   const SplitRequest request{name, gutter, static_cast<Layout>(layout)};
   const size_t lines_per_page = layout == 2 ? static_cast<size_t>(request.lines_per_page) : page_length;
 
@@ -99,7 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     end_page(false);
   }
 
-  check(split_pages(screen, request).result == SplitResult::done);
+  check(split_pages(unwatched, request).result == SplitResult::done);
 
   const std::string odd = read_file(work_dir().file("IN.1ST"));
   const std::string even = read_file(work_dir().file("IN.2ND"));

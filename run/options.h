@@ -17,6 +17,8 @@ struct Options {
   PageFileOptions page_files;
   PrintOptions print;  // --print, --paper-path, --copies
   std::vector<std::string> operands;  // the words that are not options, in their order
+  // Not an option: what an operand of "-" reads, standard input or where main kept it.
+  std::string stdin_path = "/dev/stdin";
 };
 
 // Reads the arguments after the program's name. False, with a one-line `error`,

@@ -1,10 +1,14 @@
 #include "run/run.h"
 
+#include <cstring>
+
 #include "pages/analysis.h"
-#include "pages/page_names.h"
 #include "pages/split.h"
 #include "print/print_flow.h"
+#include "run/line_classes.h"
 #include "run/run_screens.h"
+#include "run/split_failures.h"
+#include "run/work_screens.h"
 #include "screen/keyboard.h"
 
 namespace pagetwin {
@@ -13,59 +17,41 @@ namespace {
 
 using namespace run_screens;
 
-constexpr int gutter_widths[] = {12, 12, 16, 0};  // by line-length class 1 to 4
-
-// The verdict window for the analysis results; sets the layout and its page length.
-const MessageWindow& choose_verdict(Program& p) {
-  ScreenContext& s = p.screen;
-  RunDecisions& run = p.run;
-  if (run.formfeed_verdict == FormfeedVerdict::too_few) {
-    run.layout = Layout::none;
-    return few_formfeeds_window;
+// The verdict window for the layout that the verdicts asked for.
+const MessageWindow& verdict_window(Layout layout) {
+  switch (layout) {
+    case Layout::none: break;
+    case Layout::formfeeds: return formfeeds_window;
+    case Layout::fixed: return blank_pages_window;
+    case Layout::numbered: return no_structure_window;
   }
-  if (run.formfeed_verdict == FormfeedVerdict::enough) {
-    run.layout = Layout::formfeeds;
-    return formfeeds_window;
-  }
-  run.blank_line_verdict = has_blank_line_pages(s, p.sample);
-  s.kit.wn_close(s.windows.message);
-  if (run.blank_line_verdict) {
-    run.layout = Layout::fixed;
-    return blank_pages_window;
-  }
-  run.layout = Layout::numbered;
-  run.lines_per_page = 58;
-  return no_structure_window;
+  return few_formfeeds_window;
 }
 
-// The window of a layout chosen with --layout; sets the layout and its page length.
-const MessageWindow& choose_layout(RunDecisions& run, Layout chosen) {
-  run.layout = chosen;
-  run.layout_chosen = true;
-  switch (chosen) {
+// The window of a layout chosen with --layout.
+const MessageWindow& chosen_layout_window(Layout layout) {
+  switch (layout) {
     case Layout::fixed: return chosen_fixed_window;
     case Layout::formfeeds: return chosen_formfeeds_window;
     case Layout::numbered:
     case Layout::none: break;
   }
-  run.layout = Layout::numbered;
-  run.lines_per_page = 58;
   return chosen_numbered_window;
 }
 
-// Shows a window from the current pair and waits for any key under it.
-void show_and_wait(ScreenContext& s, WindowHandle& slot, const MessageWindow& window, bool drop_typed_ahead) {
-  slot = open_screen(s.kit, window, s.colours);
+// Shows a message from the current pair and waits for any key under it.
+void show_and_wait(ScreenContext& s, const MessageWindow& window, bool drop_typed_ahead) {
+  s.windows.message = open_screen(s.kit, window, s.colours);
   if (drop_typed_ahead) poll_abort_key(s);  // one key typed ahead is dropped
   wait_key(s);
-  s.kit.wn_close(slot);
+  close_window(s.kit, s.windows.message);
 }
 
 // A timed message: shown for `seconds`, or until Esc or the help ends it.
 void show_timed(ScreenContext& s, const MessageWindow& window, int seconds) {
   s.windows.message = open_screen(s.kit, window, s.colours);
   pause_seconds(s, seconds);
-  s.kit.wn_close(s.windows.message);
+  close_window(s.kit, s.windows.message);
 }
 
 // The cannot-open message, with the system's reason ("No such file or directory")
@@ -76,35 +62,18 @@ void show_cannot_open(ScreenContext& s, std::string reason) {
   s.windows.message = open_screen(s.kit, cannot_open_window, s.colours);
   s.kit.wn_puts(s.windows.message, cannot_open_reason_row, cannot_open_reason_col, reason);
   pause_seconds(s, 5);
-  s.kit.wn_close(s.windows.message);
-}
-
-// --print: the page files just written go to the printer, both passes.
-void print_pages(Program& p) {
-  const RunDecisions& run = p.run;
-  PrintRequest request;
-  request.odd_file = page_file_name(run.page_name, odd_extension, p.page_files.output_dir);
-  request.even_file = page_file_name(run.page_name, even_extension, p.page_files.output_dir);
-  request.title = run.page_name;
-  request.layout = static_cast<int>(run.layout);
-  request.pitch = run.advice.pitch;
-  request.formfeeds = run.layout == Layout::formfeeds || p.page_files.formfeeds;
-  request.destination = p.print.destination;
-  request.copies = p.print.copies;
-  request.paper_path = p.print.paper_path;
-  request.settings_file = p.printer_settings;
-  print_page_files(p.screen, *p.print_service, request);
+  close_window(s.kit, s.windows.message);
 }
 
 // The advice window: the sample's, or one that names the line that the whole file's
 // advice rests on.
 void show_advice(ScreenContext& s, const PitchAdvice& advice, int line_length_class) {
   if (advice.kind == AdviceKind::sample) {
-    show_and_wait(s, s.windows.progress, *advice_windows[line_length_class - 1], false);
+    show_and_wait(s, *line_class(line_length_class).advice, false);
     return;
   }
   const LineWidths& w = advice.widths;
-  WindowHandle& slot = s.windows.progress;
+  WindowHandle& slot = s.windows.message;
   if (advice.kind == AdviceKind::wider_line) {
     slot = open_screen(s.kit, wider_line_window, s.colours);
     s.kit.wn_puts(
@@ -120,15 +89,32 @@ void show_advice(ScreenContext& s, const PitchAdvice& advice, int line_length_cl
                                        std::to_string(w.folding) + " lines that fold.");
   }
   wait_key(s);
-  s.kit.wn_close(slot);
+  close_window(s.kit, slot);
 }
 
-}  // namespace
+// --print: the page files just written go to the printer, both passes.
+void print_pages(Program& p) {
+  const RunDecisions& run = p.run;
+  PrintRequest request;
+  request.odd_file = run.split.odd_name;
+  request.even_file = run.split.even_name;
+  request.title = run.page_name;
+  request.layout = static_cast<int>(run.layout);
+  request.pitch = run.advice.pitch;
+  request.formfeeds = run.layout == Layout::formfeeds || p.page_files.formfeeds;
+  request.destination = p.print.destination;
+  request.copies = p.print.copies;
+  request.paper_path = p.print.paper_path;
+  request.settings_file = p.printer_settings;
+  print_page_files(p.screen, *p.print_service, request);
+}
 
+// Samples the opened input, decides its layout and shows the verdict. False when
+// the sample could not be read: its message said so, and `p.run.split` tells why.
 bool analyse(Program& p, DosTextReader& input) {
   ScreenContext& s = p.screen;
   RunDecisions& run = p.run;
-  const int longest = load_sample(s, input, p.sample);
+  const int longest = load_sample_on_screen(s, input, p.sample);
   const int read_error = input.read_error();
   // A pipe stays open, to be split from its first byte again.
   if (input.is_pipe() && read_error == 0)
@@ -137,55 +123,45 @@ bool analyse(Program& p, DosTextReader& input) {
     input.close();
   // No verdict on a sample that the file did not give whole.
   if (read_error != 0) {
-    run.split = refuse_unread_sample(s, run.typed_name, read_error);
+    run.split = failed_split(SplitFailure::cannot_read_sample, run.typed_name, std::strerror(read_error));
+    use_message_pair(s.colours);
+    show_split_failure(s, run.split);
     return false;
   }
-  run.line_length_class = classify_line_length(longest);
-  run.gutter_width = gutter_widths[run.line_length_class - 1];
-  if (run.gutter_width != 0) run.gutter = make_gutter(run.gutter_width);
+  decide_line_class(run, longest);
   if (p.page_files.layout) {
     // A chosen layout replaces the verdict: the sample is not searched for one.
-    show_and_wait(s, s.windows.message, choose_layout(run, *p.page_files.layout), true);
+    choose_layout(run, *p.page_files.layout);
+    show_and_wait(s, chosen_layout_window(run.layout), true);
     return true;
   }
-  run.formfeed_verdict = count_formfeeds(s, p.sample);
-  s.kit.wn_close(s.windows.message);
-
-  show_and_wait(s, s.windows.message, choose_verdict(p), true);
+  run.formfeed_verdict = count_formfeeds_on_screen(s, p.sample);
+  if (run.formfeed_verdict == FormfeedVerdict::none) run.blank_line_verdict = blank_line_pages_on_screen(s, p.sample);
+  decide_layout(run);
+  show_and_wait(s, verdict_window(run.layout), true);
   return true;
 }
 
-bool open_input(Program& p, DosTextReader& input, const std::string& typed, std::string* reason) {
-  const std::string& path = names_standard_input(typed) ? p.stdin_path : typed;
-  if (!input.open(path, reason)) return false;
-  p.run.typed_name = path;
-  // Page files never go beside a pipe or into /dev or /proc (/dev/stdin redirected
-  // from a file), but into the current directory or the output directory.
-  const bool named_by_option =
-      typed == "-" || input.is_pipe() || path.starts_with("/dev/") || path.starts_with("/proc/");
-  p.run.page_name = named_by_option ? p.page_files.name : path;
-  return true;
-}
-
+// Writes the page files and shows the pitch advice; false when ESC ended page writing.
 bool split_and_advise(Program& p, DosTextReader& input) {
   ScreenContext& s = p.screen;
   RunDecisions& run = p.run;
   if (run.layout != Layout::none) {
-    const PageFileOptions& options = p.page_files;
-    SplitRequest request{run.typed_name,     run.gutter,      run.layout,        run.lines_per_page,
-                         options.output_dir, options.replace, options.formfeeds, columns_at(widest_pitch)};
+    SplitRequest request = split_request(run, p.page_files);
     request.pipe = input.is_pipe() ? &input : nullptr;
-    request.page_name = run.page_name;
-    run.split = split_pages(s, request);
+    run.split = split_on_screen(s, request);
     if (run.split.result == SplitResult::escaped) return false;
     if (run.split.result == SplitResult::failed) return true;  // its message said why; straight to the closing box
   }
-  // Every line written counts, not only the sample's.
+  // A message like the others: the progress box is closed by now. Every line
+  // written counts, not only the sample's.
   run.advice = advise_pitch(run.line_length_class, run.layout != Layout::none ? &run.split.widths : nullptr);
   show_advice(s, run.advice, run.line_length_class);
   if (p.print.print && run.layout != Layout::none && p.print_service != nullptr) print_pages(p);
   return true;
 }
+
+}  // namespace
 
 int run_sequence(Program& p, const std::vector<std::string>& args) {
   ScreenContext& s = p.screen;
@@ -212,7 +188,7 @@ int run_sequence(Program& p, const std::vector<std::string>& args) {
   std::string reason;
   if (args.empty()) {
     show_timed(s, usage_window, 8);
-  } else if (!open_input(p, input, args[0], &reason)) {
+  } else if (!open_input(input, args[0], p.stdin_path, p.page_files, p.run, &reason)) {
     show_cannot_open(s, reason);
   } else if (analyse(p, input) && !split_and_advise(p, input)) {
     return 1;  // ESC during page writing: the windows stay
@@ -223,8 +199,8 @@ int run_sequence(Program& p, const std::vector<std::string>& args) {
   colours.border_attr = palette::message_text(colours.background_colour);
   colours.window_attr = palette::red_on_grey;
   show_timed(s, closing_window, 2);
-  kit.wn_close(windows.main);
-  kit.wn_close(windows.status);
+  close_window(kit, windows.main);
+  close_window(kit, windows.status);
   return kit.wn_exit();
 }
 

@@ -38,6 +38,22 @@ inline constexpr int cannot_open_reason_row = 4;
 inline constexpr int cannot_open_reason_col = 3;
 inline constexpr int cannot_open_reason_room = 50;
 
+inline constexpr ScreenTable loading_sample_screen = make_table({
+    {1, 5, "Putting first 264"},
+    {2, 5, "lines into memory"},
+});
+
+inline constexpr ScreenTable checking_formfeeds_screen = make_table({
+    {1, 5, "Checking the sample"},
+    {2, 5, "for formfeeds"},
+});
+
+inline constexpr ScreenTable checking_blank_lines_screen = make_table({
+    {1, 5, "No formfeeds found."},
+    {2, 5, "Checking the sample"},
+    {3, 5, "for blank lines"},
+});
+
 inline constexpr ScreenTable blank_pages_screen = make_table({
     {1, 2, "  The file appears to have no formfeeds in it.  It has"},
     {2, 2, "  blank lines at 66 line intervals indicating that "},
@@ -173,6 +189,9 @@ using window_flags::exploding;
 inline constexpr MessageWindow banner_window{0, 5, 24, 29, 11, &banner_screen};
 inline constexpr MessageWindow usage_window{exploding, 7, 14, 52, 10, &usage_screen};
 inline constexpr MessageWindow cannot_open_window{exploding, 7, 13, 54, 6, &cannot_open_screen};
+inline constexpr MessageWindow loading_sample_window{exploding, 8, 23, 30, 4, &loading_sample_screen};
+inline constexpr MessageWindow checking_formfeeds_window{0, 8, 23, 30, 4, &checking_formfeeds_screen};
+inline constexpr MessageWindow checking_blank_lines_window{exploding, 8, 23, 30, 5, &checking_blank_lines_screen};
 inline constexpr MessageWindow few_formfeeds_window{0, 4, 9, 60, 13, &few_formfeeds_screen};
 inline constexpr MessageWindow formfeeds_window{0, 7, 9, 60, 7, &formfeeds_screen};
 inline constexpr MessageWindow blank_pages_window{0, 7, 9, 60, 7, &blank_pages_screen};
@@ -192,9 +211,5 @@ static_assert(cannot_open_reason_row < cannot_open_window.height &&
                   cannot_open_reason_col + cannot_open_reason_room < cannot_open_window.width,
               "the reason fits inside the cannot-open window");
 static_assert(text_length("files on both sides of") <= 26, "the banner's fifth row holds at most 26 characters");
-
-// The advice window for each line-length class, 1 to 4.
-inline constexpr const MessageWindow* advice_windows[] = {&pitch10_window, &pitch12_window, &pitch17_window,
-                                                          &pitch17_wide_window};
 
 }  // namespace pagetwin::run_screens

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <new>
 #include <set>
 #include <string>
 #include <thread>
@@ -94,11 +95,8 @@ BatchRun run_batch_in(const fs::path& dir, const std::vector<std::string>& args,
   if (!parse_options(command, &options, &error)) return BatchRun{2, "", "pagetwin: " + error + "\n"};
   CapturedStream out, err;
   BatchRun run;
-  in_directory(dir, [&] {
-    ProgramConfig config{"", options.page_files};
-    config.stdin_path = stdin_path;
-    run.status = run_batch(options, config, out.stream(), err.stream(), prepare);
-  });
+  options.stdin_path = stdin_path;
+  in_directory(dir, [&] { run.status = run_batch(options, out.stream(), err.stream(), prepare); });
   run.out = out.take();
   run.err = err.take();
   return run;
@@ -520,7 +518,7 @@ TEST(Batch, ExitStatuses) {
         "splits it)"},
        {}},
       {"wrong usage", {"--output-dir"}, 2, {"option --output-dir needs a directory"}, {}},
-      {"internal fault", {"fault.txt"}, 3, {"fault.txt: stopped: wn_puts called with a bad handle!!"}, {}},
+      {"internal fault", {"fault.txt"}, 3, {"fault.txt: stopped: std::bad_alloc"}, {}},
       {"no such input", {"missing.txt"}, 4, {"missing.txt: cannot be opened: No such file or directory"}, {}},
       {"a directory as input", {"sub"}, 4, {"sub: cannot be opened: Is a directory"}, {}},
       // Reading a process's own memory from its start fails at once.
@@ -574,14 +572,13 @@ TEST(Batch, ExitStatuses) {
        5,
        {"few.txt: too few formfeeds for pages of 66 lines or less; no page files were written (--layout=numbered "
         "splits it)",
-        "fault.txt: stopped: wn_puts called with a bad handle!!",
+        "fault.txt: stopped: std::bad_alloc",
         "SELF.1ST: is itself one of its page files, SELF.1ST; nothing was written"},
        {"OTHER.1ST"}},
   };
-  // The window kit refuses to open a window for this file's run: the bad handle
-  // that the first window's text then meets is the fault.
-  const BatchPrepare fault = [](Program& p, const std::string& file) {
-    if (file == "fault.txt") p.screen.kit.opens_before_failure = 0;
+  // Memory runs out in this file's run: the fault ends that file's work alone.
+  const BatchPrepare fault = [](const std::string& file) {
+    if (file == "fault.txt") throw std::bad_alloc();
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

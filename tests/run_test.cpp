@@ -423,6 +423,33 @@ TEST_F(RunTest, AdviceWindowAndGutterByLineLengthClass) {
   }
 }
 
+// A window that is closed leaves its slot empty, and the pitch advice is a message
+// like the verdict: while it waits, it is the message slot's and the progress box's
+// slot is empty. At the end of the run every slot is empty.
+TEST_F(RunTest, ClosedWindowsLeaveTheirSlotsAndTheAdviceIsAMessage) {
+  ScriptedMachine m;
+  Program p(m);
+  const WindowSlots& slots = p.screen.windows;
+  std::vector<std::string> waits;  // the slots at each wait for a key, which its bell tells from a pause
+  int answered = 0;
+  m.on_wait = [&](ScriptedMachine& sm) {
+    if (sm.bells() == answered) return;
+    ++answered;
+    const bool advice = screen_row_text(sm.video(), 7, 13, 48) == "  The maximum line length found in the sample is";
+    waits.push_back(std::string(advice ? "advice" : "verdict") +
+                    (p.screen.kit.topmost() == slots.message ? " in the message slot" : " elsewhere") +
+                    (slots.progress == nullptr ? "" : ", the progress slot set"));
+    sm.press(key::enter, sm.now());
+  };
+  EXPECT_EQ(run_on("short\n", p), 1);
+  EXPECT_EQ(waits, (std::vector<std::string>{"verdict in the message slot", "advice in the message slot"}));
+  EXPECT_EQ(p.screen.kit.open_windows(), 0u);
+  EXPECT_EQ(slots.status, nullptr);
+  EXPECT_EQ(slots.main, nullptr);
+  EXPECT_EQ(slots.message, nullptr);
+  EXPECT_EQ(slots.progress, nullptr);
+}
+
 // Types its keys once the given text shows on the screen at (row, col): keys that
 // come at a chosen point of the run, whatever its tick.
 class KeysOnScreenText : public ScriptedMachine {

@@ -204,7 +204,7 @@ TEST(FormfeedPages, SignalDuringALongPageEndsTheRunOnAWholeLine) {
     ScreenContext screen(machine);
     screen.colours = ColourScheme{1, 0x71, 0x74};
     try {
-      split_pages(screen, SplitRequest{dir.file("long.txt"), "", Layout::formfeeds});
+      split_on_screen(screen, SplitRequest{dir.file("long.txt"), "", Layout::formfeeds});
     } catch (const ProgramExit& exit) {
       status = exit.status;
     }
