@@ -170,15 +170,14 @@ int run_sequence(Program& p, const std::vector<std::string>& args) {
   WindowSlots& windows = s.windows;
 
   kit.wn_init();
-  if (kit.display_kind == display_monochrome) colours.background_colour = 0;
+  if (s.machine.display_kind() == display_monochrome) colours.background_colour = 0;
   if (args.size() >= 2) kit.set_output_method(0);
-  if (!args.empty()) kit.wn_dmode(1);
 
   colours.window_attr = palette::main_text(colours.background_colour);
-  windows.status = kit.wn_open(window_flags::no_border, 24, 0, 80, 1, colours.window_attr, 0);
+  windows.status = kit.wn_open(WindowStyle::borderless, 24, 0, 80, 1, colours.window_attr, 0);
   kit.wn_printf(windows.status, "%s", status_text);
   colours.border_attr = palette::main_border(colours.background_colour);
-  windows.main = kit.wn_open(0, 0, 0, 78, 22, colours.window_attr, colours.border_attr);
+  windows.main = kit.wn_open(WindowStyle::bordered, 0, 0, 78, 22, colours.window_attr, colours.border_attr);
   bright_title(kit, windows.main, main_title);
 
   use_message_pair(colours);

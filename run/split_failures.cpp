@@ -119,8 +119,8 @@ const FailureEntry& failure_entry(SplitFailure failure) {
 void show_split_failure(ScreenContext& s, const SplitOutcome& outcome) {
   const FailureEntry& e = failure_entry(outcome.failure);
   WindowHandle& w = s.windows.message;
-  w = open_screen(s.kit, window_flags::exploding, failure_window_row, failure_window_col, failure_window_width,
-                  e.height, s.colours.window_attr, s.colours.border_attr, e.lines);
+  w = open_screen(s.kit, WindowStyle::exploding, failure_window_row, failure_window_col, failure_window_width, e.height,
+                  s.colours.window_attr, s.colours.border_attr, e.lines);
   const int room = failure_window_width - failure_name_col - 1 - static_cast<int>(e.after_name.size());
   s.kit.wn_puts(w, failure_name_row, failure_name_col, shown_name(outcome.failed_file, room).append(e.after_name));
   if (e.with_reason) s.kit.wn_puts(w, failure_reason_row, failure_name_col, outcome.reason);

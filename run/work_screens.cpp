@@ -11,7 +11,8 @@ namespace pagetwin {
 using namespace run_screens;
 
 void ScreenObserver::pages_begin() {
-  s_.windows.progress = s_.kit.wn_open(0, 9, 20, 38, 0, s_.colours.window_attr, s_.colours.border_attr);
+  s_.windows.progress =
+      s_.kit.wn_open(WindowStyle::bordered, 9, 20, 38, 0, s_.colours.window_attr, s_.colours.border_attr);
   box_opened_ = true;
 }
 
@@ -27,7 +28,7 @@ void ScreenObserver::page_started(int number, const std::string& file) {
   bright_title(s_.kit, s_.windows.progress, title_);
 }
 
-bool ScreenObserver::should_stop() { return poll_abort_key(s_) != 0; }
+bool ScreenObserver::should_stop() { return poll_abort_key(s_); }
 
 void ScreenObserver::check_interrupt() { s_.machine.check_interrupt(); }
 

@@ -289,25 +289,6 @@ TEST_F(RunTest, SecondAndFurtherArgumentsGiveTheSameScreens) {
   }
 }
 
-TEST_F(RunTest, DisplayTimingCallTurnsAnEgaIntoACgaWhenAFileIsNamed) {
-  struct Case {
-    std::vector<std::string> args;
-    int display, kind_after;
-  };
-  const Case cases[] = {
-      {{}, display_colour, display_colour},
-      {{"missing.txt"}, display_colour, 0},
-      {{"missing.txt", "bios"}, display_colour, 0},
-      {{"missing.txt"}, display_monochrome, display_monochrome},
-  };
-  for (const Case& c : cases) {
-    ScriptedMachine m(c.display);
-    Program p(m);
-    run_with(p, c.args);
-    EXPECT_EQ(p.screen.kit.display_kind, c.kind_after) << c.args.size() << " arguments on display " << c.display;
-  }
-}
-
 TEST_F(RunTest, PageFilesAreNamedAfterTheUpperCasedBaseName) {
   struct Case {
     std::string typed, odd;
