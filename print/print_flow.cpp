@@ -183,18 +183,19 @@ std::string destination_menu(ScreenContext& s, std::vector<Destination> list) {
   }
 }
 
-// The printer to use: the one named, the only one, or the one chosen from the menu.
-bool choose_printer(Flow& f) {
+// The printers on offer: the one the request names, or every one the server knows;
+// false, told with the flow's message, when the server does not answer, does not
+// know the one named, or knows none.
+bool printers_on_offer(Flow& f, std::vector<Destination>& list) {
   std::string error;
-  Destination found;
   if (!f.request.destination.empty()) {
+    Destination found;
     const Lookup lookup = f.service.find_destination(f.request.destination, found, &error);
     if (lookup == Lookup::unknown) show_message(f, unknown_printer_window, f.request.destination, "", Pass::fronts);
     if (lookup == Lookup::no_server) show_message(f, no_printer_window, "", error, Pass::fronts);
-    f.printer = found.name;
+    if (lookup == Lookup::found) list = {found};
     return lookup == Lookup::found;
   }
-  std::vector<Destination> list;
   if (!f.service.destinations(list, &error)) {
     show_message(f, no_printer_window, "", error, Pass::fronts);
     return false;
@@ -203,6 +204,13 @@ bool choose_printer(Flow& f) {
     show_message(f, no_printer_window, "", "The print server has no printer set up.", Pass::fronts);
     return false;
   }
+  return true;
+}
+
+// The printer to use: the one named, the only one, or the one chosen from the menu.
+bool choose_printer(Flow& f) {
+  std::vector<Destination> list;
+  if (!printers_on_offer(f, list)) return false;
   f.printer = list.size() == 1 ? list.front().name : destination_menu(f.s, list);
   return !f.printer.empty();
 }
@@ -610,6 +618,15 @@ std::optional<JobOptions> sheet_options(const Media& media, int pitch, bool form
       {"page-left", std::to_string(side)},
       {"page-right", std::to_string(side)},
   };
+}
+
+bool printer_on_offer(ScreenContext& s, PrintService& service, const PrintRequest& request) {
+  const ColourScheme colours_before = s.colours;
+  Flow f{s, service, request, {}, {}, {}, {}};
+  std::vector<Destination> list;
+  const bool offered = printers_on_offer(f, list);
+  s.colours = colours_before;
+  return offered;
 }
 
 PrintEnd print_page_files(ScreenContext& s, PrintService& service, const PrintRequest& request) {

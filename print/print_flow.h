@@ -21,6 +21,11 @@ enum class PrintEnd {
 // Runs the whole print flow; the screen is as before when it returns.
 PrintEnd print_page_files(ScreenContext& s, PrintService& service, const PrintRequest& request);
 
+// Whether the print server answers and knows the printer the request names (or any
+// printer, when it names none); when not, the flow's own message says so and waits
+// for a key. The run asks before it writes the page files.
+bool printer_on_offer(ScreenContext& s, PrintService& service, const PrintRequest& request);
+
 // The options that put one 66-line page on one sheet of `media` at `pitch`: lpi=6,
 // no top margin, a bottom margin of what lies below 11 inches, and side margins
 // that centre the 8 inches of a line. Empty when the sheet is shorter than 11

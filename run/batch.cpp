@@ -154,6 +154,14 @@ void split_one(const std::string& name, const Options& options, const BatchPrepa
   }
   try {
     if (prepare) prepare(name);
+    // What would keep the page files from being written is told before the sample is read.
+    const PageFileOptions& chosen = options.page_files;
+    if (const SplitOutcome found = check_page_files(page_file_names(run.page_name, chosen.output_dir), input.identity(),
+                                                    chosen.layout.value_or(Layout::none), chosen.replace);
+        found.failure != SplitFailure::none) {
+      report_split_failure(report, name, found);
+      return;
+    }
     WorkObserver unwatched;
     Sample sample;
     const int longest = load_sample(input, sample);

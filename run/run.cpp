@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "pages/analysis.h"
+#include "pages/page_files.h"
+#include "pages/page_names.h"
 #include "pages/split.h"
 #include "print/print_flow.h"
 #include "run/line_classes.h"
@@ -93,7 +95,7 @@ void show_advice(ScreenContext& s, const PitchAdvice& advice, int line_length_cl
 }
 
 // --print: the page files just written go to the printer, both passes.
-void print_pages(Program& p) {
+PrintRequest print_request(const Program& p) {
   const RunDecisions& run = p.run;
   PrintRequest request;
   request.odd_file = run.split.odd_name;
@@ -106,7 +108,34 @@ void print_pages(Program& p) {
   request.copies = p.print.copies;
   request.paper_path = p.print.paper_path;
   request.settings_file = p.printer_settings;
-  print_page_files(p.screen, *p.print_service, request);
+  return request;
+}
+
+void print_pages(Program& p) { print_page_files(p.screen, *p.print_service, print_request(p)); }
+
+// With --print: the printer is there to be printed on, or its message says why
+// before anything is asked or written.
+bool printer_there(Program& p) {
+  if (!p.print.print || p.print_service == nullptr) return true;
+  PrintRequest request = print_request(p);
+  const PageFileNames names = page_file_names(p.run.page_name, p.page_files.output_dir);
+  request.odd_file = names.odd;
+  request.even_file = names.even;
+  return printer_on_offer(p.screen, *p.print_service, request);
+}
+
+// What would keep the page files from being written, told at once with the
+// split's own message, before the sample or the first question: false when there
+// is something. `layout` none: the checks that need no layout.
+bool page_files_writable(Program& p, const DosTextReader& input, Layout layout) {
+  RunDecisions& run = p.run;
+  const SplitOutcome found = check_page_files(page_file_names(run.page_name, p.page_files.output_dir), input.identity(),
+                                              layout, p.page_files.replace);
+  if (found.failure == SplitFailure::none) return true;
+  run.split = found;
+  use_message_pair(p.screen.colours);
+  show_split_failure(p.screen, run.split);
+  return false;
 }
 
 // Samples the opened input, decides its layout and shows the verdict. False when
@@ -132,12 +161,14 @@ bool analyse(Program& p, DosTextReader& input) {
   if (p.page_files.layout) {
     // A chosen layout replaces the verdict: the sample is not searched for one.
     choose_layout(run, *p.page_files.layout);
+    if (!page_files_writable(p, input, run.layout)) return false;
     show_and_wait(s, chosen_layout_window(run.layout), true);
     return true;
   }
   run.formfeed_verdict = count_formfeeds_on_screen(s, p.sample);
   if (run.formfeed_verdict == FormfeedVerdict::none) run.blank_line_verdict = blank_line_pages_on_screen(s, p.sample);
   decide_layout(run);
+  if (!page_files_writable(p, input, run.layout)) return false;
   show_and_wait(s, verdict_window(run.layout), true);
   return true;
 }
@@ -189,7 +220,8 @@ int run_sequence(Program& p, const std::vector<std::string>& args) {
     show_timed(s, usage_window, 8);
   } else if (!open_input(input, args[0], p.stdin_path, p.page_files, p.run, &reason)) {
     show_cannot_open(s, reason);
-  } else if (analyse(p, input) && !split_and_advise(p, input)) {
+  } else if (page_files_writable(p, input, Layout::none) && printer_there(p) && analyse(p, input) &&
+             !split_and_advise(p, input)) {
     return 1;  // ESC during page writing: the windows stay
   }
 

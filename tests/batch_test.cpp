@@ -15,15 +15,18 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <new>
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "print/fake_print_service.h"
 #include "run/options.h"
 #include "run/run.h"
 #include "split_test_support.h"
@@ -350,6 +353,121 @@ TEST(Batch, StandardInputAndPipesAreSplitAsTheFileIs) {
       EXPECT_EQ(read_file(dir.file(c.pages + ".2ND")), read_file(model.file("TEXT.2ND")));
       EXPECT_EQ(tree_of(dir.path()).size(), 2u) << "nothing but the page files";
     }
+  }
+}
+
+// What would keep the page files from being written is told before the first
+// question, the verdict, in the full-screen run (the checks that need the layout
+// just before it), and in batch mode as the file's error; nothing is written.
+TEST(Batch, EveryCheckComesBeforeTheFirstQuestion) {
+  struct Case {
+    const char* what;
+    std::function<void(const ScratchDir&)> make;
+    std::vector<std::string> options;
+    std::string title;   // the message's first line
+    std::string detail;  // the name or the reason it gives
+    std::string error;   // batch's line
+  };
+  int held = -1;
+  const Case cases[] = {
+      {"a missing output directory",
+       [](const ScratchDir&) {},
+       {"--output-dir=nowhere"},
+       "A page file couldn't be opened or created:",
+       "No such file or directory",
+       "nowhere: the directory for the page files cannot be used: No such file or directory"},
+      {"a page file's name that is a directory",
+       [](const ScratchDir& d) { fs::create_directory(d.file("REPORT.2ND")); },
+       {},
+       "A page file's name is not a plain file:",
+       "It is a directory.",
+       "REPORT.2ND: the page file's name is not a plain file: it is a directory; nothing was written for report.txt"},
+      {"a page file that another run holds",
+       [&](const ScratchDir& d) {
+         write_file(d.file("REPORT.1ST"), "");
+         held = open(d.file("REPORT.1ST").c_str(), O_RDONLY | O_CLOEXEC);
+         ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
+       },
+       {},
+       "A page file is in use:",
+       "REPORT.1ST",
+       "REPORT.1ST: the page file is being written by another run; nothing was written for report.txt"},
+      {"a page file cut short",
+       [](const ScratchDir& d) { write_file(d.file("REPORT.1ST"), on_disk("half a line")); },
+       {},
+       "A page file was cut short, or ends inside a page:",
+       "REPORT.1ST",
+       ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const bool batch : {false, true}) {
+      ScratchDir dir;
+      write_file(dir.file("report.txt"), read_file((fixtures / "report.txt").string()));
+      c.make(dir);
+      const auto before = tree_of(dir.path());
+      std::vector<std::string> args = c.options;
+      args.push_back("report.txt");
+      if (batch) {
+        const BatchRun run = run_batch_in(dir.path(), args);
+        EXPECT_EQ(run.status, 5);
+        if (!c.error.empty()) {
+          EXPECT_EQ(run.err, "pagetwin: " + c.error + "\n");
+        }
+      } else {
+        Options options;
+        std::string error;
+        ASSERT_TRUE(parse_options(args, &options, &error)) << error;
+        const ScreenRun run = run_screen_in(dir.path(), options.operands, options.page_files);
+        ASSERT_EQ(run.prompts.size(), 1u) << "the message alone, no verdict and no advice";
+        const auto& rows = run.prompts[0];
+        const auto shows = [&](const std::string& text) {
+          return std::any_of(rows.begin(), rows.end(),
+                             [&](const std::string& row) { return row.find(text) != std::string::npos; });
+        };
+        EXPECT_TRUE(shows(c.title));
+        EXPECT_TRUE(shows(c.detail));
+      }
+      EXPECT_EQ(tree_of(dir.path()), before) << "something was written";
+      if (held >= 0) close(std::exchange(held, -1));
+    }
+  }
+}
+
+// With --print, a printer the server does not know, or no server at all, is told
+// before the first question too, and nothing is written.
+TEST(Batch, AMissingPrinterIsToldBeforeTheFirstQuestion) {
+  struct Case {
+    std::string destination;
+    std::string no_server;  // what the fake server says when none answers
+    std::string title;
+  };
+  const Case cases[] = {
+      {"nowhere", "", "The print server knows no printer of this name:"},
+      {"office", "Nothing answers at /run/no-such-server.sock.", "No printer: no print server answers"},
+      {"", "Nothing answers at /run/no-such-server.sock.", "No printer: no print server answers"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.destination + " " + c.no_server);
+    ScratchDir dir;
+    write_file(dir.file("report.txt"), read_file((fixtures / "report.txt").string()));
+    const auto before = tree_of(dir.path());
+    testing_support::FakePrintService service;
+    service.add("office");
+    service.no_server = c.no_server;
+    ProgramConfig config;
+    config.print.print = true;
+    config.print.destination = c.destination;
+    config.print_service = &service;
+    AnsweringMachine machine;
+    int status = -1;
+    in_directory(dir.path(), [&] { status = run_program(machine, {"report.txt"}, config); });
+    EXPECT_EQ(status, 1);
+    ASSERT_EQ(machine.prompts.size(), 1u) << "the message alone, no verdict and no advice";
+    EXPECT_TRUE(std::any_of(machine.prompts[0].begin(), machine.prompts[0].end(),
+                            [&](const std::string& row) { return row.find(c.title) != std::string::npos; }));
+    EXPECT_EQ(tree_of(dir.path()), before) << "something was written";
+    EXPECT_TRUE(service.jobs().empty());
   }
 }
 
