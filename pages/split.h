@@ -58,6 +58,7 @@ enum class SplitFailure {
   page_file_cut_short,    // a page file ends inside a line or a page; nothing appended
   input_changed,          // the input's size or time changed during the split; the pages may not match it
   cannot_read_sample,     // the input could not be read while it was sampled; no verdict, nothing written
+  page_files_unpaired,    // the odd file holds neither as many pages as the even one nor one more; nothing written
   end_of_failures,        // not a failure: every failure stands above it
 };
 
@@ -70,6 +71,15 @@ struct SplitOutcome {
   std::string failed_file;  // the file the failure is about
   std::string reason;       // the system's reason, where it gave one
   LineWidths widths;        // of every line written, gutter included
+  // What the page files held before this run's pages (both 0 when they were new or
+  // replaced), and what was put behind it so that this run's pages start a sheet of
+  // their own: empty lines that completed a short last page, and a blank page in the
+  // even file when the odd file held one page more.
+  long odd_pages_before = 0;
+  long even_pages_before = 0;
+  int odd_lines_completed = 0;
+  int even_lines_completed = 0;
+  bool blank_page = false;
 };
 
 // Writes the page files of the request, telling the observer of every page.

@@ -23,6 +23,7 @@ struct SplitFrame {
   DosTextReader own_input;
   DosTextReader& input;   // own_input opened again, or the request's pipe
   FileStamp input_stamp;  // the input's size and time when the split began
+  FileStamp input_stamp_at_end;  // the same when the input was closed at its end, before the finish
   DosAppendWriter odd_file;
   DosAppendWriter even_file;
   std::string odd_name;
@@ -31,6 +32,10 @@ struct SplitFrame {
   int page_number = 0;  // pages started so far; the first page is page 1
   int pages_left_out = 0;  // started, but empty at the input's end: not written
   bool next_page_is_odd = true;
+  // Formfeed pages: the page file holds bytes after its last formfeed, a sheet that
+  // this run's first page must not run on.
+  bool odd_sheet_open = false;
+  bool even_sheet_open = false;
   std::string expanded;  // an odd-page line with its tabs written as spaces
 };
 

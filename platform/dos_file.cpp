@@ -421,6 +421,9 @@ bool DosAppendWriter::open(const std::string& path, std::string* error) {
   if (fd < 0 && errno == ENOENT) {
     fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
     created_ = fd >= 0;
+    // Another run created it in between: it is opened as it stands (and its lock tells).
+    if (fd < 0 && errno == EEXIST)
+      fd = open_without_waiting(path, O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
   }
   if (fd < 0) {
     const int err = errno;

@@ -16,6 +16,7 @@
 #include "pages/page_names.h"
 #include "pages/sample.h"
 #include "pages/split.h"
+#include "platform/machine.h"
 #include "run/decisions.h"
 #include "run/line_classes.h"
 #include "run/split_failures.h"
@@ -35,13 +36,16 @@ struct FileReport {
     errors.push_back(file + ": " + reason);
     status = std::max(status, s);
   }
+  bool wrote_pages = false;  // the page files got pages of this input
 };
 
 // A page file as it stood before the pages were written.
 struct PageFileBefore {
   std::string name;
   bool existed = false;
-  std::optional<long> pages;  // what it held, when that was counted
+  long pages = 0;           // what it held
+  int lines_completed = 0;  // empty lines that completed its short last page
+  bool blank_page = false;  // a blank page went in first, so that the pages pair
 };
 
 std::string count_of(long n, const char* thing) {
@@ -116,10 +120,11 @@ std::string pages_line(const char* which, long pages, const std::string& gutter_
     line += "written to " + file.name;
   else if (replaced)
     line += "written to " + file.name + " in place of what it held";
-  else if (file.pages)
-    line += "appended to " + file.name + ", which already held " + count_of(*file.pages, "page");
   else
-    line += "appended to " + file.name;
+    line += "appended to " + file.name + ", which already held " + count_of(file.pages, "page");
+  if (file.lines_completed > 0)
+    line += ", its last page completed with " + count_of(file.lines_completed, "empty line");
+  if (file.blank_page) line += ", after a blank page that keeps the odd and even pages paired";
   return line + ".";
 }
 
@@ -133,18 +138,35 @@ void report_split_failure(FileReport& report, const std::string& input, const Sp
   report.fail(failure_entry(split.failure).batch_status, line.subject, line.clause);
 }
 
-PageFileBefore page_file_before(const std::string& name, Layout layout, bool count) {
+PageFileBefore page_file_before(const std::string& name) {
   PageFileBefore before;
   before.name = name;
   struct stat st {};
   before.existed = stat(name.c_str(), &st) == 0;
-  if (before.existed && count) before.pages = pages_held(name, layout);
   return before;
 }
 
+// Nobody watches: nothing stops the work but an exit signal, which ends the program
+// at the next page start, or inside a long formfeed page.
+class Unwatched : public WorkObserver {
+ public:
+  explicit Unwatched(SignalTrap* trap) : trap_(trap) {}
+  bool should_stop() override {
+    check_interrupt();
+    return false;
+  }
+  void check_interrupt() override {
+    if (trap_ != nullptr && trap_->exit_signal() != 0) throw ProgramExit{128 + trap_->take_exit_signal()};
+  }
+
+ private:
+  SignalTrap* trap_;
+};
+
 // One input through the same analysis and splitting as the full-screen run, with
-// nobody watching: no window, no pause, and nothing stops the work.
-void split_one(const std::string& name, const Options& options, const BatchPrepare& prepare, FileReport& report) {
+// nobody watching: no window, no pause, and nothing but an exit signal stops the work.
+void split_one(const std::string& name, const Options& options, const BatchPrepare& prepare, SignalTrap* signals,
+               FileReport& report) {
   DosTextReader input;
   std::string reason;
   RunDecisions run;
@@ -162,7 +184,7 @@ void split_one(const std::string& name, const Options& options, const BatchPrepa
       report_split_failure(report, name, found);
       return;
     }
-    WorkObserver unwatched;
+    Unwatched unwatched(signals);
     Sample sample;
     const int longest = load_sample(input, sample);
     const int read_error = input.read_error();
@@ -177,6 +199,10 @@ void split_one(const std::string& name, const Options& options, const BatchPrepa
                            failed_split(SplitFailure::cannot_read_sample, name, std::strerror(read_error)));
       return;
     }
+    if (!sample.entries[0]) {
+      report.fail(BatchStatus::nothing_written, name, "the file holds no text; no page files were written");
+      return;
+    }
     decide_line_class(run, longest);
     if (options.page_files.layout) {
       choose_layout(run, *options.page_files.layout);  // in place of the verdicts
@@ -186,17 +212,24 @@ void split_one(const std::string& name, const Options& options, const BatchPrepa
       decide_layout(run);
     }
 
-    // What the page files held is counted before the pages go in.
     const PageFileOptions& page_files = options.page_files;
-    const bool count = !options.quiet && !page_files.replace;
     PageFileBefore odd, even;
     if (run.layout != Layout::none) {
+      // A pipe cannot be read ahead for a Ctrl-Z.
+      if (!input.is_pipe()) run.control_z_cut = find_control_z_cut(run.typed_name);
       const PageFileNames names = page_file_names(run.page_name, page_files.output_dir);
-      odd = page_file_before(names.odd, run.layout, count);
-      even = page_file_before(names.even, run.layout, count);
+      odd = page_file_before(names.odd);
+      even = page_file_before(names.even);
       SplitRequest request = split_request(run, page_files);
       request.pipe = input.is_pipe() ? &input : nullptr;
       run.split = split_pages(unwatched, request);
+      report.wrote_pages = run.split.result == SplitResult::done || run.split.pages > 0;
+      // What the page files held, as the splitter counted it before the pages went in.
+      odd.pages = run.split.odd_pages_before;
+      odd.lines_completed = run.split.odd_lines_completed;
+      even.pages = run.split.even_pages_before;
+      even.lines_completed = run.split.even_lines_completed;
+      even.blank_page = run.split.blank_page;
     }
     // Every line written counts, not only the sample's.
     run.advice =
@@ -206,7 +239,7 @@ void split_one(const std::string& name, const Options& options, const BatchPrepa
     report.lines.push_back(name + ": " + layout_sentence(run));
     report.lines.push_back("  " + lines_per_page_line(run));
     if (run.layout == Layout::none) {
-      report.fail(BatchStatus::too_few_formfeeds, name,
+      report.fail(BatchStatus::nothing_written, name,
                   "too few formfeeds for pages of 66 lines or less; no page files were written "
                   "(--layout=numbered splits it)");
     } else if (run.split.result != SplitResult::done) {
@@ -219,6 +252,9 @@ void split_one(const std::string& name, const Options& options, const BatchPrepa
       const bool replaced = page_files.replace;
       report.lines.push_back("  " + pages_line("Odd", (run.split.pages + 1) / 2, gutter_note, odd, replaced));
       report.lines.push_back("  " + pages_line("Even", run.split.pages / 2, "", even, replaced));
+      if (run.control_z_cut)
+        report.lines.push_back("  A Ctrl-Z ends the file as DOS text, before its end. " +
+                               control_z_words(*run.control_z_cut));
     }
     report.lines.push_back("  " + advice_line(run));
   } catch (const std::exception& fault) {
@@ -246,7 +282,8 @@ bool output_dir_usable(const std::string& dir, std::string* reason) {
 
 }  // namespace
 
-int run_batch(const Options& options, std::FILE* out, std::FILE* err, const BatchPrepare& prepare) {
+int run_batch(const Options& options, std::FILE* out, std::FILE* err, const BatchPrepare& prepare,
+              SignalTrap* signals) {
   const std::string& dir = options.page_files.output_dir;
   std::string reason;
   if (!dir.empty() && !output_dir_usable(dir, &reason)) {
@@ -255,15 +292,49 @@ int run_batch(const Options& options, std::FILE* out, std::FILE* err, const Batc
   }
 
   BatchStatus highest = BatchStatus::written;
+  // The page files that each input's pages went to: another input's pages would be
+  // merged into them, or would replace them with --replace.
+  struct Written {
+    FileIdentity odd, even;
+    std::string input;
+  };
+  std::vector<Written> written;
+  int report_error = 0;  // why standard output stopped taking the report
   for (const std::string& name : options.operands) {
     FileReport report;
-    split_one(name, options, prepare, report);
-    if (!options.quiet)
-      for (const std::string& line : report.lines) std::fprintf(out, "%s\n", line.c_str());
-    // Standard output first, so that the two read in order where they meet.
-    std::fflush(out);
+    const PageFileNames names = page_file_names(name, dir);
+    const FileIdentity odd_now = identity_of_path(names.odd), even_now = identity_of_path(names.even);
+    const auto earlier = std::find_if(written.begin(), written.end(), [&](const Written& w) {
+      return w.odd == odd_now || w.even == even_now || w.odd == even_now || w.even == odd_now;
+    });
+    try {
+      if (earlier != written.end())
+        report.fail(BatchStatus::page_files_failed, name,
+                    "its page files " + names.odd + " and " + names.even + " hold the pages of " + earlier->input +
+                        ", written in this run; nothing was written");
+      else
+        split_one(name, options, prepare, signals, report);
+    } catch (const ProgramExit& exit) {
+      // An exit signal, taken at a page start: the pages written so far are whole.
+      std::fprintf(err, "pagetwin: %s: ended by signal %d (%s); the page files keep the pages written so far\n",
+                   name.c_str(), exit.status - 128, strsignal(exit.status - 128));
+      return exit.status;
+    }
+    if (report.wrote_pages) written.push_back({identity_of_path(names.odd), identity_of_path(names.even), name});
+    // A report that cannot be written ends the report, not the work.
+    if (report_error == 0) {
+      if (!options.quiet)
+        for (const std::string& line : report.lines) std::fprintf(out, "%s\n", line.c_str());
+      // Standard output first, so that the two read in order where they meet.
+      errno = 0;
+      if (std::fflush(out) != 0 || std::ferror(out)) report_error = errno != 0 ? errno : EIO;
+    }
     for (const std::string& error : report.errors) std::fprintf(err, "pagetwin: %s\n", error.c_str());
     highest = std::max(highest, report.status);
+  }
+  if (report_error != 0) {
+    std::fprintf(err, "pagetwin: cannot write to standard output: %s\n", std::strerror(report_error));
+    highest = std::max(highest, BatchStatus::usage);
   }
   return static_cast<int>(highest);
 }

@@ -65,4 +65,9 @@ SplitRequest split_request(const RunDecisions& run, const PageFileOptions& optio
   return request;
 }
 
+std::string control_z_words(const ControlZCut& cut) {
+  return "In line " + std::to_string(cut.line) + "; " + std::to_string(cut.bytes_left_out) +
+         (cut.bytes_left_out == 1 ? " byte after it is left out." : " bytes after it are left out.");
+}
+
 }  // namespace pagetwin

@@ -41,6 +41,8 @@ struct PitchAdvice {
 struct RunDecisions {
   std::string typed_name;     // the input as opened: the first argument as typed, "-" as standard input's path
   std::string page_name;      // what the page files are named after: typed_name, or --name for a pipe or "-"
+  bool no_text = false;       // the input gave no line at all: nothing to split
+  std::optional<ControlZCut> control_z_cut;  // a Ctrl-Z that ends the input before its last text
   int line_length_class = 0;  // 1 to 4; 0: no sample analysed
   int gutter_width = 0;
   FormfeedVerdict formfeed_verdict = FormfeedVerdict::none;
@@ -77,6 +79,9 @@ void choose_layout(RunDecisions& run, Layout chosen);
 // The pitch that fits every line written (`written`, null when no page files were
 // written), and never one larger than the sample's class advises.
 PitchAdvice advise_pitch(int line_length_class, const LineWidths* written);
+
+// Where a Ctrl-Z cut the input, and what it left out, in the words of both modes.
+std::string control_z_words(const ControlZCut& cut);
 
 // What the splitter is asked to do with the decisions and the options.
 SplitRequest split_request(const RunDecisions& run, const PageFileOptions& options);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/signal_trap.h"
 #include "platform/terminal_machine.h"
 #include "print/printer_settings.h"
 #include "run/batch.h"
@@ -41,12 +42,16 @@ std::string find_data_dir() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A reader that has gone away makes a write fail, told and given a status, instead
+  // of ending the program.
+  std::signal(SIGPIPE, SIG_IGN);
   pagetwin::Options options;
   std::string error;
   if (!pagetwin::parse_options(std::vector<std::string>(argv + 1, argv + argc), &options, &error)) {
     std::fprintf(stderr, "pagetwin: %s\n%s", error.c_str(), pagetwin::usage_text);
     return 2;
   }
+  if (!options.print.note.empty()) std::fprintf(stderr, "pagetwin: %s\n", options.print.note.c_str());
   if (options.help) {
     std::fputs(pagetwin::help_text, stdout);
     return pagetwin::flush_standard_output() ? 0 : 2;
@@ -72,8 +77,11 @@ int main(int argc, char** argv) {
   }
 #endif
   if (options.batch) {
+    // The signals that end a full-screen run between pages end batch mode there too.
+    pagetwin::SignalTrap trap;
+    const bool trapped = trap.install();
     try {
-      return pagetwin::run_batch(options, stdout, stderr);
+      return pagetwin::run_batch(options, stdout, stderr, nullptr, trapped ? &trap : nullptr);
     } catch (const std::exception& fault) {
       std::fprintf(stderr, "pagetwin: stopped: %s\n", fault.what());
       return static_cast<int>(pagetwin::BatchStatus::internal_fault);

@@ -139,7 +139,8 @@ bool page_files_writable(Program& p, const DosTextReader& input, Layout layout) 
 }
 
 // Samples the opened input, decides its layout and shows the verdict. False when
-// the sample could not be read: its message said so, and `p.run.split` tells why.
+// the sample could not be read (its message said so, and `p.run.split` tells why)
+// or the input holds no text (`p.run.no_text`; its message said so).
 bool analyse(Program& p, DosTextReader& input) {
   ScreenContext& s = p.screen;
   RunDecisions& run = p.run;
@@ -155,6 +156,13 @@ bool analyse(Program& p, DosTextReader& input) {
     run.split = failed_split(SplitFailure::cannot_read_sample, run.typed_name, std::strerror(read_error));
     use_message_pair(s.colours);
     show_split_failure(s, run.split);
+    return false;
+  }
+  // An input that gives no line (an empty file, or one that a Ctrl-Z ends at once)
+  // makes no page files.
+  if (!p.sample.entries[0]) {
+    run.no_text = true;
+    show_and_wait(s, no_text_window, true);
     return false;
   }
   decide_line_class(run, longest);
@@ -178,11 +186,24 @@ bool split_and_advise(Program& p, DosTextReader& input) {
   ScreenContext& s = p.screen;
   RunDecisions& run = p.run;
   if (run.layout != Layout::none) {
+    // What a Ctrl-Z leaves out is told before any page is written, for a few seconds;
+    // a pipe cannot be read ahead for it.
+    if (!input.is_pipe()) run.control_z_cut = find_control_z_cut(run.typed_name);
+    if (run.control_z_cut) {
+      s.windows.message = open_screen(s.kit, control_z_window, s.colours);
+      s.kit.wn_puts(s.windows.message, control_z_row, control_z_col, control_z_words(*run.control_z_cut));
+      pause_seconds(s, 4);
+      close_window(s.kit, s.windows.message);
+    }
     SplitRequest request = split_request(run, p.page_files);
     request.pipe = input.is_pipe() ? &input : nullptr;
     run.split = split_on_screen(s, request);
     if (run.split.result == SplitResult::escaped) return false;
     if (run.split.result == SplitResult::failed) return true;  // its message said why; straight to the closing box
+    // What was put behind the pages already there, so that the pages pair on paper.
+    if (run.split.odd_lines_completed > 0 || run.split.even_lines_completed > 0)
+      show_and_wait(s, lines_completed_window, false);
+    if (run.split.blank_page) show_and_wait(s, blank_page_window, false);
   }
   // A message like the others: the progress box is closed by now. Every line
   // written counts, not only the sample's.

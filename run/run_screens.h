@@ -175,6 +175,29 @@ inline constexpr ScreenTable folding_screen = make_table({
 inline constexpr int advice_detail_row = 3;
 inline constexpr int folding_detail_row = 5;
 inline constexpr int advice_detail_col = 2;
+inline constexpr ScreenTable no_text_screen = make_table({
+    {1, 3, "The file holds no text: no page files were written."},
+    {3, 3, "Press any key to continue..."},
+});
+
+inline constexpr ScreenTable control_z_screen = make_table({
+    {1, 3, "A Ctrl-Z ends the file as DOS text, before its end:"},
+});
+inline constexpr int16_t control_z_row = 2, control_z_col = 5;
+
+inline constexpr ScreenTable lines_completed_screen = make_table({
+    {1, 3, "The last page in a page file was short: empty"},
+    {2, 3, "lines completed it to 66, so that this run's"},
+    {3, 3, "pages start on a sheet of their own."},
+    {5, 3, "Press any key to continue..."},
+});
+
+inline constexpr ScreenTable blank_page_screen = make_table({
+    {1, 3, "The odd page file was one page ahead: a blank"},
+    {2, 3, "page went into the even file first, so that this"},
+    {3, 3, "run's pages start on a sheet of their own."},
+    {5, 3, "Press any key to continue..."},
+});
 
 inline constexpr ScreenTable closing_screen = make_table({
     {1, 7, "PAGETWIN"},
@@ -205,6 +228,10 @@ inline constexpr MessageWindow pitch17_window{bordered, 5, 10, 57, 10, &pitch17_
 inline constexpr MessageWindow pitch17_wide_window{bordered, 5, 10, 57, 11, &pitch17_wide_screen};
 inline constexpr MessageWindow wider_line_window{bordered, 5, 10, 57, 10, &wider_line_screen};
 inline constexpr MessageWindow folding_window{bordered, 5, 10, 57, 10, &folding_screen};
+inline constexpr MessageWindow no_text_window{exploding, 7, 11, 56, 5, &no_text_screen};
+inline constexpr MessageWindow control_z_window{exploding, 7, 11, 56, 4, &control_z_screen};
+inline constexpr MessageWindow lines_completed_window{exploding, 7, 11, 56, 7, &lines_completed_screen};
+inline constexpr MessageWindow blank_page_window{exploding, 7, 11, 56, 7, &blank_page_screen};
 inline constexpr MessageWindow closing_window{exploding, 7, 27, 25, 7, &closing_screen};
 
 static_assert(cannot_open_reason_row < cannot_open_window.height &&

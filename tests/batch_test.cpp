@@ -594,11 +594,67 @@ TEST(Batch, AppendingTellsThePagesAlreadyThere) {
     const BatchRun second = run_batch_in(dir.path(), {c.fixture});
     EXPECT_EQ(second.status, 0) << second.err;
     const std::vector<std::string> lines = lines_of(second.out);
-    ASSERT_EQ(lines.size(), 5u) << second.out;
+    // manual.txt has text after a Ctrl-Z, told on a line of its own.
+    ASSERT_EQ(lines.size(), c.fixture == std::string("manual.txt") ? 6u : 5u) << second.out;
     EXPECT_EQ(lines[2], c.odd_line);
     EXPECT_EQ(lines[3], c.even_line);
     for (const auto& [name, bytes] : tree_of(dir.path()))
       EXPECT_EQ(bytes, name == c.fixture ? first.at(name) : first.at(name) + first.at(name)) << name;
+  }
+}
+
+// What a second run put behind the pages already there is told on its pages line.
+TEST(Batch, AppendingTellsWhatKeepsThePagesPaired) {
+  ScratchDir dir;
+  write_file(dir.file("s.txt"), "hello\nworld\n");
+  ASSERT_EQ(run_batch_in(dir.path(), {"s.txt"}).status, 0);
+  const BatchRun second = run_batch_in(dir.path(), {"s.txt"});
+  EXPECT_EQ(second.status, 0) << second.err;
+  const std::vector<std::string> lines = lines_of(second.out);
+  ASSERT_EQ(lines.size(), 5u) << second.out;
+  EXPECT_EQ(lines[2],
+            "  Odd pages: 1, behind a gutter of 12 spaces, appended to S.1ST, which already held 1 page, its last page "
+            "completed with 64 empty lines.");
+  EXPECT_EQ(lines[3],
+            "  Even pages: 0, appended to S.2ND, which already held 0 pages, after a blank page that keeps the odd and "
+            "even pages paired.");
+  const std::string page = on_disk(std::string(12, ' ') + "hello\n" + std::string(12, ' ') + "world\n");
+  EXPECT_EQ(read_file(dir.file("S.1ST")), page + on_disk(std::string(64, '\n')) + page);
+  EXPECT_EQ(read_file(dir.file("S.2ND")), on_disk(std::string(66, '\n')));
+}
+
+// A Ctrl-Z ends the input as DOS text; where more than Ctrl-Z bytes, line ends and
+// blanks follow it, the report says where the file was cut and what was left out.
+TEST(Batch, ACtrlZThatCutsTheFileIsTold) {
+  struct Case {
+    const char* what;
+    std::string input;
+    std::string line;  // empty: none
+  };
+  std::string lines_99;
+  for (int i = 1; i <= 99; ++i) lines_99 += "line " + std::to_string(i) + "\n";
+  const Case cases[] = {
+      {"in line 100", lines_99 + "line\x1A 100\nline 101\n",
+       "  A Ctrl-Z ends the file as DOS text, before its end. In line 100; 14 bytes after it are left out."},
+      {"one byte left out",
+       "a\n\x1A"
+       "b",
+       "  A Ctrl-Z ends the file as DOS text, before its end. In line 2; 1 byte after it is left out."},
+      {"only line ends and blanks after it", "a\n\x1A\r\n \t\x1A\n", ""},
+      {"at the end", "a\nb\n\x1A", ""},
+      {"none", "a\nb\n", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    write_file(dir.file("cut.txt"), c.input);
+    const BatchRun run = run_batch_in(dir.path(), {"cut.txt"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    const std::vector<std::string> lines = lines_of(run.out);
+    ASSERT_EQ(lines.size(), c.line.empty() ? 5u : 6u) << run.out;
+    if (!c.line.empty()) {
+      EXPECT_EQ(lines[4], c.line);
+    }
   }
 }
 
@@ -672,6 +728,29 @@ TEST(Batch, ExitStatuses) {
        {"LINKED.1ST: the page file's name is not a plain file: it is a symbolic link; nothing was written for "
         "linked.txt"},
        {}},
+      {"an input without text",
+       {"empty.txt"},
+       1,
+       {"empty.txt: the file holds no text; no page files were written"},
+       {}},
+      {"page files that do not pair",
+       {"unpaired.txt"},
+       5,
+       {"UNPAIRED.1ST: the page files do not pair: it holds 0 pages, the even page file 1; nothing was written for "
+        "unpaired.txt (--replace starts them afresh)"},
+       {}},
+      {"two inputs, one page file",
+       {"report.txt", "REPORT.TXT"},
+       5,
+       {"REPORT.TXT: its page files REPORT.1ST and REPORT.2ND hold the pages of report.txt, written in this run; "
+        "nothing was written"},
+       {"REPORT.1ST"}},
+      {"two inputs, one page file in the output directory",
+       {"--replace", "-o", "out", "report.txt", "sub/report.txt"},
+       5,
+       {"sub/report.txt: its page files out/REPORT.1ST and out/REPORT.2ND hold the pages of report.txt, written in "
+        "this run; nothing was written"},
+       {"out/REPORT.1ST"}},
       {"no such output directory",
        {"-o", "nowhere", "report.txt"},
        5,
@@ -715,6 +794,12 @@ TEST(Batch, ExitStatuses) {
     write_file(dir.file("TORN.1ST"), "            a line of an earlier ru");
     fs::create_symlink("/dev/null", dir.path() / "LINKED.1ST");
     fs::create_directory(dir.path() / "sub");
+    fs::create_directory(dir.path() / "out");
+    write_file(dir.file("sub/report.txt"), "the other report\n");
+    write_file(dir.file("REPORT.TXT"), "the report under another name\n");
+    write_file(dir.file("empty.txt"), "");
+    write_file(dir.file("unpaired.txt"), "a report whose even page file is a page ahead\n");
+    write_file(dir.file("UNPAIRED.2ND"), "an even page\r\n");
     const auto before = tree_of(dir.path());
 
     const int holder = open(dir.file("LOCKED.1ST").c_str(), O_RDONLY | O_CLOEXEC);  // that run's lock

@@ -279,6 +279,32 @@ TEST(DosAppendWriter, AFifoIsRefusedAndARegularFileIsWrittenWholeAfterAnExitSign
   EXPECT_EQ(read_file(path).size(), lines.size() + lines.size() / 47);  // each line feed as CR LF
 }
 
+// Two opens of a name that does not exist yet, at the same moment: one creates the
+// file, and the other opens it as it stands, never "File exists".
+TEST(DosAppendWriter, TwoOpensAtOnceBothReachTheOneFile) {
+  ScratchDir dir;
+  const std::string path = dir.file("RACE.1ST");
+  std::atomic<int> refused{0}, created{0};
+  for (int round = 0; round < 2000; ++round) {
+    std::atomic<int> ready{0};
+    const auto open_once = [&] {
+      DosAppendWriter writer;
+      std::string error;
+      ready.fetch_add(1);
+      while (ready.load() < 2) {
+      }
+      if (!writer.open(path, &error)) refused.fetch_add(1);
+      if (writer.created()) created.fetch_add(1);
+    };
+    std::thread other(open_once);
+    open_once();
+    other.join();
+    ASSERT_EQ(refused.load(), 0) << "round " << round;
+    ASSERT_EQ(created.load(), round + 1) << "round " << round;
+    std::remove(path.c_str());
+  }
+}
+
 TEST(DosFiles, MemoryRunningOutAtOpenIsAReasonAndLeavesNoFile) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the address-space limit this needs cannot be set under AddressSanitizer";

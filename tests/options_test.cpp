@@ -171,7 +171,7 @@ TEST(Options, PrintingOptionsStandWithTheOthersAndNotWithBatch) {
   EXPECT_TRUE(o.print.print);
   EXPECT_EQ(o.print.destination, "office");
   EXPECT_EQ(o.print.copies, 3);
-  EXPECT_EQ(o.print.paper_path, (PaperPath{false, true, true, false}));
+  EXPECT_EQ(o.print.paper_path, (PaperPath{Tray::down, Output::up, Turn::upright}));
   EXPECT_EQ(flags_of(o), "qp");
   EXPECT_EQ(o.operands, std::vector<std::string>{"-r.txt"});
   ASSERT_TRUE(parse_options({"--print", "report.txt", "any"}, &o, &error)) << error;

@@ -153,18 +153,79 @@ TEST(SplitPages, InputEndingWithAPageGivesNoEmptyPage) {
   EXPECT_EQ(run.titles().size(), 2u);
 }
 
+// The input's last line, without a line feed, gets one on its page: the page keeps
+// its 66 lines, and the page file ends on a line end, ready for the next run's pages.
 TEST(SplitPages, LastLineWithoutLineFeed) {
-  {
-    SplitRun run(1, gutter12);
-    EXPECT_EQ(run.split(numbered_lines(1, 66) + "last"), SplitResult::done);
-    EXPECT_EQ(run.even(), "last");
+  struct Case {
+    const char* what;
+    int layout;
+    std::string input;
+    std::string even;  // without its CRs
+  };
+  const std::string long_rest = std::string(69, 'x');  // a line of 200: 131 end page 1, the rest opens page 2
+  const Case cases[] = {
+      {"66-line pages", 1, numbered_lines(1, 66) + "last", "last\n"},
+      {"a numbered page, the line in the middle", 2, numbered_lines(1, 59) + "last",
+       "line 59\nlast\n" + std::string(56, '\n') + footer("", 2)},
+      {"a numbered page, the line at its end", 2, numbered_lines(1, 115) + "last",
+       numbered_lines(59, 115) + "last\n" + footer("", 2)},
+      {"a numbered page opened by the rest of a long line", 2,
+       numbered_lines(1, 57) + std::string(131, 'y') + long_rest,
+       long_rest + "\n" + std::string(57, '\n') + footer("", 2)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SplitRun run(c.layout, gutter12);
+    EXPECT_EQ(run.split(c.input), SplitResult::done);
+    EXPECT_EQ(run.even(), on_disk(c.even));
+    if (c.layout == 2) {
+      EXPECT_EQ(count_of(run.even(), '\n'), 66u);
+    }
   }
-  {
-    // The first padding line feed ends the last line: that page is one line short.
-    SplitRun run(2, gutter12);
-    EXPECT_EQ(run.split(numbered_lines(1, 59) + "last"), SplitResult::done);
-    EXPECT_EQ(run.even(), on_disk("line 59\nlast" + std::string(56, '\n') + footer("", 2)));
-    EXPECT_EQ(count_of(run.even(), '\n'), 65u);
+}
+
+// A run that appends starts its pages on a sheet of their own: a short last page of
+// 66-line pages is completed, and when the odd file holds a page more than the even
+// file, the even file gets a blank page first. Files that hold other counts are
+// refused, and nothing is written to them.
+TEST(SplitPages, AppendingKeepsTheOddAndEvenPagesPaired) {
+  const std::string blank = std::string(66, '\n');
+  struct Case {
+    const char* what;
+    int layout;
+    bool formfeeds;
+    std::string odd_before, even_before;  // without CRs; empty: no such file
+    std::string input;
+    std::string odd_after, even_after;  // what this run appends, without CRs
+    int odd_completed, even_completed;
+    bool blank_page;
+  };
+  const Case cases[] = {
+      {"a short odd page", 1, false, "hello\nworld\n", "", "again\n", std::string(64, '\n') + "|again\n", blank, 64, 0,
+       true},
+      {"short pages in both files", 1, false, numbered_lines(1, 66), numbered_lines(67, 70), "again\n", "|again\n",
+       std::string(62, '\n'), 0, 62, false},
+      {"numbered pages, the odd file a page ahead", 2, false, numbered_lines(1, 58) + footer("", 1), "",
+       numbered_lines(1, 3), "|line 1\n|line 2\n|line 3\n" + std::string(55, '\n') + footer("|", 1), blank, 0, 0, true},
+      {"pages ended by formfeeds, the odd file a page ahead", 1, true, numbered_lines(1, 2) + "\f", "", "again\n",
+       "|again\r\f", "\f", 0, 0, true},
+      {"formfeed pages, the even file inside a sheet", 3, false, "a\n\fc\n\f", "b\n", "x\n", "|x\n\f", "\f\f", 0, 0,
+       true},
+      {"paired files", 2, false, numbered_lines(1, 58) + footer("", 1), numbered_lines(1, 58) + footer("", 2),
+       numbered_lines(1, 1), "|line 1\n" + std::string(57, '\n') + footer("|", 1), "", 0, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SplitRun run(c.layout, "|");
+    run.request.formfeeds = c.formfeeds;
+    if (!c.odd_before.empty()) write_file(run.dir.file("REPORT.1ST"), on_disk(c.odd_before));
+    if (!c.even_before.empty()) write_file(run.dir.file("REPORT.2ND"), on_disk(c.even_before));
+    ASSERT_EQ(run.split(c.input), SplitResult::done);
+    EXPECT_EQ(run.odd(), on_disk(c.odd_before + c.odd_after));
+    EXPECT_EQ(run.even(), on_disk(c.even_before + c.even_after));
+    EXPECT_EQ(run.outcome.odd_lines_completed, c.odd_completed);
+    EXPECT_EQ(run.outcome.even_lines_completed, c.even_completed);
+    EXPECT_EQ(run.outcome.blank_page, c.blank_page);
   }
 }
 
@@ -465,13 +526,13 @@ TEST(SplitPages, EscBeforeTheFirstPageLeavesNoPageFileThisRunCreated) {
       {"neither file existed", 1, false, false},
       {"neither file existed, formfeed pages", 3, false, false},
       {"the odd file existed, empty", 2, true, false},
-      {"the even file existed, with pages", 1, false, true},
+      {"both files existed, with a page each", 1, true, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     SplitRun run(c.layout, gutter12);
-    if (c.odd_existed) write_file(run.dir.file("REPORT.1ST"), "");
     const std::string old_page = on_disk(numbered_lines(1, 66));  // a whole page, which may be appended to
+    if (c.odd_existed) write_file(run.dir.file("REPORT.1ST"), c.even_existed ? old_page : "");
     if (c.even_existed) write_file(run.dir.file("REPORT.2ND"), old_page);
     run.machine.key_at_poll = 1;
     EXPECT_EQ(run.split(numbered_lines(1, 100)), SplitResult::escaped);
@@ -1056,6 +1117,8 @@ TEST(SplitProperty, FixedLengthPagesHoldTheInputInPageOrder) {
       const std::string& lead = number % 2 == 1 ? gutter : "";
       std::string text;
       for (const std::string& line : pages[i].lines) text += number % 2 == 1 ? lead + model_expanded(line) : line;
+      // The input's last line, when it has no line feed, gets one: the page keeps its length.
+      if (!(formfeeds && layout == 1) && !text.empty() && text.back() != '\n') text += '\n';
       if (layout == 2 || pages[i].by_formfeed) text += std::string(page_length - pages[i].lines.size(), '\n');
       if (layout == 2) text += footer(lead, number);
       std::string sheet = text;
@@ -1086,6 +1149,44 @@ TEST(SplitProperty, FixedLengthPagesHoldTheInputInPageOrder) {
     for (size_t page = 1; page <= pages.size(); ++page)
       EXPECT_EQ(run.titles()[page - 1], box_top_with(" Writing Page " + std::to_string(page) + " in REPORT." +
                                                      (page % 2 == 1 ? "1ST " : "2ND ")));
+  }
+}
+
+// Page files whose counts do not pair are refused, and nothing is written to them.
+TEST(SplitFaults, PageFilesThatDoNotPairAreRefused) {
+  struct Case {
+    const char* what;
+    std::string odd_before, even_before;
+    std::string reason;
+  };
+  const std::string page = numbered_lines(1, 66);
+  const Case cases[] = {
+      {"the even file ahead", "", page, "It holds 0 pages, the even page file 1."},
+      {"the odd file two pages ahead", page + page, "", "It holds 2 pages, the even page file 0."},
+      {"the even file a page ahead of one", page, page + page, "It holds 1 page, the even page file 2."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SplitRun run(1, gutter12);
+    MessageSeen seen;
+    capture_message(run, seen);
+    if (!c.odd_before.empty()) write_file(run.dir.file("REPORT.1ST"), on_disk(c.odd_before));
+    if (!c.even_before.empty()) write_file(run.dir.file("REPORT.2ND"), on_disk(c.even_before));
+    expect_refused(run, run.split("more\n"), seen);
+    EXPECT_EQ(run.outcome.failure, SplitFailure::page_files_unpaired);
+    EXPECT_EQ(run.outcome.failed_file, "REPORT.1ST");
+    EXPECT_EQ(run.outcome.reason, c.reason);
+    EXPECT_EQ(file_exists(run.dir.file("REPORT.1ST")), !c.odd_before.empty()) << "a file made for nothing is gone";
+    EXPECT_EQ(file_exists(run.dir.file("REPORT.2ND")), !c.even_before.empty());
+    if (!c.odd_before.empty()) {
+      EXPECT_EQ(run.odd(), on_disk(c.odd_before));
+    }
+    if (!c.even_before.empty()) {
+      EXPECT_EQ(run.even(), on_disk(c.even_before));
+    }
+    EXPECT_EQ(message_rows(seen, 7),
+              "\n   The page files do not pair:\n     REPORT.1ST\n     " + c.reason +
+                  "\n\n   No pages were written; --replace starts them afresh.\n   Press any key to continue...\n");
   }
 }
 

@@ -20,7 +20,9 @@ through_to_printing() {
 # The example report: three numbered pages, so the backs get a blank for page 3.
 mkdir -p "$TT_DIR/work"
 cp "$(dirname "$2")/../examples/report.txt" "$TT_DIR/work/report.txt"
-tt_start 80 25 'exec "$PAGETWIN" --print=office --paper-path=same,reverse,blank report.txt' \
+# A printer that prints the upper side of the tray's sheet and lands it face down:
+# the fronts in order, the stack put back as it is, the backs reversed.
+tt_start 80 25 'exec "$PAGETWIN" --print=office --paper-path=tray-up,output-down report.txt' \
   -e CUPS_SERVER="$SERVER" -e XDG_CONFIG_HOME="$TT_DIR/config"
 tt_go
 through_to_printing
@@ -37,6 +39,8 @@ tt_screen > "$TT_DIR/turning"
 grep -qF "2 sheets in all." "$TT_DIR/turning" || tt_fail "the turning window does not count the sheets"
 grep -qF "1 sheet gets a blank back" "$TT_DIR/turning" || tt_fail "the turning window does not tell of the blank"
 grep -qF "║ printer ╟──►  ▓▓▓▓▓▓▓▓▓▓" "$TT_DIR/turning" || tt_fail "the turning window has no picture"
+grep -qF "without turning it over" "$TT_DIR/turning" || tt_fail "the turning window does not say to keep the stack as it is"
+grep -qF "The tops of the pages go in first." "$TT_DIR/turning" || tt_fail "the turning window does not say which edge goes in"
 # For the README: the turning window as the user sees it.
 [ -z "${PAGETWIN_CAPTURE:-}" ] || cp "$TT_DIR/turning" "$PAGETWIN_CAPTURE"
 tt_keys Space
