@@ -251,8 +251,8 @@ bool choose_options(Flow& f) {
   const std::optional<JobOptions> options = sheet_options(f.media, f.request.pitch, f.request.formfeeds);
   if (!options) {
     show_message(f, short_paper_window,
-                 f.printer + ": " + f.media.shown + ", " + inches(f.media.length) + " inches long", short_paper_advice,
-                 Pass::fronts);
+                 f.printer + ": " + f.media.shown + ", " + inches(f.media.length) + " inches long",
+                 short_paper_advice, Pass::fronts);
     return false;
   }
   f.options = *options;
