@@ -1,4 +1,4 @@
-# Standard input in the full-screen run: the text comes through a pipe ("-", a piped
+# Standard input in the full-screen run and in batch mode: the text comes through a pipe ("-", a piped
 # /dev/stdin, bash's <(...)) with a sample larger than the pipe's buffer, the keys
 # come from the terminal, and the page files are byte for byte those of the same
 # text in a file, named after --name (STDIN by default) in the current directory;
@@ -35,4 +35,17 @@ for case in "${cases[@]}"; do
   [ "$made" = "$pages.1ST $pages.2ND " ] || tt_fail "$how: the working directory holds $made"
   tt_tmux kill-session -t "$TT_TARGET"
   echo "ok: $how: keys from the terminal, $pages.1ST and $pages.2ND as for the file, the terminal given back"
+done
+
+# Batch mode through the shell's own pipes: the same page files, no terminal needed.
+for how in "-" "/dev/stdin" "<(...)"; do
+  rm -rf "$TT_DIR/work" && mkdir -p "$TT_DIR/work"
+  case $how in
+    "<(...)") (cd "$TT_DIR/work" && bash -c '"$0" --batch --quiet <(cat "$1")' "$PAGETWIN" "$text" < /dev/null) ;;
+    *) (cd "$TT_DIR/work" && cat "$text" | "$PAGETWIN" --batch --quiet "$how") ;;
+  esac || tt_fail "batch on $how exited $?"
+  for ext in 1ST 2ND; do
+    cmp "$TT_DIR/work/STDIN.$ext" "$TT_DIR/model/TEXT.$ext" >&2 || tt_fail "batch on $how: STDIN.$ext differs from the file's"
+  done
+  echo "ok: --batch $how: STDIN.1ST and STDIN.2ND as for the file"
 done
