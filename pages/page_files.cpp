@@ -1,6 +1,7 @@
 #include "pages/page_files.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,6 +9,7 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <string_view>
 #include <utility>
 
@@ -191,6 +193,68 @@ bool empty_page_files(const OpenPageFile (&files)[2], std::string* failed_name, 
     }
   }
   return true;
+}
+
+namespace {
+
+// Whether `name` is a symbolic link to `target`, which need not exist yet: such a
+// pair of page files is one file as soon as the first is made.
+bool links_to(const std::string& name, const std::string& target) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  if (!fs::is_symlink(fs::symlink_status(name, ec))) return false;
+  const fs::path to = fs::read_symlink(name, ec);
+  if (ec) return false;
+  const fs::path resolved = to.is_absolute() ? to : fs::path(name).parent_path() / to;
+  return fs::weakly_canonical(resolved, ec) == fs::weakly_canonical(target, ec);
+}
+
+}  // namespace
+
+SplitOutcome check_page_files(const PageFileNames& names, const FileIdentity& input, Layout layout, bool replace) {
+  const FileIdentity odd = identity_of_path(names.odd);
+  const FileIdentity even = identity_of_path(names.even);
+  if (odd == input || even == input)
+    return failed_split(SplitFailure::input_is_page_file, odd == input ? names.odd : names.even);
+  if (odd == even || links_to(names.even, names.odd)) return failed_split(SplitFailure::page_files_are_one, names.even);
+  PageFileHeld held[2];
+  for (int i = 0; i < 2; ++i) {
+    const std::string* name = i == 0 ? &names.odd : &names.even;
+    struct stat st {};
+    if (lstat(name->c_str(), &st) != 0) {
+      if (errno != ENOENT) return failed_split(SplitFailure::cannot_open_page_file, *name, std::strerror(errno));
+      // It is to be created: its directory must be there and take new files.
+      const size_t slash = name->rfind('/');
+      const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : name->substr(0, slash);
+      if (access(dir.c_str(), W_OK | X_OK) != 0)
+        return failed_split(SplitFailure::cannot_open_page_file, *name, std::strerror(errno));
+      continue;
+    }
+    if (const char* kind = special_file_kind(st.st_mode))
+      return failed_split(SplitFailure::page_file_not_plain, *name, "It is " + std::string(kind) + ".");
+    const int fd = ::open(name->c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0 || access(name->c_str(), W_OK) != 0) {
+      const int error = errno;
+      if (fd >= 0) ::close(fd);
+      return failed_split(SplitFailure::cannot_open_page_file, *name, std::strerror(error));
+    }
+    // The lock is taken only to see whether another run holds it; the close gives it back.
+    const bool busy = flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);
+    if (busy) return failed_split(SplitFailure::page_file_busy, *name);
+    SplitFailure failure = SplitFailure::none;
+    std::string reason;
+    if (layout != Layout::none && !replace &&
+        !page_file_ends_whole({*name, FileIdentity{st.st_dev, st.st_ino, true}}, layout, &held[i], &failure, &reason))
+      return failed_split(failure, *name, reason);
+  }
+  // The pairing the split keeps: the odd file one page ahead at the most, never behind.
+  const long odd_pages = held[0].pages, even_pages = held[1].pages;
+  if (layout != Layout::none && !replace && odd_pages != even_pages && odd_pages != even_pages + 1)
+    return failed_split(SplitFailure::page_files_unpaired, names.odd,
+                        "It holds " + std::to_string(odd_pages) + (odd_pages == 1 ? " page" : " pages") +
+                            ", the even page file " + std::to_string(even_pages) + ".");
+  return SplitOutcome{};
 }
 
 }  // namespace pagetwin

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "pages/page_names.h"
 #include "pages/split.h"
 #include "platform/dos_file.h"
 
@@ -46,6 +47,15 @@ bool page_file_ends_whole(const OpenPageFile& file, Layout layout, PageFileHeld*
 // formfeed), looked at on disk in the very file that the run holds open; true when
 // it cannot be read.
 bool page_file_ends_line(const OpenPageFile& file);
+
+// The failure that writing the pages would meet at the page files' names, looked
+// for without creating, emptying or writing a file: the input (`input`) as one of
+// them, both names reaching one file, a directory that cannot take a page file not
+// there yet, a name that is not a regular file, a page file that another run is
+// writing, and, for a layout (not Layout::none) and unless they are to be replaced,
+// a page file cut short. An outcome with SplitFailure::none when the split may go
+// ahead; the split itself checks all of it again.
+SplitOutcome check_page_files(const PageFileNames& names, const FileIdentity& input, Layout layout, bool replace);
 
 // Empties both page files. Each is opened again by its name and must be the very
 // file that the run holds open; only when both are is either emptied. False, with

@@ -72,11 +72,12 @@ void write_blank_page(SplitFrame& f) {
 // cannot be written.
 bool open_split_files(SplitFrame& f, SplitOutcome& out) {
   std::string reason;
-  if (!f.input.open(f.request.typed_name, &reason)) {
+  if (f.request.pipe == nullptr && !f.input.open(f.request.typed_name, &reason)) {
     report_failure(out, SplitFailure::cannot_reopen, f.request.typed_name, reason);
     return false;
   }
-  f.input_stamp = f.input.stamp();
+  // A pipe has no size or time that tells of a change.
+  f.input_stamp = f.request.pipe != nullptr ? FileStamp{} : f.input.stamp();
   const FileIdentity input = f.input.identity();
   // Checked before anything is created, and again on the open files below, since a
   // name may only reach an existing file once the other page file exists.
@@ -373,6 +374,7 @@ LoopEnd write_fixed_pages(SplitFrame& f, int page_length, bool numbered) {
 // what the opening found.
 void finish_split(SplitFrame& f, LoopEnd end, SplitOutcome& out) {
   out.pages = f.page_number - f.pages_left_out;
+  out.widths = f.input.widths();
   if (end == LoopEnd::escaped) {
     // The run ends at once; the files keep every whole page, unless they could not
     // take them. Before the first page, page files that this run created are taken
@@ -445,12 +447,13 @@ SplitOutcome failed_split(SplitFailure failure, const std::string& file, std::st
 
 SplitOutcome split_pages(WorkObserver& observer, const SplitRequest& request) {
   SplitFrame f(observer, request);
-  PageFileNames names = page_file_names(request.typed_name, request.output_dir);
+  PageFileNames names = page_file_names(request.named(), request.output_dir);
   f.odd_name = names.odd;
   f.even_name = names.even;
   SplitOutcome out;
   out.odd_name = std::move(names.odd);
   out.even_name = std::move(names.even);
+  f.input.widths().fold_width = request.fold_width;
   if (!open_split_files(f, out)) return out;
 
   observer.pages_begin();

@@ -7,6 +7,7 @@
 
 #include "pages/page_geometry.h"
 #include "pages/work_observer.h"
+#include "platform/dos_file.h"
 
 namespace pagetwin {
 
@@ -26,6 +27,14 @@ struct SplitRequest {
   std::string output_dir{};  // where the page files go; empty: beside the input as typed
   bool replace = false;      // existing page files are emptied first instead of appended to
   bool formfeeds = false;    // in layouts 1 and 2 end each page with a formfeed
+  size_t fold_width = 0;     // a line written wider than this, gutter included, folds on paper
+  // A pipe that the sample was read from, to be read again from its start instead of
+  // opening typed_name; the page files are then named after page_name.
+  DosTextReader* pipe = nullptr;
+  std::string page_name{};
+
+  // What the page files are named after.
+  const std::string& named() const { return page_name.empty() ? typed_name : page_name; }
 };
 
 enum class SplitResult {
@@ -61,6 +70,7 @@ struct SplitOutcome {
   SplitFailure failure = SplitFailure::none;
   std::string failed_file;  // the file the failure is about
   std::string reason;       // the system's reason, where it gave one
+  LineWidths widths;        // of every line written, gutter included
   // What the page files held before this run's pages (both 0 when they were new or
   // replaced), and what was put behind it so that this run's pages start a sheet of
   // their own: empty lines that completed a short last page, and a blank page in the

@@ -45,8 +45,9 @@ class Sheets {
       const size_t at = line.find(formfeed);
       before = line.substr(0, at);
       after = line.substr(at + 1);
-      if (after.find(formfeed) != std::string_view::npos || (!after.empty() && odd_page)) {
-        // The line without its formfeeds is one line on paper, its tabs counted from its start.
+      if (!after.empty()) {
+        // The line without its formfeeds is one line on paper, its tabs counted from its
+        // start and its width measured whole.
         joined_.assign(before);
         for (const char ch : after)
           if (ch != formfeed) joined_ += ch;

@@ -15,11 +15,13 @@
 namespace pagetwin {
 
 struct SplitFrame {
-  SplitFrame(WorkObserver& o, const SplitRequest& r) : observer(o), request(r), gutter(r.gutter) {}
+  SplitFrame(WorkObserver& o, const SplitRequest& r)
+      : observer(o), request(r), input(r.pipe != nullptr ? *r.pipe : own_input), gutter(r.gutter) {}
 
   WorkObserver& observer;
   const SplitRequest& request;
-  DosTextReader input;
+  DosTextReader own_input;
+  DosTextReader& input;   // own_input opened again, or the request's pipe
   FileStamp input_stamp;  // the input's size and time when the split began
   FileStamp input_stamp_at_end;  // the same when the input was closed at its end, before the finish
   DosAppendWriter odd_file;
@@ -52,7 +54,10 @@ std::optional<LoopEnd> start_page(SplitFrame& f);
 // Writes one line as read to the odd file behind the gutter, its tabs written as the
 // spaces up to their stops so that the gutter moves the whole line and nothing else,
 // or to the even file as it is, tabs and all.
+// The line's width on paper goes to the input's tally of widths.
 inline void write_page_line(SplitFrame& f, bool odd_page, std::string_view line) {
+  const size_t width = (odd_page ? f.gutter.size() : 0) + line_columns(line) - (line.ends_with('\n') ? 1 : 0);
+  f.input.widths().note(width, f.input.line_number());
   if (!odd_page) {
     f.even_file.write(line);
     return;

@@ -73,6 +73,27 @@ struct Flow {
 // Whether Esc gave up the last call to the server; it counts as taken.
 bool took_escape(Flow& f) { return std::exchange(f.escaped, false); }
 
+// While it lives, the server's waits ask here every tick or so: a server that is
+// slow to answer never holds up the keys, and an exit signal or Ctrl-C ends the run
+// from its wait.
+class KeysWhileWaiting {
+ public:
+  explicit KeysWhileWaiting(Flow& f) : service_(f.service) {
+    service_.set_wait_hook([&f] {
+      f.s.machine.check_interrupt();
+      if (!poll_abort_key(f.s)) return true;
+      f.escaped = true;
+      return false;
+    });
+  }
+  ~KeysWhileWaiting() { service_.set_wait_hook(nullptr); }
+  KeysWhileWaiting(const KeysWhileWaiting&) = delete;
+  KeysWhileWaiting& operator=(const KeysWhileWaiting&) = delete;
+
+ private:
+  PrintService& service_;
+};
+
 // A word as a shell reads it back: quoted where it holds anything but plain characters.
 std::string shell_word(const std::string& word) {
   if (!word.empty() && word.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789"
@@ -246,19 +267,20 @@ std::string destination_menu(ScreenContext& s, std::vector<Destination> list) {
   }
 }
 
-// The printer to use: the one named, the only one, or the one chosen from the menu.
-bool choose_printer(Flow& f) {
+// The printers on offer: the one the request names, or every one the server knows;
+// false, told with the flow's message, when the server does not answer, does not
+// know the one named, or knows none.
+bool printers_on_offer(Flow& f, std::vector<Destination>& list) {
   std::string error;
-  Destination found;
   if (!f.request.destination.empty()) {
+    Destination found;
     const Lookup lookup = f.service.find_destination(f.request.destination, found, &error);
     if (took_escape(f)) return false;
     if (lookup == Lookup::unknown) show_message(f, unknown_printer_window, f.request.destination, "", Pass::fronts);
     if (lookup == Lookup::no_server) show_message(f, no_printer_window, "", error, Pass::fronts);
-    f.printer = found.name;
+    if (lookup == Lookup::found) list = {found};
     return lookup == Lookup::found;
   }
-  std::vector<Destination> list;
   if (!f.service.destinations(list, &error)) {
     if (took_escape(f)) return false;
     show_message(f, no_printer_window, "", error, Pass::fronts);
@@ -268,6 +290,13 @@ bool choose_printer(Flow& f) {
     show_message(f, no_printer_window, "", "The print server has no printer set up.", Pass::fronts);
     return false;
   }
+  return true;
+}
+
+// The printer to use: the one named, the only one, or the one chosen from the menu.
+bool choose_printer(Flow& f) {
+  std::vector<Destination> list;
+  if (!printers_on_offer(f, list)) return false;
   f.printer = list.size() == 1 ? list.front().name : destination_menu(f.s, list);
   return !f.printer.empty();
 }
@@ -815,21 +844,20 @@ std::optional<JobOptions> sheet_options(const Media& media, int pitch, bool form
   };
 }
 
+bool printer_on_offer(ScreenContext& s, PrintService& service, const PrintRequest& request) {
+  const ColourScheme colours_before = s.colours;
+  Flow f{s, service, request, {}, {}, {}, {}, false, {}};
+  const KeysWhileWaiting keys(f);
+  std::vector<Destination> list;
+  const bool offered = printers_on_offer(f, list);
+  s.colours = colours_before;
+  return offered;
+}
+
 PrintEnd print_page_files(ScreenContext& s, PrintService& service, const PrintRequest& request) {
   const ColourScheme colours_before = s.colours;
   Flow f{s, service, request, {}, {}, {}, {}, false, {}};
-  // A server that is slow to answer never holds up the keys: its waits ask here
-  // every tick or so, and an exit signal or Ctrl-C ends the run from its wait.
-  service.set_wait_hook([&f] {
-    f.s.machine.check_interrupt();
-    if (!poll_abort_key(f.s)) return true;
-    f.escaped = true;
-    return false;
-  });
-  struct Unhook {
-    PrintService& service;
-    ~Unhook() { service.set_wait_hook(nullptr); }
-  } unhook{service};
+  const KeysWhileWaiting keys(f);
   const auto end = [&](PrintEnd e) {
     s.colours = colours_before;
     return e;

@@ -21,6 +21,10 @@ enum class PrintEnd {
 // Runs the whole print flow; the screen is as before when it returns.
 PrintEnd print_page_files(ScreenContext& s, PrintService& service, const PrintRequest& request);
 
+// Whether the print server answers and knows the printer the request names (or any
+// printer, when it names none); when not, the flow's own message says so and waits
+// for a key. The run asks before it writes the page files.
+bool printer_on_offer(ScreenContext& s, PrintService& service, const PrintRequest& request);
 // The lines a sheet may be made to hold: 8 an inch at the most, or the text gets
 // too small to read.
 inline constexpr double max_lpi = 8;

@@ -53,6 +53,19 @@ std::string count_of(long n, const char* thing) {
 }
 
 std::string layout_sentence(const RunDecisions& run) {
+  if (run.layout_chosen) {
+    switch (run.layout) {
+      case Layout::fixed:
+        return "The layout was chosen with --layout=fixed: every " + std::to_string(page_length) +
+               " lines make a page.";
+      case Layout::numbered:
+        return "The layout was chosen with --layout=numbered: Pagetwin set " + std::to_string(run.lines_per_page) +
+               " lines to each page.";
+      case Layout::formfeeds:
+        return "The layout was chosen with --layout=formfeeds: the file's own formfeeds end its pages.";
+      case Layout::none: break;
+    }
+  }
   switch (run.layout) {
     case Layout::formfeeds: return "The file has formfeeds in it: its pages were decided when it was created.";
     case Layout::fixed:
@@ -74,7 +87,29 @@ std::string lines_per_page_line(const RunDecisions& run) {
              std::to_string(page_length) + " in all.";
     case Layout::none: break;
   }
-  return "No page files were written: remove the formfeeds and run Pagetwin again.";
+  return "No page files were written: run Pagetwin again with --layout=numbered, where each formfeed ends its page.";
+}
+
+constexpr const char* pitch_names[] = {"Pica", "Elite", "Compressed"};  // 10, 12, 17
+
+// The advice line, from the sample or from a line that the split wrote.
+std::string advice_line(const RunDecisions& run) {
+  const PitchAdvice& advice = run.advice;
+  const LineWidths& w = advice.widths;
+  switch (advice.kind) {
+    case AdviceKind::sample: break;
+    case AdviceKind::wider_line:
+      return "Line " + std::to_string(w.widest_line) + " is " + std::to_string(w.widest) +
+             " columns wide on its page, longer than any in the sample: print both files at " +
+             std::to_string(advice.pitch) + " characters per inch (" + pitch_names[advice.pitch == 12 ? 1 : 2] + ").";
+    case AdviceKind::folding:
+      return "No pitch fits every line: at 17 characters per inch (" + std::string(pitch_names[2]) + "), line " +
+             std::to_string(w.first_folding) +
+             (w.folding == 1 ? " is the one line that folds"
+                             : " is the first of " + std::to_string(w.folding) + " lines that fold") +
+             " (wider than " + std::to_string(columns_at(widest_pitch)) + " columns with the gutter).";
+  }
+  return line_class(run.line_length_class).batch_advice;
 }
 
 // "Odd pages: 2, behind a gutter of 12 spaces, appended to REPORT.1ST, which already held 4 pages."
@@ -134,19 +169,30 @@ void split_one(const std::string& name, const Options& options, const BatchPrepa
                FileReport& report) {
   DosTextReader input;
   std::string reason;
-  if (!input.open(name, &reason)) {
+  RunDecisions run;
+  if (!open_input(input, name, options.stdin_path, options.page_files, run, &reason)) {
     report.fail(BatchStatus::cannot_read_input, name, "cannot be opened: " + reason);
     return;
   }
   try {
     if (prepare) prepare(name);
+    // What would keep the page files from being written is told before the sample is read.
+    const PageFileOptions& chosen = options.page_files;
+    if (const SplitOutcome found = check_page_files(page_file_names(run.page_name, chosen.output_dir), input.identity(),
+                                                    chosen.layout.value_or(Layout::none), chosen.replace);
+        found.failure != SplitFailure::none) {
+      report_split_failure(report, name, found);
+      return;
+    }
     Unwatched unwatched(signals);
-    RunDecisions run;
-    run.typed_name = name;
     Sample sample;
     const int longest = load_sample(input, sample);
     const int read_error = input.read_error();
-    input.close();
+    // A pipe stays open, to be split from its first byte again.
+    if (input.is_pipe() && read_error == 0)
+      input.replay();
+    else
+      input.close();
     // No verdict on a sample that the file did not give whole.
     if (read_error != 0) {
       report_split_failure(report, name,
@@ -158,18 +204,25 @@ void split_one(const std::string& name, const Options& options, const BatchPrepa
       return;
     }
     decide_line_class(run, longest);
-    run.formfeed_verdict = count_formfeeds(unwatched, sample);
-    if (run.formfeed_verdict == FormfeedVerdict::none) run.blank_line_verdict = blank_line_verdict(sample);
-    decide_layout(run);
+    if (options.page_files.layout) {
+      choose_layout(run, *options.page_files.layout);  // in place of the verdicts
+    } else {
+      run.formfeed_verdict = count_formfeeds(unwatched, sample);
+      if (run.formfeed_verdict == FormfeedVerdict::none) run.blank_line_verdict = blank_line_verdict(sample);
+      decide_layout(run);
+    }
 
     const PageFileOptions& page_files = options.page_files;
     PageFileBefore odd, even;
     if (run.layout != Layout::none) {
-      run.control_z_cut = find_control_z_cut(name);
-      const PageFileNames names = page_file_names(name, page_files.output_dir);
+      // A pipe cannot be read ahead for a Ctrl-Z.
+      if (!input.is_pipe()) run.control_z_cut = find_control_z_cut(run.typed_name);
+      const PageFileNames names = page_file_names(run.page_name, page_files.output_dir);
       odd = page_file_before(names.odd);
       even = page_file_before(names.even);
-      run.split = split_pages(unwatched, split_request(run, page_files));
+      SplitRequest request = split_request(run, page_files);
+      request.pipe = input.is_pipe() ? &input : nullptr;
+      run.split = split_pages(unwatched, request);
       report.wrote_pages = run.split.result == SplitResult::done || run.split.pages > 0;
       // What the page files held, as the splitter counted it before the pages went in.
       odd.pages = run.split.odd_pages_before;
@@ -178,12 +231,17 @@ void split_one(const std::string& name, const Options& options, const BatchPrepa
       even.lines_completed = run.split.even_lines_completed;
       even.blank_page = run.split.blank_page;
     }
+    // Every line written counts, not only the sample's.
+    run.advice =
+        advise_pitch(run.line_length_class,
+                     run.layout != Layout::none && run.split.result == SplitResult::done ? &run.split.widths : nullptr);
 
     report.lines.push_back(name + ": " + layout_sentence(run));
     report.lines.push_back("  " + lines_per_page_line(run));
     if (run.layout == Layout::none) {
       report.fail(BatchStatus::nothing_written, name,
-                  "too few formfeeds for pages of 66 lines or less; no page files were written");
+                  "too few formfeeds for pages of 66 lines or less; no page files were written "
+                  "(--layout=numbered splits it)");
     } else if (run.split.result != SplitResult::done) {
       report_split_failure(report, name, run.split);
       return;
@@ -198,7 +256,7 @@ void split_one(const std::string& name, const Options& options, const BatchPrepa
         report.lines.push_back("  A Ctrl-Z ends the file as DOS text, before its end. " +
                                control_z_words(*run.control_z_cut));
     }
-    report.lines.push_back(std::string("  ") + line_class(run.line_length_class).batch_advice);
+    report.lines.push_back("  " + advice_line(run));
   } catch (const std::exception& fault) {
     report.fail(BatchStatus::internal_fault, name, std::string("stopped: ") + fault.what());
   }

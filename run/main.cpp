@@ -1,4 +1,5 @@
 // Start-up: the options, then either batch mode or the terminal and one run.
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -87,6 +88,17 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "pagetwin: stopped: %s\n", fault.what());
       return static_cast<int>(pagetwin::BatchStatus::internal_fault);
     }
+  }
+
+  // The text comes on standard input: it is kept on a descriptor of its own, and the
+  // keys come from the terminal, as a pager takes them.
+  if (!options.operands.empty() && pagetwin::names_standard_input(options.operands[0]) && !isatty(STDIN_FILENO) &&
+      isatty(STDOUT_FILENO)) {
+    const int text = fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 3);
+    const int tty = open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY);
+    if (text >= 0 && tty >= 0 && dup2(tty, STDIN_FILENO) == STDIN_FILENO)
+      config.stdin_path = "/dev/fd/" + std::to_string(text);
+    if (tty >= 0) close(tty);
   }
 
   std::string refusal;

@@ -28,6 +28,9 @@ struct ProgramConfig {
   std::string printer_settings{};
   // Where a print leaves the command that prints a missing pass; null: nowhere.
   std::string* recovery_line = nullptr;
+  // What an input named "-" opens: standard input, or where main kept it when the
+  // terminal took its place.
+  std::string stdin_path = "/dev/stdin";
 };
 
 struct Program {
@@ -37,7 +40,8 @@ struct Program {
         print(config.print),
         print_service(config.print_service),
         printer_settings(config.printer_settings),
-        recovery_line(config.recovery_line) {
+        recovery_line(config.recovery_line),
+        stdin_path(config.stdin_path) {
     help.data_dir = config.data_dir;
     screen.help = [this] { help_menu(screen, help); };
   }
@@ -50,6 +54,7 @@ struct Program {
   PrintService* print_service;
   std::string printer_settings;
   std::string* recovery_line;
+  std::string stdin_path;
   RunDecisions run;
   Sample sample;
   HelpState help;

@@ -22,6 +22,7 @@
 namespace pagetwin {
 namespace {
 
+using testing_support::PipeFeed;
 using testing_support::read_file;
 using testing_support::ScratchDir;
 using testing_support::write_file;
@@ -130,6 +131,38 @@ TEST(DosTextReader, RefusesAnythingButARegularFileWithoutBlocking) {
     EXPECT_FALSE(reader.open(path, &error)) << path;
     EXPECT_FALSE(error.empty()) << path;
   }
+}
+
+// A pipe is read as a file is, across reads that each bring only a part of it, and
+// replay() starts it again from its first byte, then goes on with the rest of the
+// pipe: the lines are those of the same text in a file, both times.
+TEST(DosTextReader, APipeIsReadAsAFileAndReadAgainFromItsStart) {
+  ScratchDir dir;
+  std::string text;
+  for (int i = 1; i <= 3000; ++i) text += cyrillic(100) + "\t" + std::to_string(i) + (i % 7 == 0 ? "\r\n" : "\n");
+  write_file(dir.file("in"), text);
+  const std::vector<std::string> lines = read_all_lines(dir.file("in"));
+  for (const size_t taken : {size_t{0}, size_t{264}, lines.size()}) {
+    SCOPED_TRACE("replayed after " + std::to_string(taken) + " lines");
+    PipeFeed feed(text, 1000);
+    DosTextReader reader;
+    std::string error;
+    ASSERT_TRUE(reader.open(feed.path(), &error)) << error;
+    EXPECT_TRUE(reader.is_pipe());
+    std::string_view line;
+    for (size_t i = 0; i < taken; ++i) {
+      ASSERT_TRUE(reader.read_line(line));
+      ASSERT_EQ(line, lines[i]) << "line " << i + 1;
+    }
+    reader.replay();
+    std::vector<std::string> again;
+    while (reader.read_line(line)) again.emplace_back(line);
+    EXPECT_EQ(again, lines);
+    EXPECT_EQ(reader.line_number(), 3000);
+  }
+  DosTextReader file;
+  ASSERT_TRUE(file.open(dir.file("in")));
+  EXPECT_FALSE(file.is_pipe());
 }
 
 TEST(DosAppendWriter, WritesLineFeedsAsCrLfAndAppends) {

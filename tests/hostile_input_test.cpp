@@ -458,9 +458,11 @@ TEST(HostileNames, LongPathsThroughNestedDirectories) {
       EXPECT_TRUE(run.asked_under(1, advice_first_line));
       EXPECT_EQ(page_file_bytes, on_disk(std::string(12, ' ') + input));
     } else {
-      EXPECT_TRUE(run.asked_under(1, "A page file couldn't be opened or created:"));
-      EXPECT_TRUE(run.asked_under(1, "File name too long"));
-      EXPECT_TRUE(run.asked_under(1, "NNNNNNNNNNX.1ST"));  // the end of its name
+      // Told before the verdict, the first question.
+      ASSERT_EQ(run.prompts.size(), 1u);
+      EXPECT_TRUE(run.asked_under(0, "A page file couldn't be opened or created:"));
+      EXPECT_TRUE(run.asked_under(0, "File name too long"));
+      EXPECT_TRUE(run.asked_under(0, "NNNNNNNNNNX.1ST"));  // the end of its name
       EXPECT_TRUE(run.showed(closing_text));
       EXPECT_FALSE(run.showed(advice_first_line));
       EXPECT_FALSE(page_file_there);
@@ -479,8 +481,8 @@ TEST(HostileNames, InputNamedLikeItsOwnPageFile) {
     write_file(dir.file(name), input);
     const Outcome run = run_whole(dir.path(), {name});
     EXPECT_EQ(run.status, 1);
-    ASSERT_EQ(run.prompts.size(), 2u);
-    EXPECT_TRUE(run.asked_under(1, "The file to print is itself one of the page files:"));
+    ASSERT_EQ(run.prompts.size(), 1u);  // told before the verdict, the first question
+    EXPECT_TRUE(run.asked_under(0, "The file to print is itself one of the page files:"));
     EXPECT_TRUE(run.showed(closing_text));
     EXPECT_FALSE(run.showed(advice_first_line));
     EXPECT_EQ(read_file(dir.file(name)), input);

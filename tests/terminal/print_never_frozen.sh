@@ -1,6 +1,7 @@
-# A print server that takes the connection and never answers holds nothing up: Esc
-# while the program waits for it ends printing at once, and SIGTERM during that wait
-# ends the run within a second with the terminal given back.
+# A print server that takes the connection and never answers holds nothing up: the
+# printer is looked up right after the banner, and Esc while the program waits for
+# the answer ends printing at once, SIGTERM during that wait ends the run within a
+# second with the terminal given back.
 source "$2/lib.bash"
 source "$2/e2e.bash"
 
@@ -18,9 +19,9 @@ cp "$(dirname "$2")/../examples/report.txt" "$TT_DIR/work/report.txt"
 tt_start 80 25 'exec "$PAGETWIN" --print=office report.txt' \
   -e CUPS_SERVER="$SERVER" -e XDG_CONFIG_HOME="$TT_DIR/config"
 tt_go
-e2e_through_to_printing
+tt_wait_text "P A G E T W I N"
+tt_keys Escape
 sleep 1.5  # the program now waits for the server's answer about "office"
-tt_shows "Press any key to continue..." && tt_fail "the advice window did not go at its key"
 pressed=$(now)
 tt_keys Escape
 tt_wait_pattern "║ +PAGETWIN +║"
@@ -32,11 +33,11 @@ tt_expect_restored
 echo "ok: Esc while the server says nothing: answered in ${took} s"
 
 # SIGTERM during the wait ends the run within a second.
-rm -f "$TT_DIR/work/REPORT."*
 tt_start 80 25 'exec "$PAGETWIN" --print=office report.txt' \
   -e CUPS_SERVER="$SERVER" -e XDG_CONFIG_HOME="$TT_DIR/config"
 tt_go
-e2e_through_to_printing
+tt_wait_text "P A G E T W I N"
+tt_keys Escape
 sleep 1.5
 sent=$(now)
 kill -s TERM "$(tt_pid)"
@@ -44,5 +45,4 @@ tt_expect_status 143
 took=$(since "$sent")
 under "$took" 1 || tt_fail "SIGTERM took ${took} s to end the run"
 tt_expect_restored
-[ -s "$TT_DIR/work/REPORT.1ST" ] || tt_fail "the page files are not there"
 echo "ok: SIGTERM while the server says nothing: the run ended in ${took} s"
