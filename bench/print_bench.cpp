@@ -91,6 +91,7 @@ int main(int argc, char** argv) {
     for (const std::string& row : rows) {
       if (row.find("Enter prints the fronts.") != std::string::npos) m.press(key::enter, m.now());
       if (row.find("Any key prints the backs") != std::string::npos) m.press(key::space, m.now());
+      if (row.find("Did every sheet come out right?") != std::string::npos) m.press(key::enter, m.now());
     }
     usleep(1000);
   };

@@ -815,6 +815,43 @@ bool turn_the_stack(Flow& f, const PrintPlan& plan) {
   return go;
 }
 
+// The question after the backs: empty when every sheet came out right (Enter on
+// nothing typed, or Esc), else the first sheet that went wrong, `first` to `last`.
+std::optional<int> first_wrong_sheet(Flow& f, int first, int last) {
+  ScreenContext& s = f.s;
+  use_message_pair(s.colours);
+  WindowHandle w = open_screen(s.kit, sheets_right_window, s.colours);
+  s.windows.message = w;
+  const std::string prompt =
+      "First sheet that went wrong (" + std::to_string(first) + " to " + std::to_string(last) + "): ";
+  std::string typed;
+  std::optional<int> answer;
+  for (;;) {
+    s.kit.wn_puts(w, sheets_right_answer_row, sheets_right_col, padded(prompt + typed, 58));
+    s.kit.wn_locate(w, sheets_right_answer_row, sheets_right_col + static_cast<int>(prompt.size() + typed.size()));
+    const uint16_t key_word = s.machine.take_key();
+    const char c = static_cast<char>(char_code(key_word));
+    if (is_escape(key_word)) break;
+    if (is_enter(key_word)) {
+      if (typed.empty()) break;
+      const int n = std::stoi(typed);
+      if (n >= first && n <= last) {
+        answer = n;
+        break;
+      }
+      s.machine.bell();  // not a sheet of this print: typed again
+      typed.clear();
+    } else if (same_key(key_word, key::backspace)) {
+      if (!typed.empty()) typed.pop_back();
+    } else if (c >= '0' && c <= '9' && typed.size() < 6) {
+      typed += c;
+    }
+  }
+  s.kit.wn_close(w);
+  s.windows.message = nullptr;
+  return answer;
+}
+
 }  // namespace
 
 std::optional<JobOptions> sheet_options(const Media& media, int pitch, bool formfeeds, int longest_page) {
@@ -935,6 +972,32 @@ PrintEnd print_page_files(ScreenContext& s, PrintService& service, const PrintRe
   if (!printer_ready(f, Pass::backs)) return end(PrintEnd::failed);
   if (run_job(f, page_job(f, Pass::backs, even, plan.backs)) != JobEnd::completed) return end(PrintEnd::failed);
   if (f.handling.finished == StackMove::turn_over) show_and_wait(f, finished_turn_over_window);
+  // A sheet that jammed or came out wrong: from it to the end again, both sides, one
+  // copy, with the turning window again; then the question again. The sheets keep
+  // the numbers of this print.
+  if (request.sides != Sides::both) return end(PrintEnd::done);
+  int before = 0;  // sheets of this print before the first one printed last
+  for (int count = plan.sheets_per_copy;;) {
+    const std::optional<int> wrong = first_wrong_sheet(f, before + 1, before + count);
+    if (!wrong) break;
+    const int skipped = *wrong - 1 - before;
+    odd.keep_pages(skipped, odd.pages());
+    even.keep_pages(skipped, even.pages());
+    count -= skipped;
+    before = *wrong - 1;
+    const PrintPlan again = plan_print(odd.pages(), even.pages(), 1, f.handling);
+    if (!printer_ready(f, Pass::fronts) ||
+        run_job(f, page_job(f, Pass::fronts, odd, again.fronts)) != JobEnd::completed)
+      return end(PrintEnd::failed);
+    if (again.backs.size() == 0) continue;
+    if (!turn_the_stack(f, again)) {
+      note_recovery(f, Pass::backs);
+      return end(PrintEnd::fronts_only);
+    }
+    if (!printer_ready(f, Pass::backs) || run_job(f, page_job(f, Pass::backs, even, again.backs)) != JobEnd::completed)
+      return end(PrintEnd::failed);
+    if (f.handling.finished == StackMove::turn_over) show_and_wait(f, finished_turn_over_window);
+  }
   return end(PrintEnd::done);
 }
 

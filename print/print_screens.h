@@ -181,6 +181,19 @@ inline constexpr int max_menu_destinations = 11;
 // The window's inside is the printers' rows and six more; its border lies around it.
 static_assert(destination_menu_row + 1 + max_menu_destinations + 6 <= 22);
 
+// After the backs: whether every sheet came out right, or from which one to print
+// again. The typed number stands on the answer row.
+inline constexpr ScreenTable sheets_right_screen = make_table({
+    {1, 3, "Did every sheet come out right?"},
+    {3, 3, "Enter: yes, every sheet."},
+    {4, 3, "A sheet jammed or came out wrong: type its number and press"},
+    {5, 3, "Enter. Pagetwin prints from that sheet to the end again,"},
+    {6, 3, "both sides, with the turning window again."},
+});
+inline constexpr int16_t sheets_right_answer_row = 8, sheets_right_col = 3;
+inline constexpr MessageWindow sheets_right_window{bordered, 6, 8, 64, 10, &sheets_right_screen};
+static_assert(table_fits(sheets_right_screen, 64, 10));
+
 // Messages: a first line, then the name of the printer or file, the server's or the
 // system's reason, and which pass is missing.
 inline constexpr int16_t message_name_row = 2, message_reason_row = 3, message_pass_row = 5, message_col = 3;

@@ -409,7 +409,9 @@ TEST_F(CupsPrintServiceTest, APrinterAtAnIppAddressPrintsDirectly) {
     bool asked = false;
     std::vector<std::string> waits = {"Ready to print", "Any key prints the backs"};
     size_t next = 0;
+    testing_support::EverySheetRight all_right;
     machine.on_wait = [&](ScriptedMachine& m) {
+      all_right(m);
       std::string shown;
       for (const std::string& row : screen_text(m.video())) shown += row + "\n";
       if (!asked && shown.find("does not know yet how paper goes through") != std::string::npos) {
@@ -518,7 +520,9 @@ TEST_F(CupsPrintServiceTest, APrintRunSendsBothPassesThroughTheServer) {
     s.kit.wn_init();
     const std::vector<std::string> waits = {"Ready to print", "Any key prints the backs"};
     size_t next = 0;
+    testing_support::EverySheetRight all_right;
     machine.on_wait = [&](ScriptedMachine& m) {
+      all_right(m);
       if (next < waits.size())
         for (const std::string& row : screen_text(m.video()))
           if (row.find(waits[next]) != std::string::npos) {

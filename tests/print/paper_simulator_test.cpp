@@ -23,6 +23,7 @@
 namespace pagetwin {
 namespace {
 
+using testing_support::EverySheetRight;
 using testing_support::FakePrintService;
 using testing_support::page;
 using testing_support::PaperSimulator;
@@ -116,7 +117,9 @@ struct SimulatedRun {
     ScreenContext s(machine);
     s.kit.wn_init();
     size_t next = 0;
+    EverySheetRight all_right;  // the simulator checks the stack as the backs leave it
     machine.on_wait = [&](ScriptedMachine& m) {
+      all_right(m);
       if (next < steps.size() && shows(m.video(), steps[next].text)) {
         for (uint16_t k : steps[next].act(m.video())) m.press(k, m.now());
         ++next;

@@ -3,6 +3,7 @@
 // needed; the CUPS adapter has its own tests (cups_print_service_test.cpp).
 #include "print/print_flow.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -69,8 +70,14 @@ class PrintFlowTest : public ::testing::Test {
     ScreenContext s(machine);
     s.kit.wn_init();
     size_t next = 0;
+    testing_support::EverySheetRight all_right;
+    // The question after the backs is answered "all right" unless the test answers it.
+    const bool asked_about_sheets = std::any_of(answers.begin(), answers.end(), [](const Answer& a) {
+      return a.text == testing_support::every_sheet_right_text;
+    });
     machine.on_wait = [&](ScriptedMachine& m) {
       if (frames.empty() || frames.back().cells != m.video().cells) frames.push_back(m.video());
+      if (!asked_about_sheets) all_right(m);
       if (next < answers.size() && shows(m.video(), answers[next].text)) {
         if (answers[next].also) answers[next].also();
         m.press(answers[next].key, m.now());
@@ -666,6 +673,30 @@ TEST_F(PrintFlowTest, AMissingPassGivesTheCommandThatPrintsIt) {
   EXPECT_EQ(message_rows("The printer is stopped").at(6), "   The command that prints it follows when Pagetwin ends.");
   EXPECT_EQ(recovery,
             "pagetwin --reprint=office --paper-path=tray-up,output-up,turned --copies=2 --side=backs 'my report.txt'");
+}
+
+// The question after the backs: a sheet that went wrong is printed again from it to
+// the end, both sides, with the turning window, and then asked about again; a
+// number outside the print is refused with the bell.
+TEST_F(PrintFlowTest, TheJamQuestionPrintsFromTheWrongSheetAgain) {
+  write_file(dir.file("R.1ST"), page(1, 12) + page(3, 12) + page(5, 12));
+  write_file(dir.file("R.2ND"), page(2) + page(4));
+  PrintRequest r = request();
+  r.paper_path = parse_paper_path("tray-up,output-down");  // fronts in order, backs reversed
+  const char* question = testing_support::every_sheet_right_text;
+  EXPECT_EQ(run(r, {{ready_text, key::enter},
+                    {turn_text, key::space},
+                    {question, key::digit_1 + 8},  // 9: no such sheet
+                    {"(1 to 3): 9", key::enter},
+                    {"(1 to 3): ", key::digit_1 + 1},  // 2
+                    {"(1 to 3): 2", key::enter},
+                    {turn_text, key::space},
+                    {"(2 to 3): ", key::enter}}),
+            PrintEnd::done);
+  ASSERT_EQ(service.jobs().size(), 4u);
+  EXPECT_TRUE(service.jobs()[2].bytes == page(3, 12) + page(5, 12));
+  EXPECT_TRUE(service.jobs()[3].bytes == blank_page() + page(4));
+  EXPECT_NE(frame_with("2 sheets in all."), nullptr);
 }
 
 // Only this run's pages are printed: the pages of earlier runs stay in the files.

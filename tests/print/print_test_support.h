@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "scripted_machine.h"
+
 namespace pagetwin::testing_support {
 
 // A 66-line page whose lines name it, behind `gutter` spaces.
@@ -22,6 +24,21 @@ inline std::string blank_page() {
   for (int line = 0; line < 66; ++line) out += "\r\n";
   return out;
 }
+
+inline constexpr const char* every_sheet_right_text = "Did every sheet come out right?";
+
+// A user who answers the question after the backs with Enter (every sheet came out
+// right), once each time it shows; for runs whose test is about something else.
+struct EverySheetRight {
+  bool pressed = false;
+  void operator()(ScriptedMachine& m) {
+    bool shown = false;
+    for (const std::string& row : screen_text(m.video()))
+      shown |= row.find(every_sheet_right_text) != std::string::npos;
+    if (shown && !pressed) m.press(key::enter, m.now());
+    pressed = shown;
+  }
+};
 
 // Sets an environment variable (unsets it for null) for the life of the object, and
 // puts back what was.

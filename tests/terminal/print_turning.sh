@@ -45,6 +45,8 @@ grep -qF "The tops of the pages go in first." "$TT_DIR/turning" || tt_fail "the 
 [ -z "${PAGETWIN_CAPTURE:-}" ] || cp "$TT_DIR/turning" "$PAGETWIN_CAPTURE"
 tt_keys Space
 
+tt_wait_text "Did every sheet come out right?"
+tt_keys Enter
 tt_wait_pattern "║ +PAGETWIN +║"
 tt_keys Escape
 tt_expect_status 1

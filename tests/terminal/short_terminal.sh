@@ -99,6 +99,8 @@ run_print() {
   tt_keys Enter
   e2e_capture_at "$1.turning" "Any key prints the backs, Esc stops."
   tt_keys Space
+  tt_wait_text "Did every sheet come out right?"
+  tt_keys Enter
   tt_wait_text "Thank you for using it."
   tt_keys Escape
   tt_expect_status 1
