@@ -31,7 +31,7 @@ struct SplitMessage {
   bool with_reason;
   std::string_view after_name = {};
 };
-constexpr int16_t name_row = 2, reason_row = 3, name_col = 5;
+constexpr int16_t name_row = 2, reason_row = 3, name_col = 5, kept_row = 5, kept_col = 3;
 
 constexpr ScreenTable input_is_page_file_screen = make_table({
     {1, 3, "The file to print is itself one of the page files:"},
@@ -55,7 +55,6 @@ constexpr ScreenTable cannot_open_page_file_screen = make_table({
 });
 constexpr ScreenTable cannot_write_screen = make_table({
     {1, 3, "A page file couldn't be written:"},
-    {5, 3, "The page files are incomplete."},
     {6, 3, "Press any key to continue..."},
 });
 constexpr ScreenTable cannot_read_screen = make_table({
@@ -141,9 +140,10 @@ const SplitMessage& message_for(SplitFailure failure) {
 }
 
 // Shows the message of a failure about `name` (and the system's `reason`, when the
-// message has a row for one), waits for a key, and notes the failure in `out`.
+// message has a row for one, and `kept`, what the page files kept, where given),
+// waits for a key, and notes the failure in `out`.
 void report_failure(ScreenContext& s, SplitOutcome& out, SplitFailure failure, const std::string& name,
-                    std::string_view reason = {}) {
+                    std::string_view reason = {}, std::string_view kept = {}) {
   out.result = SplitResult::failed;
   out.failure = failure;
   out.failed_file = name;
@@ -154,6 +154,7 @@ void report_failure(ScreenContext& s, SplitOutcome& out, SplitFailure failure, c
   const int room = m.window.width - name_col - 1 - static_cast<int>(m.after_name.size());
   s.kit.wn_puts(w, name_row, name_col, shown_name(name, room).append(m.after_name));
   if (m.with_reason) s.kit.wn_puts(w, reason_row, name_col, reason);
+  if (!kept.empty()) s.kit.wn_puts(w, kept_row, kept_col, kept);
   wait_key(s);
   s.kit.wn_close(w);
   s.windows.message = nullptr;
@@ -266,7 +267,6 @@ bool open_split_files(SplitFrame& f, SplitOutcome& out) {
       }
     }
   }
-  f.odd_file.pair_with(f.even_file);
   return true;
 }
 
@@ -428,6 +428,12 @@ LoopEnd write_fixed_pages(SplitFrame& f, int page_length, bool numbered) {
   return LoopEnd::finished;
 }
 
+// What the page files kept after a write error, in the message's words.
+std::string pages_kept(const SplitOutcome& out) {
+  return "They keep whole pages: " + std::to_string(out.odd_pages_kept) + " odd, " +
+         std::to_string(out.even_pages_kept) + " even.";
+}
+
 // The one way out of a split that got its files open: what the loop's end means for
 // the files, the message that says why they are incomplete, and the progress box.
 SplitOutcome finish_split(SplitFrame& f, LoopEnd end) {
@@ -438,9 +444,8 @@ SplitOutcome finish_split(SplitFrame& f, LoopEnd end) {
     // The run ends at once with the progress box left on the screen; the files keep
     // every whole page, unless they could not take them. Before the first page,
     // page files that this run created are taken away again.
-    const bool odd_flushed = f.odd_file.flush();
-    const bool even_flushed = f.even_file.flush();
-    if (odd_flushed && even_flushed) {
+    f.page_ends.cut_back();
+    if (f.odd_file.ok() && f.even_file.ok()) {
       if (f.page_number == 0) discard_new_page_files(f);
       out.result = SplitResult::escaped;
       return out;
@@ -452,6 +457,8 @@ SplitOutcome finish_split(SplitFrame& f, LoopEnd end) {
   if (end == LoopEnd::finished) {
     // A read error ended the input early: page files this run made and left empty go.
     if (read_failed) discard_new_page_files(f);
+    // The last page ends with the input: the last writes failing cut back to it or before.
+    f.page_ends.mark((out.pages + 1) / 2, out.pages / 2);
     // Flushed before they are closed: after a write error the files made for this
     // run are taken away while they are still under its locks.
     const bool odd_flushed = f.odd_file.flush();
@@ -469,9 +476,13 @@ SplitOutcome finish_split(SplitFrame& f, LoopEnd end) {
   const bool changed = end == LoopEnd::finished && !read_failed && f.input_stamp.known && input_now.known &&
                        !(input_now == f.input_stamp);
   if (end == LoopEnd::write_failed) {
+    // Both files go back to the last pair of whole pages that reached the disk.
+    const PageEnds::Kept kept = f.page_ends.cut_back();
+    out.odd_pages_kept = kept.odd_pages;
+    out.even_pages_kept = kept.even_pages;
     const std::string* name = nullptr;
     const int error = failed_page_file(f, &name).write_error();
-    report_failure(s, out, SplitFailure::cannot_write, *name, std::strerror(error));
+    report_failure(s, out, SplitFailure::cannot_write, *name, std::strerror(error), pages_kept(out));
     discard_new_page_files(f);
     f.odd_file.close();
     f.even_file.close();
@@ -492,9 +503,8 @@ std::optional<LoopEnd> start_page(SplitFrame& f) {
   // A write error ends the writing at the next page: the reader is not drained into
   // files that take nothing more.
   if (!f.odd_file.ok() || !f.even_file.ok()) return LoopEnd::write_failed;
-  // What both files hold so far ends a page: a full block goes out only up to here.
-  f.odd_file.mark_page_end();
-  f.even_file.mark_page_end();
+  // What both files hold so far ends a page: an early end cuts both back to here at most.
+  f.page_ends.mark((f.page_number + 1) / 2, f.page_number / 2);
   if (poll_abort_key(f.s) != 0) return LoopEnd::escaped;
   ++f.page_number;
 

@@ -54,6 +54,10 @@ struct SplitOutcome {
   SplitFailure failure = SplitFailure::none;
   std::string failed_file;  // the file the failure is about
   std::string reason;       // the system's reason, where it gave one
+  // After a write error, the pages of this run that each file kept: whole pages,
+  // the odd file level with the even one or a page ahead.
+  int odd_pages_kept = 0;
+  int even_pages_kept = 0;
 };
 
 // Writes the page files of the request, with the progress box and, where a file

@@ -16,6 +16,12 @@ namespace pagetwin {
 
 struct SplitFrame {
   SplitFrame(ScreenContext& screen, const SplitRequest& r) : s(screen), request(r), gutter(r.gutter) {}
+  // A split left by unwinding (an exit signal, the kit's refusal) ends on whole pages.
+  ~SplitFrame() {
+    if (odd_file.is_open() || even_file.is_open()) page_ends.cut_back();
+  }
+  SplitFrame(const SplitFrame&) = delete;
+  SplitFrame& operator=(const SplitFrame&) = delete;
 
   ScreenContext& s;
   const SplitRequest& request;
@@ -23,6 +29,7 @@ struct SplitFrame {
   FileStamp input_stamp;  // the input's size and time when the split began
   DosAppendWriter odd_file;
   DosAppendWriter even_file;
+  PageEnds page_ends{odd_file, even_file};
   std::string odd_name;
   std::string even_name;
   std::string_view gutter;

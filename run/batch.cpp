@@ -129,7 +129,9 @@ void report_split_failure(FileReport& report, const std::string& input, const Sp
       return;
     case SplitFailure::cannot_write:
       report.fail(BatchStatus::page_files_failed, file,
-                  "the page file cannot be written: " + why + "; the page files of " + input + " are incomplete");
+                  "the page file cannot be written: " + why + "; the page files of " + input + " keep whole pages, " +
+                      std::to_string(split.odd_pages_kept) + " odd and " + std::to_string(split.even_pages_kept) +
+                      " even");
       return;
     case SplitFailure::page_file_not_plain:
       report.fail(BatchStatus::page_files_failed, file,
