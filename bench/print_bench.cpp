@@ -18,7 +18,7 @@
 #include <fstream>
 #include <string>
 
-#include "platform/scripted_machine.h"
+#include "scripted_machine.h"
 #include "print/cups_print_service.h"
 #include "print/print_flow.h"
 #include "print/private_cups.h"

@@ -26,7 +26,7 @@
 #include <vector>
 
 #include "pages/split.h"
-#include "platform/scripted_machine.h"
+#include "scripted_machine.h"
 
 extern char** environ;
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "help/help_index.h"
-#include "platform/scripted_machine.h"
+#include "scripted_machine.h"
 #include "run/program.h"
 #include "test_support.h"
 

@@ -16,7 +16,7 @@
 #include "pages/split.h"
 #include "pages/split_formfeed.h"
 #include "platform/dos_file.h"
-#include "platform/scripted_machine.h"
+#include "scripted_machine.h"
 #include "test_support.h"
 
 namespace {

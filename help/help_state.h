@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/binary_reader.h"
-#include "platform/window_kit.h"
+#include "screen/window_kit.h"
 
 namespace pagetwin {
 

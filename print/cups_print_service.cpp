@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace pagetwin {
 
@@ -15,41 +16,40 @@ namespace {
 // the libraries it brings along it would otherwise add several MiB to the memory of
 // every run, printing or not. The table is filled once and read only after that.
 #define PAGETWIN_CUPS_FUNCTIONS(X) \
-  X(cupsLastErrorString) \
-  X(httpConnect2) \
-  X(cupsServer) \
-  X(ippPort) \
-  X(cupsEncryption) \
-  X(httpClose) \
-  X(cupsGetOption) \
-  X(ippNewRequest) \
-  X(ippAddString) \
-  X(cupsUser) \
-  X(ippAddStrings) \
-  X(cupsDoRequest) \
-  X(ippGetStatusCode) \
-  X(ippDelete) \
-  X(ippFindAttribute) \
-  X(ippGetInteger) \
-  X(ippGetString) \
-  X(cupsFreeDestInfo) \
-  X(cupsFreeDests) \
-  X(cupsGetNamedDest) \
-  X(cupsLastError) \
-  X(cupsCopyDestInfo) \
-  X(cupsSetServer) \
-  X(cupsGetDests2) \
-  X(cupsFindDestDefault) \
-  X(cupsAddOption) \
-  X(cupsCreateDestJob) \
-  X(cupsFreeOptions) \
-  X(cupsStartDestDocument) \
-  X(cupsWriteRequestData) \
-  X(cupsFinishDestDocument) \
-  X(cupsCancelDestJob) \
-  X(httpAssembleURIf) \
-  X(pwgMediaForPWG) \
-  X(pwgMediaForLegacy) \
+  X(cupsLastErrorString)           \
+  X(httpConnect2)                  \
+  X(cupsServer)                    \
+  X(ippPort)                       \
+  X(cupsEncryption)                \
+  X(httpClose)                     \
+  X(cupsGetOption)                 \
+  X(ippNewRequest)                 \
+  X(ippAddString)                  \
+  X(cupsUser)                      \
+  X(ippAddStrings)                 \
+  X(cupsDoRequest)                 \
+  X(ippGetStatusCode)              \
+  X(ippDelete)                     \
+  X(ippFindAttribute)              \
+  X(ippGetInteger)                 \
+  X(ippGetString)                  \
+  X(cupsFreeDestInfo)              \
+  X(cupsFreeDests)                 \
+  X(cupsGetNamedDest)              \
+  X(cupsLastError)                 \
+  X(cupsCopyDestInfo)              \
+  X(cupsGetDests2)                 \
+  X(cupsFindDestDefault)           \
+  X(cupsAddOption)                 \
+  X(cupsCreateDestJob)             \
+  X(cupsFreeOptions)               \
+  X(cupsStartDestDocument)         \
+  X(cupsWriteRequestData)          \
+  X(cupsFinishDestDocument)        \
+  X(cupsCancelDestJob)             \
+  X(httpAssembleURIf)              \
+  X(pwgMediaForPWG)                \
+  X(pwgMediaForLegacy)             \
   X(pwgMediaForPPD)
 
 struct CupsApi {
@@ -96,17 +96,6 @@ bool failed(std::string* error) {
   return false;
 }
 
-// Whether the server can be reached at all; when not, why, for the user.
-bool server_answers(std::string* error) {
-  http_t* http = cups().httpConnect2(cups().cupsServer(), cups().ippPort(), nullptr, AF_UNSPEC, cups().cupsEncryption(), 1, 5000, nullptr);
-  if (http != nullptr) {
-    cups().httpClose(http);
-    return true;
-  }
-  if (error != nullptr) *error = std::string("Nothing answers at ") + cups().cupsServer() + ".";
-  return false;
-}
-
 const char* option(const cups_dest_t* dest, const char* name) {
   return cups().cupsGetOption(name, dest->num_options, dest->options);
 }
@@ -124,13 +113,13 @@ JobState job_state_of(int ipp_state) {
 }
 
 // Asks the server for some attributes of a job or a printer; null when it did not answer.
-ipp_t* ask(ipp_op_t operation, const char* uri_attribute, const std::string& uri, const char* const* wanted,
-           int wanted_count) {
+ipp_t* ask(http_t* http, ipp_op_t operation, const char* uri_attribute, const std::string& uri,
+           const char* const* wanted, int wanted_count) {
   ipp_t* request = cups().ippNewRequest(operation);
   cups().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, uri_attribute, nullptr, uri.c_str());
   cups().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cups().cupsUser());
   cups().ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", wanted_count, nullptr, wanted);
-  ipp_t* response = cups().cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/");
+  ipp_t* response = cups().cupsDoRequest(http, request, "/");
   if (response != nullptr && cups().ippGetStatusCode(response) > IPP_STATUS_OK_CONFLICTING) {
     cups().ippDelete(response);
     return nullptr;
@@ -149,76 +138,223 @@ std::string text(ipp_t* response, const char* name) {
   return value != nullptr ? value : "";
 }
 
-}  // namespace
+// Where a server listens: a socket path, or a host and port.
+struct ServerPlace {
+  std::string host;
+  int port = 0;
+};
 
-// The destination in use, looked up once by name, with its details for job creation,
-// and the job whose document is being streamed.
-struct CupsPrintService::State {
-  std::string server;  // set on the library once it is loaded
-  std::string name;
+// "host[:port]" or a socket path, read as the library reads its own setting; an
+// empty text is the library's default server.
+ServerPlace server_place(const std::string& server) {
+  if (server.empty()) return ServerPlace{cups().cupsServer(), cups().ippPort()};
+  ServerPlace place{server, cups().ippPort()};
+  const size_t colon = server.rfind(':');
+  if (server.front() != '/' && colon != std::string::npos && colon + 1 < server.size() &&
+      server.find_first_not_of("0123456789", colon + 1) == std::string::npos &&
+      (server.find(':') == colon || server[colon - 1] == ']')) {
+    place.host = server.substr(0, colon);
+    place.port = std::stoi(server.substr(colon + 1));
+  }
+  return place;
+}
+
+http_t* connect_to(const ServerPlace& place, int timeout_ms) {
+  return cups().httpConnect2(place.host.c_str(), place.port, nullptr, AF_UNSPEC, cups().cupsEncryption(), 1, timeout_ms,
+                             nullptr);
+}
+
+// A destination and its details for job creation, freed with it.
+struct DestHold {
   cups_dest_t* dest = nullptr;
   cups_dinfo_t* info = nullptr;
-  bool streaming = false;
 
-  void forget() {
+  DestHold() = default;
+  DestHold(const DestHold&) = delete;
+  DestHold& operator=(const DestHold&) = delete;
+  DestHold(DestHold&& other) noexcept : dest(other.dest), info(other.info) {
+    other.dest = nullptr, other.info = nullptr;
+  }
+  DestHold& operator=(DestHold&& other) noexcept {
+    std::swap(dest, other.dest);
+    std::swap(info, other.info);
+    return *this;
+  }
+  // Reaches the library only for what it handed out, so a run that never printed
+  // does not load it on the way out.
+  ~DestHold() {
     if (info != nullptr) cups().cupsFreeDestInfo(info);
     if (dest != nullptr) cups().cupsFreeDests(1, dest);
-    info = nullptr;
-    dest = nullptr;
-    name.clear();
   }
+};
+
+}  // namespace
+
+// The service's one connection and the destination looked up last on it.
+struct CupsPrintService::State {
+  std::string server;  // as given; empty: the library's default
+  ServerPlace place;
+  http_t* http = nullptr;
+  DestHold looked_up;
+
+  ~State() {
+    if (http != nullptr) cups().httpClose(http);
+  }
+
   // The named destination (empty: the default), fresh from the server.
   Lookup lookup(const std::string& wanted, std::string* error) {
-    forget();
-    dest = cups().cupsGetNamedDest(CUPS_HTTP_DEFAULT, wanted.empty() ? nullptr : wanted.c_str(), nullptr);
-    if (dest == nullptr) {
-      // The library says "not found" also when no server answered: ask again.
-      const ipp_status_t status = cups().cupsLastError();
-      if ((status == IPP_STATUS_OK || status == IPP_STATUS_ERROR_NOT_FOUND) && server_answers(error))
-        return Lookup::unknown;
-      if (error != nullptr && error->empty()) *error = last_error();
-      return Lookup::no_server;
-    }
-    name = dest->name;
-    return Lookup::found;
+    looked_up = DestHold{};
+    looked_up.dest = cups().cupsGetNamedDest(http, wanted.empty() ? nullptr : wanted.c_str(), nullptr);
+    if (looked_up.dest != nullptr) return Lookup::found;
+    // The library says "not found" also when no server answered: ask again.
+    const ipp_status_t status = cups().cupsLastError();
+    if ((status == IPP_STATUS_OK || status == IPP_STATUS_ERROR_NOT_FOUND) && server_answers(error))
+      return Lookup::unknown;
+    if (error != nullptr && error->empty()) *error = last_error();
+    return Lookup::no_server;
   }
+  // The named destination, looked up again unless it was the last one.
   cups_dest_t* use(const std::string& wanted, std::string* error) {
-    if (dest != nullptr && wanted == name) return dest;
+    if (looked_up.dest != nullptr && wanted == looked_up.dest->name) return looked_up.dest;
     if (lookup(wanted, error) != Lookup::found) {
       if (error != nullptr && error->empty()) *error = "no such printer";
       return nullptr;
     }
-    return dest;
+    return looked_up.dest;
   }
   cups_dinfo_t* details(std::string* error) {
-    if (info == nullptr) info = cups().cupsCopyDestInfo(CUPS_HTTP_DEFAULT, dest);
-    if (info == nullptr) failed(error);
-    return info;
+    if (looked_up.info == nullptr) looked_up.info = cups().cupsCopyDestInfo(http, looked_up.dest);
+    if (looked_up.info == nullptr) failed(error);
+    return looked_up.info;
+  }
+  // Whether the server can be reached at all; when not, why, for the user.
+  bool server_answers(std::string* error) const {
+    http_t* other = connect_to(place, 5000);
+    if (other != nullptr) {
+      cups().httpClose(other);
+      return true;
+    }
+    if (error != nullptr) *error = "Nothing answers at " + place.host + ".";
+    return false;
   }
 };
+
+namespace {
+
+// A job of the service, with the destination it was made for.
+class CupsPrintJob : public PrintJob {
+ public:
+  CupsPrintJob(CupsPrintService::State& service, DestHold dest, int id, std::string document_name)
+      : service_(service), dest_(std::move(dest)), id_(id), document_name_(std::move(document_name)) {}
+  ~CupsPrintJob() override {
+    if (streaming_) cups().cupsFinishDestDocument(service_.http, dest_.dest, dest_.info);
+  }
+
+  int id() const override { return id_; }
+
+  bool write(std::string_view bytes, std::string* error) override {
+    if (!started_ && !start(error)) return false;
+    if (cups().cupsWriteRequestData(service_.http, bytes.data(), bytes.size()) != HTTP_STATUS_CONTINUE)
+      return failed(error);
+    return true;
+  }
+
+  bool finish(std::string* error) override {
+    if (!started_ && !start(error)) return false;
+    if (!streaming_) return true;
+    streaming_ = false;
+    if (cups().cupsFinishDestDocument(service_.http, dest_.dest, dest_.info) > IPP_STATUS_OK_CONFLICTING)
+      return failed(error);
+    return true;
+  }
+
+  JobStatus status() override {
+    JobStatus status;
+    static const char* const job_wanted[] = {"job-state", "job-media-sheets-completed"};
+    char uri[HTTP_MAX_URI];
+    cups().httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0, "/jobs/%d", id_);
+    ipp_t* response = ask(service_.http, IPP_OP_GET_JOB_ATTRIBUTES, "job-uri", uri, job_wanted, 2);
+    if (response == nullptr) return status;
+    status.answered = true;
+    status.state = job_state_of(integer(response, "job-state", IPP_TAG_ENUM, IPP_JSTATE_PENDING));
+    status.sheets_done = integer(response, "job-media-sheets-completed", IPP_TAG_INTEGER, -1);
+    cups().ippDelete(response);
+
+    static const char* const printer_wanted[] = {"printer-state", "printer-state-message", "printer-is-accepting-jobs"};
+    cups().httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0, "/printers/%s",
+                            dest_.dest->name);
+    response = ask(service_.http, IPP_OP_GET_PRINTER_ATTRIBUTES, "printer-uri", uri, printer_wanted, 3);
+    if (response != nullptr) {
+      status.printer_stopped = integer(response, "printer-state", IPP_TAG_ENUM, IPP_PSTATE_IDLE) == IPP_PSTATE_STOPPED;
+      status.message = text(response, "printer-state-message");
+      cups().ippDelete(response);
+    }
+    return status;
+  }
+
+  void cancel() override {
+    if (!streaming_) {
+      cups().cupsCancelDestJob(service_.http, dest_.dest, id_);
+      return;
+    }
+    // The service's connection is busy with the document: the job is cancelled over
+    // a second one first, so that the part already sent is never printed, and the
+    // document's request is then ended.
+    http_t* other = connect_to(service_.place, 30000);
+    if (other != nullptr) {
+      cups().cupsCancelDestJob(other, dest_.dest, id_);
+      cups().httpClose(other);
+    }
+    streaming_ = false;
+    cups().cupsFinishDestDocument(service_.http, dest_.dest, dest_.info);
+    if (other == nullptr) cups().cupsCancelDestJob(service_.http, dest_.dest, id_);
+  }
+
+ private:
+  // The page files are plain text; a queue with filters renders them at the job's
+  // pitch and line spacing, a raw queue passes them on as they are.
+  bool start(std::string* error) {
+    started_ = true;
+    if (cups().cupsStartDestDocument(service_.http, dest_.dest, dest_.info, id_, document_name_.c_str(),
+                                     CUPS_FORMAT_TEXT, 0, nullptr, 1) != HTTP_STATUS_CONTINUE)
+      return failed(error);
+    streaming_ = true;
+    return true;
+  }
+
+  CupsPrintService::State& service_;
+  DestHold dest_;
+  int id_;
+  std::string document_name_;
+  bool started_ = false;
+  bool streaming_ = false;
+};
+
+}  // namespace
 
 CupsPrintService::CupsPrintService(const std::string& server) : state_(std::make_unique<State>()) {
   state_->server = server;
 }
 
+CupsPrintService::~CupsPrintService() = default;
+
 bool CupsPrintService::ready(std::string* error) {
   if (!cups_loaded(error)) return false;
-  if (!state_->server.empty()) cups().cupsSetServer(state_->server.c_str());
-  state_->server.clear();
-  return true;
+  if (state_->http != nullptr) return true;
+  state_->place = server_place(state_->server);
+  state_->http = connect_to(state_->place, 5000);
+  if (state_->http != nullptr) return true;
+  if (error != nullptr) *error = "Nothing answers at " + state_->place.host + ".";
+  return false;
 }
-
-// forget() reaches the library only for what it handed out, so a run that never
-// printed does not load it on the way out.
-CupsPrintService::~CupsPrintService() { state_->forget(); }
 
 bool CupsPrintService::destinations(std::vector<Destination>& out, std::string* error) {
   if (!ready(error)) return false;
   out.clear();
   cups_dest_t* dests = nullptr;
-  const int count = cups().cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
+  const int count = cups().cupsGetDests2(state_->http, &dests);
   if (count == 0 && cups().cupsLastError() > IPP_STATUS_OK_CONFLICTING && cups().cupsLastError() != IPP_STATUS_ERROR_NOT_FOUND) {
-    if (server_answers(error)) failed(error);
+    if (state_->server_answers(error)) failed(error);
     return false;
   }
   for (int i = 0; i < count; ++i) {
@@ -235,18 +371,19 @@ Lookup CupsPrintService::find_destination(const std::string& name, Destination& 
   if (!ready(error)) return Lookup::no_server;
   const Lookup found = state_->lookup(name, error);
   if (found != Lookup::found) return found;
-  const char* info = option(state_->dest, "printer-info");
-  out = Destination{state_->dest->name, info != nullptr ? info : "", state_->dest->is_default != 0};
+  const cups_dest_t* d = state_->looked_up.dest;
+  const char* info = option(d, "printer-info");
+  out = Destination{d->name, info != nullptr ? info : "", d->is_default != 0};
   return found;
 }
 
-bool CupsPrintService::printer_state(const std::string& name, PrinterState& out, std::string* error) {
+bool CupsPrintService::printer_state(const std::string& destination, PrinterState& out, std::string* error) {
   if (!ready(error)) return false;
-  if (state_->lookup(name, error) != Lookup::found) {
+  if (state_->lookup(destination, error) != Lookup::found) {
     if (error != nullptr && error->empty()) *error = "no such printer";
     return false;
   }
-  const cups_dest_t* d = state_->dest;
+  const cups_dest_t* d = state_->looked_up.dest;
   const char* state = option(d, "printer-state");
   const char* accepting = option(d, "printer-is-accepting-jobs");
   const char* message = option(d, "printer-state-message");
@@ -256,10 +393,10 @@ bool CupsPrintService::printer_state(const std::string& name, PrinterState& out,
   return true;
 }
 
-bool CupsPrintService::default_media(const std::string& name, Media& out, std::string* error) {
+bool CupsPrintService::default_media(const std::string& destination, Media& out, std::string* error) {
   if (!ready(error)) return false;
   out = Media{};
-  cups_dest_t* d = state_->use(name, error);
+  cups_dest_t* d = state_->use(destination, error);
   if (d == nullptr) return false;
   // The queue's own default first (what lpadmin and lpoptions set), then what the
   // printer reports as its default.
@@ -268,7 +405,7 @@ bool CupsPrintService::default_media(const std::string& name, Media& out, std::s
   if (keyword.empty()) {
     cups_dinfo_t* info = state_->details(error);
     if (info == nullptr) return false;
-    ipp_attribute_t* a = cups().cupsFindDestDefault(CUPS_HTTP_DEFAULT, d, info, "media");
+    ipp_attribute_t* a = cups().cupsFindDestDefault(state_->http, d, info, "media");
     if (a != nullptr && cups().ippGetString(a, 0, nullptr) != nullptr) keyword = cups().ippGetString(a, 0, nullptr);
   }
   if (keyword.empty()) return true;
@@ -284,95 +421,29 @@ bool CupsPrintService::default_media(const std::string& name, Media& out, std::s
   return true;
 }
 
-int CupsPrintService::create_job(const std::string& name, const std::string& title, const JobOptions& options,
-                                 std::string* error) {
-  if (!ready(error)) return 0;
-  cups_dest_t* d = state_->use(name, error);
-  if (d == nullptr) return 0;
+std::unique_ptr<PrintJob> CupsPrintService::create_job(const std::string& destination, const std::string& title,
+                                                       const std::string& document_name, const JobOptions& options,
+                                                       std::string* error) {
+  if (!ready(error)) return nullptr;
+  cups_dest_t* d = state_->use(destination, error);
+  if (d == nullptr) return nullptr;
   cups_dinfo_t* info = state_->details(error);
-  if (info == nullptr) return 0;
+  if (info == nullptr) return nullptr;
   cups_option_t* cups_options = nullptr;
   int count = 0;
   for (const auto& [option_name, value] : options)
     count = cups().cupsAddOption(option_name.c_str(), value.c_str(), count, &cups_options);
   int job = 0;
-  const ipp_status_t status = cups().cupsCreateDestJob(CUPS_HTTP_DEFAULT, d, info, &job, title.c_str(), count, cups_options);
+  const ipp_status_t status = cups().cupsCreateDestJob(state_->http, d, info, &job, title.c_str(), count, cups_options);
   cups().cupsFreeOptions(count, cups_options);
   if (status > IPP_STATUS_OK_CONFLICTING || job <= 0) {
     failed(error);
-    return 0;
+    return nullptr;
   }
-  return job;
-}
-
-bool CupsPrintService::start_document(int job, const std::string& document_name, std::string* error) {
-  cups_dinfo_t* info = state_->details(error);
-  if (info == nullptr) return false;
-  // The page files are plain text; a queue with filters renders them at the job's
-  // pitch and line spacing, a raw queue passes them on as they are.
-  if (cups().cupsStartDestDocument(CUPS_HTTP_DEFAULT, state_->dest, info, job, document_name.c_str(), CUPS_FORMAT_TEXT, 0,
-                            nullptr, 1) != HTTP_STATUS_CONTINUE)
-    return failed(error);
-  state_->streaming = true;
-  return true;
-}
-
-bool CupsPrintService::write_document(std::string_view bytes, std::string* error) {
-  if (cups().cupsWriteRequestData(CUPS_HTTP_DEFAULT, bytes.data(), bytes.size()) != HTTP_STATUS_CONTINUE)
-    return failed(error);
-  return true;
-}
-
-bool CupsPrintService::finish_document(std::string* error) {
-  if (!state_->streaming) return true;
-  state_->streaming = false;
-  if (cups().cupsFinishDestDocument(CUPS_HTTP_DEFAULT, state_->dest, state_->info) > IPP_STATUS_OK_CONFLICTING)
-    return failed(error);
-  return true;
-}
-
-JobStatus CupsPrintService::job_status(int job) {
-  JobStatus status;
-  if (!cups().load_error.empty()) return status;
-  static const char* const job_wanted[] = {"job-state", "job-media-sheets-completed"};
-  char uri[HTTP_MAX_URI];
-  cups().httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0, "/jobs/%d", job);
-  ipp_t* response = ask(IPP_OP_GET_JOB_ATTRIBUTES, "job-uri", uri, job_wanted, 2);
-  if (response == nullptr) return status;
-  status.answered = true;
-  status.state = job_state_of(integer(response, "job-state", IPP_TAG_ENUM, IPP_JSTATE_PENDING));
-  status.sheets_done = integer(response, "job-media-sheets-completed", IPP_TAG_INTEGER, -1);
-  cups().ippDelete(response);
-
-  static const char* const printer_wanted[] = {"printer-state", "printer-state-message", "printer-is-accepting-jobs"};
-  cups().httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0, "/printers/%s",
-                   state_->name.c_str());
-  response = ask(IPP_OP_GET_PRINTER_ATTRIBUTES, "printer-uri", uri, printer_wanted, 3);
-  if (response != nullptr) {
-    status.printer_stopped = integer(response, "printer-state", IPP_TAG_ENUM, IPP_PSTATE_IDLE) == IPP_PSTATE_STOPPED;
-    status.message = text(response, "printer-state-message");
-    cups().ippDelete(response);
-  }
-  return status;
-}
-
-void CupsPrintService::cancel_job(int job) {
-  if (state_->dest == nullptr) return;
-  if (!state_->streaming) {
-    cups().cupsCancelDestJob(CUPS_HTTP_DEFAULT, state_->dest, job);
-    return;
-  }
-  // The default connection is busy with the document: the job is cancelled over a
-  // second one first, so that the part already sent is never printed, and the
-  // document's request is then ended.
-  http_t* other = cups().httpConnect2(cups().cupsServer(), cups().ippPort(), nullptr, AF_UNSPEC, cups().cupsEncryption(), 1, 30000, nullptr);
-  if (other != nullptr) {
-    cups().cupsCancelDestJob(other, state_->dest, job);
-    cups().httpClose(other);
-  }
-  state_->streaming = false;
-  cups().cupsFinishDestDocument(CUPS_HTTP_DEFAULT, state_->dest, state_->info);
-  if (other == nullptr) cups().cupsCancelDestJob(CUPS_HTTP_DEFAULT, state_->dest, job);
+  // The job takes the destination along; the next lookup fetches it afresh.
+  DestHold taken = std::move(state_->looked_up);
+  state_->looked_up = DestHold{};
+  return std::make_unique<CupsPrintJob>(*state_, std::move(taken), job, document_name);
 }
 
 }  // namespace pagetwin

@@ -1,5 +1,6 @@
-// The print service over libcups' destination API, on the default server (the
-// CUPS_SERVER environment variable, the client configuration, or the local server).
+// The print service over libcups' destination API, each service on a connection of
+// its own: to the server it was given, or to the default one (the CUPS_SERVER
+// environment variable, the client configuration, or the local server).
 #pragma once
 
 #include <memory>
@@ -10,26 +11,25 @@ namespace pagetwin {
 
 class CupsPrintService : public PrintService {
  public:
-  // `server`, when given, is used instead of the default (a socket path or host).
+  // `server`, when given, is used instead of the default (a socket path, or a host
+  // with an optional ":port").
   explicit CupsPrintService(const std::string& server = {});
   ~CupsPrintService() override;
+  CupsPrintService(const CupsPrintService&) = delete;
+  CupsPrintService& operator=(const CupsPrintService&) = delete;
 
   bool destinations(std::vector<Destination>& out, std::string* error) override;
   Lookup find_destination(const std::string& name, Destination& out, std::string* error) override;
-  bool printer_state(const std::string& name, PrinterState& out, std::string* error) override;
-  bool default_media(const std::string& name, Media& out, std::string* error) override;
-  int create_job(const std::string& name, const std::string& title, const JobOptions& options,
-                 std::string* error) override;
-  bool start_document(int job, const std::string& document_name, std::string* error) override;
-  bool write_document(std::string_view bytes, std::string* error) override;
-  bool finish_document(std::string* error) override;
-  JobStatus job_status(int job) override;
-  void cancel_job(int job) override;
+  bool printer_state(const std::string& destination, PrinterState& out, std::string* error) override;
+  bool default_media(const std::string& destination, Media& out, std::string* error) override;
+  std::unique_ptr<PrintJob> create_job(const std::string& destination, const std::string& title,
+                                       const std::string& document_name, const JobOptions& options,
+                                       std::string* error) override;
 
   struct State;
 
  private:
-  // Loads libcups on first use; false, with the reason, when it cannot be.
+  // Loads libcups and connects on first use; false, with the reason, when it cannot.
   bool ready(std::string* error);
 
   std::unique_ptr<State> state_;

@@ -120,36 +120,72 @@ bool idle_for(ScreenContext& s, int ticks) {
 
 // ---- the printer ----
 
-// The cursor menu of the server's printers, the default first and marked. Empty for Esc.
+// Only the scan code counts, so the keypad moves the bar whatever Num Lock says.
+int bar_move(uint16_t key_word) {
+  const uint8_t scan = scan_code(key_word);
+  for (uint16_t k : {key::down, key::right, key::space})
+    if (scan == scan_code(k)) return 1;
+  for (uint16_t k : {key::up, key::left, key::backspace, key::del})
+    if (scan == scan_code(k)) return -1;
+  return 0;
+}
+
+// The cursor menu of the server's printers, the default first and marked; the keys
+// move the bar as in every menu, round from the last line to the first. A list
+// longer than the window scrolls under the bar. Empty for Esc.
 std::string destination_menu(ScreenContext& s, std::vector<Destination> list) {
   std::stable_partition(list.begin(), list.end(), [](const Destination& d) { return d.is_default; });
-  const int shown = std::min<int>(static_cast<int>(list.size()), max_menu_destinations);
-  const int width = 46;
+  const int count = static_cast<int>(list.size());
+  const int shown = std::min(count, max_menu_destinations);
+  const bool scrolls = count > shown;
+  const size_t room = destination_menu_width - 8;
   std::vector<std::string> texts;
-  texts.reserve(static_cast<size_t>(shown) + 1);
-  ScreenTable table;
-  table.first = 1;
-  table.last = static_cast<int16_t>(shown);
-  table.lines[0] = ScreenLine{1, 3, destination_question, 0};
-  for (int i = 0; i < shown; ++i) {
-    const Destination& d = list[static_cast<size_t>(i)];
+  texts.reserve(list.size());
+  for (const Destination& d : list) {
     std::string text = d.name + (d.is_default ? "  (default)" : "");
     if (!d.info.empty() && d.info != d.name) text += "  " + d.info;
-    texts.push_back(padded(text, width - 8));
-    table.lines[static_cast<size_t>(i) + 1] = ScreenLine{static_cast<int16_t>(3 + i), 4, texts.back().c_str(),
-                                                        static_cast<int16_t>(i + 1)};
+    texts.push_back(padded(text, room));
   }
-  size_t next = static_cast<size_t>(shown) + 1;
-  if (static_cast<int>(list.size()) > shown) {
-    texts.push_back("and " + std::to_string(list.size() - static_cast<size_t>(shown)) + " more: name one with --print=");
-    table.lines[next++] = ScreenLine{static_cast<int16_t>(shown + 3), 4, texts.back().c_str(), 0};
+  const uint16_t normal = palette::help_menu;
+  const uint16_t bar = palette::menu_bar(s.colours.background_colour);
+  WindowKit& kit = s.kit;
+  WindowHandle w =
+      kit.wn_open(0, destination_menu_row, destination_menu_col, destination_menu_width, shown + 6, normal, bar);
+  if (w == nullptr) return {};
+  kit.wn_sync(w, 1);
+  kit.wn_puts(w, 1, 3, destination_question);
+  int top = 0;
+  const auto draw_rows = [&] {
+    for (int r = 0; r < shown; ++r)
+      kit.wn_puts(w, destination_first_row + r, destination_text_col, texts[static_cast<size_t>(top + r)]);
+    if (scrolls)
+      kit.wn_puts(w, destination_first_row + shown, destination_text_col,
+                  padded("Printers " + std::to_string(top + 1) + "-" + std::to_string(top + shown) + " of " +
+                             std::to_string(count) + "; the list scrolls.",
+                         room));
+  };
+  draw_rows();
+  kit.wn_puts(w, shown + 5, 3, destination_keys);
+  int chosen = 0;
+  for (;;) {
+    const int row = destination_first_row + chosen - top;
+    kit.wn_putsa(w, row, destination_text_col, texts[static_cast<size_t>(chosen)], bar);
+    kit.wn_locate(w, row, destination_text_col);
+    const uint16_t key_word = s.machine.take_key();
+    const uint8_t scan = scan_code(key_word);
+    if (scan == scan_code(key::esc) || scan == scan_code(key::enter)) {
+      kit.wn_close(w);
+      if (scan == scan_code(key::esc)) return {};
+      return list[static_cast<size_t>(chosen)].name;
+    }
+    const int move = bar_move(key_word);
+    if (move == 0) continue;
+    kit.wn_putsa(w, row, destination_text_col, texts[static_cast<size_t>(chosen)], normal);
+    chosen = (chosen + move + count) % count;
+    const int old_top = top;
+    top = std::clamp(top, chosen - shown + 1, chosen);
+    if (top != old_top) draw_rows();
   }
-  table.lines[next++] = ScreenLine{static_cast<int16_t>(shown + 5), 3, destination_keys, 0};
-  table.lines[next] = end_line;
-  const int16_t choice = menu_select(s, 0, 4, 16, width, shown + 6, palette::help_menu,
-                                     palette::menu_bar(s.colours.background_colour), table, 1);
-  if (choice == menu_escape) return {};
-  return list[static_cast<size_t>(choice - 1)].name;
 }
 
 // The printer to use: the one named, the only one, or the one chosen from the menu.
@@ -223,34 +259,36 @@ enum class JobEnd { completed, failed };
 // job left behind would print later, when nobody expects it.
 class JobGuard {
  public:
-  JobGuard(PrintService& service, int job) : service_(service), job_(job) {}
+  explicit JobGuard(std::unique_ptr<PrintJob> job) : job_(std::move(job)) {}
   ~JobGuard() {
-    if (job_ != 0) service_.cancel_job(job_);
+    if (armed_) job_->cancel();
   }
   JobGuard(const JobGuard&) = delete;
   JobGuard& operator=(const JobGuard&) = delete;
+  PrintJob& job() { return *job_; }
   void cancel() {
-    if (job_ != 0) service_.cancel_job(job_);
-    job_ = 0;
+    if (armed_) job_->cancel();
+    armed_ = false;
   }
-  void release() { job_ = 0; }
+  void release() { armed_ = false; }
 
  private:
-  PrintService& service_;
-  int job_;
+  std::unique_ptr<PrintJob> job_;
+  bool armed_ = true;
 };
 
 // The bytes of a job go straight on to the server.
-class ServiceSink : public ByteSink {
+class JobSink : public ByteSink {
  public:
-  explicit ServiceSink(PrintService& service) : service_(service) {}
-  bool write(std::string_view bytes, std::string* error) override { return service_.write_document(bytes, error); }
+  explicit JobSink(PrintJob& job) : job_(job) {}
+  bool write(std::string_view bytes, std::string* error) override { return job_.write(bytes, error); }
 
  private:
-  PrintService& service_;
+  PrintJob& job_;
 };
 
-struct PrintJob {
+// One pass (or one test sheet) as the flow sends it.
+struct PassJob {
   Pass pass;
   std::string what;           // "The fronts of report.txt"
   std::string title;          // the job's name
@@ -276,7 +314,7 @@ const char* state_text(JobState state) {
 
 class ProgressWindow {
  public:
-  ProgressWindow(Flow& f, const PrintJob& print_job) : s_(f.s) {
+  ProgressWindow(Flow& f, const PassJob& print_job) : s_(f.s) {
     use_message_pair(s_.colours);
     s_.windows.progress = open_screen(s_.kit, progress_window, s_.colours);
     bright_title(s_.kit, s_.windows.progress, progress_title);
@@ -297,27 +335,29 @@ class ProgressWindow {
   }
 
  private:
-  static constexpr size_t room = static_cast<size_t>(56 - progress_col - 1);
+  static constexpr size_t room = static_cast<size_t>(progress_window.width - progress_col - 1);
   ScreenContext& s_;
 };
 
-JobEnd run_job(Flow& f, const PrintJob& print_job) {
+JobEnd run_job(Flow& f, const PassJob& print_job) {
   std::string error;
-  const int job = f.service.create_job(f.printer, print_job.title, print_job.options, &error);
-  if (job == 0) {
+  std::unique_ptr<PrintJob> created =
+      f.service.create_job(f.printer, print_job.title, print_job.document_name, print_job.options, &error);
+  if (created == nullptr) {
     show_message(f, job_refused_window, f.printer, error, print_job.pass);
     return JobEnd::failed;
   }
-  JobGuard guard(f.service, job);
+  const int job = created->id();
+  JobGuard guard(std::move(created));
   const std::string job_name = "Job " + std::to_string(job) + ": ";
   const MessageWindow* failure = nullptr;
   std::string reason;
   {
     ProgressWindow progress(f, print_job);
     bool escaped = false;
-    bool sent = f.service.start_document(job, print_job.document_name, &error);
-    if (sent) {
-      ServiceSink sink(f.service);
+    bool sent = true;
+    {
+      JobSink sink(guard.job());
       const auto before_page = [&](int64_t done) {
         f.s.machine.check_interrupt();
         if (poll_abort_key(f.s) != 0) {
@@ -329,7 +369,7 @@ JobEnd run_job(Flow& f, const PrintJob& print_job) {
         return true;
       };
       sent = print_job.send(sink, before_page, &error);
-      if (sent) sent = f.service.finish_document(&error);
+      if (sent) sent = guard.job().finish(&error);
     }
     if (escaped) {
       guard.cancel();
@@ -337,13 +377,13 @@ JobEnd run_job(Flow& f, const PrintJob& print_job) {
       reason = "You cancelled it with Esc.";
     } else if (!sent) {
       // A document the server would not take: the job's own state may say why.
-      const JobStatus status = f.service.job_status(job);
+      const JobStatus status = guard.job().status();
       failure = status.answered && status.state == JobState::cancelled ? &job_cancelled_window : &job_refused_window;
       reason = error;
       guard.cancel();
     }
     while (failure == nullptr) {
-      const JobStatus status = f.service.job_status(job);
+      const JobStatus status = guard.job().status();
       if (!status.answered) {
         failure = &server_lost_window;
         reason = "No answer about job " + std::to_string(job) + ".";
@@ -379,9 +419,9 @@ JobEnd run_job(Flow& f, const PrintJob& print_job) {
   return JobEnd::failed;
 }
 
-PrintJob page_job(Flow& f, Pass pass, const PageFile& file, const JobPlan& plan) {
+PassJob page_job(Flow& f, Pass pass, const PageFile& file, const JobPlan& plan) {
   const bool fronts = pass == Pass::fronts;
-  PrintJob print_job;
+  PassJob print_job;
   print_job.pass = pass;
   print_job.what = std::string(fronts ? "The fronts" : "The backs") + " of " + file_part(f.request.title);
   print_job.title = file_part(f.request.title) + (fronts ? " (fronts)" : " (backs)");
@@ -395,8 +435,8 @@ PrintJob page_job(Flow& f, Pass pass, const PageFile& file, const JobPlan& plan)
   return print_job;
 }
 
-PrintJob test_job(Flow& f, int digit) {
-  PrintJob print_job;
+PassJob test_job(Flow& f, int digit) {
+  PassJob print_job;
   print_job.pass = Pass::test;
   print_job.what = "The test sheet's " + std::to_string(digit);
   print_job.title = "Pagetwin test sheet (" + std::to_string(digit) + ")";
@@ -508,7 +548,7 @@ bool confirm(Flow& f, const PageFile& odd, const PageFile& even, const PrintPlan
     kit.wn_putsa(w, r, summary_back_col, back[static_cast<size_t>(r)], palette::help_menu);
   }
   const auto value = [&](int row, int col, const std::string& text) {
-    kit.wn_puts(w, row, col, fitted(text, static_cast<size_t>(78 - col)));
+    kit.wn_puts(w, row, col, fitted(text, static_cast<size_t>(summary_window.width - col)));
   };
   value(summary_printer_row, summary_text_col + 2, f.printer);
   value(4, summary_value_col, f.media.shown);

@@ -108,10 +108,16 @@ inline constexpr int16_t progress_what_row = 1, progress_where_row = 2, progress
 inline constexpr MessageWindow progress_window{0, 8, 11, 56, 6, &progress_screen};
 inline constexpr const char* progress_title = " Printing ";
 
-// The destination menu's fixed lines; the printers go between them.
+// The destination menu's fixed lines; the printers go between them. A longer list
+// scrolls within the rows that keep the window off the status line and whole on a
+// terminal of 24 rows (its bottom border on row 22).
 inline constexpr const char* destination_question = "Print on which printer?";
 inline constexpr const char* destination_keys = "Enter chooses, Esc skips printing.";
-inline constexpr int max_menu_destinations = 15;
+inline constexpr int destination_menu_row = 4, destination_menu_col = 16, destination_menu_width = 46;
+inline constexpr int destination_first_row = 3, destination_text_col = 4;
+inline constexpr int max_menu_destinations = 11;
+// The window's inside is the printers' rows and six more; its border lies around it.
+static_assert(destination_menu_row + 1 + max_menu_destinations + 6 <= 22);
 
 // Messages: a first line, then the name of the printer or file, the server's or the
 // system's reason, and which pass is missing.

@@ -1,8 +1,10 @@
 // What printing needs of a print server, and nothing more: its destinations, the
 // state and paper of one, and jobs whose document is streamed in and whose state is
-// then followed. The real one talks to CUPS (cups_print_service.h).
+// then followed. The real one talks to CUPS (cups_print_service.h); the tests have a
+// fake of their own.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -48,6 +50,21 @@ enum class Lookup {
 
 using JobOptions = std::vector<std::pair<std::string, std::string>>;
 
+// One job on one destination, with its one document: written piece by piece (the
+// first write starts it) and finished, then followed until it ends. A job lives no
+// longer than the service that made it, and one service streams one job at a time.
+class PrintJob {
+ public:
+  virtual ~PrintJob() = default;
+  virtual int id() const = 0;
+  virtual bool write(std::string_view bytes, std::string* error) = 0;
+  virtual bool finish(std::string* error) = 0;
+  // The job's state, and the state of the printer it was made for.
+  virtual JobStatus status() = 0;
+  // Takes the job back, also while its document is being written.
+  virtual void cancel() = 0;
+};
+
 class PrintService {
  public:
   virtual ~PrintService() = default;
@@ -56,19 +73,14 @@ class PrintService {
   virtual bool destinations(std::vector<Destination>& out, std::string* error) = 0;
   // Looks up one destination by name, or the default one for an empty name.
   virtual Lookup find_destination(const std::string& name, Destination& out, std::string* error) = 0;
-  virtual bool printer_state(const std::string& name, PrinterState& out, std::string* error) = 0;
+  virtual bool printer_state(const std::string& destination, PrinterState& out, std::string* error) = 0;
   // The destination's default paper; a Media that is not known() when it names none.
-  virtual bool default_media(const std::string& name, Media& out, std::string* error) = 0;
+  virtual bool default_media(const std::string& destination, Media& out, std::string* error) = 0;
 
-  // A new job on the destination; its id, or 0 with `error`.
-  virtual int create_job(const std::string& name, const std::string& title, const JobOptions& options,
-                         std::string* error) = 0;
-  // The job's one document: started, written piece by piece, finished.
-  virtual bool start_document(int job, const std::string& document_name, std::string* error) = 0;
-  virtual bool write_document(std::string_view bytes, std::string* error) = 0;
-  virtual bool finish_document(std::string* error) = 0;
-  virtual JobStatus job_status(int job) = 0;
-  virtual void cancel_job(int job) = 0;
+  // A new job on the destination, its document named `document_name`; null with `error`.
+  virtual std::unique_ptr<PrintJob> create_job(const std::string& destination, const std::string& title,
+                                               const std::string& document_name, const JobOptions& options,
+                                               std::string* error) = 0;
 };
 
 }  // namespace pagetwin

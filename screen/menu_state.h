@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "platform/window_kit.h"
+#include "screen/window_kit.h"
 
 namespace pagetwin {
 

@@ -6,7 +6,7 @@
 #include <functional>
 
 #include "platform/machine.h"
-#include "platform/window_kit.h"
+#include "screen/window_kit.h"
 #include "screen/menu_state.h"
 #include "screen/screen_table.h"
 

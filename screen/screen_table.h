@@ -8,7 +8,7 @@
 #include <initializer_list>
 #include <string_view>
 
-#include "platform/window_kit.h"
+#include "screen/window_kit.h"
 #include "screen/palette.h"
 
 namespace pagetwin {

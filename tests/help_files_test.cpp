@@ -10,7 +10,7 @@
 #include "help/help_index.h"
 #include "help/help_menu.h"
 #include "help/help_pager.h"
-#include "platform/scripted_machine.h"
+#include "scripted_machine.h"
 #include "run/program.h"
 #include "test_support.h"
 

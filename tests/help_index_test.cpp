@@ -8,7 +8,7 @@
 #include <cstdio>
 
 #include "help/help_pager.h"
-#include "platform/scripted_machine.h"
+#include "scripted_machine.h"
 #include "run/program.h"
 #include "test_support.h"
 

@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "platform/scripted_machine.h"
+#include "scripted_machine.h"
 #include "run/program.h"
 #include "test_support.h"
 

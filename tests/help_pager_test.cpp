@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "help/help_index.h"
-#include "platform/scripted_machine.h"
+#include "scripted_machine.h"
 #include "run/program.h"
 #include "test_support.h"
 

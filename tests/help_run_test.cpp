@@ -2,7 +2,7 @@
 // windows, with the help files the build ships.
 #include <gtest/gtest.h>
 
-#include "platform/scripted_machine.h"
+#include "scripted_machine.h"
 #include "run/run.h"
 #include "test_support.h"
 

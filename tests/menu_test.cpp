@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/scripted_machine.h"
+#include "scripted_machine.h"
 #include "run/program.h"
 
 namespace pagetwin {

@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "pages/analysis.h"
-#include "platform/scripted_machine.h"
+#include "scripted_machine.h"
 #include "split_test_support.h"
 #include "test_support.h"
 

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "platform/scripted_machine.h"
-#include "platform/window_kit.h"
+#include "scripted_machine.h"
+#include "screen/window_kit.h"
 
 namespace pagetwin {
 namespace {

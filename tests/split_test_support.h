@@ -16,7 +16,7 @@
 #include "pages/split_formfeed.h"
 #include "platform/dos_file.h"
 #include "pages/page_names.h"
-#include "platform/scripted_machine.h"
+#include "scripted_machine.h"
 #include "run/program.h"
 #include "test_support.h"
 #include "text_model.h"

@@ -20,8 +20,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/scripted_machine.h"
-#include "platform/window_kit.h"
+#include "scripted_machine.h"
+#include "screen/window_kit.h"
 
 namespace pagetwin::testing_support {
 

@@ -1,8 +1,8 @@
-#include "platform/window_kit.h"
+#include "screen/window_kit.h"
 
 #include <gtest/gtest.h>
 
-#include "platform/scripted_machine.h"
+#include "scripted_machine.h"
 #include "screen/screen_table.h"
 
 namespace pagetwin {

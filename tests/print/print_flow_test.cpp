@@ -1,45 +1,36 @@
-// The print flow against a real CUPS server of the test's own: both jobs as they
-// reach the printer, the options the server kept, and every message on the way.
+// The print flow against the fake print service: the jobs as the printer gets them,
+// their options, every message on the way, and the screens that ask. No server is
+// needed; the CUPS adapter has its own tests (cups_print_service_test.cpp).
 #include "print/print_flow.h"
 
-#include <unistd.h>
-
-#include <filesystem>
-#include <memory>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "print/cups_print_service.h"
+#include "print/fake_print_service.h"
 #include "print/miniature.h"
-#include "print/private_cups.h"
+#include "print/print_test_support.h"
 #include "print/test_sheet.h"
-#include "platform/scripted_machine.h"
+#include "scripted_machine.h"
 #include "screen/screen_context.h"
 #include "test_support.h"
 
 namespace pagetwin {
 namespace {
 
-using testing_support::PrivateCups;
+using testing_support::blank_page;
+using testing_support::FakePrintService;
+using testing_support::page;
 using testing_support::read_file;
+using testing_support::ScopedEnv;
 using testing_support::ScratchDir;
 using testing_support::write_file;
 
-// A 66-line page whose lines name it, behind `gutter` spaces.
-std::string page(int number, int gutter = 0) {
-  std::string out;
-  for (int line = 1; line <= 66; ++line)
-    out += std::string(static_cast<size_t>(gutter), ' ') + "page " + std::to_string(number) + " line " +
-           std::to_string(line) + "\r\n";
-  return out;
-}
-std::string blank_page() {
-  std::string out;
-  for (int line = 0; line < 66; ++line) out += "\r\n";
-  return out;
-}
+const Media a4{"iso_a4_210x297mm", "A4", 595.28, 841.89};
+const Media a5{"iso_a5_148x210mm", "A5", 419.53, 595.28};
 
 // A key pressed once when a text first shows on the screen; the texts are waited
 // for in the order given.
@@ -52,17 +43,7 @@ struct Answer {
 class PrintFlowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    unsetenv("LPDEST");
-    unsetenv("PRINTER");
-    // The server's filters run as another user and reach its spool through here.
-    std::filesystem::permissions(dir.path(), std::filesystem::perms::all & ~std::filesystem::perms::others_write &
-                                                 ~std::filesystem::perms::group_write);
-    std::filesystem::create_directories(dir.file("cups"));
-    machine.tick_limit = 20 * 18 * 60;  // a job that never ends fails the test within a few minutes
-    cups = std::make_unique<PrivateCups>(dir.file("cups"));
-    if (!cups->ready()) GTEST_SKIP() << "no private CUPS server: " << cups->why();
-    ASSERT_TRUE(cups->add_queue("office", "iso_a4_210x297mm"));
-    service = std::make_unique<CupsPrintService>(cups->socket_path());
+    service.add("office", a4);
     // Three pages: 1 and 3 on the fronts behind a 12-space gutter, 2 on the back.
     write_file(dir.file("R.1ST"), page(1, 12) + page(3, 12));
     write_file(dir.file("R.2ND"), page(2));
@@ -82,7 +63,7 @@ class PrintFlowTest : public ::testing::Test {
   }
 
   // Runs the flow, answering as the screen asks; every distinct screen is kept.
-  PrintEnd run(const PrintRequest& r, std::vector<Answer> answers, PrintService* with = nullptr) {
+  PrintEnd run(const PrintRequest& r, std::vector<Answer> answers) {
     ScreenContext s(machine);
     s.kit.wn_init();
     size_t next = 0;
@@ -93,9 +74,8 @@ class PrintFlowTest : public ::testing::Test {
         m.press(answers[next].key, m.now());
         ++next;
       }
-      usleep(1000);  // the server works in real time; the scripted clock is not let race it
     };
-    const PrintEnd end = print_page_files(s, with != nullptr ? *with : *service, r);
+    const PrintEnd end = print_page_files(s, service, r);
     EXPECT_EQ(next, answers.size()) << "not every answer was asked for";
     EXPECT_EQ(s.kit.open_windows(), 0u) << "a window was left open";
     return end;
@@ -126,8 +106,12 @@ class PrintFlowTest : public ::testing::Test {
   }
 
   ScratchDir dir;
-  std::unique_ptr<PrivateCups> cups;
-  std::unique_ptr<CupsPrintService> service;
+  // A shared ~/.cups/lpoptions or settings file must not decide anything here.
+  ScopedEnv home{"HOME", dir.file("home")};
+  ScopedEnv config{"XDG_CONFIG_HOME", dir.file("home/.config")};
+  ScopedEnv no_lpdest{"LPDEST", nullptr};
+  ScopedEnv no_printer{"PRINTER", nullptr};
+  FakePrintService service;
   ScriptedMachine machine;
   std::vector<VideoMemory> frames;
 };
@@ -137,7 +121,7 @@ constexpr const char* turn_text = "Any key prints the backs, Esc stops.";
 constexpr const char* press_any_key = "Press any key to continue...";
 
 TEST_F(PrintFlowTest, BothJobsReachThePrinterAsTheirPaperPathWants) {
-  ASSERT_TRUE(cups->add_queue("plain"));  // a raw queue that names no paper: Letter is taken
+  service.add("plain");  // a raw queue that names no paper: Letter is taken
   struct Case {
     const char* queue;
     const char* path;
@@ -161,34 +145,32 @@ TEST_F(PrintFlowTest, BothJobsReachThePrinterAsTheirPaperPathWants) {
     r.paper_path = parse_paper_path(c.path);
     r.copies = c.copies;
     size_t jobs_at_turn = 0;
-    const PrintEnd end = run(r, {{ready_text, key::enter},
-                                 {turn_text, key::space, [&] { jobs_at_turn = cups->listener().jobs().size(); }}});
+    const PrintEnd end =
+        run(r, {{ready_text, key::enter}, {turn_text, key::space, [&] { jobs_at_turn = service.jobs().size(); }}});
     EXPECT_EQ(end, PrintEnd::done);
     EXPECT_EQ(jobs_at_turn, jobs_before + 1) << "the turning window stands between the two jobs";
-    const std::vector<std::string> jobs = cups->listener().wait_for(jobs_before + 2, 20);
-    ASSERT_EQ(jobs.size(), jobs_before + 2);
-    EXPECT_TRUE(jobs[jobs_before] == c.fronts) << "the fronts differ";
-    EXPECT_TRUE(jobs[jobs_before + 1] == c.backs) << "the backs differ";
+    ASSERT_EQ(service.jobs().size(), jobs_before + 2);
+    const FakePrintService::Job& fronts = service.jobs()[jobs_before];
+    const FakePrintService::Job& backs = service.jobs()[jobs_before + 1];
+    EXPECT_TRUE(fronts.bytes == c.fronts) << "the fronts differ";
+    EXPECT_TRUE(backs.bytes == c.backs) << "the backs differ";
     jobs_before += 2;
-
-    // What the server recorded for the two jobs, the newest last.
-    const std::vector<int> ids = cups->job_ids();
-    ASSERT_GE(ids.size(), 2u);
-    const auto fronts = cups->job_attributes(ids[ids.size() - 2]);
-    const auto backs = cups->job_attributes(ids.back());
     for (const auto* job : {&fronts, &backs}) {
-      EXPECT_EQ(job->at("cpi"), "12");
-      EXPECT_EQ(job->at("lpi"), "6");
-      EXPECT_EQ(job->at("page-top"), "0");
-      EXPECT_EQ(job->at("page-bottom") + " " + job->at("page-left") + " " + job->at("page-right"), c.margins);
-      EXPECT_EQ(job->at("job-state"), "completed");
+      EXPECT_EQ(job->destination, c.queue);
+      EXPECT_EQ(job->option("cpi"), "12");
+      EXPECT_EQ(job->option("lpi"), "6");
+      EXPECT_EQ(job->option("page-top"), "0");
+      EXPECT_EQ(job->option("page-bottom") + " " + job->option("page-left") + " " + job->option("page-right"),
+                c.margins);
+      EXPECT_EQ(job->state, JobState::completed);
     }
-    EXPECT_EQ(fronts.at("job-name"), "report.txt (fronts)");
-    EXPECT_EQ(backs.at("job-name"), "report.txt (backs)");
-    EXPECT_FALSE(fronts.contains("orientation-requested"));
+    EXPECT_EQ(fronts.title, "report.txt (fronts)");
+    EXPECT_EQ(backs.title, "report.txt (backs)");
+    EXPECT_EQ(fronts.document_name, "R.1ST");
+    EXPECT_EQ(backs.document_name, "R.2ND");
+    EXPECT_EQ(fronts.option("orientation-requested"), "none");
     const bool turned = std::string(c.path).ends_with("turned");
-    EXPECT_EQ(backs.contains("orientation-requested") ? backs.at("orientation-requested") : "none",
-              turned ? "reverse-portrait" : "none");
+    EXPECT_EQ(backs.option("orientation-requested"), turned ? "6" : "none");
   }
   EXPECT_EQ(read_file(dir.file("R.1ST")), p1 + p3);
   EXPECT_EQ(read_file(dir.file("R.2ND")), p2);
@@ -211,33 +193,32 @@ TEST_F(PrintFlowTest, TheSummaryShowsTheSheetsDrawnFromThePageFiles) {
   EXPECT_EQ(screen_row_text(*v, 3, 55, 20), "office              ");
   EXPECT_EQ(screen_row_text(*v, 5, 53, 20), "Paper:  A4          ");
   EXPECT_EQ(screen_row_text(*v, 7, 53, 20), "Sheets: 2           ");
-  EXPECT_TRUE(cups->listener().jobs().empty());
+  EXPECT_TRUE(service.jobs().empty());
 }
 
 TEST_F(PrintFlowTest, AStoppedQueueSaysWhichPassIsMissingAndLeavesTheFilesAlone) {
-  ASSERT_EQ(cups->command({"cupsdisable", "office"}), 0);
+  service.printer("office")->state.stopped = true;
   EXPECT_EQ(run(request(), {{press_any_key, key::space}}), PrintEnd::failed);
   EXPECT_EQ(message_rows("The printer is stopped"),
             (std::vector<std::string>{"", "   The printer is stopped, or takes no jobs now:", "   office",
                                       "   cupsenable office starts it again.", "",
                                       "   Not printed: R.1ST (fronts), R.2ND (backs).", "",
                                       "   Press any key to continue..."}));
-  EXPECT_TRUE(cups->job_ids().empty());
-  EXPECT_TRUE(cups->listener().jobs().empty());
+  EXPECT_TRUE(service.jobs().empty());
   EXPECT_EQ(read_file(dir.file("R.1ST")), page(1, 12) + page(3, 12));
   EXPECT_EQ(read_file(dir.file("R.2ND")), page(2));
 
   // Stopped while the stack is turned: the fronts are out, the backs are missing.
-  ASSERT_EQ(cups->command({"cupsenable", "office"}), 0);
+  service.printer("office")->state.stopped = false;
   frames.clear();
   EXPECT_EQ(run(request(), {{ready_text, key::enter},
-                            {turn_text, key::space, [&] { cups->command({"cupsdisable", "office"}); }},
+                            {turn_text, key::space, [&] { service.printer("office")->state.stopped = true; }},
                             {press_any_key, key::space}}),
             PrintEnd::failed);
   const std::vector<std::string> rows = message_rows("The printer is stopped");
   ASSERT_EQ(rows.size(), 8u);
   EXPECT_EQ(rows[5], "   Printed: R.1ST (fronts). Not printed: R.2ND.");
-  EXPECT_EQ(cups->listener().wait_for(1, 10).size(), 1u);
+  EXPECT_EQ(service.jobs().size(), 1u);
 }
 
 TEST_F(PrintFlowTest, AJobCancelledOnTheServerOrWithEscSaysSo) {
@@ -247,25 +228,24 @@ TEST_F(PrintFlowTest, AJobCancelledOnTheServerOrWithEscSaysSo) {
     const char* reason;
   };
   const Case cases[] = {
-      {"cancelled on the server", [&](ScriptedMachine&) { cups->command({"cancel", "-a", "office"}); }, ""},
+      {"cancelled on the server", [&](ScriptedMachine&) { service.cancel_all("office"); }, ""},
       {"Esc", [](ScriptedMachine& m) { m.press(key::esc, m.now()); }, "   You cancelled it with Esc."},
   };
+  // The printer takes the job but never ends it.
+  service.printer("office")->held = true;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    // The printer takes the job but reads nothing of it: it stays with the backend.
-    cups->listener().hold(true);
     frames.clear();
-    EXPECT_EQ(run(request(), {{ready_text, key::enter},
-                              {": printing", 0, [&] { c.cancel(machine); }},
-                              {press_any_key, key::space}}),
-              PrintEnd::failed);
-    cups->listener().hold(false);
+    EXPECT_EQ(
+        run(request(),
+            {{ready_text, key::enter}, {": printing", 0, [&] { c.cancel(machine); }}, {press_any_key, key::space}}),
+        PrintEnd::failed);
     const std::vector<std::string> rows = message_rows("The job was cancelled");
     ASSERT_EQ(rows.size(), 8u);
-    EXPECT_EQ(rows[2].substr(0, 15), "   office, job ");
+    EXPECT_EQ(rows[2], "   office, job " + std::to_string(service.jobs().back().id));
     EXPECT_EQ(rows[3], c.reason);
     EXPECT_EQ(rows[5], "   Not printed: R.1ST (fronts), R.2ND (backs).");
-    EXPECT_EQ(cups->job_attributes(cups->job_ids().back()).at("job-state"), "canceled");
+    EXPECT_EQ(service.jobs().back().state, JobState::cancelled);
     EXPECT_EQ(frame_with(turn_text), nullptr) << "no turning after a cancelled fronts job";
   }
   EXPECT_EQ(read_file(dir.file("R.1ST")), page(1, 12) + page(3, 12));
@@ -276,19 +256,18 @@ TEST_F(PrintFlowTest, CtrlCWhileAJobIsFollowedEndsTheProgramAndTakesTheJobBack) 
   // What stood on the screen before: a closed window would bring some of it back.
   for (int r = 0; r < VideoMemory::rows; ++r)
     for (int c = 0; c < VideoMemory::cols; ++c) machine.video().at(r, c) = Cell{'x', 0x07};
-  cups->listener().hold(true);
+  service.printer("office")->held = true;
   int status = -1;
   try {
     run(request(), {{ready_text, key::enter}, {": printing", key::ctrl_c}});
   } catch (const ProgramExit& exit) {
     status = exit.status;
   }
-  cups->listener().hold(false);
   EXPECT_EQ(status, 0);
   // The screen stays as Ctrl-C left it, blank; the job does not print later.
   for (const std::string& row : screen_text(machine.video())) EXPECT_EQ(row, std::string(80, ' '));
-  ASSERT_EQ(cups->job_ids().size(), 1u);
-  EXPECT_EQ(cups->job_attributes(cups->job_ids().front()).at("job-state"), "canceled");
+  ASSERT_EQ(service.jobs().size(), 1u);
+  EXPECT_EQ(service.jobs().front().state, JobState::cancelled);
 }
 
 TEST_F(PrintFlowTest, AnUnknownPrinterOrNoServerGivesItsMessage) {
@@ -297,23 +276,22 @@ TEST_F(PrintFlowTest, AnUnknownPrinterOrNoServerGivesItsMessage) {
   EXPECT_EQ(run(r, {{press_any_key, key::space}}), PrintEnd::skipped);
   EXPECT_EQ(message_rows("The print server knows no printer")[2], "   nowhere");
 
-  // No server at all: a socket where none listens.
-  CupsPrintService nothing(dir.file("no-such-server.sock"));
+  service.no_server = "Nothing answers at /run/no-such-server.sock.";
   for (const std::string& name : {std::string("office"), std::string()}) {
     frames.clear();
     r.destination = name;
-    EXPECT_EQ(run(r, {{press_any_key, key::space}}, &nothing), PrintEnd::skipped);
+    EXPECT_EQ(run(r, {{press_any_key, key::space}}), PrintEnd::skipped);
     const std::vector<std::string> rows = message_rows("No printer");
     ASSERT_EQ(rows.size(), 8u);
     EXPECT_EQ(rows[1], "   No printer: no print server answers, or it knows none.");
-    EXPECT_TRUE(rows[3].ends_with("/no-such-server.sock.")) << rows[3];
+    EXPECT_EQ(rows[3], "   Nothing answers at /run/no-such-server.sock.");
     EXPECT_EQ(rows[5], "   Not printed: R.1ST (fronts), R.2ND (backs).");
   }
-  CupsPrintService back(cups->socket_path());  // the other tests' server again
+  EXPECT_TRUE(service.jobs().empty());
 }
 
 TEST_F(PrintFlowTest, SeveralPrintersGiveAMenuWithTheDefaultFirst) {
-  ASSERT_TRUE(cups->add_queue("lab", "", true));
+  service.add("lab", a4, true);
   PrintRequest r = request();
   r.destination.clear();
   EXPECT_EQ(run(r, {{"Print on which printer?", key::down}, {"", key::enter}, {ready_text, key::esc}}),
@@ -325,22 +303,97 @@ TEST_F(PrintFlowTest, SeveralPrintersGiveAMenuWithTheDefaultFirst) {
   EXPECT_EQ(screen_row_text(*frame_with(ready_text), 3, 55, 6), "office");
 }
 
+// A printer's name as the summary shows it, in four cells.
+std::string padded_name(int number) {
+  std::string name = "p" + std::to_string(number);
+  name.resize(4, ' ');
+  return name;
+}
+
+// The rows from the menu's top border to its bottom border, in one column of its
+// left border, on a screen filled with 'x' before.
+std::vector<int> border_rows(const VideoMemory& v, int col) {
+  std::vector<int> rows;
+  for (int r = 0; r < VideoMemory::rows; ++r)
+    if (v.at(r, col).ch != 'x') rows.push_back(r);
+  return rows;
+}
+
+TEST_F(PrintFlowTest, ALongListOfPrintersScrollsWithinTheScreen) {
+  // 11 printers fill the window; from 12 on it scrolls. The window's bottom border
+  // stays on row 22: a terminal of 24 rows shows it whole, and the status line (row
+  // 24) and the main window's border (row 23) stay uncovered.
+  struct Case {
+    int printers;
+    std::vector<uint16_t> keys;  // after the menu shows, before Enter
+    int chosen;                  // from 1, the default (printer 1) first
+  };
+  const Case cases[] = {
+      {11, {key::up}, 11},
+      {12, {key::up}, 12},
+      {13, std::vector<uint16_t>(12, key::down), 13},
+      {15, {key::up, key::up}, 14},
+      {15, std::vector<uint16_t>(15, key::down), 1},
+      {40, {key::up, key::down, key::down}, 2},
+      {40, std::vector<uint16_t>(25, key::space), 26},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.printers) + " printers, " + std::to_string(c.keys.size()) + " keys");
+    FakePrintService many;
+    for (int i = 1; i <= c.printers; ++i) many.add("p" + std::to_string(i), a4, i == 1);
+    std::swap(service, many);
+    for (int r = 0; r < VideoMemory::rows; ++r)
+      for (int col = 0; col < VideoMemory::cols; ++col) machine.video().at(r, col) = Cell{'x', 0x07};
+    PrintRequest r = request();
+    r.destination.clear();
+    std::vector<Answer> answers{{"Print on which printer?", c.keys.empty() ? key::enter : c.keys.front()}};
+    for (size_t k = 1; k < c.keys.size(); ++k) answers.push_back({"", c.keys[k]});
+    if (!c.keys.empty()) answers.push_back({"", key::enter});
+    answers.push_back({ready_text, key::esc});
+    frames.clear();
+    EXPECT_EQ(run(r, answers), PrintEnd::skipped);
+    ASSERT_NE(frame_with(ready_text), nullptr);
+    EXPECT_EQ(screen_row_text(*frame_with(ready_text), 3, 55, 4), padded_name(c.chosen));
+    // Every screen of the menu: inside rows 4 to 22, whatever was scrolled.
+    int last_seen = 0;
+    for (const VideoMemory& v : frames) {
+      if (!shows(v, "Print on which printer?")) continue;
+      const std::vector<int> rows = border_rows(v, 16);
+      ASSERT_FALSE(rows.empty());
+      EXPECT_EQ(rows.front(), 4);
+      EXPECT_EQ(rows.back(), c.printers >= 11 ? 22 : 4 + c.printers + 7);
+      for (int col = 0; col < VideoMemory::cols; ++col) {
+        EXPECT_EQ(v.at(23, col).ch, 'x');
+        EXPECT_EQ(v.at(24, col).ch, 'x');
+      }
+      for (int row = 8; row <= 18; ++row) {
+        const std::string name = screen_row_text(v, row, 21, 4);
+        if (name[0] == 'p') last_seen = std::max(last_seen, std::stoi(name.substr(1)));
+      }
+    }
+    if (c.printers > 11) {
+      EXPECT_TRUE(frame_with("Printers 1-11 of " + std::to_string(c.printers) + "; the list scrolls.") != nullptr);
+    }
+    EXPECT_GE(last_seen, c.chosen) << "the chosen printer was shown";
+    std::swap(service, many);
+  }
+}
+
 TEST_F(PrintFlowTest, PaperShorterThanAPageIsRefusedUnlessPagesEndWithFormfeeds) {
-  ASSERT_TRUE(cups->add_queue("small", "iso_a5_148x210mm"));
+  service.add("small", a5);
   PrintRequest r = request();
   r.destination = "small";
   EXPECT_EQ(run(r, {{press_any_key, key::space}}), PrintEnd::failed);
   EXPECT_EQ(message_rows("The paper is shorter")[2], "   small: A5, 8.27 inches long");
-  EXPECT_TRUE(cups->job_ids().empty());
+  EXPECT_TRUE(service.jobs().empty());
 
   write_file(dir.file("R.1ST"), page(1, 12) + "\f" + page(3, 12) + "\f");
   write_file(dir.file("R.2ND"), page(2) + "\f");
   r.formfeeds = true;
   EXPECT_EQ(run(r, {{ready_text, key::enter}, {turn_text, key::space}}), PrintEnd::done);
-  const std::vector<std::string> jobs = cups->listener().wait_for(2, 20);
-  ASSERT_EQ(jobs.size(), 2u);
-  EXPECT_TRUE(jobs[0] == page(1, 12) + "\f" + page(3, 12) + "\f");
-  EXPECT_EQ(cups->job_attributes(cups->job_ids().front()).at("lpi"), "7.98");
+  ASSERT_EQ(service.jobs().size(), 2u);
+  EXPECT_TRUE(service.jobs()[0].bytes == page(1, 12) + "\f" + page(3, 12) + "\f");
+  EXPECT_EQ(service.jobs()[0].option("lpi"), "7.98");
 }
 
 TEST_F(PrintFlowTest, TheFirstUseAsksKeepsTheAnswerAndADamagedFileAsksAgain) {
@@ -384,10 +437,9 @@ TEST_F(PrintFlowTest, TheOneSheetTestPrintsA1ThenA2AndKeepsWhatCameOut) {
                     {"", key::enter},
                     {ready_text, key::esc}}),
             PrintEnd::skipped);
-  const std::vector<std::string> jobs = cups->listener().wait_for(2, 20);
-  ASSERT_EQ(jobs.size(), 2u);
-  EXPECT_TRUE(jobs[0] == test_sheet_text(1));
-  EXPECT_TRUE(jobs[1] == test_sheet_text(2));
+  ASSERT_EQ(service.jobs().size(), 2u);
+  EXPECT_TRUE(service.jobs()[0].bytes == test_sheet_text(1));
+  EXPECT_TRUE(service.jobs()[1].bytes == test_sheet_text(2));
   EXPECT_NE(read_file(r.settings_file).find("\noffice same,reverse,blank,turned\n"), std::string::npos);
 }
 

@@ -7,6 +7,10 @@
 # where this build prints, the printing windows (the paper-path menu, the summary,
 # the turning window, "No printer"); ESC during page writing leaves the folded
 # screen behind.
+#
+# The two heights run side by side, each in a process of its own with its own tmux
+# server (and print server): `short_terminal.sh PAGETWIN DIR capture HEIGHT OUT`
+# keeps that height's screens in OUT.
 source "$2/lib.bash"
 source "$2/e2e.bash"
 
@@ -69,14 +73,6 @@ run_report() {
   tt_expect_restored
 }
 
-for height in 25 24; do
-  run_without_argument "$height"
-  run_missing_file "$height"
-  run_report "$height" written
-  e2e_expect_same_bytes "$TT_DIR/work/REPORT.1ST" "$E2E_FIXTURES/expected/REPORT.1ST"
-  e2e_expect_same_bytes "$TT_DIR/work/REPORT.2ND" "$E2E_FIXTURES/expected/REPORT.2ND"
-  run_report "$height" blocked
-done
 
 # With --print, to the tests' print server, or to none.
 through_to_printing() {
@@ -87,6 +83,7 @@ through_to_printing() {
   tt_wait_text "Press any key to continue..."
   tt_keys Enter
 }
+# run_print HEIGHT DIR: DIR/no-server.sock is where no server answers.
 run_print() {
   rm -rf "$TT_DIR/work" "$TT_DIR/config"
   mkdir -p "$TT_DIR/work"
@@ -106,7 +103,7 @@ run_print() {
   tt_expect_status 1
   tt_expect_restored
 
-  tt_start 80 "$1" 'exec "$PAGETWIN" --print report.txt' -e CUPS_SERVER="$TT_DIR/no-server.sock"
+  tt_start 80 "$1" 'exec "$PAGETWIN" --print report.txt' -e CUPS_SERVER="$2/no-server.sock"
   tt_go
   through_to_printing
   e2e_capture_at "$1.no_printer" "No printer: no print server answers, or it knows none."
@@ -116,32 +113,34 @@ run_print() {
   tt_expect_status 1
   tt_expect_restored
 }
-screens=(banner menu topic usage closing cannot_open formfeeds verdict page_file advice)
-if e2e_start_print_server; then
-  for height in 25 24; do run_print "$height"; done
-  screens+=(paper_path summary turning no_printer)
+# One height's screens, kept in $out; a file `printing.HEIGHT` there says that the printing
+# windows are among them.
+capture_height() {
+  local height=$1 out=$2
+  run_without_argument "$height"
+  run_missing_file "$height"
+  run_report "$height" written
+  e2e_expect_same_bytes "$TT_DIR/work/REPORT.1ST" "$E2E_FIXTURES/expected/REPORT.1ST"
+  e2e_expect_same_bytes "$TT_DIR/work/REPORT.2ND" "$E2E_FIXTURES/expected/REPORT.2ND"
+  run_report "$height" blocked
+  if e2e_start_print_server; then
+    # The message names the missing socket: one name for both heights.
+    run_print "$height" "$out"
+    touch "$out/printing.$height"
+  fi
+  cp "$TT_DIR/$height".* "$out/"
+}
+if [ "${3:-}" = capture ]; then
+  capture_height "$4" "$5"
+  exit 0
 fi
 
-for name in "${screens[@]}"; do
-  reference="$TT_DIR/25.$name" short="$TT_DIR/24.$name"
-  diff -u <(sed -n 1,23p "$reference") <(sed -n 1,23p "$short") >&2 || tt_fail "$name: rows 1 to 23 differ on 80 x 24"
-  [ "$(wc -l < "$short")" = 24 ] || tt_fail "$name: the 80 x 24 screen has $(wc -l < "$short") rows"
-  if [ "$(sed -n 25p "$reference")" = "$status_line" ] && [[ "$(sed -n 24p "$reference")" =~ ^╚═{78}╝$ ]]; then
-    expected=$folded_border
-  elif [[ "$(sed -n 25p "$reference")" =~ ^╚═+╝$ ]]; then
-    expected=$(sed -n 24p "$reference")
-  else
-    tt_fail "$name: on 80 x 25 the last row is neither the status line nor a bottom border"
-  fi
-  [ "$(sed -n 24p "$short")" = "$expected" ] || tt_fail "$name: row 24 on 80 x 24 is \"$(sed -n 24p "$short")\", expected \"$expected\""
-  echo "ok: $name on 80 x 24"
+screens_dir=$TT_DIR/screens
+mkdir -p "$screens_dir"
+for height in 25 24; do
+  bash "$0" "$1" "$2" capture "$height" "$screens_dir" &
+  eval "capture_$height=\$!"
 done
-# The status line's words keep its colours, bright white (on the same blue), in the
-# border's light cyan.
-[[ "$(sed -n 24p "$TT_DIR/24.banner.colours")" == *$'═\e[97m Press F1 for help, or ESC to end processing \e[96m═'* ]] ||
-  tt_fail "the folded row's colours: $(sed -n 24p "$TT_DIR/24.banner.colours" | cat -v)"
-echo "ok: the folded status line in its own colours"
-
 # ESC during page writing leaves the folded screen on the terminal's ordinary screen.
 rm -rf "$TT_DIR/work"
 e2e_make_large_input big.txt 200
@@ -159,3 +158,33 @@ screen=$(tt_screen)
 grep -qE '^║ +╔═+ Writing Page [0-9]+ in BIG\.(1ST|2ND) ═+╗ +║$' <<<"$screen" ||
   tt_fail "after ESC the page-writing box is not left on the screen"
 echo "ok: ESC during page writing leaves the folded screen"
+
+# shellcheck disable=SC2154  # set by the eval above
+wait "$capture_25" || tt_fail "the runs on 80 x 25 failed"
+# shellcheck disable=SC2154
+wait "$capture_24" || tt_fail "the runs on 80 x 24 failed"
+screens=(banner menu topic usage closing cannot_open formfeeds verdict page_file advice)
+if [ -e "$screens_dir/printing.25" ] && [ -e "$screens_dir/printing.24" ]; then
+  screens+=(paper_path summary turning no_printer)
+fi
+
+for name in "${screens[@]}"; do
+  reference="$screens_dir/25.$name" short="$screens_dir/24.$name"
+  diff -u <(sed -n 1,23p "$reference") <(sed -n 1,23p "$short") >&2 || tt_fail "$name: rows 1 to 23 differ on 80 x 24"
+  [ "$(wc -l < "$short")" = 24 ] || tt_fail "$name: the 80 x 24 screen has $(wc -l < "$short") rows"
+  if [ "$(sed -n 25p "$reference")" = "$status_line" ] && [[ "$(sed -n 24p "$reference")" =~ ^╚═{78}╝$ ]]; then
+    expected=$folded_border
+  elif [[ "$(sed -n 25p "$reference")" =~ ^╚═+╝$ ]]; then
+    expected=$(sed -n 24p "$reference")
+  else
+    tt_fail "$name: on 80 x 25 the last row is neither the status line nor a bottom border"
+  fi
+  [ "$(sed -n 24p "$short")" = "$expected" ] || tt_fail "$name: row 24 on 80 x 24 is \"$(sed -n 24p "$short")\", expected \"$expected\""
+  echo "ok: $name on 80 x 24"
+done
+# The status line's words keep its colours, bright white (on the same blue), in the
+# border's light cyan.
+[[ "$(sed -n 24p "$screens_dir/24.banner.colours")" == *$'═\e[97m Press F1 for help, or ESC to end processing \e[96m═'* ]] ||
+  tt_fail "the folded row's colours: $(sed -n 24p "$screens_dir/24.banner.colours" | cat -v)"
+echo "ok: the folded status line in its own colours"
+

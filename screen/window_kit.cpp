@@ -1,4 +1,4 @@
-#include "platform/window_kit.h"
+#include "screen/window_kit.h"
 
 #include <algorithm>
 #include <cassert>

@@ -1,4 +1,4 @@
-#include "platform/scripted_machine.h"
+#include "scripted_machine.h"
 
 #include <algorithm>
 #include <cstdio>

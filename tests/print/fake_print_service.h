@@ -1,0 +1,177 @@
+// A print service in memory for the print-flow tests: printers with their paper and
+// state, and every job with what it was sent. Jobs complete once finished, unless
+// the printer is held; the test cancels them or stops printers as a server would.
+#pragma once
+
+#include <algorithm>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "print/print_service.h"
+
+namespace pagetwin::testing_support {
+
+class FakePrintService : public PrintService {
+ public:
+  struct Printer {
+    Destination destination;
+    Media media;  // not known(): the queue names no paper
+    PrinterState state;
+    bool held = false;  // finished jobs stay "processing" until cancelled
+  };
+  // What a job was given, as the server would keep it.
+  struct Job {
+    int id = 0;
+    std::string destination, title, document_name;
+    JobOptions options;
+    std::string bytes;
+    bool finished = false;
+    JobState state = JobState::pending;
+    std::string option(const std::string& name) const {
+      for (const auto& [key, value] : options)
+        if (key == name) return value;
+      return "none";
+    }
+  };
+
+  // No server answers: every call fails with `reason`.
+  std::string no_server;
+
+  Printer& add(const std::string& name, Media media = {}, bool is_default = false, std::string info = {}) {
+    printers_.push_back(Printer{Destination{name, std::move(info), is_default}, std::move(media), {}, false});
+    return printers_.back();
+  }
+  Printer* printer(const std::string& name) {
+    for (Printer& p : printers_)
+      if (p.destination.name == name) return &p;
+    return nullptr;
+  }
+  const std::vector<Job>& jobs() const { return jobs_; }
+  // The bytes of every job so far, oldest first.
+  std::vector<std::string> job_bytes() const {
+    std::vector<std::string> out;
+    for (const Job& j : jobs_) out.push_back(j.bytes);
+    return out;
+  }
+  // Cancels every job of the printer that has not ended, as `cancel -a` does.
+  void cancel_all(const std::string& name) {
+    for (Job& j : jobs_)
+      if (j.destination == name && !ended(j.state)) j.state = JobState::cancelled;
+  }
+  // Called with each job as it is finished.
+  std::function<void(const Job&)> on_finish;
+
+  bool destinations(std::vector<Destination>& out, std::string* error) override {
+    if (!answers(error)) return false;
+    out.clear();
+    for (const Printer& p : printers_) out.push_back(p.destination);
+    return true;
+  }
+  Lookup find_destination(const std::string& name, Destination& out, std::string* error) override {
+    if (!answers(error)) return Lookup::no_server;
+    for (const Printer& p : printers_)
+      if (name.empty() ? p.destination.is_default : p.destination.name == name) {
+        out = p.destination;
+        return Lookup::found;
+      }
+    return Lookup::unknown;
+  }
+  bool printer_state(const std::string& destination, PrinterState& out, std::string* error) override {
+    const Printer* p = known(destination, error);
+    if (p != nullptr) out = p->state;
+    return p != nullptr;
+  }
+  bool default_media(const std::string& destination, Media& out, std::string* error) override {
+    const Printer* p = known(destination, error);
+    if (p != nullptr) out = p->media;
+    return p != nullptr;
+  }
+  std::unique_ptr<PrintJob> create_job(const std::string& destination, const std::string& title,
+                                       const std::string& document_name, const JobOptions& options,
+                                       std::string* error) override {
+    const Printer* p = known(destination, error);
+    if (p == nullptr) return nullptr;
+    if (p->state.stopped) {
+      if (error != nullptr) *error = "The printer does not accept jobs.";
+      return nullptr;
+    }
+    Job job;
+    job.id = static_cast<int>(jobs_.size()) + 1;
+    job.destination = destination;
+    job.title = title;
+    job.document_name = document_name;
+    job.options = options;
+    jobs_.push_back(std::move(job));
+    return std::make_unique<FakeJob>(*this, jobs_.size() - 1);
+  }
+
+ private:
+  static bool ended(JobState s) {
+    return s == JobState::cancelled || s == JobState::aborted || s == JobState::completed;
+  }
+  bool answers(std::string* error) const {
+    if (no_server.empty()) return true;
+    if (error != nullptr) *error = no_server;
+    return false;
+  }
+  Printer* known(const std::string& name, std::string* error) {
+    if (!answers(error)) return nullptr;
+    Printer* p = printer(name);
+    if (p == nullptr && error != nullptr) *error = "no such printer";
+    return p;
+  }
+
+  class FakeJob : public PrintJob {
+   public:
+    FakeJob(FakePrintService& service, size_t index) : service_(service), index_(index) {}
+    int id() const override { return job().id; }
+    bool write(std::string_view bytes, std::string* error) override {
+      if (job().state == JobState::cancelled) {
+        if (error != nullptr) *error = "The job was cancelled.";
+        return false;
+      }
+      job().state = JobState::processing;
+      job().bytes.append(bytes);
+      return true;
+    }
+    bool finish(std::string* error) override {
+      if (job().state == JobState::cancelled) {
+        if (error != nullptr) *error = "The job was cancelled.";
+        return false;
+      }
+      job().finished = true;
+      job().state = JobState::processing;
+      if (service_.on_finish) service_.on_finish(job());
+      return true;
+    }
+    JobStatus status() override {
+      JobStatus status;
+      if (!service_.no_server.empty()) return status;
+      status.answered = true;
+      const Printer* p = service_.printer(job().destination);
+      if (job().state == JobState::processing && job().finished && !p->held && !p->state.stopped)
+        job().state = JobState::completed;
+      status.state = job().state;
+      status.printer_stopped = p->state.stopped;
+      status.message = p->state.message;
+      return status;
+    }
+    void cancel() override {
+      if (!ended(job().state)) job().state = JobState::cancelled;
+    }
+
+   private:
+    Job& job() const { return service_.jobs_[index_]; }
+    FakePrintService& service_;
+    size_t index_;
+  };
+
+  std::deque<Printer> printers_;  // stays where it is as printers are added
+  std::vector<Job> jobs_;
+};
+
+}  // namespace pagetwin::testing_support
