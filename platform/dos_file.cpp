@@ -28,6 +28,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 
 namespace pagetwin {
 
@@ -85,6 +88,36 @@ inline uint64_t stop_mask(const unsigned char* p, char extra_stop) {
 #endif
 }
 
+// The stop masks of `chunks` chunks of 64 bytes from p, one to an element of `masks`.
+void scan_chunks_portable(const unsigned char* p, size_t chunks, char extra_stop, uint64_t* masks) {
+  for (size_t i = 0; i < chunks; ++i) masks[i] = stop_mask(p + i * chunk_size, extra_stop);
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// The same in 32-byte steps, for a processor that has AVX2: half the instructions.
+[[gnu::target("avx2")]] void scan_chunks_avx2(const unsigned char* p, size_t chunks, char extra_stop, uint64_t* masks) {
+  const __m256i lf = _mm256_set1_epi8('\n');
+  const __m256i cr = _mm256_set1_epi8('\r');
+  const __m256i z = _mm256_set1_epi8(static_cast<char>(ctrl_z));
+  const __m256i tab = _mm256_set1_epi8('\t');
+  const __m256i extra = _mm256_set1_epi8(extra_stop);
+  for (size_t i = 0; i < chunks; ++i, p += chunk_size) {
+    const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
+    const __m256i low_hit =
+        _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(low, lf), _mm256_cmpeq_epi8(low, cr)),
+                        _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(low, z), _mm256_cmpeq_epi8(low, tab)),
+                                        _mm256_cmpeq_epi8(low, extra)));
+    const __m256i high_hit =
+        _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(high, lf), _mm256_cmpeq_epi8(high, cr)),
+                        _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(high, z), _mm256_cmpeq_epi8(high, tab)),
+                                        _mm256_cmpeq_epi8(high, extra)));
+    masks[i] = static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(low_hit))) |
+               static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(high_hit))) << 32;
+  }
+}
+#endif
+
 // Whether p[0, size) is all ASCII, so that its bytes are its characters.
 inline bool all_ascii(const unsigned char* p, size_t size) {
   unsigned char any = 0;
@@ -137,6 +170,15 @@ FileIdentity identity_of_name(const std::string& path) {
 }
 }  // namespace
 
+ChunkScan portable_chunk_scan() { return scan_chunks_portable; }
+
+ChunkScan fastest_chunk_scan() {
+#if defined(__x86_64__) || defined(__i386__)
+  if (__builtin_cpu_supports("avx2")) return scan_chunks_avx2;
+#endif
+  return scan_chunks_portable;
+}
+
 const char* special_file_kind(mode_t mode) {
   if (S_ISREG(mode)) return nullptr;
   if (S_ISLNK(mode)) return "a symbolic link";
@@ -155,7 +197,7 @@ FileIdentity identity_of_path(const std::string& path) {
   return FileIdentity{st.st_dev, st.st_ino, true};
 }
 
-DosTextReader::DosTextReader(size_t block_size) : block_size_(block_size) {
+DosTextReader::DosTextReader(size_t block_size) : block_size_(block_size), scan_chunks_(fastest_chunk_scan()) {
   assert(block_size >= 4096 && "a block holds several of the longest lines");
 }
 DosTextReader::~DosTextReader() { close(); }
@@ -298,13 +340,25 @@ size_t DosTextReader::move_plain_lines(DosAppendWriter& out, std::string_view pr
   size_t pos = pos_;
   size_t used = 0;  // of the room
   size_t moved = 0;
+  // The chunks' masks are scanned a few at a time, ahead of the lines.
+  constexpr size_t scan_batch = 16;
+  uint64_t masks[scan_batch];
+  size_t index = 0, scanned = 0;  // masks[index] is the chunk at base, of `scanned` masks
+  const auto scan_from = [&](size_t at) {
+    const size_t left = (end_ - at + chunk_size - 1) / chunk_size;  // chunks that start before the end
+    scanned = left < scan_batch ? left : scan_batch;
+    scan_chunks_(block + at, scanned, extra_stop, masks);
+    index = 0;
+  };
   size_t base = pos & ~(chunk_size - 1);
-  uint64_t mask = stop_mask(block + base, extra_stop) & (~uint64_t{0} << (pos - base));
+  scan_from(base);
+  uint64_t mask = masks[0] & (~uint64_t{0} << (pos - base));
   while (moved < max_lines) {
     while (mask == 0) {
       base += chunk_size;
       if (base >= end_ || base - pos >= max_line_length) goto done;
-      mask = stop_mask(block + base, extra_stop);
+      if (++index == scanned) scan_from(base);
+      mask = masks[index];
     }
     {
       const size_t stop = base + static_cast<size_t>(std::countr_zero(mask));

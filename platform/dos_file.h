@@ -66,6 +66,14 @@ struct FileStamp {
 
 class DosAppendWriter;
 
+// Finds the stop bytes of `chunks` chunks of 64 bytes from p: bit i of masks[k] is set
+// when p[64k + i] is a line feed, a carriage return, a Ctrl-Z, a tab or `extra_stop`.
+using ChunkScan = void (*)(const unsigned char* p, size_t chunks, char extra_stop, uint64_t* masks);
+// The scan that every x86-64 processor runs (SSE2), and the fastest one this
+// processor has (AVX2 where it can), which the reader takes.
+ChunkScan portable_chunk_scan();
+ChunkScan fastest_chunk_scan();
+
 // Frees a block of the reader or the writer, which are page-aligned (see dos_file.cpp).
 struct BlockFree {
   void operator()(void* block) const;
@@ -129,6 +137,7 @@ class DosTextReader {
 
   int fd_ = -1;
   size_t block_size_;
+  ChunkScan scan_chunks_;  // chosen for the processor when the reader is made
   std::unique_ptr<unsigned char[], BlockFree> block_;
   size_t pos_ = 0;
   size_t end_ = 0;

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <random>
 #include <thread>
 #include <vector>
 
@@ -118,6 +119,28 @@ TEST(DosTextReader, LinesSpanningBlockBoundariesComeWhole) {
     expected.push_back("tail");
     write_file(dir.file("big"), bytes);
     EXPECT_EQ(read_all_lines(dir.file("big")), expected) << "line end " << line_end.size();
+  }
+}
+
+// Both chunk scans find exactly the stop bytes, on random bytes dense with them.
+TEST(ChunkScan, EveryScanFindsExactlyTheStopBytes) {
+  std::mt19937 rng(2512);
+  const unsigned char pool[] = {'\n', '\r', '\t', 0x1A, '\f', 0, 'a', 0x80, 0xFF, ' ', 0x0B, 0x19};
+  std::vector<unsigned char> bytes(64 * 37);
+  for (unsigned char& b : bytes) b = pool[rng() % sizeof pool];
+  for (const char extra : {'\n', '\f', '\0', static_cast<char>(0xFF)}) {
+    std::vector<uint64_t> model(37, 0);
+    for (size_t i = 0; i < bytes.size(); ++i) {
+      const unsigned char b = bytes[i];
+      if (b == '\n' || b == '\r' || b == '\t' || b == 0x1A || b == static_cast<unsigned char>(extra))
+        model[i / 64] |= uint64_t{1} << (i % 64);
+    }
+    for (const ChunkScan scan : {portable_chunk_scan(), fastest_chunk_scan()}) {
+      std::vector<uint64_t> masks(37, 0);
+      scan(bytes.data(), 37, extra, masks.data());
+      EXPECT_TRUE(masks == model) << "extra stop " << static_cast<int>(extra)
+                                  << (scan == portable_chunk_scan() ? ", portable" : ", fastest");
+    }
   }
 }
 
