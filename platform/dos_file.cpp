@@ -23,7 +23,6 @@
 
 #include "platform/columns.h"
 #include "platform/open_file.h"
-#include "platform/signal_trap.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -458,17 +457,14 @@ struct DosAppendWriter::Ring {
   void write_block(const char* data, size_t size) {
     size_t done = 0;
     while (done < size && error.load(std::memory_order_relaxed) == 0) {
-      // Once an exit signal has come, a file that takes nothing more fails the write
-      // instead of holding the program for ever. A regular file still takes every byte.
-      if (exit_requested()) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+      // A page file is a regular file (anything else is refused before it is opened),
+      // so a write never waits for a reader: an exit signal needs no care here.
       const ssize_t put = ::write(fd, data + done, size - done);
       if (put > 0) {
         done += static_cast<size_t>(put);
         on_disk.fetch_add(static_cast<uint64_t>(put), std::memory_order_release);
       } else if (put < 0 && errno == EINTR) {
         continue;
-      } else if (put < 0 && errno == EAGAIN && exit_requested()) {
-        error.store(EINTR);
       } else {
         error.store(put < 0 ? errno : ENOSPC);
       }
