@@ -26,8 +26,8 @@
 // It also prints the time from start to the banner's first bytes, and from a key to
 // the screen's answer in a pause and in a key wait.
 //
-//   pagetwin_bench_run PAGETWIN [--size-mib=N] [--rounds=N] [--settle=SECONDS] [--dir=DIR]
-//   (defaults: 1024 MiB, 3 rounds, 3 s, a scratch directory under $TMPDIR or /tmp)
+//   pagetwin_bench_run PAGETWIN [--size-mib=N] [--rounds=N] [--settle=SECONDS] [--dir=DIR] [--layouts=123]
+//   (defaults: 1024 MiB, 3 rounds, 3 s, a scratch directory under $TMPDIR or /tmp, every layout)
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -390,13 +390,14 @@ struct Best {
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: %s PAGETWIN [--size-mib=N] [--rounds=N] [--settle=SECONDS] [--dir=DIR]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s PAGETWIN [--size-mib=N] [--rounds=N] [--settle=SECONDS] [--dir=DIR] [--layouts=123]\n", argv[0]);
     return 2;
   }
   const std::string program = fs::absolute(argv[1]).string();
   uint64_t size_mib = 1024;
   int rounds = 3;
   double settle = 3;
+  std::string_view layouts = "123";
   const char* tmp = std::getenv("TMPDIR");
   fs::path base = tmp != nullptr ? tmp : "/tmp";
   for (int i = 2; i < argc; ++i) {
@@ -405,6 +406,7 @@ int main(int argc, char** argv) {
     if (a.starts_with("--rounds=")) rounds = std::atoi(argv[i] + 9);
     if (a.starts_with("--settle=")) settle = std::atof(argv[i] + 9);
     if (a.starts_with("--dir=")) base = argv[i] + 6;
+    if (a.starts_with("--layouts=")) layouts = a.substr(10);
   }
   const fs::path dir = base / ("pagetwin-run-bench-" + std::to_string(getpid()));
   const fs::path out = dir / "out";
@@ -420,6 +422,7 @@ int main(int argc, char** argv) {
   bool all_ok = true;
   double first_frame = 1e30, pause_answer = 0, wait_answer = 0;
   for (int layout = 1; layout <= 3; ++layout) {
+    if (layouts.find(static_cast<char>('0' + layout)) == std::string_view::npos) continue;
     const fs::path input = dir / ("layout" + std::to_string(layout) + ".txt");
     if (!make_input(input, size_mib << 20, layout)) {
       std::fprintf(stderr, "cannot make %s\n", input.c_str());
