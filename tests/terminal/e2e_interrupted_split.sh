@@ -2,8 +2,8 @@
 # the run with status 1 and leaves the program's windows, the page-writing box with
 # its title among them, on the terminal's ordinary screen, and page files that hold
 # whole pages only; SIGTERM, SIGHUP, SIGPWR and a real-time signal end it with
-# 128 + the signal, the user's screen given back and page files of whole CR LF
-# lines. The terminal's modes and stty are as before every time, and the input is
+# 128 + the signal, the user's screen given back and page files cut back to whole
+# pages, the odd file level with the even one or a page ahead. The terminal's modes and stty are as before every time, and the input is
 # never changed.
 source "$2/lib.bash"
 source "$2/e2e.bash"
@@ -64,12 +64,14 @@ for signal in TERM HUP PWR RTMIN+3; do
   kill -s "$signal" "$(tt_pid)"
   tt_expect_status $((128 + $(kill -l "$signal")))
   tt_expect_restored
-  e2e_expect_whole_crlf_lines "$TT_DIR/work/BIG.1ST"
-  e2e_expect_whole_crlf_lines "$TT_DIR/work/BIG.2ND"
-  written=$(($(wc -l < "$TT_DIR/work/BIG.1ST") + $(wc -l < "$TT_DIR/work/BIG.2ND")))
-  [ "$written" -gt 0 ] || tt_fail "SIG$signal: nothing was written"
-  [ "$written" -lt $((all_pages * 66)) ] || tt_fail "SIG$signal came after the last page; use a larger input"
-  echo "ok: SIG$signal while writing: terminal given back, $written whole lines in the page files"
+  odd_pages=$(whole_pages_in "$TT_DIR/work/BIG.1ST") || exit 1
+  even_pages=$(whole_pages_in "$TT_DIR/work/BIG.2ND") || exit 1
+  [ $((odd_pages - even_pages)) -ge 0 ] && [ $((odd_pages - even_pages)) -le 1 ] ||
+    tt_fail "SIG$signal: $odd_pages odd and $even_pages even pages were kept"
+  [ $((odd_pages + even_pages)) -lt "$all_pages" ] || tt_fail "SIG$signal came after the last page; use a larger input"
+  [ "$odd_pages" = 0 ] || [ "$(last_page_number "$TT_DIR/work/BIG.1ST")" = $((2 * odd_pages - 1)) ] ||
+    tt_fail "SIG$signal: BIG.1ST does not end with its last page"
+  echo "ok: SIG$signal while writing: terminal given back, $odd_pages odd and $even_pages even whole pages kept"
 done
 
 [ "$(e2e_checksum "$TT_DIR/work/big.txt")" = "$before" ] || tt_fail "big.txt was changed"
