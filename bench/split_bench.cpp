@@ -1,7 +1,7 @@
 // The splitter on large inputs, one per page layout, timed against cp of the same
 // file, with the process's peak resident memory. Each input is made in a scratch
 // directory (lines of 40 to 80 characters; for the formfeed layout a formfeed opens
-// every 61st line, so pages hold 60 lines), split by the real split_pages on the
+// every 61st line, so pages hold 60 lines), split as the run splits it on the
 // scripted machine with its progress box, titles and key polls, then removed. Every
 // figure is the best of three rounds; the page cache is synced before each timing.
 // For scale, a plain read/write copy with 1 MiB blocks is timed too: cp may copy
@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "pages/split.h"
+#include "run/work_screens.h"
 #include "scripted_machine.h"
 
 extern char** environ;
@@ -126,7 +127,7 @@ void remove_outputs(const fs::path& dir, const std::string& base) {
   for (const char* ext : {".1ST", ".2ND", ".copy"}) fs::remove(dir / (base + ext), ec);
 }
 
-// Splits `base`.TXT in the current directory with the real split_pages; gives the
+// Splits `base`.TXT in the current directory as the run does, titles and all; gives the
 // wall time and clears `ok` unless it finished and wrote more than the input.
 double run_split(const std::string& base, int layout, bool& ok, uint64_t input_size) {
   pagetwin::ScriptedMachine machine;
@@ -134,7 +135,7 @@ double run_split(const std::string& base, int layout, bool& ok, uint64_t input_s
   screen.colours = pagetwin::ColourScheme{1, 0x71, 0x74};
   const pagetwin::SplitRequest request{base + ".TXT", std::string(12, ' '), static_cast<pagetwin::Layout>(layout), 58};
   const auto start = Clock::now();
-  const pagetwin::SplitResult result = pagetwin::split_pages(screen, request).result;
+  const pagetwin::SplitResult result = pagetwin::split_on_screen(screen, request).result;
   const double took = seconds_since(start);
   std::error_code ec;
   const uint64_t written = fs::file_size(base + ".1ST", ec) + fs::file_size(base + ".2ND", ec);

@@ -42,12 +42,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int i = 0; i < 600; ++i) machine.press(key::pgdn);  // enough to page through any topic
   Program p(machine, ProgramConfig{work_dir().path().string()});
   try {
-    help_open(p.screen, p.help, work_dir().file("pagetwin"));
+    Help help(p.screen, p.help);
+    help.open(work_dir().file("pagetwin"));
     for (int t = 0; t < 8 && t < static_cast<int>(p.help.help_topics.size()); ++t) {
       const std::string name = p.help.help_topics[static_cast<size_t>(t)].name;
-      if (!name.empty()) help_lookup(p.screen, p.help, name);
+      if (!name.empty()) help.show(name);
     }
-    help_lookup(p.screen, p.help, "%missing topic\r\n");
+    help.show("%missing topic\r\n");
   } catch (const ScriptExhausted&) {
   }
   return 0;

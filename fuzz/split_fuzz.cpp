@@ -16,7 +16,6 @@
 #include "pages/split.h"
 #include "pages/split_formfeed.h"
 #include "platform/dos_file.h"
-#include "scripted_machine.h"
 #include "test_support.h"
 
 namespace {
@@ -31,7 +30,7 @@ const ScratchDir& work_dir() {
   return dir;
 }
 
-constexpr size_t page_length = 66;  // lines of every page in layouts 1 and 2
+constexpr size_t expected_page_length = 66;  // the fuzzer's own 66, an independent check of the splitter
 
 void check(bool ok) {
   if (!ok) std::abort();
@@ -51,11 +50,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::filesystem::remove(work_dir().file("IN.2ND"));
   write_file(name, input);
 
-  ScriptedMachine machine;
-  ScreenContext screen(machine);
-  screen.colours = ColourScheme{1, 0x71, 0x74};
+  WorkObserver unwatched;
   const SplitRequest request{name, gutter, static_cast<Layout>(layout)};
-  const size_t lines_per_page = layout == 2 ? static_cast<size_t>(request.lines_per_page) : page_length;
+  const size_t lines_per_page = layout == 2 ? static_cast<size_t>(request.lines_per_page) : expected_page_length;
 
   // The line feeds each page file must get, from the lines as the reader gives them.
   size_t lines = 0;
@@ -66,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string_view line;
     size_t page = 0, on_page = 0;  // the page (from 0) and its text lines so far
     const auto end_page = [&](bool by_formfeed) {
-      if ((layout == 2 || by_formfeed) && on_page > 0) expected[page % 2] += page_length - on_page;
+      if ((layout == 2 || by_formfeed) && on_page > 0) expected[page % 2] += expected_page_length - on_page;
       ++page;
       on_page = 0;
     };
@@ -99,7 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     end_page(false);
   }
 
-  check(split_pages(screen, request).result == SplitResult::done);
+  check(split_pages(unwatched, request).result == SplitResult::done);
 
   const std::string odd = read_file(work_dir().file("IN.1ST"));
   const std::string even = read_file(work_dir().file("IN.2ND"));

@@ -15,10 +15,13 @@ namespace {
 // White space as the C library knows it, whatever the locale.
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
+}  // namespace
+
 // Allocates the topic table and the screen buffers once; later calls find them ready.
-HelpReply prepare_help(HelpState& h) {
-  if (h.help_ready) return help_succeeded;
-  if (h.prepares_before_failure == 0) return help_failed;
+bool Help::prepare() {
+  HelpState& h = h_;
+  if (h.help_ready) return true;
+  if (h.prepares_before_failure == 0) return false;
   if (h.prepares_before_failure > 0) --h.prepares_before_failure;
   try {
     h.help_topics.assign(help_topic_slots, HelpTopic{});
@@ -27,11 +30,13 @@ HelpReply prepare_help(HelpState& h) {
   } catch (const std::bad_alloc&) {
     h.help_topics.clear();
     h.help_lines.clear();
-    return help_failed;
+    return false;
   }
   h.help_ready = true;
-  return help_succeeded;
+  return true;
 }
+
+namespace {
 
 // Fills the topic table from the index: a "%" line is a topic's key and the line
 // after it always its offset line; every other line is passed over. Reading stops
@@ -50,10 +55,14 @@ void read_index(BinaryReader& index, std::vector<HelpTopic>& topics) {
   }
 }
 
+}  // namespace
+
 // Loads the index of `base` and opens its help text: from the current directory, or
 // else from the program's data directory.
-HelpReply load_help(ScreenContext& s, HelpState& h, std::string_view base) {
-  if (!h.help_ready) return help_failed;
+bool Help::load(std::string_view base) {
+  ScreenContext& s = s_;
+  HelpState& h = h_;
+  if (!h.help_ready) return false;
   h.help_text.close();
   for (HelpTopic& topic : h.help_topics) topic = HelpTopic{};
 
@@ -67,21 +76,23 @@ HelpReply load_help(ScreenContext& s, HelpState& h, std::string_view base) {
       s.machine.teletype("Can't find index file\n");
       s.machine.teletype("Press any key to continue...");
       s.machine.take_key();
-      return help_failed;
+      return false;
     }
     text_path = (dir / hlp).string();
   }
   read_index(index, h.help_topics);
   index.close();
-  return h.help_text.open(text_path) ? help_succeeded : help_failed;
+  return h.help_text.open(text_path);
 }
 
 // Opens the topic window and pages the topic, or says that there is none.
-HelpReply show_topic(ScreenContext& s, HelpState& h, std::string_view request) {
+bool Help::show(std::string_view topic_key) {
+  ScreenContext& s = s_;
+  HelpState& h = h_;
   WindowKit& kit = s.kit;
-  h.help_window = kit.wn_open(0, 0, 0, 78, 23, palette::help_topic, palette::help_topic);
-  if (h.help_window == nullptr) return help_failed;
-  kit.wn_wrap(h.help_window, 0);
+  h.help_window = kit.wn_open(WindowStyle::bordered, 0, 0, 78, 23, palette::help_topic, palette::help_topic);
+  if (h.help_window == nullptr) return false;
+  kit.wn_wrap(h.help_window, false);
   // The cursor goes out of sight while the topic is shown. The PC moved it past the
   // screen's last cell; this video memory has no such cell, so it is hidden instead.
   HardwareCursor& cursor = s.machine.video().cursor;
@@ -92,26 +103,24 @@ HelpReply show_topic(ScreenContext& s, HelpState& h, std::string_view request) {
   if (!h.help_ready) {
     kit.wn_close(h.help_window);
     h.help_window = nullptr;
-    return help_failed;
+    return false;
   }
   // Without its help text a topic has nothing to show: it is answered like one that
   // the index does not name.
   if (h.help_text.is_open()) {
     for (const HelpTopic& topic : h.help_topics) {
-      if (topic.name != request) continue;
+      if (topic.name != topic_key) continue;
       help_pager(s, h, topic.offset);
-      return help_succeeded;
+      return true;
     }
   }
-  kit.wn_printf(h.help_window, " Sorry... No info on %s\n", std::string(request).c_str());
+  kit.wn_printf(h.help_window, " Sorry... No info on %s\n", std::string(topic_key).c_str());
   kit.wn_printf(h.help_window, " Press any key to continue...");
   s.machine.take_key();
   kit.wn_close(h.help_window);
   h.help_window = nullptr;
-  return help_failed;
+  return false;
 }
-
-}  // namespace
 
 int32_t parse_offset(std::string_view line) {
   constexpr int64_t limit = int64_t{std::numeric_limits<int32_t>::max()} + 1;
@@ -127,15 +136,6 @@ int32_t parse_offset(std::string_view line) {
   return static_cast<int32_t>(value == limit ? limit - 1 : value);
 }
 
-HelpReply help_lookup(ScreenContext& s, HelpState& h, std::string_view request) {
-  if (!request.empty() && request[0] == '@') return prepare_help(h);
-  if (!request.empty() && request[0] == '%') return show_topic(s, h, request);
-  return load_help(s, h, request);
-}
-
-HelpReply help_open(ScreenContext& s, HelpState& h, std::string_view base) {
-  if (help_lookup(s, h, "@") == help_failed) return help_failed;
-  return help_lookup(s, h, base);
-}
+bool Help::open(std::string_view base) { return prepare() && load(base); }
 
 }  // namespace pagetwin

@@ -1,6 +1,5 @@
-// The help index and topic lookup. A request is a string whose first character says
-// what to do: "@" prepares the help buffers, "%..." is a topic key and shows that
-// topic, anything else is the base name of the help files and loads their index.
+// The help index and topic lookup: the help files are opened by their base name, and
+// a topic is shown by its key line ("%name" with CR LF, as the index holds it).
 #pragma once
 
 #include <cstdint>
@@ -11,11 +10,27 @@
 
 namespace pagetwin {
 
-// Answers one request.
-HelpReply help_lookup(ScreenContext& s, HelpState& h, std::string_view request);
+inline constexpr std::string_view help_base_name = "pagetwin";
 
-// Prepares the help and loads the help files of `base`.
-HelpReply help_open(ScreenContext& s, HelpState& h, std::string_view base);
+// The help of a run, over its state; each call gives false when it failed.
+class Help {
+ public:
+  Help(ScreenContext& s, HelpState& h) : s_(s), h_(h) {}
+
+  // Prepares the help and loads the help files of `base`.
+  bool open(std::string_view base = help_base_name);
+  // The two steps of open(): the buffers are allocated once, and the index of `base`
+  // is loaded (which needs them).
+  bool prepare();
+  bool load(std::string_view base);
+  // Shows the topic of `topic_key`; false, after saying so, for a topic the index
+  // does not name.
+  bool show(std::string_view topic_key);
+
+ private:
+  ScreenContext& s_;
+  HelpState& h_;
+};
 
 // The number at the start of an index offset line: leading white space and one sign
 // allowed, 0 when the line does not begin with a number, clamped to 32 bits.

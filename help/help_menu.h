@@ -4,12 +4,11 @@
 #include <array>
 #include <string_view>
 
+#include "help/help_index.h"
 #include "help/help_state.h"
 #include "screen/screen_context.h"
 
 namespace pagetwin {
-
-inline constexpr std::string_view help_base_name = "pagetwin";
 
 // The menu's text; its choices are lines 2 to 5, with the codes 1 to 4.
 inline constexpr ScreenTable help_menu_screen = make_table(2, 5, {
@@ -25,7 +24,7 @@ inline constexpr ScreenTable help_menu_screen = make_table(2, 5, {
 });
 
 // Where the menu stands, as passed to the open-window operation.
-inline constexpr MessageWindow help_menu_window{0, 2, 2, 33, 14, &help_menu_screen};
+inline constexpr MessageWindow help_menu_window{WindowStyle::bordered, 2, 2, 33, 14, &help_menu_screen};
 
 // The topic key of each menu code, code 1 first.
 inline constexpr std::array<std::string_view, 4> help_topic_keys = {

@@ -67,9 +67,9 @@ void help_pager(ScreenContext& s, HelpState& h, int32_t offset) {
     for (int i = 0; i < count; ++i) kit.wn_puts(h.help_window, i, 0, h.help_lines[i]);
     bright_puts(kit, h.help_window, prompt_row, 0, h.topic_end ? last_screen_prompt : next_screen_prompt);
 
-    const uint8_t scan = scan_code(s.machine.take_key());
-    if (scan == scan_code(key::esc)) break;
-    if (scan == scan_code(key::pgup)) {
+    const uint16_t key_word = s.machine.take_key();
+    if (is_escape(key_word)) break;
+    if (is_page_up(key_word)) {
       if (n == 0) break;
       start = history[--n];
       h.topic_end = false;

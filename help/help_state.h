@@ -32,12 +32,6 @@ struct CursorPosition {
   int col = 0;
 };
 
-// What a help request gives back, with the help module's own values.
-enum HelpReply : int {
-  help_failed = 0,      // it failed, or the topic is unknown
-  help_succeeded = -1,  // it was done
-};
-
 struct HelpState {
   // The program's own data directory, where the help files are looked for when the
   // current directory has none; empty: only the current directory.

@@ -11,13 +11,12 @@
 #include <utility>
 #include <vector>
 
+#include "pages/page_geometry.h"
 #include "platform/text.h"
 
 namespace pagetwin {
 
 namespace {
-
-constexpr long lines_per_page_file_page = 66;
 
 // Closes a descriptor when it goes out of scope.
 struct Descriptor {
@@ -73,7 +72,7 @@ std::optional<long> pages_held(const std::string& path, Layout layout) {
   long pages = 0, lines = 0;
   bool text_since_formfeed = false, line_begun = false;
   const auto sheets_of_lines = [&lines, &line_begun] {
-    return (lines + (line_begun ? 1 : 0) + lines_per_page_file_page - 1) / lines_per_page_file_page;
+    return (lines + (line_begun ? 1 : 0) + page_length - 1) / page_length;
   };
   const bool read = read_blocks(file.fd, [&](std::string_view block) {
     for (const char ch : block) {
@@ -155,9 +154,10 @@ bool page_file_ends_whole(const OpenPageFile& file, Layout layout, SplitFailure*
     lines_in_last_page += static_cast<long>(std::count(block.begin(), block.end(), '\n'));
   });
   if (!read) return cannot_read();
-  lines_in_last_page %= lines_per_page_file_page;
+  lines_in_last_page %= page_length;
   if (lines_in_last_page != 0)
-    return cut_short("Its last page has " + std::to_string(lines_in_last_page) + " of its 66 lines.");
+    return cut_short("Its last page has " + std::to_string(lines_in_last_page) + " of its " +
+                     std::to_string(page_length) + " lines.");
   return true;
 }
 

@@ -22,4 +22,9 @@ std::string page_file_name(std::string_view typed_path, std::string_view extensi
   return join_path(parts);
 }
 
+PageFileNames page_file_names(std::string_view typed_path, std::string_view output_dir) {
+  return {page_file_name(typed_path, odd_extension, output_dir),
+          page_file_name(typed_path, even_extension, output_dir)};
+}
+
 }  // namespace pagetwin

@@ -18,4 +18,11 @@ std::string upper_ascii(std::string_view text);
 // place of its own.
 std::string page_file_name(std::string_view typed_path, std::string_view extension, std::string_view output_dir = {});
 
+// Both page files of the typed input path, named as page_file_name names them.
+struct PageFileNames {
+  std::string odd;
+  std::string even;
+};
+PageFileNames page_file_names(std::string_view typed_path, std::string_view output_dir = {});
+
 }  // namespace pagetwin

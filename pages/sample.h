@@ -6,10 +6,11 @@
 #include <optional>
 #include <string>
 
+#include "pages/page_geometry.h"
+
 namespace pagetwin {
 
-inline constexpr int sample_size = 264;
-inline constexpr int lines_per_block = 66;
+inline constexpr int sample_size = 4 * page_length;  // 264 lines: four pages
 
 struct Sample {
   std::array<std::optional<std::string>, sample_size> entries{};

@@ -4,160 +4,27 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "pages/page_files.h"
 #include "pages/page_names.h"
 #include "pages/split_formfeed.h"
 #include "pages/split_frame.h"
 #include "platform/text.h"
-#include "screen/keyboard.h"
-#include "screen/screen_table.h"
 
 namespace pagetwin {
 
 namespace {
 
-constexpr int page_length_66 = 66;
-
-// The messages of the splitter. Each names a file on the inside row after its
-// first line (followed by `after_name`, where the message goes on there) and, where
-// there is one, the reason on the row below.
-struct SplitMessage {
-  MessageWindow window;
-  bool with_reason;
-  std::string_view after_name = {};
-};
-constexpr int16_t name_row = 2, reason_row = 3, name_col = 5, kept_row = 5, kept_col = 3;
-
-constexpr ScreenTable input_is_page_file_screen = make_table({
-    {1, 3, "The file to print is itself one of the page files:"},
-    {3, 3, "Pagetwin will not append to the file it is reading."},
-    {5, 3, "Press any key to continue..."},
-});
-constexpr ScreenTable page_files_are_one_screen = make_table({
-    {1, 3, "The two page files are one and the same file:"},
-    {3, 3, "Pagetwin will not write both halves into it."},
-    {5, 3, "Press any key to continue..."},
-});
-constexpr ScreenTable cannot_reopen_screen = make_table({
-    {1, 3, "The file to print couldn't be opened again:"},
-    {5, 3, "No page files were written."},
-    {6, 3, "Press any key to continue..."},
-});
-constexpr ScreenTable cannot_open_page_file_screen = make_table({
-    {1, 3, "A page file couldn't be opened or created:"},
-    {5, 3, "No pages were written."},
-    {6, 3, "Press any key to continue..."},
-});
-constexpr ScreenTable cannot_write_screen = make_table({
-    {1, 3, "A page file couldn't be written:"},
-    {6, 3, "Press any key to continue..."},
-});
-constexpr ScreenTable cannot_read_screen = make_table({
-    {1, 3, "The file to print couldn't be read to its end:"},
-    {5, 3, "The page files are incomplete."},
-    {6, 3, "Press any key to continue..."},
-});
-constexpr ScreenTable page_file_not_plain_screen = make_table({
-    {1, 3, "A page file's name is not a plain file:"},
-    {5, 3, "No pages were written."},
-    {6, 3, "Press any key to continue..."},
-});
-constexpr ScreenTable page_file_busy_screen = make_table({
-    {1, 3, "A page file is in use:"},
-    {4, 3, "Let that run finish, then start this one again."},
-    {5, 3, "No pages were written."},
-    {6, 3, "Press any key to continue..."},
-});
-constexpr ScreenTable page_file_cut_short_screen = make_table({
-    {1, 3, "A page file was cut short, or ends inside a page:"},
-    {5, 3, "No pages were written; --replace starts it afresh."},
-    {6, 3, "Press any key to continue..."},
-});
-constexpr ScreenTable input_changed_screen = make_table({
-    {1, 3, "The file to print changed while it was split:"},
-    {5, 3, "The page files may not match the file."},
-    {6, 3, "Press any key to continue..."},
-});
-constexpr ScreenTable cannot_read_sample_screen = make_table({
-    {1, 3, "The file to print couldn't be read:"},
-    {5, 3, "No page files were written."},
-    {6, 3, "Press any key to continue..."},
-});
-
-using window_flags::exploding;
-constexpr SplitMessage input_is_page_file{{exploding, 7, 11, 56, 6, &input_is_page_file_screen}, false};
-constexpr SplitMessage page_files_are_one{{exploding, 7, 11, 56, 6, &page_files_are_one_screen}, false};
-constexpr SplitMessage cannot_reopen{{exploding, 7, 11, 56, 7, &cannot_reopen_screen}, true};
-constexpr SplitMessage cannot_open_page_file{{exploding, 7, 11, 56, 7, &cannot_open_page_file_screen}, true};
-constexpr SplitMessage cannot_write{{exploding, 7, 11, 56, 7, &cannot_write_screen}, true};
-constexpr SplitMessage cannot_read{{exploding, 7, 11, 56, 7, &cannot_read_screen}, true};
-constexpr SplitMessage page_file_not_plain{{exploding, 7, 11, 56, 7, &page_file_not_plain_screen}, true};
-constexpr SplitMessage page_file_busy{
-    {exploding, 7, 11, 56, 7, &page_file_busy_screen}, false, " is being written by another run."};
-constexpr SplitMessage page_file_cut_short{{exploding, 7, 11, 56, 7, &page_file_cut_short_screen}, true};
-constexpr SplitMessage input_changed{{exploding, 7, 11, 56, 7, &input_changed_screen}, true};
-constexpr SplitMessage cannot_read_sample{{exploding, 7, 11, 56, 7, &cannot_read_sample_screen}, true};
-
-// Every message has room for the rows its name and its reason take, and for a few
-// characters of the name before what follows it.
-constexpr bool rows_fit(const SplitMessage& m) {
-  const int last_row = m.with_reason ? reason_row : name_row;
-  return last_row < m.window.height && name_col + static_cast<int>(m.after_name.size()) + 10 < m.window.width;
-}
-static_assert(rows_fit(input_is_page_file) && rows_fit(page_files_are_one) && rows_fit(cannot_reopen) &&
-              rows_fit(cannot_open_page_file) && rows_fit(cannot_write) && rows_fit(cannot_read) &&
-              rows_fit(page_file_not_plain) && rows_fit(page_file_busy) && rows_fit(page_file_cut_short) &&
-              rows_fit(input_changed) && rows_fit(cannot_read_sample));
-
-// A long name keeps its end, where the file's own name stands.
-std::string shown_name(std::string_view name, int room) {
-  if (static_cast<int>(name.size()) <= room) return std::string(name);
-  return "..." + std::string(name.substr(name.size() - static_cast<size_t>(room - 3)));
-}
-
-// The message window that tells of each failure.
-const SplitMessage& message_for(SplitFailure failure) {
-  switch (failure) {
-    case SplitFailure::cannot_reopen: return cannot_reopen;
-    case SplitFailure::cannot_read: return cannot_read;
-    case SplitFailure::input_is_page_file: return input_is_page_file;
-    case SplitFailure::page_files_are_one: return page_files_are_one;
-    case SplitFailure::cannot_open_page_file: return cannot_open_page_file;
-    case SplitFailure::page_file_not_plain: return page_file_not_plain;
-    case SplitFailure::page_file_busy: return page_file_busy;
-    case SplitFailure::page_file_cut_short: return page_file_cut_short;
-    case SplitFailure::input_changed: return input_changed;
-    case SplitFailure::cannot_read_sample: return cannot_read_sample;
-    case SplitFailure::cannot_write:
-    case SplitFailure::none: break;
-  }
-  return cannot_write;
-}
-
-// Shows the message of a failure about `name` (and the system's `reason`, when the
-// message has a row for one, and `kept`, what the page files kept, where given),
-// waits for a key, and notes the failure in `out`.
-void report_failure(ScreenContext& s, SplitOutcome& out, SplitFailure failure, const std::string& name,
-                    std::string_view reason = {}, std::string_view kept = {}) {
+// Notes in `out` that the split failed with `failure`, about the file `name`.
+void report_failure(SplitOutcome& out, SplitFailure failure, const std::string& name, std::string_view reason = {}) {
   out.result = SplitResult::failed;
   out.failure = failure;
   out.failed_file = name;
   out.reason = reason;
-  const SplitMessage& m = message_for(failure);
-  WindowHandle w = open_screen(s.kit, m.window, s.colours);
-  s.windows.message = w;
-  const int room = m.window.width - name_col - 1 - static_cast<int>(m.after_name.size());
-  s.kit.wn_puts(w, name_row, name_col, shown_name(name, room).append(m.after_name));
-  if (m.with_reason) s.kit.wn_puts(w, reason_row, name_col, reason);
-  if (!kept.empty()) s.kit.wn_puts(w, kept_row, kept_col, kept);
-  wait_key(s);
-  s.kit.wn_close(w);
-  s.windows.message = nullptr;
 }
 
 // A page file that this run created and has not written to is taken away again, so
@@ -181,13 +48,12 @@ void discard_new_page_files(SplitFrame& f) {
 
 // Opens the input again and the two page files, refusing any page file that is the
 // input itself or the other page file under another name; empties both when the
-// request says to replace them. Shows why and returns false when the pages cannot
-// be written.
+// request says to replace them. False, with the failure in `out`, when the pages
+// cannot be written.
 bool open_split_files(SplitFrame& f, SplitOutcome& out) {
-  ScreenContext& s = f.s;
   std::string reason;
   if (!f.input.open(f.request.typed_name, &reason)) {
-    report_failure(s, out, SplitFailure::cannot_reopen, f.request.typed_name, reason);
+    report_failure(out, SplitFailure::cannot_reopen, f.request.typed_name, reason);
     return false;
   }
   f.input_stamp = f.input.stamp();
@@ -197,11 +63,11 @@ bool open_split_files(SplitFrame& f, SplitOutcome& out) {
   const FileIdentity odd_before = identity_of_path(f.odd_name);
   const FileIdentity even_before = identity_of_path(f.even_name);
   if (odd_before == input || even_before == input) {
-    report_failure(s, out, SplitFailure::input_is_page_file, odd_before == input ? f.odd_name : f.even_name);
+    report_failure(out, SplitFailure::input_is_page_file, odd_before == input ? f.odd_name : f.even_name);
     return false;
   }
   if (odd_before == even_before) {
-    report_failure(s, out, SplitFailure::page_files_are_one, f.even_name);
+    report_failure(out, SplitFailure::page_files_are_one, f.even_name);
     return false;
   }
 
@@ -215,32 +81,32 @@ bool open_split_files(SplitFrame& f, SplitOutcome& out) {
     // to it is told as such, before it is refused for being a link.
     if (opened != nullptr && identity_of_path(page_file.name) == opened->identity()) {
       discard_new_page_files(f);
-      report_failure(s, out, SplitFailure::page_files_are_one, page_file.name);
+      report_failure(out, SplitFailure::page_files_are_one, page_file.name);
       return false;
     }
     if (!page_file.file.open(page_file.name, &reason)) {
       discard_new_page_files(f);
       if (const char* kind = page_file.file.special_kind())
-        report_failure(s, out, SplitFailure::page_file_not_plain, page_file.name, "It is " + std::string(kind) + ".");
+        report_failure(out, SplitFailure::page_file_not_plain, page_file.name, "It is " + std::string(kind) + ".");
       else
-        report_failure(s, out, SplitFailure::cannot_open_page_file, page_file.name, reason);
+        report_failure(out, SplitFailure::cannot_open_page_file, page_file.name, reason);
       return false;
     }
     if (page_file.file.identity() == input) {
       discard_new_page_files(f);
-      report_failure(s, out, SplitFailure::input_is_page_file, page_file.name);
+      report_failure(out, SplitFailure::input_is_page_file, page_file.name);
       return false;
     }
     if (opened != nullptr && page_file.file.identity() == opened->identity()) {
       discard_new_page_files(f);
-      report_failure(s, out, SplitFailure::page_files_are_one, page_file.name);
+      report_failure(out, SplitFailure::page_files_are_one, page_file.name);
       return false;
     }
     // Held until the files are closed: a second run on the same file stops here,
     // before it has emptied or written anything.
     if (!page_file.file.lock(page_file.name)) {
       discard_new_page_files(f);
-      report_failure(s, out, SplitFailure::page_file_busy, page_file.name);
+      report_failure(out, SplitFailure::page_file_busy, page_file.name);
       return false;
     }
     opened = &page_file.file;
@@ -252,7 +118,7 @@ bool open_split_files(SplitFrame& f, SplitOutcome& out) {
       !empty_page_files({{f.odd_name, f.odd_file.identity()}, {f.even_name, f.even_file.identity()}}, &failed_name,
                         &reason)) {
     discard_new_page_files(f);
-    report_failure(s, out, SplitFailure::cannot_open_page_file, failed_name, reason);
+    report_failure(out, SplitFailure::cannot_open_page_file, failed_name, reason);
     return false;
   }
   // Pages appended after a torn line or a part of a page would be printed out of place.
@@ -262,7 +128,7 @@ bool open_split_files(SplitFrame& f, SplitOutcome& out) {
       if (!page_file.file.created() &&
           !page_file_ends_whole({page_file.name, page_file.file.identity()}, f.request.layout, &failure, &reason)) {
         discard_new_page_files(f);
-        report_failure(s, out, failure, page_file.name, reason);
+        report_failure(out, failure, page_file.name, reason);
         return false;
       }
     }
@@ -299,15 +165,22 @@ void write_line_feeds(DosAppendWriter& file, int count) {
 // not fed twice, and the carriage is back at the margin for the next sheet.
 constexpr std::string_view sheet_end = "\r\f";
 
+// The footer's text: what comes before the gutter, and then the footer line and the
+// empty lines after it, up to the page's last line end.
+constexpr std::string_view before_footer = "\n\n";
+constexpr const char* footer_format = "Page %d\n\n\n\n\n";
+constexpr auto line_ends = [](std::string_view text) { return std::count(text.begin(), text.end(), '\n'); };
+static_assert(line_ends(before_footer) + line_ends(footer_format) + 1 == footer_lines);
+
 // The footer of a numbered page: two empty lines, "Page N" (behind the gutter on an
 // odd page) and five empty lines, the last of them ended by `sheet_end` when pages
 // end with a formfeed.
 void write_footer(SplitFrame& f, bool odd_page) {
   DosAppendWriter& file = odd_page ? f.odd_file : f.even_file;
-  file.write("\n\n");
+  file.write(before_footer);
   if (odd_page) file.write(f.gutter);
   char text[32];
-  const int length = std::snprintf(text, sizeof text, "Page %d\n\n\n\n\n", f.page_number);
+  const int length = std::snprintf(text, sizeof text, footer_format, f.page_number);
   file.write(std::string_view(text, static_cast<size_t>(length)));
   file.write(f.request.formfeeds ? sheet_end : "\n");
 }
@@ -428,27 +301,19 @@ LoopEnd write_fixed_pages(SplitFrame& f, int page_length, bool numbered) {
   return LoopEnd::finished;
 }
 
-// What the page files kept after a write error, in the message's words.
-std::string pages_kept(const SplitOutcome& out) {
-  return "They keep whole pages: " + std::to_string(out.odd_pages_kept) + " odd, " +
-         std::to_string(out.even_pages_kept) + " even.";
-}
-
 // The one way out of a split that got its files open: what the loop's end means for
-// the files, the message that says why they are incomplete, and the progress box.
-SplitOutcome finish_split(SplitFrame& f, LoopEnd end) {
-  ScreenContext& s = f.s;
-  SplitOutcome out;
+// the files, and the failure that says why they are incomplete.
+void finish_split(SplitFrame& f, LoopEnd end, SplitOutcome& out) {
   out.pages = f.page_number - f.pages_left_out;
   if (end == LoopEnd::escaped) {
-    // The run ends at once with the progress box left on the screen; the files keep
-    // every whole page, unless they could not take them. Before the first page,
-    // page files that this run created are taken away again.
+    // The run ends at once; the files keep every whole page, unless they could not
+    // take them. Before the first page, page files that this run created are taken
+    // away again.
     f.page_ends.cut_back();
     if (f.odd_file.ok() && f.even_file.ok()) {
       if (f.page_number == 0) discard_new_page_files(f);
       out.result = SplitResult::escaped;
-      return out;
+      return;
     }
     end = LoopEnd::write_failed;
   }
@@ -482,19 +347,16 @@ SplitOutcome finish_split(SplitFrame& f, LoopEnd end) {
     out.even_pages_kept = kept.even_pages;
     const std::string* name = nullptr;
     const int error = failed_page_file(f, &name).write_error();
-    report_failure(s, out, SplitFailure::cannot_write, *name, std::strerror(error), pages_kept(out));
+    report_failure(out, SplitFailure::cannot_write, *name, std::strerror(error));
     discard_new_page_files(f);
     f.odd_file.close();
     f.even_file.close();
   }
   f.input.close();
   if (end == LoopEnd::finished && read_failed)
-    report_failure(s, out, SplitFailure::cannot_read, f.request.typed_name, std::strerror(read_error));
+    report_failure(out, SplitFailure::cannot_read, f.request.typed_name, std::strerror(read_error));
   else if (end == LoopEnd::finished && changed)
-    report_failure(s, out, SplitFailure::input_changed, f.request.typed_name, input_change(f.input_stamp, input_now));
-  s.kit.wn_close(s.windows.progress);
-  s.windows.progress = nullptr;
-  return out;
+    report_failure(out, SplitFailure::input_changed, f.request.typed_name, input_change(f.input_stamp, input_now));
 }
 
 }  // namespace
@@ -505,46 +367,38 @@ std::optional<LoopEnd> start_page(SplitFrame& f) {
   if (!f.odd_file.ok() || !f.even_file.ok()) return LoopEnd::write_failed;
   // What both files hold so far ends a page: an early end cuts both back to here at most.
   f.page_ends.mark((f.page_number + 1) / 2, f.page_number / 2);
-  if (poll_abort_key(f.s) != 0) return LoopEnd::escaped;
+  if (f.observer.should_stop()) return LoopEnd::escaped;
   ++f.page_number;
-
-  char number[16];
-  const auto converted = std::to_chars(number, number + sizeof number, f.page_number);
-  f.title.assign(" Writing Page ");
-  f.title.append(number, converted.ptr);
-  f.title.append(" in ");
-  f.title.append(f.next_page_is_odd ? f.odd_name : f.even_name);
-  f.title.push_back(' ');
-  // The kit leaves the border as it was when the title is wider than the box.
-  bright_title(f.s.kit, f.s.windows.progress, f.title);
+  f.observer.page_started(f.page_number, f.next_page_is_odd ? f.odd_name : f.even_name);
   return std::nullopt;
 }
 
-SplitOutcome refuse_unread_sample(ScreenContext& s, const std::string& typed_name, int error) {
-  use_message_pair(s.colours);
+SplitOutcome failed_split(SplitFailure failure, const std::string& file, std::string_view reason) {
   SplitOutcome out;
-  report_failure(s, out, SplitFailure::cannot_read_sample, typed_name, std::strerror(error));
+  report_failure(out, failure, file, reason);
   return out;
 }
 
-SplitOutcome split_pages(ScreenContext& s, const SplitRequest& request) {
-  SplitFrame f(s, request);
-  f.odd_name = page_file_name(request.typed_name, odd_extension, request.output_dir);
-  f.even_name = page_file_name(request.typed_name, even_extension, request.output_dir);
-
-  use_message_pair(s.colours);
+SplitOutcome split_pages(WorkObserver& observer, const SplitRequest& request) {
+  SplitFrame f(observer, request);
+  PageFileNames names = page_file_names(request.typed_name, request.output_dir);
+  f.odd_name = names.odd;
+  f.even_name = names.even;
   SplitOutcome out;
+  out.odd_name = std::move(names.odd);
+  out.even_name = std::move(names.even);
   if (!open_split_files(f, out)) return out;
 
-  s.windows.progress = s.kit.wn_open(0, 9, 20, 38, 0, s.colours.window_attr, s.colours.border_attr);
+  observer.pages_begin();
   LoopEnd end = LoopEnd::finished;
   switch (request.layout) {
-    case Layout::fixed: end = write_fixed_pages(f, page_length_66, false); break;
+    case Layout::fixed: end = write_fixed_pages(f, page_length, false); break;
     case Layout::numbered: end = write_fixed_pages(f, request.lines_per_page, true); break;
     case Layout::formfeeds: end = write_formfeed_pages(f); break;
     case Layout::none: break;
   }
-  return finish_split(f, end);
+  finish_split(f, end, out);
+  return out;
 }
 
 }  // namespace pagetwin

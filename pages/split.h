@@ -3,8 +3,10 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
-#include "screen/screen_context.h"
+#include "pages/page_geometry.h"
+#include "pages/work_observer.h"
 
 namespace pagetwin {
 
@@ -20,19 +22,20 @@ struct SplitRequest {
   std::string typed_name;  // the input exactly as typed; the page files are named after it
   std::string gutter;      // put in front of every line of an odd page
   Layout layout = Layout::none;
-  int lines_per_page = 58;    // text lines of a numbered page
+  int lines_per_page = numbered_text_lines;  // text lines of a numbered page
   std::string output_dir{};  // where the page files go; empty: beside the input as typed
   bool replace = false;      // existing page files are emptied first instead of appended to
   bool formfeeds = false;    // in layouts 1 and 2 end each page with a formfeed
 };
 
 enum class SplitResult {
-  done,     // finished; files and progress window closed
-  escaped,  // ESC at a page start: the run ends at once
-  failed,   // a file could not be used; a message window said why
+  done,     // finished; files closed
+  escaped,  // the observer stopped it at a page start (ESC): the run ends at once
+  failed,   // a file could not be used; the failure says why
 };
 
-// What kept the page files from being written whole.
+// What kept the page files from being written whole. Each failure has its row in
+// the run's failure catalogue (run/split_failures.cpp), in this order.
 enum class SplitFailure {
   none,
   cannot_reopen,          // the input could not be opened again; nothing written
@@ -46,10 +49,13 @@ enum class SplitFailure {
   page_file_cut_short,    // a page file ends inside a line or a page; nothing appended
   input_changed,          // the input's size or time changed during the split; the pages may not match it
   cannot_read_sample,     // the input could not be read while it was sampled; no verdict, nothing written
+  end_of_failures,        // not a failure: every failure stands above it
 };
 
 struct SplitOutcome {
   SplitResult result = SplitResult::done;
+  std::string odd_name;  // the page files' names, as the request made them
+  std::string even_name;
   int pages = 0;  // pages written, odd and even together (not an empty formfeed page at the end)
   SplitFailure failure = SplitFailure::none;
   std::string failed_file;  // the file the failure is about
@@ -60,12 +66,11 @@ struct SplitOutcome {
   int even_pages_kept = 0;
 };
 
-// Writes the page files of the request, with the progress box and, where a file
-// cannot be used, a message window in the screen context.
-SplitOutcome split_pages(ScreenContext& s, const SplitRequest& request);
+// Writes the page files of the request, telling the observer of every page.
+SplitOutcome split_pages(WorkObserver& observer, const SplitRequest& request);
 
-// The input could not be read while it was sampled (the system's error `error`):
-// the splitter's message says so, waits for a key, and no page file is made.
-SplitOutcome refuse_unread_sample(ScreenContext& s, const std::string& typed_name, int error);
+// The outcome of a split that failed before or while it wrote: `failure`, about the
+// file `file`, with the system's `reason` where it gave one.
+SplitOutcome failed_split(SplitFailure failure, const std::string& file, std::string_view reason = {});
 
 }  // namespace pagetwin

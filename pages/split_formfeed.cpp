@@ -158,7 +158,7 @@ LoopEnd write_formfeed_pages(SplitFrame& f) {
       // line. A page may run for gigabytes, so a signal is looked for now and then.
       CopyResult run;
       do {
-        f.s.machine.check_interrupt();
+        f.observer.check_interrupt();
         run = f.input.copy_lines(odd ? f.odd_file : f.even_file, odd ? f.gutter : std::string_view(),
                                  lines_between_interrupt_checks, formfeed, odd);
       } while (!run.held && run.moved == lines_between_interrupt_checks);

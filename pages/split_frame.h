@@ -8,22 +8,22 @@
 #include <string_view>
 
 #include "pages/split.h"
+#include "pages/work_observer.h"
 #include "platform/columns.h"
 #include "platform/dos_file.h"
-#include "screen/screen_context.h"
 
 namespace pagetwin {
 
 struct SplitFrame {
-  SplitFrame(ScreenContext& screen, const SplitRequest& r) : s(screen), request(r), gutter(r.gutter) {}
-  // A split left by unwinding (an exit signal, the kit's refusal) ends on whole pages.
+  SplitFrame(WorkObserver& o, const SplitRequest& r) : observer(o), request(r), gutter(r.gutter) {}
+  // A split left by unwinding (an exit signal) ends on whole pages.
   ~SplitFrame() {
     if (odd_file.is_open() || even_file.is_open()) page_ends.cut_back();
   }
   SplitFrame(const SplitFrame&) = delete;
   SplitFrame& operator=(const SplitFrame&) = delete;
 
-  ScreenContext& s;
+  WorkObserver& observer;
   const SplitRequest& request;
   DosTextReader input;
   FileStamp input_stamp;  // the input's size and time when the split began
@@ -36,20 +36,19 @@ struct SplitFrame {
   int page_number = 0;  // pages started so far; the first page is page 1
   int pages_left_out = 0;  // started, but empty at the input's end: not written
   bool next_page_is_odd = true;
-  std::string title;     // kept so that building a page's title allocates nothing
   std::string expanded;  // an odd-page line with its tabs written as spaces
 };
 
 // How a page loop ended.
 enum class LoopEnd {
-  finished,       // the input is used up
-  escaped,        // ESC at a page start
-  write_failed,   // a page file reported a write error at a page start
+  finished,      // the input is used up
+  escaped,       // the observer stopped it at a page start
+  write_failed,  // a page file reported a write error at a page start
 };
 
-// The start of a page, before anything of it is written: the ESC check, the page
-// number, and the title naming the page and its file. Empty when the page may be
-// written; otherwise how the loop ends.
+// The start of a page, before anything of it is written: the observer asked whether
+// to stop, the page number, and the observer told of the page and its file. Empty
+// when the page may be written; otherwise how the loop ends.
 std::optional<LoopEnd> start_page(SplitFrame& f);
 
 // Writes one line as read to the odd file behind the gutter, its tabs written as the

@@ -61,6 +61,25 @@ inline constexpr uint16_t a = 0x1E61;
 inline constexpr uint16_t backslash = 0x2B5C;
 }  // namespace key
 
+// What a key word means. Only the scan code counts, so the keypad answers whatever
+// Num Lock says.
+inline constexpr bool same_key(uint16_t key_word, uint16_t k) { return scan_code(key_word) == scan_code(k); }
+inline constexpr bool is_escape(uint16_t key_word) { return same_key(key_word, key::esc); }
+inline constexpr bool is_enter(uint16_t key_word) { return same_key(key_word, key::enter); }
+inline constexpr bool is_help_key(uint16_t key_word) { return same_key(key_word, key::f1); }
+inline constexpr bool is_page_up(uint16_t key_word) { return same_key(key_word, key::pgup); }
+// The keys that move a menu's bar to the next line, and back to the one before.
+inline constexpr bool moves_bar_forward(uint16_t key_word) {
+  return same_key(key_word, key::down) || same_key(key_word, key::right) || same_key(key_word, key::space);
+}
+inline constexpr bool moves_bar_back(uint16_t key_word) {
+  return same_key(key_word, key::up) || same_key(key_word, key::left) || same_key(key_word, key::backspace) ||
+         same_key(key_word, key::del);
+}
+// The abort tests go by the character typed instead, its top bit ignored.
+inline constexpr bool types_escape(uint16_t key_word) { return (char_code(key_word) & 0x7F) == char_code(key::esc); }
+inline constexpr bool types_ctrl_c(uint16_t key_word) { return (char_code(key_word) & 0x7F) == char_code(key::ctrl_c); }
+
 inline constexpr int display_monochrome = 7;
 inline constexpr int display_colour = 1;
 

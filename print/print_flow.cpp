@@ -94,9 +94,9 @@ void show_message(Flow& f, const MessageWindow& window, std::string_view name, s
 // Waits for Enter (true) or Esc (false); other keys are dropped.
 bool enter_or_escape(ScreenContext& s) {
   for (;;) {
-    const uint8_t scan = scan_code(s.machine.take_key());
-    if (scan == scan_code(key::enter)) return true;
-    if (scan == scan_code(key::esc)) return false;
+    const uint16_t key_word = s.machine.take_key();
+    if (is_enter(key_word)) return true;
+    if (is_escape(key_word)) return false;
   }
 }
 
@@ -106,7 +106,7 @@ bool idle_for(ScreenContext& s, int ticks) {
   Machine& m = s.machine;
   uint16_t seen = m.tick_word();
   for (int changes = 0; changes < ticks;) {
-    if (poll_abort_key(s) != 0) return true;
+    if (poll_abort_key(s)) return true;
     const uint16_t now = m.tick_word();
     if (now != seen) {
       seen = now;
@@ -120,13 +120,9 @@ bool idle_for(ScreenContext& s, int ticks) {
 
 // ---- the printer ----
 
-// Only the scan code counts, so the keypad moves the bar whatever Num Lock says.
 int bar_move(uint16_t key_word) {
-  const uint8_t scan = scan_code(key_word);
-  for (uint16_t k : {key::down, key::right, key::space})
-    if (scan == scan_code(k)) return 1;
-  for (uint16_t k : {key::up, key::left, key::backspace, key::del})
-    if (scan == scan_code(k)) return -1;
+  if (moves_bar_forward(key_word)) return 1;
+  if (moves_bar_back(key_word)) return -1;
   return 0;
 }
 
@@ -149,10 +145,10 @@ std::string destination_menu(ScreenContext& s, std::vector<Destination> list) {
   const uint16_t normal = palette::help_menu;
   const uint16_t bar = palette::menu_bar(s.colours.background_colour);
   WindowKit& kit = s.kit;
-  WindowHandle w =
-      kit.wn_open(0, destination_menu_row, destination_menu_col, destination_menu_width, shown + 6, normal, bar);
+  WindowHandle w = kit.wn_open(WindowStyle::bordered, destination_menu_row, destination_menu_col,
+                               destination_menu_width, shown + 6, normal, bar);
   if (w == nullptr) return {};
-  kit.wn_sync(w, 1);
+  kit.wn_sync(w, true);
   kit.wn_puts(w, 1, 3, destination_question);
   int top = 0;
   const auto draw_rows = [&] {
@@ -172,10 +168,9 @@ std::string destination_menu(ScreenContext& s, std::vector<Destination> list) {
     kit.wn_putsa(w, row, destination_text_col, texts[static_cast<size_t>(chosen)], bar);
     kit.wn_locate(w, row, destination_text_col);
     const uint16_t key_word = s.machine.take_key();
-    const uint8_t scan = scan_code(key_word);
-    if (scan == scan_code(key::esc) || scan == scan_code(key::enter)) {
+    if (is_escape(key_word) || is_enter(key_word)) {
       kit.wn_close(w);
-      if (scan == scan_code(key::esc)) return {};
+      if (is_escape(key_word)) return {};
       return list[static_cast<size_t>(chosen)].name;
     }
     const int move = bar_move(key_word);
@@ -360,7 +355,7 @@ JobEnd run_job(Flow& f, const PassJob& print_job) {
       JobSink sink(guard.job());
       const auto before_page = [&](int64_t done) {
         f.s.machine.check_interrupt();
-        if (poll_abort_key(f.s) != 0) {
+        if (poll_abort_key(f.s)) {
           escaped = true;
           return false;
         }
@@ -461,13 +456,15 @@ std::optional<PaperPath> one_sheet_test(Flow& f) {
     if (run_job(f, test_job(f, 1)) != JobEnd::completed) return std::nullopt;
     use_message_pair(f.s.colours);
     f.s.windows.message = open_screen(f.s.kit, test_reload_window, f.s.colours);
-    const bool go_on = scan_code(wait_key(f.s)) != scan_code(key::esc);
+    const bool go_on = !is_escape(wait_key(f.s));
     f.s.kit.wn_close(f.s.windows.message);
     f.s.windows.message = nullptr;
     if (!go_on || run_job(f, test_job(f, 2)) != JobEnd::completed) return std::nullopt;
     const MessageWindow& w = test_answer_window;
-    switch (menu_select(f.s, w.flags, w.row, w.col, w.width, w.height, palette::help_menu,
-                        palette::menu_bar(f.s.colours.background_colour), *w.table, 1)) {
+    const std::optional<int16_t> answer = menu_select(f.s, w.style, w.row, w.col, w.width, w.height, palette::help_menu,
+                                                      palette::menu_bar(f.s.colours.background_colour), *w.table, true);
+    if (!answer) return std::nullopt;
+    switch (*answer) {
       case 1: return face_down;
       case 2: return PaperPath{false, false, false, true};
       case 3: return face_up;
@@ -486,8 +483,10 @@ std::optional<PaperPath> ask_paper_path(Flow& f) {
   *end = ScreenLine{menu_printer_row, menu_printer_col, name.c_str(), 0};
   *(end + 1) = end_line;
   const MessageWindow& w = paper_path_menu_window;
-  switch (menu_select(f.s, w.flags, w.row, w.col, w.width, w.height, palette::help_menu,
-                      palette::menu_bar(f.s.colours.background_colour), table, 1)) {
+  const std::optional<int16_t> answer = menu_select(f.s, w.style, w.row, w.col, w.width, w.height, palette::help_menu,
+                                                    palette::menu_bar(f.s.colours.background_colour), table, true);
+  if (!answer) return std::nullopt;
+  switch (*answer) {
     case 1: return face_down;
     case 2: return face_up;
     case 3: return face_up_turned;
@@ -536,9 +535,9 @@ bool confirm(Flow& f, const PageFile& odd, const PageFile& even, const PrintPlan
   ScreenContext& s = f.s;
   WindowKit& kit = s.kit;
   const uint16_t background = s.colours.background_colour;
-  WindowHandle w = open_screen(kit, summary_window.flags, summary_window.row, summary_window.col,
-                               summary_window.width, summary_window.height, palette::main_text(background),
-                               palette::main_border(background), summary_screen);
+  WindowHandle w = open_screen(kit, summary_window.style, summary_window.row, summary_window.col, summary_window.width,
+                               summary_window.height, palette::main_text(background), palette::main_border(background),
+                               summary_screen);
   s.windows.message = w;
   bright_title(kit, w, summary_title);
   const Miniature front = page_miniature(odd, 0, f.request.pitch);
@@ -583,7 +582,7 @@ bool turn_the_stack(Flow& f, const PrintPlan& plan) {
                   pages_word(blanks, "sheet gets a blank back", "sheets get a blank back") + ", so the stack stays whole.");
   if (f.path.turned)
     s.kit.wn_puts(w, turn_turned_row, turn_col, "The printer prints the backs turned round.");
-  const bool go = scan_code(wait_key(s)) != scan_code(key::esc);
+  const bool go = !is_escape(wait_key(s));
   s.kit.wn_close(w);
   s.windows.message = nullptr;
   return go;

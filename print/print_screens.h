@@ -7,7 +7,7 @@
 
 namespace pagetwin::print_screens {
 
-using window_flags::exploding;
+using enum WindowStyle;
 
 // The turning of the stack, in two pictures: turned over (the backs go out in the
 // order the fronts did) or put back as it is (the backs go out reversed).
@@ -33,8 +33,8 @@ inline constexpr ScreenTable as_it_is_screen = make_table({
     {10, 3, "came out, without turning it over: the last sheet goes first."},
     {16, 3, "Any key prints the backs, Esc stops."},
 });
-inline constexpr MessageWindow turn_over_window{0, 2, 2, 74, 17, &turn_over_screen};
-inline constexpr MessageWindow as_it_is_window{0, 2, 2, 74, 17, &as_it_is_screen};
+inline constexpr MessageWindow turn_over_window{bordered, 2, 2, 74, 17, &turn_over_screen};
+inline constexpr MessageWindow as_it_is_window{bordered, 2, 2, 74, 17, &as_it_is_screen};
 inline constexpr int16_t turn_sheets_row = 12, turn_blank_row = 13, turn_turned_row = 14, turn_col = 3;
 
 // The first-use question: the four choices stand together in the table, their
@@ -56,7 +56,7 @@ inline constexpr ScreenTable paper_path_menu_screen = make_table(1, 4, {
     {19, 2, "Enter chooses, Esc skips printing."},
 });
 inline constexpr int16_t menu_printer_row = 2, menu_printer_col = 4;
-inline constexpr MessageWindow paper_path_menu_window{0, 1, 4, 70, 20, &paper_path_menu_screen};
+inline constexpr MessageWindow paper_path_menu_window{bordered, 1, 4, 70, 20, &paper_path_menu_screen};
 static_assert(table_fits(paper_path_menu_screen, 70, 20));
 
 // The one-sheet test: reloading the sheet, then what came out.
@@ -67,7 +67,7 @@ inline constexpr ScreenTable test_reload_screen = make_table({
     {5, 3, "Remember whether it came out face up or face down."},
     {7, 3, "Any key prints the 2, Esc stops."},
 });
-inline constexpr MessageWindow test_reload_window{0, 7, 10, 60, 8, &test_reload_screen};
+inline constexpr MessageWindow test_reload_window{bordered, 7, 10, 60, 8, &test_reload_screen};
 
 inline constexpr ScreenTable test_answer_screen = make_table(1, 5, {
     {1, 2, "What came out of the printer?"},
@@ -79,7 +79,7 @@ inline constexpr ScreenTable test_answer_screen = make_table(1, 5, {
     {13, 5, cp437<"▓ 1 ▓ ▲  ──►  ▓ 2 ▓ ▲  upright        ▓ 2 ▓ ▼  upside down">},
     {15, 2, "Enter chooses, Esc skips printing."},
 });
-inline constexpr MessageWindow test_answer_window{0, 3, 6, 66, 16, &test_answer_screen};
+inline constexpr MessageWindow test_answer_window{bordered, 3, 6, 66, 16, &test_answer_screen};
 static_assert(table_fits(test_answer_screen, 66, 16));
 
 // What will be printed: two sheets drawn in miniature on the left, the facts beside.
@@ -97,7 +97,7 @@ inline constexpr ScreenTable summary_screen = make_table({
 });
 inline constexpr int16_t summary_printer_row = 2, summary_value_col = 60, summary_path_row = 10;
 inline constexpr int16_t summary_front_col = 1, summary_back_col = 26, summary_text_col = 52;
-inline constexpr MessageWindow summary_window{0, 0, 0, 78, 22, &summary_screen};
+inline constexpr MessageWindow summary_window{bordered, 0, 0, 78, 22, &summary_screen};
 inline constexpr const char* summary_title = " Ready to print ";
 
 // The job's progress: what, where and how far; Esc cancels.
@@ -105,7 +105,7 @@ inline constexpr ScreenTable progress_screen = make_table({
     {5, 3, "Esc cancels the job."},
 });
 inline constexpr int16_t progress_what_row = 1, progress_where_row = 2, progress_state_row = 3, progress_col = 3;
-inline constexpr MessageWindow progress_window{0, 8, 11, 56, 6, &progress_screen};
+inline constexpr MessageWindow progress_window{bordered, 8, 11, 56, 6, &progress_screen};
 inline constexpr const char* progress_title = " Printing ";
 
 // The destination menu's fixed lines; the printers go between them. A longer list

@@ -11,11 +11,14 @@
 #include <string>
 #include <vector>
 
+#include "pages/analysis.h"
 #include "pages/page_files.h"
 #include "pages/page_names.h"
-#include "platform/headless_machine.h"
-#include "run/run.h"
-#include "screen/palette.h"
+#include "pages/sample.h"
+#include "pages/split.h"
+#include "run/decisions.h"
+#include "run/line_classes.h"
+#include "run/split_failures.h"
 
 namespace pagetwin {
 
@@ -61,23 +64,14 @@ std::string layout_sentence(const RunDecisions& run) {
 std::string lines_per_page_line(const RunDecisions& run) {
   switch (run.layout) {
     case Layout::formfeeds: return "Lines per page: as the file's own formfeeds decide.";
-    case Layout::fixed: return "Lines per page: 66.";
+    case Layout::fixed: return "Lines per page: " + std::to_string(page_length) + ".";
     case Layout::numbered:
-      return "Lines per page: " + std::to_string(run.lines_per_page) + ", then the page number, 66 in all.";
+      return "Lines per page: " + std::to_string(run.lines_per_page) + ", then the page number, " +
+             std::to_string(page_length) + " in all.";
     case Layout::none: break;
   }
   return "No page files were written: remove the formfeeds and run Pagetwin again.";
 }
-
-// The pitch advice, by line-length class 1 to 4.
-constexpr const char* advice_lines[] = {
-    "The longest line in the sample has 65 characters or less: print both files at 10 characters per inch (Pica).",
-    "The longest line in the sample has 66 to 84 characters: print both files at 12 characters per inch (Elite).",
-    "The longest line in the sample has 85 to 120 characters: print both files at 17 characters per inch "
-    "(Compressed).",
-    "The longest line in the sample has more than 120 characters: print both files at 17 characters per inch "
-    "(Compressed); there is no room for margins.",
-};
 
 // "Odd pages: 2, behind a gutter of 12 spaces, appended to REPORT.1ST, which already held 4 pages."
 std::string pages_line(const char* which, long pages, const std::string& gutter_note, const PageFileBefore& file,
@@ -94,68 +88,14 @@ std::string pages_line(const char* which, long pages, const std::string& gutter_
   return line + ".";
 }
 
-// A reason that the splitter's message gives as a sentence ("It is a FIFO."), as a
-// clause of an error line ("it is a FIFO").
-std::string as_clause(std::string sentence) {
-  if (!sentence.empty() && sentence.back() == '.') sentence.pop_back();
-  if (sentence.size() > 1 && sentence[0] >= 'A' && sentence[0] <= 'Z' && sentence[1] >= 'a' && sentence[1] <= 'z')
-    sentence[0] = static_cast<char>(sentence[0] - 'A' + 'a');
-  return sentence;
-}
-
 // The error of a split that did not write its page files whole.
 void report_split_failure(FileReport& report, const std::string& input, const SplitOutcome& split) {
-  const std::string& file = split.failed_file;
-  const std::string& why = split.reason;
-  switch (split.failure) {
-    case SplitFailure::cannot_reopen:
-      report.fail(BatchStatus::cannot_read_input, input, "cannot be opened again: " + why + "; nothing was written");
-      return;
-    case SplitFailure::cannot_read:
-      report.fail(BatchStatus::cannot_read_input, input,
-                  "cannot be read to its end: " + why + "; the page files are incomplete");
-      return;
-    case SplitFailure::input_is_page_file:
-      report.fail(BatchStatus::page_files_failed, input,
-                  "is itself one of its page files, " + file + "; nothing was written");
-      return;
-    case SplitFailure::page_files_are_one:
-      report.fail(BatchStatus::page_files_failed, file,
-                  "the two page files are one and the same file; nothing was written for " + input);
-      return;
-    case SplitFailure::cannot_open_page_file:
-      report.fail(BatchStatus::page_files_failed, file,
-                  "the page file cannot be opened or created: " + why + "; nothing was written for " + input);
-      return;
-    case SplitFailure::cannot_write:
-      report.fail(BatchStatus::page_files_failed, file,
-                  "the page file cannot be written: " + why + "; the page files of " + input + " keep whole pages, " +
-                      std::to_string(split.odd_pages_kept) + " odd and " + std::to_string(split.even_pages_kept) +
-                      " even");
-      return;
-    case SplitFailure::page_file_not_plain:
-      report.fail(BatchStatus::page_files_failed, file,
-                  "the page file's name is not a plain file: " + as_clause(why) + "; nothing was written for " + input);
-      return;
-    case SplitFailure::page_file_busy:
-      report.fail(BatchStatus::page_files_failed, file,
-                  "the page file is being written by another run; nothing was written for " + input);
-      return;
-    case SplitFailure::page_file_cut_short:
-      report.fail(BatchStatus::page_files_failed, file,
-                  "the page file was cut short, or ends inside a page: " + as_clause(why) + "; nothing was written for " +
-                      input + " (--replace starts it afresh)");
-      return;
-    case SplitFailure::input_changed:
-      report.fail(BatchStatus::cannot_read_input, input,
-                  "changed while it was split: " + as_clause(why) + "; the page files may not match it");
-      return;
-    case SplitFailure::cannot_read_sample:
-      report.fail(BatchStatus::cannot_read_input, input, "cannot be read: " + why + "; nothing was written");
-      return;
-    case SplitFailure::none: break;
+  if (split.failure == SplitFailure::none) {
+    report.fail(BatchStatus::internal_fault, input, "the page writing stopped before its end");
+    return;
   }
-  report.fail(BatchStatus::internal_fault, input, "the page writing stopped before its end");
+  const FailureLine line = failure_line(split, input);
+  report.fail(failure_entry(split.failure).batch_status, line.subject, line.clause);
 }
 
 PageFileBefore page_file_before(const std::string& name, Layout layout, bool count) {
@@ -167,35 +107,45 @@ PageFileBefore page_file_before(const std::string& name, Layout layout, bool cou
   return before;
 }
 
-// One input through the same analysis and splitting as the full-screen run.
-void split_one(const std::string& name, const Options& options, const ProgramConfig& config,
-               const BatchPrepare& prepare, FileReport& report) {
-  HeadlessMachine machine;
-  Program p(machine, config);
-  if (prepare) prepare(p, name);
+// One input through the same analysis and splitting as the full-screen run, with
+// nobody watching: no window, no pause, and nothing stops the work.
+void split_one(const std::string& name, const Options& options, const BatchPrepare& prepare, FileReport& report) {
   DosTextReader input;
   std::string reason;
   if (!input.open(name, &reason)) {
     report.fail(BatchStatus::cannot_read_input, name, "cannot be opened: " + reason);
     return;
   }
-  p.screen.kit.wn_init();
-  use_message_pair(p.screen.colours);
-  p.run.typed_name = name;
   try {
-    const RunDecisions& run = p.run;
-    if (!analyse(p, input)) {
-      report_split_failure(report, name, run.split);
+    if (prepare) prepare(name);
+    WorkObserver unwatched;
+    RunDecisions run;
+    run.typed_name = name;
+    Sample sample;
+    const int longest = load_sample(input, sample);
+    const int read_error = input.read_error();
+    input.close();
+    // No verdict on a sample that the file did not give whole.
+    if (read_error != 0) {
+      report_split_failure(report, name,
+                           failed_split(SplitFailure::cannot_read_sample, name, std::strerror(read_error)));
       return;
     }
+    decide_line_class(run, longest);
+    run.formfeed_verdict = count_formfeeds(unwatched, sample);
+    if (run.formfeed_verdict == FormfeedVerdict::none) run.blank_line_verdict = blank_line_verdict(sample);
+    decide_layout(run);
+
     // What the page files held is counted before the pages go in.
-    const bool count = !options.quiet && !p.page_files.replace;
+    const PageFileOptions& page_files = options.page_files;
+    const bool count = !options.quiet && !page_files.replace;
     PageFileBefore odd, even;
     if (run.layout != Layout::none) {
-      odd = page_file_before(page_file_name(name, odd_extension, p.page_files.output_dir), run.layout, count);
-      even = page_file_before(page_file_name(name, even_extension, p.page_files.output_dir), run.layout, count);
+      const PageFileNames names = page_file_names(name, page_files.output_dir);
+      odd = page_file_before(names.odd, run.layout, count);
+      even = page_file_before(names.even, run.layout, count);
+      run.split = split_pages(unwatched, split_request(run, page_files));
     }
-    split_and_advise(p);
 
     report.lines.push_back(name + ": " + layout_sentence(run));
     report.lines.push_back("  " + lines_per_page_line(run));
@@ -209,16 +159,11 @@ void split_one(const std::string& name, const Options& options, const ProgramCon
       const std::string gutter_note =
           run.gutter.empty() ? ", with no gutter (the lines are too long for one)"
                              : ", behind a gutter of " + count_of(static_cast<long>(run.gutter.size()), "space");
-      const bool replaced = p.page_files.replace;
+      const bool replaced = page_files.replace;
       report.lines.push_back("  " + pages_line("Odd", (run.split.pages + 1) / 2, gutter_note, odd, replaced));
       report.lines.push_back("  " + pages_line("Even", run.split.pages / 2, "", even, replaced));
     }
-    report.lines.push_back(std::string("  ") + advice_lines[run.line_length_class - 1]);
-  } catch (const ProgramExit&) {
-    // The kit refused a bad handle, and said so on what stood for standard output.
-    std::string what = machine.standard_output();
-    while (!what.empty() && (what.back() == '\n' || what.back() == '\r')) what.pop_back();
-    report.fail(BatchStatus::internal_fault, name, "stopped: " + (what.empty() ? "internal fault" : what));
+    report.lines.push_back(std::string("  ") + line_class(run.line_length_class).batch_advice);
   } catch (const std::exception& fault) {
     report.fail(BatchStatus::internal_fault, name, std::string("stopped: ") + fault.what());
   }
@@ -244,10 +189,7 @@ bool output_dir_usable(const std::string& dir, std::string* reason) {
 
 }  // namespace
 
-int run_batch(const Options& options, const ProgramConfig& config, std::FILE* out, std::FILE* err,
-              const BatchPrepare& prepare) {
-  ProgramConfig settings = config;
-  settings.page_files = options.page_files;
+int run_batch(const Options& options, std::FILE* out, std::FILE* err, const BatchPrepare& prepare) {
   const std::string& dir = options.page_files.output_dir;
   std::string reason;
   if (!dir.empty() && !output_dir_usable(dir, &reason)) {
@@ -258,7 +200,7 @@ int run_batch(const Options& options, const ProgramConfig& config, std::FILE* ou
   BatchStatus highest = BatchStatus::written;
   for (const std::string& name : options.operands) {
     FileReport report;
-    split_one(name, options, settings, prepare, report);
+    split_one(name, options, prepare, report);
     if (!options.quiet)
       for (const std::string& line : report.lines) std::fprintf(out, "%s\n", line.c_str());
     // Standard output first, so that the two read in order where they meet.

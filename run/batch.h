@@ -1,5 +1,5 @@
-// Batch mode: every file named is split as the full-screen run splits it, on a
-// machine with no screen, and told about in a few plain lines.
+// Batch mode: every file named is split as the full-screen run splits it, with no
+// screen, and told about in a few plain lines.
 #pragma once
 
 #include <cstdio>
@@ -20,13 +20,13 @@ enum class BatchStatus {
   page_files_failed = 5,  // page files could not be created or were left incomplete
 };
 
-// Called with each file's program before its run, for tests that make a part fail.
-using BatchPrepare = std::function<void(Program&, const std::string& file)>;
+// Called with each file's name as its work begins, for tests that make the work
+// fail there as a fault would (by throwing).
+using BatchPrepare = std::function<void(const std::string& file)>;
 
-// Splits every operand of `options`, each in a run of its own on a headless
-// machine. What was done goes to `out` (nothing with --quiet), what went wrong to
-// `err` as "pagetwin: FILE: reason". Returns the highest status of all the files.
-int run_batch(const Options& options, const ProgramConfig& config, std::FILE* out, std::FILE* err,
-              const BatchPrepare& prepare = nullptr);
+// Splits every operand of `options`, each on its own. What was done goes to `out`
+// (nothing with --quiet), what went wrong to `err` as "pagetwin: FILE: reason".
+// Returns the highest status of all the files.
+int run_batch(const Options& options, std::FILE* out, std::FILE* err, const BatchPrepare& prepare = nullptr);
 
 }  // namespace pagetwin

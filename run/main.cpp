@@ -72,7 +72,7 @@ int main(int argc, char** argv) {
 #endif
   if (options.batch) {
     try {
-      return pagetwin::run_batch(options, config, stdout, stderr);
+      return pagetwin::run_batch(options, stdout, stderr);
     } catch (const std::exception& fault) {
       std::fprintf(stderr, "pagetwin: stopped: %s\n", fault.what());
       return static_cast<int>(pagetwin::BatchStatus::internal_fault);

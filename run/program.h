@@ -6,21 +6,13 @@
 
 #include "help/help_menu.h"
 #include "help/help_state.h"
-#include "pages/analysis.h"
 #include "pages/sample.h"
-#include "pages/split.h"
 #include "print/print_options.h"
 #include "print/print_service.h"
+#include "run/decisions.h"
 #include "screen/screen_context.h"
 
 namespace pagetwin {
-
-// What the options ask of the page files, in both modes.
-struct PageFileOptions {
-  std::string output_dir;  // where the page files go; empty: beside the input
-  bool replace = false;    // existing page files are emptied first instead of appended to
-  bool formfeeds = false;  // each page of layouts 1 and 2 ends with a formfeed
-};
 
 // Settings that stay the same for the whole program: where it is installed, and
 // what the options ask of the page files.
@@ -34,19 +26,6 @@ struct ProgramConfig {
   PrintOptions print{};
   PrintService* print_service = nullptr;
   std::string printer_settings{};
-};
-
-// What the run decided about its input, step by step.
-struct RunDecisions {
-  std::string typed_name;     // the first argument exactly as typed
-  int line_length_class = 0;  // 1 to 4; 0: no sample analysed
-  int gutter_width = 0;
-  FormfeedVerdict formfeed_verdict = FormfeedVerdict::none;
-  bool blank_line_verdict = false;
-  Layout layout = Layout::none;
-  int lines_per_page = 58;
-  std::string gutter;  // what the splitter puts in front of odd-page lines
-  SplitOutcome split;  // how the page writing went, when the layout asked for it
 };
 
 struct Program {

@@ -8,15 +8,6 @@
 
 namespace pagetwin {
 
-// What the run does with an input it has opened, in two steps that batch mode shares.
-// The first samples the input, decides its layout and shows the verdict; the second
-// writes the page files and shows the pitch advice. Every decision and the split's
-// outcome are left in `p.run`. False from the first when the sample could not be
-// read (its message said so, and `p.run.split` tells why: there is nothing to
-// split); false from the second when ESC ended page writing.
-bool analyse(Program& p, DosTextReader& input);
-bool split_and_advise(Program& p);
-
 // The run sequence; its result is the process exit status.
 int run_sequence(Program& p, const std::vector<std::string>& args);
 

@@ -34,6 +34,22 @@ inline constexpr ScreenTable cannot_open_screen = make_table({
     {3, 3, "be opened."},
 });
 
+inline constexpr ScreenTable loading_sample_screen = make_table({
+    {1, 5, "Putting first 264"},
+    {2, 5, "lines into memory"},
+});
+
+inline constexpr ScreenTable checking_formfeeds_screen = make_table({
+    {1, 5, "Checking the sample"},
+    {2, 5, "for formfeeds"},
+});
+
+inline constexpr ScreenTable checking_blank_lines_screen = make_table({
+    {1, 5, "No formfeeds found."},
+    {2, 5, "Checking the sample"},
+    {3, 5, "for blank lines"},
+});
+
 inline constexpr ScreenTable blank_pages_screen = make_table({
     {1, 2, "  The file appears to have no formfeeds in it.  It has"},
     {2, 2, "  blank lines at 66 line intervals indicating that "},
@@ -124,25 +140,24 @@ inline constexpr ScreenTable closing_screen = make_table({
     {5, 0, "  Thank you for using it."},
 });
 
-using window_flags::exploding;
+using enum WindowStyle;
 
-inline constexpr MessageWindow banner_window{0, 5, 24, 29, 11, &banner_screen};
+inline constexpr MessageWindow banner_window{bordered, 5, 24, 29, 11, &banner_screen};
 inline constexpr MessageWindow usage_window{exploding, 7, 14, 52, 10, &usage_screen};
 inline constexpr MessageWindow cannot_open_window{exploding, 7, 13, 54, 5, &cannot_open_screen};
-inline constexpr MessageWindow few_formfeeds_window{0, 4, 9, 60, 13, &few_formfeeds_screen};
-inline constexpr MessageWindow formfeeds_window{0, 7, 9, 60, 7, &formfeeds_screen};
-inline constexpr MessageWindow blank_pages_window{0, 7, 9, 60, 7, &blank_pages_screen};
-inline constexpr MessageWindow no_structure_window{0, 2, 9, 60, 18, &no_structure_screen};
-inline constexpr MessageWindow pitch10_window{0, 5, 10, 57, 11, &pitch10_screen};
-inline constexpr MessageWindow pitch12_window{0, 5, 10, 57, 10, &pitch12_screen};
-inline constexpr MessageWindow pitch17_window{0, 5, 10, 57, 10, &pitch17_screen};
-inline constexpr MessageWindow pitch17_wide_window{0, 5, 10, 57, 11, &pitch17_wide_screen};
+inline constexpr MessageWindow loading_sample_window{exploding, 8, 23, 30, 4, &loading_sample_screen};
+inline constexpr MessageWindow checking_formfeeds_window{bordered, 8, 23, 30, 4, &checking_formfeeds_screen};
+inline constexpr MessageWindow checking_blank_lines_window{exploding, 8, 23, 30, 5, &checking_blank_lines_screen};
+inline constexpr MessageWindow few_formfeeds_window{bordered, 4, 9, 60, 13, &few_formfeeds_screen};
+inline constexpr MessageWindow formfeeds_window{bordered, 7, 9, 60, 7, &formfeeds_screen};
+inline constexpr MessageWindow blank_pages_window{bordered, 7, 9, 60, 7, &blank_pages_screen};
+inline constexpr MessageWindow no_structure_window{bordered, 2, 9, 60, 18, &no_structure_screen};
+inline constexpr MessageWindow pitch10_window{bordered, 5, 10, 57, 11, &pitch10_screen};
+inline constexpr MessageWindow pitch12_window{bordered, 5, 10, 57, 10, &pitch12_screen};
+inline constexpr MessageWindow pitch17_window{bordered, 5, 10, 57, 10, &pitch17_screen};
+inline constexpr MessageWindow pitch17_wide_window{bordered, 5, 10, 57, 11, &pitch17_wide_screen};
 inline constexpr MessageWindow closing_window{exploding, 7, 27, 25, 7, &closing_screen};
 
 static_assert(text_length("files on both sides of") <= 26, "the banner's fifth row holds at most 26 characters");
-
-// The advice window for each line-length class, 1 to 4.
-inline constexpr const MessageWindow* advice_windows[] = {&pitch10_window, &pitch12_window, &pitch17_window,
-                                                          &pitch17_wide_window};
 
 }  // namespace pagetwin::run_screens

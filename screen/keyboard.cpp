@@ -18,26 +18,25 @@ enum class KeyVerdict { ignore, escape };
 
 // The abort tests on a key already taken; the top bit of the character is ignored.
 KeyVerdict abort_test(ScreenContext& s, uint16_t key_word) {
-  const uint8_t c = char_code(key_word) & 0x7F;
-  if (c == char_code(key::ctrl_c)) end_on_ctrl_c(s);
-  return c == char_code(key::esc) ? KeyVerdict::escape : KeyVerdict::ignore;
+  if (types_ctrl_c(key_word)) end_on_ctrl_c(s);
+  return types_escape(key_word) ? KeyVerdict::escape : KeyVerdict::ignore;
 }
 
-int help_test(ScreenContext& s, uint16_t key_word) {
-  if (scan_code(key_word) != scan_code(key::f1)) return 0;
+bool help_test(ScreenContext& s, uint16_t key_word) {
+  if (!is_help_key(key_word)) return false;
   if (s.help) s.help();
-  return 1;
+  return true;
 }
 
 }  // namespace
 
-int poll_abort_key(ScreenContext& s) {
-  if (!s.machine.key_waiting()) return 0;
-  return abort_test(s, s.machine.take_key()) == KeyVerdict::escape ? 1 : 0;
+bool poll_abort_key(ScreenContext& s) {
+  if (!s.machine.key_waiting()) return false;
+  return abort_test(s, s.machine.take_key()) == KeyVerdict::escape;
 }
 
-int poll_help_key(ScreenContext& s) {
-  if (!s.machine.key_waiting()) return 0;
+bool poll_help_key(ScreenContext& s) {
+  if (!s.machine.key_waiting()) return false;
   return help_test(s, s.machine.take_key());
 }
 
@@ -50,7 +49,7 @@ void pause_ticks(ScreenContext& s, int n) {
     if (m.key_waiting()) {
       const uint16_t key_word = m.take_key();
       if (abort_test(s, key_word) == KeyVerdict::escape) return;
-      if (help_test(s, key_word) != 0) return;
+      if (help_test(s, key_word)) return;
     }
     const uint16_t now = m.tick_word();
     if (now != remembered) {

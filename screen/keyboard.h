@@ -9,10 +9,10 @@ namespace pagetwin {
 
 inline constexpr int ticks_per_second = 18;
 
-// Takes one waiting key, if any: 1 for ESC, 0 otherwise; Ctrl-C ends the program.
-int poll_abort_key(ScreenContext& s);
-// Takes one waiting key, if any: F1 runs the help hook and gives 1; 0 otherwise.
-int poll_help_key(ScreenContext& s);
+// Takes one waiting key, if any: true for ESC; Ctrl-C ends the program.
+bool poll_abort_key(ScreenContext& s);
+// Takes one waiting key, if any: F1 runs the help hook and gives true.
+bool poll_help_key(ScreenContext& s);
 // Waits for n changes of the tick word while watching the keyboard.
 void pause_ticks(ScreenContext& s, int n);
 void pause_seconds(ScreenContext& s, int seconds);

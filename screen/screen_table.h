@@ -17,7 +17,7 @@ struct ScreenLine {
   int16_t row = 0;  // 0 ends the table
   int16_t col = 0;
   const char* text = "";
-  int16_t code = 0;  // what menu_select returns for this line; never 99
+  int16_t code = 0;  // what menu_select returns for this line
 };
 
 struct ScreenTable {
@@ -63,24 +63,25 @@ constexpr bool table_fits(const ScreenTable& table, int width, int height) {
 // table. Every message window is a compile-time constant, and its table is checked
 // to fit it where the window is defined: a line outside it does not compile.
 struct MessageWindow {
-  consteval MessageWindow(uint16_t f, uint16_t r, uint16_t c, uint16_t w, uint16_t h, const ScreenTable* t)
-      : flags(f), row(r), col(c), width(w), height(h), table(t) {
+  consteval MessageWindow(WindowStyle s, uint16_t r, uint16_t c, uint16_t w, uint16_t h, const ScreenTable* t)
+      : style(s), row(r), col(c), width(w), height(h), table(t) {
     if (!table_fits(*t, w, h)) throw "a line of the table lies outside its window";
   }
-  uint16_t flags, row, col, width, height;
+  WindowStyle style;
+  uint16_t row, col, width, height;
   const ScreenTable* table;
 };
 
 // Opens a window with the seven values unchanged and writes every line of `table`.
-WindowHandle open_screen(WindowKit& kit, uint16_t flags, int row, int col, int width, int height, uint16_t window_attr,
-                         uint16_t border_attr, const ScreenTable& table);
+WindowHandle open_screen(WindowKit& kit, WindowStyle style, int row, int col, int width, int height,
+                         uint16_t window_attr, uint16_t border_attr, const ScreenTable& table);
 
 // The same for a message window with the current attribute pair.
 WindowHandle open_screen(WindowKit& kit, const MessageWindow& w, const ColourScheme& colours);
 
 // A bright write of a title: bit 3 of the border attribute set for this one call.
-int bright_title(WindowKit& kit, WindowHandle w, std::string_view text);
+bool bright_title(WindowKit& kit, WindowHandle w, std::string_view text);
 // A bright write of text: bit 3 of the window attribute set for this one call.
-int bright_puts(WindowKit& kit, WindowHandle w, int row, int col, std::string_view text);
+bool bright_puts(WindowKit& kit, WindowHandle w, int row, int col, std::string_view text);
 
 }  // namespace pagetwin

@@ -10,7 +10,6 @@
 namespace pagetwin {
 
 namespace {
-constexpr int max_display_page = 4;
 
 // Calls `visit(screen_row, screen_col, index)` for each cell of the window's outer
 // rectangle that lies on the screen; `index` is the cell's place in `covered`.
@@ -38,19 +37,11 @@ void WindowKit::bad_handle(const char* operation) {
   machine_.exit_program(3);
 }
 
-WindowHandle WindowKit::wn_open(uint16_t flags, int row, int col, int width, int height, uint16_t window_attr,
+WindowHandle WindowKit::wn_open(WindowStyle style, int row, int col, int width, int height, uint16_t window_attr,
                                 uint16_t border_attr) {
-  bool bordered = true;
-  bool exploding = false;
-  if (flags >= window_flags::no_border) {
-    flags -= window_flags::no_border;
-    bordered = false;
-  }
-  if (flags >= window_flags::exploding) {
-    flags -= window_flags::exploding;
-    exploding = bordered;
-  }
-  if (flags > max_display_page || !VideoMemory::inside(row, col) || width < 0 || height < 0) bad_handle("wns_savres");
+  const bool bordered = style != WindowStyle::borderless;
+  const bool exploding = style == WindowStyle::exploding;
+  if (!VideoMemory::inside(row, col) || width < 0 || height < 0) bad_handle("wns_savres");
 
   if (opens_before_failure == 0) return nullptr;
   if (opens_before_failure > 0) --opens_before_failure;
@@ -133,7 +124,7 @@ void WindowKit::explode(const Window& w) {
   }
 }
 
-int WindowKit::wn_close(WindowHandle w) {
+bool WindowKit::wn_close(WindowHandle w) {
   if (!valid(w)) bad_handle("wn_close");
   assert(w == stack_.back().get() && "windows are closed last-opened-first");
   VideoMemory& video = machine_.video();
@@ -141,21 +132,21 @@ int WindowKit::wn_close(WindowHandle w) {
   video.cursor = w->cursor_before;
   stack_.erase(std::find_if(stack_.begin(), stack_.end(), [w](const auto& p) { return p.get() == w; }));
   machine_.screen_changed();
-  return 1;
+  return true;
 }
 
-int WindowKit::wn_title(WindowHandle w, std::string_view text) {
+bool WindowKit::wn_title(WindowHandle w, std::string_view text) {
   if (!valid(w)) bad_handle("wn_title");
   const int outer = w->outer_width();
   const int length = static_cast<int>(text.size());
-  if (length > outer) return 0;
+  if (length > outer) return false;
   VideoMemory& video = machine_.video();
   const auto attr = static_cast<uint8_t>(w->border_attr);
   int col = w->col + outer / 2 - length / 2;
   for (const char ch : text) video.put(w->row, col++, Cell{static_cast<uint8_t>(ch), attr});
   video.cursor.shown = false;
   machine_.screen_changed();
-  return 1;
+  return true;
 }
 
 void WindowKit::put_text(Window& w, int row, int col, std::string_view text, uint16_t attr) {
@@ -172,26 +163,26 @@ void WindowKit::put_text(Window& w, int row, int col, std::string_view text, uin
   machine_.screen_changed();
 }
 
-int WindowKit::wn_puts(WindowHandle w, int row, int col, std::string_view text) {
+bool WindowKit::wn_puts(WindowHandle w, int row, int col, std::string_view text) {
   if (!valid(w)) bad_handle("wn_puts");
   put_text(*w, row, col, text, w->window_attr);
-  return 1;
+  return true;
 }
 
-int WindowKit::wn_putsa(WindowHandle w, int row, int col, std::string_view text, uint16_t attr) {
+bool WindowKit::wn_putsa(WindowHandle w, int row, int col, std::string_view text, uint16_t attr) {
   if (!valid(w)) bad_handle("wn_putsa");
   put_text(*w, row, col, text, attr);
-  return 1;
+  return true;
 }
 
-int WindowKit::wn_printf(WindowHandle w, const char* format, ...) {
+bool WindowKit::wn_printf(WindowHandle w, const char* format, ...) {
   if (!valid(w)) bad_handle("wn_printf");
   char text[256];  // formatted output is cut at 255 characters
   va_list args;
   va_start(args, format);
   std::vsnprintf(text, sizeof text, format, args);
   va_end(args);
-  if (w->height <= 0 || w->width <= 0) return 1;  // a window without inside shows no text
+  if (w->height <= 0 || w->width <= 0) return true;  // a window without inside shows no text
 
   VideoMemory& video = machine_.video();
   auto new_row = [&] {
@@ -221,7 +212,7 @@ int WindowKit::wn_printf(WindowHandle w, const char* format, ...) {
   }
   follow_cursor(*w);
   machine_.screen_changed();
-  return 1;
+  return true;
 }
 
 // Moves the inside's rows up one, the top row lost, and clears the bottom row.
@@ -235,38 +226,38 @@ void WindowKit::scroll_up(const Window& w) {
   fill_inside(w, w.height - 1, w.height - 1);
 }
 
-int WindowKit::wn_clr(WindowHandle w) {
+bool WindowKit::wn_clr(WindowHandle w) {
   if (!valid(w)) bad_handle("wn_clr");
   fill_inside(*w, 0, w->height - 1);
   w->cur_row = 0;
   w->cur_col = 0;
   follow_cursor(*w);
   machine_.screen_changed();
-  return 1;
+  return true;
 }
 
-int WindowKit::wn_locate(WindowHandle w, int row, int col) {
+bool WindowKit::wn_locate(WindowHandle w, int row, int col) {
   if (!valid(w)) bad_handle("wn_locate");
   w->cur_row = row;
   w->cur_col = col;
   follow_cursor(*w);
-  return 1;
+  return true;
 }
 
-int WindowKit::wn_wrap(WindowHandle w, int flag) {
+bool WindowKit::wn_wrap(WindowHandle w, bool on) {
   if (!valid(w)) bad_handle("wn_wrap");
-  w->wrap = flag != 0;
-  return 1;
+  w->wrap = on;
+  return true;
 }
 
-int WindowKit::wn_sync(WindowHandle w, int flag) {
+bool WindowKit::wn_sync(WindowHandle w, bool on) {
   if (!valid(w)) bad_handle("wn_sync");
-  w->sync = flag != 0;
+  w->sync = on;
   if (w->sync)
     follow_cursor(*w);
   else
     machine_.video().cursor.shown = false;
-  return 1;
+  return true;
 }
 
 void WindowKit::follow_cursor(const Window& w) {
@@ -274,29 +265,22 @@ void WindowKit::follow_cursor(const Window& w) {
   machine_.video().cursor = HardwareCursor{w.inside_top() + w.cur_row, w.inside_left() + w.cur_col, true};
 }
 
-int WindowKit::wn_init() {
-  if (started_) return 0;
+bool WindowKit::wn_init() {
+  if (started_) return false;
   started_ = true;
-  display_kind = machine_.display_kind();
   saved_screen_.assign(machine_.video().cells.begin(), machine_.video().cells.end());
   saved_cursor_ = machine_.video().cursor;
   machine_.save_user_screen();
-  return 1;
+  return true;
 }
 
-int WindowKit::wn_exit() {
-  if (!started_) return 0;
+bool WindowKit::wn_exit() {
+  if (!started_) return false;
   started_ = false;
   std::copy(saved_screen_.begin(), saved_screen_.end(), machine_.video().cells.begin());
   machine_.video().cursor = saved_cursor_;
   machine_.restore_user_screen();
-  return 1;
-}
-
-int WindowKit::wn_dmode(int mode) {
-  // A colour display that answered as EGA is timed like a CGA from now on.
-  if (mode == 1 && display_kind == 1) display_kind = 0;
-  return 1;
+  return true;
 }
 
 }  // namespace pagetwin

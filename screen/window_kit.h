@@ -12,10 +12,9 @@
 
 namespace pagetwin {
 
-namespace window_flags {
-inline constexpr uint16_t exploding = 800;
-inline constexpr uint16_t no_border = 1000;
-}  // namespace window_flags
+// How a window opens: with a border drawn at once, with a border that grows from the
+// window's centre, or without a border.
+enum class WindowStyle : uint8_t { bordered, exploding, borderless };
 
 namespace box {
 inline constexpr uint8_t top_left = 201, top_right = 187, bottom_left = 200, bottom_right = 188;
@@ -52,23 +51,23 @@ class WindowKit {
   WindowKit& operator=(const WindowKit&) = delete;
 
   // The open-window operation. Null, with nothing drawn, when no memory is left.
-  WindowHandle wn_open(uint16_t flags, int row, int col, int width, int height, uint16_t window_attr,
+  WindowHandle wn_open(WindowStyle style, int row, int col, int width, int height, uint16_t window_attr,
                        uint16_t border_attr);
-  int wn_close(WindowHandle w);
-  int wn_title(WindowHandle w, std::string_view text);
-  int wn_puts(WindowHandle w, int row, int col, std::string_view text);
-  int wn_putsa(WindowHandle w, int row, int col, std::string_view text, uint16_t attr);
-  int wn_printf(WindowHandle w, const char* format, ...) __attribute__((format(printf, 3, 4)));
-  int wn_clr(WindowHandle w);
-  int wn_locate(WindowHandle w, int row, int col);
-  int wn_wrap(WindowHandle w, int flag);
-  int wn_sync(WindowHandle w, int flag);
+  // True when done; a title wider than the window is not written and gives false.
+  bool wn_close(WindowHandle w);
+  bool wn_title(WindowHandle w, std::string_view text);
+  bool wn_puts(WindowHandle w, int row, int col, std::string_view text);
+  bool wn_putsa(WindowHandle w, int row, int col, std::string_view text, uint16_t attr);
+  bool wn_printf(WindowHandle w, const char* format, ...) __attribute__((format(printf, 3, 4)));
+  bool wn_clr(WindowHandle w);
+  bool wn_locate(WindowHandle w, int row, int col);
+  bool wn_wrap(WindowHandle w, bool on);
+  bool wn_sync(WindowHandle w, bool on);
 
-  // Start-up saves the whole screen and the cursor; shut-down puts them back.
-  int wn_init();
-  int wn_exit();
-  // Display timing for direct video writes: there is no retrace to wait for here.
-  int wn_dmode(int mode);
+  // Start-up saves the whole screen and the cursor; shut-down puts them back. Each
+  // gives false, doing nothing, when the kit is already in that state.
+  bool wn_init();
+  bool wn_exit();
 
   // 0: every screen access as through the BIOS (the machine repaints whole frames);
   // 1: direct video output. The picture is the same either way.
@@ -77,8 +76,6 @@ class WindowKit {
     machine_.set_output_method(method);
   }
   int output_method() const { return output_method_; }
-
-  int display_kind = display_colour;
 
   // For tests: the open-window operation fails as if memory ran out once this many
   // more windows have been opened (-1: never).

@@ -2,8 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "scripted_machine.h"
-#include "run/program.h"
+#include "run/line_classes.h"
 #include "test_support.h"
 
 namespace pagetwin {
@@ -27,45 +26,35 @@ std::string with_formfeeds(int count, std::initializer_list<int> at) {
   return out;
 }
 
-// A fresh program whose sample holds `bytes`, for one case of a table.
+// A fresh sample that holds `bytes`, for one case of a table.
 struct Sampled {
   Sampled(const ScratchDir& dir, const std::string& bytes) {
-    p.screen.colours = ColourScheme{1, 0x71, 0x74};
     write_file(dir.file("case.txt"), bytes);
     DosTextReader input;
     EXPECT_TRUE(input.open(dir.file("case.txt")));
-    longest = load_sample(p.screen, input, p.sample);
+    longest = load_sample(input, sample);
   }
-  ScriptedMachine machine;
-  Program p{machine};
+  Sample sample;
   int longest = 0;
 };
 
-// Keeps every change of the cells, since the analysis draws without waiting, and
-// counts the steps of exploding openings.
-class WindowWatcher : public ScriptedMachine {
- public:
-  void screen_changed() override { frames.push_back(video()); }
-  void animation_step() override { ++steps; }
-  std::vector<VideoMemory> frames;
-  int steps = 0;
+// An observer that keeps the pauses it was asked for.
+struct PauseWatcher : WorkObserver {
+  void pause(int seconds) override { pauses.push_back(seconds); }
+  std::vector<int> pauses;
 };
 
 class AnalysisTest : public ::testing::Test {
  protected:
-  AnalysisTest() {
-    p.screen.colours = ColourScheme{1, 0x71, 0x74};
-  }
   int sample(const std::string& bytes) {
     write_file(dir.file("in.txt"), bytes);
     DosTextReader input;
     EXPECT_TRUE(input.open(dir.file("in.txt")));
-    return load_sample(p.screen, input, p.sample);
+    return load_sample(input, loaded);
   }
 
   ScratchDir dir;
-  WindowWatcher machine;
-  Program p{machine};
+  Sample loaded;
 };
 
 // `n` Cyrillic letters, two bytes each in UTF-8.
@@ -108,42 +97,24 @@ TEST_F(AnalysisTest, SampleHoldsTheFirst264LinesExactlyAsRead) {
   std::string bytes = "first\r\n" + std::string(131, 'y') + "\n";
   for (int i = 0; i < 300; ++i) bytes += (i == 280 ? std::string(150, 'z') : std::string("line")) + "\n";
   EXPECT_EQ(sample(bytes), 131);
-  EXPECT_EQ(p.sample.entries[0], "first\n");
-  EXPECT_EQ(p.sample.entries[1], std::string(131, 'y') + "\n");  // a piece, given its line feed
-  EXPECT_EQ(p.sample.entries[2], "\n");
-  EXPECT_EQ(p.sample.entries[263], "line\n");
+  EXPECT_EQ(loaded.entries[0], "first\n");
+  EXPECT_EQ(loaded.entries[1], std::string(131, 'y') + "\n");  // a piece, given its line feed
+  EXPECT_EQ(loaded.entries[2], "\n");
+  EXPECT_EQ(loaded.entries[263], "line\n");
   // Line 281 (150 characters) lies beyond the sample and is never measured.
   EXPECT_EQ(Sampled(dir, lines(264) + std::string(150, 'z') + "\n").longest, 5);
 }
 
 TEST_F(AnalysisTest, EmptyFileLeavesEveryEntryEmpty) {
   EXPECT_EQ(sample(""), 0);
-  for (const auto& entry : p.sample.entries) EXPECT_FALSE(entry.has_value());
+  for (const auto& entry : loaded.entries) EXPECT_FALSE(entry.has_value());
 }
 
 TEST_F(AnalysisTest, MemoryRunningOutKeepsTheLinesReadSoFar) {
-  p.sample.allocations_before_failure = 3;
+  loaded.allocations_before_failure = 3;
   EXPECT_EQ(sample(lines(10, std::string(90, 'x') + "\n")), -1);
-  EXPECT_TRUE(p.sample.entries[2].has_value());
-  EXPECT_FALSE(p.sample.entries[3].has_value());
-  EXPECT_EQ(p.screen.kit.open_windows(), 0u);
-}
-
-TEST_F(AnalysisTest, LoadingShowsItsExplodingWindowWhileLoadingAndClosesIt) {
-  write_file(dir.file("in.txt"), "a\n");
-  DosTextReader input;
-  ASSERT_TRUE(input.open(dir.file("in.txt")));
-  const VideoMemory before = machine.video();
-  load_sample(p.screen, input, p.sample);
-  EXPECT_GT(machine.steps, 0) << "opened without its exploding flag";
-  bool shown = false;
-  for (const VideoMemory& v : machine.frames)
-    shown = shown || (screen_row_text(v, 10, 29, 17) == "Putting first 264" &&
-                      screen_row_text(v, 11, 29, 17) == "lines into memory" && v.at(10, 29).attr == 0x71 &&
-                      v.at(8, 23) == Cell{box::top_left, 0x74} && v.at(13, 54) == Cell{box::bottom_right, 0x74});
-  EXPECT_TRUE(shown);
-  EXPECT_EQ(machine.video().cells, before.cells);
-  EXPECT_EQ(p.screen.kit.open_windows(), 0u);
+  EXPECT_TRUE(loaded.entries[2].has_value());
+  EXPECT_FALSE(loaded.entries[3].has_value());
 }
 
 TEST_F(AnalysisTest, FormfeedVerdictThresholds) {
@@ -166,53 +137,18 @@ TEST_F(AnalysisTest, FormfeedVerdictThresholds) {
   };
   for (const Case& c : cases) {
     Sampled s(dir, c.bytes);
-    EXPECT_EQ(count_formfeeds(s.p.screen, s.p.sample), c.verdict) << c.name;
-    EXPECT_EQ(formfeed_verdict(s.p.sample), c.verdict) << c.name;
-    EXPECT_EQ(s.machine.now(), 36u) << "the check pauses 2 seconds";
+    PauseWatcher observer;
+    EXPECT_EQ(count_formfeeds(observer, s.sample), c.verdict) << c.name;
+    EXPECT_EQ(formfeed_verdict(s.sample), c.verdict) << c.name;
+    EXPECT_EQ(observer.pauses, std::vector<int>{2}) << "the check pauses 2 seconds";
   }
 }
 
 TEST_F(AnalysisTest, FormfeedCountStopsAtTheFirstEmptyEntry) {
-  p.sample.entries[1] = "a\n";
-  p.sample.entries[3] = "\f\n";  // after the gap: not examined
-  EXPECT_EQ(count_formfeeds(p.screen, p.sample), FormfeedVerdict::none);
-}
-
-// The two check windows stay open for the run to close: where they stand, their
-// lines, and whether they open with the exploding flag.
-TEST_F(AnalysisTest, CheckWindowsStayOpenForTheRun) {
-  struct Case {
-    const char* name;
-    void (*check)(ScreenContext&, const Sample&);
-    std::vector<std::string> lines;  // from inside row 1, column 5
-    int bottom_row;
-    bool exploding;
-  };
-  const Case cases[] = {
-      {"formfeeds", [](ScreenContext& s, const Sample& sample) { count_formfeeds(s, sample); },
-       {"Checking the sample", "for formfeeds"}, 13, false},
-      {"blank lines", [](ScreenContext& s, const Sample& sample) { has_blank_line_pages(s, sample); },
-       {"No formfeeds found.", "Checking the sample", "for blank lines"}, 14, true},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    sample("a\n");
-    const VideoMemory before = machine.video();
-    const int steps_before = machine.steps;
-    c.check(p.screen, p.sample);
-    ASSERT_EQ(p.screen.kit.open_windows(), 1u);
-    EXPECT_EQ(p.screen.kit.topmost(), p.screen.windows.message);
-    EXPECT_EQ(machine.steps > steps_before, c.exploding);
-    const VideoMemory& v = machine.video();
-    for (size_t i = 0; i < c.lines.size(); ++i)
-      EXPECT_EQ(screen_row_text(v, 10 + static_cast<int>(i), 29, static_cast<int>(c.lines[i].size())), c.lines[i]);
-    EXPECT_EQ(screen_row_text(v, 9 + static_cast<int>(c.lines.size()) + 1, 24, 30), std::string(30, ' '));
-    EXPECT_EQ(v.at(8, 23), (Cell{box::top_left, 0x74}));
-    EXPECT_EQ(v.at(c.bottom_row, 54), (Cell{box::bottom_right, 0x74}));
-    EXPECT_EQ(v.at(10, 29).attr, 0x71);
-    p.screen.kit.wn_close(p.screen.windows.message);
-    EXPECT_EQ(machine.video().cells, before.cells);
-  }
+  loaded.entries[1] = "a\n";
+  loaded.entries[3] = "\f\n";  // after the gap: not examined
+  WorkObserver observer;
+  EXPECT_EQ(count_formfeeds(observer, loaded), FormfeedVerdict::none);
 }
 
 TEST_F(AnalysisTest, BlankLinePagesVerdict) {
@@ -234,9 +170,7 @@ TEST_F(AnalysisTest, BlankLinePagesVerdict) {
   };
   for (const Case& c : cases) {
     Sampled s(dir, c.bytes);
-    EXPECT_EQ(has_blank_line_pages(s.p.screen, s.p.sample), c.verdict) << c.name;
-    EXPECT_EQ(blank_line_verdict(s.p.sample), c.verdict) << c.name;
-    EXPECT_EQ(s.machine.now(), 0u) << "no pause";
+    EXPECT_EQ(blank_line_verdict(s.sample), c.verdict) << c.name;
   }
 }
 

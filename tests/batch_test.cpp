@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <new>
 #include <set>
 #include <string>
 #include <thread>
@@ -94,9 +95,7 @@ BatchRun run_batch_in(const fs::path& dir, const std::vector<std::string>& args,
   if (!parse_options(command, &options, &error)) return BatchRun{2, "", "pagetwin: " + error + "\n"};
   CapturedStream out, err;
   BatchRun run;
-  in_directory(dir, [&] {
-    run.status = run_batch(options, ProgramConfig{"", options.page_files}, out.stream(), err.stream(), prepare);
-  });
+  in_directory(dir, [&] { run.status = run_batch(options, out.stream(), err.stream(), prepare); });
   run.out = out.take();
   run.err = err.take();
   return run;
@@ -305,46 +304,71 @@ TEST(Batch, ExitStatuses) {
   };
   const std::vector<Case> cases = {
       {"written", {"report.txt"}, 0, {}, {"REPORT.1ST"}},
-      {"too few formfeeds", {"few.txt"}, 1,
-       {"few.txt: too few formfeeds for pages of 66 lines or less; no page files were written"}, {}},
+      {"too few formfeeds",
+       {"few.txt"},
+       1,
+       {"few.txt: too few formfeeds for pages of 66 lines or less; no page files were written"},
+       {}},
       {"wrong usage", {"--output-dir"}, 2, {"option --output-dir needs a directory"}, {}},
-      {"internal fault", {"fault.txt"}, 3, {"fault.txt: stopped: wn_puts called with a bad handle!!"}, {}},
+      {"internal fault", {"fault.txt"}, 3, {"fault.txt: stopped: std::bad_alloc"}, {}},
       {"no such input", {"missing.txt"}, 4, {"missing.txt: cannot be opened: No such file or directory"}, {}},
       {"a directory as input", {"sub"}, 4, {"sub: cannot be opened: Is a directory"}, {}},
       // Reading a process's own memory from its start fails at once.
-      {"an input that cannot be read", {"/proc/self/mem"}, 4,
-       {"/proc/self/mem: cannot be read: Input/output error; nothing was written"}, {}},
-      {"the input is its own page file", {"SELF.1ST"}, 5,
-       {"SELF.1ST: is itself one of its page files, SELF.1ST; nothing was written"}, {}},
-      {"both page files one file", {"twin.txt"}, 5,
-       {"TWIN.2ND: the two page files are one and the same file; nothing was written for twin.txt"}, {}},
-      {"a page file in use", {"locked.txt"}, 5,
-       {"LOCKED.1ST: the page file is being written by another run; nothing was written for locked.txt"}, {}},
-      {"a page file cut short", {"torn.txt"}, 5,
+      {"an input that cannot be read",
+       {"/proc/self/mem"},
+       4,
+       {"/proc/self/mem: cannot be read: Input/output error; nothing was written"},
+       {}},
+      {"the input is its own page file",
+       {"SELF.1ST"},
+       5,
+       {"SELF.1ST: is itself one of its page files, SELF.1ST; nothing was written"},
+       {}},
+      {"both page files one file",
+       {"twin.txt"},
+       5,
+       {"TWIN.2ND: the two page files are one and the same file; nothing was written for twin.txt"},
+       {}},
+      {"a page file in use",
+       {"locked.txt"},
+       5,
+       {"LOCKED.1ST: the page file is being written by another run; nothing was written for locked.txt"},
+       {}},
+      {"a page file cut short",
+       {"torn.txt"},
+       5,
        {"TORN.1ST: the page file was cut short, or ends inside a page: it ends in the middle of a line; nothing was "
         "written for torn.txt (--replace starts it afresh)"},
        {}},
-      {"a page file's name is a link", {"linked.txt"}, 5,
+      {"a page file's name is a link",
+       {"linked.txt"},
+       5,
        {"LINKED.1ST: the page file's name is not a plain file: it is a symbolic link; nothing was written for "
         "linked.txt"},
        {}},
-      {"no such output directory", {"-o", "nowhere", "report.txt"}, 5,
-       {"nowhere: the directory for the page files cannot be used: No such file or directory"}, {}},
+      {"no such output directory",
+       {"-o", "nowhere", "report.txt"},
+       5,
+       {"nowhere: the directory for the page files cannot be used: No such file or directory"},
+       {}},
       {"several, all written", {"report.txt", "other.txt"}, 0, {}, {"REPORT.1ST", "OTHER.1ST"}},
-      {"several, a failure first", {"missing.txt", "report.txt", "few.txt"}, 4,
+      {"several, a failure first",
+       {"missing.txt", "report.txt", "few.txt"},
+       4,
        {"missing.txt: cannot be opened: No such file or directory",
         "few.txt: too few formfeeds for pages of 66 lines or less; no page files were written"},
        {"REPORT.1ST"}},
-      {"several, the highest last", {"few.txt", "fault.txt", "SELF.1ST", "other.txt"}, 5,
+      {"several, the highest last",
+       {"few.txt", "fault.txt", "SELF.1ST", "other.txt"},
+       5,
        {"few.txt: too few formfeeds for pages of 66 lines or less; no page files were written",
-        "fault.txt: stopped: wn_puts called with a bad handle!!",
+        "fault.txt: stopped: std::bad_alloc",
         "SELF.1ST: is itself one of its page files, SELF.1ST; nothing was written"},
        {"OTHER.1ST"}},
   };
-  // The window kit refuses to open a window for this file's run: the bad handle
-  // that the first window's text then meets is the fault.
-  const BatchPrepare fault = [](Program& p, const std::string& file) {
-    if (file == "fault.txt") p.screen.kit.opens_before_failure = 0;
+  // Memory runs out in this file's run: the fault ends that file's work alone.
+  const BatchPrepare fault = [](const std::string& file) {
+    if (file == "fault.txt") throw std::bad_alloc();
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -51,9 +51,9 @@ std::map<std::string, std::string> first_source_lines() {
 class HelpFilesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    int result = 0;
-    in_directory(cwd.path(), [&] { result = help_open(p.screen, p.help, help_base_name); });
-    ASSERT_EQ(result, -1) << "help files not found in " << shipped_dir;
+    bool result = false;
+    in_directory(cwd.path(), [&] { result = Help(p.screen, p.help).open(); });
+    ASSERT_TRUE(result) << "help files not found in " << shipped_dir;
   }
   ScratchDir cwd;
   ScriptedMachine machine;

@@ -34,14 +34,14 @@ class HelpIndexTest : public ::testing::Test {
     write_file(dir.file("pagetwin.ndx"), ndx);
     if (hlp != nullptr) write_file(dir.file("pagetwin.hlp"), *hlp);
   }
-  // help_open run from the empty current directory, the files in the data directory.
-  int load(const std::string& ndx, const std::string& hlp = "*END*\r\n") {
+  // Help::open run from the empty current directory, the files in the data directory.
+  bool load(const std::string& ndx, const std::string& hlp = "*END*\r\n") {
     write_help(data, ndx, &hlp);
     return open_here();
   }
-  int open_here() {
-    int result = 0;
-    in_directory(cwd.path(), [&] { result = help_open(p.screen, p.help, "pagetwin"); });
+  bool open_here() {
+    bool result = false;
+    in_directory(cwd.path(), [&] { result = Help(p.screen, p.help).open("pagetwin"); });
     return result;
   }
   Topics topics() const {
@@ -51,14 +51,14 @@ class HelpIndexTest : public ::testing::Test {
     return found;
   }
   // A topic request with `keys` scripted; the topic window's rows at the first wait.
-  std::vector<std::string> ask(std::string_view key, std::initializer_list<uint16_t> keys, int* result = nullptr) {
+  std::vector<std::string> ask(std::string_view key, std::initializer_list<uint16_t> keys, bool* result = nullptr) {
     for (uint16_t k : keys) machine.press(k);
     std::vector<std::string> rows;
     machine.on_wait = [&](ScriptedMachine& m) {
       if (!rows.empty()) return;
       for (int r = 0; r < 23; ++r) rows.push_back(topic_row(m.video(), r));
     };
-    const int r = help_lookup(p.screen, p.help, key);
+    const bool r = Help(p.screen, p.help).show(key);
     if (result != nullptr) *result = r;
     machine.on_wait = nullptr;
     return rows;
@@ -102,7 +102,7 @@ TEST_F(HelpIndexTest, IndexLinesBecomeTopicSlots) {
       {"%" + std::string(100, 'x') + "\r\n%b\r\n9\r\n", {{"%b\r\n", 9}}},
   };
   for (const auto& [ndx, expected] : cases) {
-    EXPECT_EQ(load(ndx), -1) << ndx;
+    EXPECT_TRUE(load(ndx)) << ndx;
     EXPECT_EQ(topics(), expected) << ndx;
   }
 }
@@ -110,21 +110,21 @@ TEST_F(HelpIndexTest, IndexLinesBecomeTopicSlots) {
 TEST_F(HelpIndexTest, TopicsBeyondTheTableAreIgnored) {
   std::string ndx;
   for (int i = 0; i < 256; ++i) ndx += "%t" + std::to_string(i) + "\r\n" + (i == 254 ? "7" : "0") + "\r\n";
-  ASSERT_EQ(load(ndx, "first\r\nlast one\r\n*END*\r\n"), -1);
+  ASSERT_TRUE(load(ndx, "first\r\nlast one\r\n*END*\r\n"));
   EXPECT_EQ(topics().size(), 255u);
   EXPECT_EQ(p.help.help_topics[254].name, "%t254\r\n");
-  int result = 0;
+  bool result = false;
   EXPECT_EQ(ask("%t254\r\n", {key::esc}, &result)[0], "last one");
-  EXPECT_EQ(result, -1);
+  EXPECT_TRUE(result);
   EXPECT_EQ(ask("%t255\r\n", {key::enter}, &result)[0], " Sorry... No info on %t255");
-  EXPECT_EQ(result, 0);
+  EXPECT_FALSE(result);
 }
 
 TEST_F(HelpIndexTest, OnlyAsMuchOfTheIndexIsReadAsTheSlotsCanUse) {
   // Lines that are no topic pass over the bound: a topic behind them is not reached.
   std::string filler;
   while (filler.size() < static_cast<size_t>(help_index_max_bytes)) filler += "an index line that is not a topic\r\n";
-  ASSERT_EQ(load("%first\r\n3\r\n" + filler + "%late\r\n5\r\n"), -1);
+  ASSERT_TRUE(load("%first\r\n3\r\n" + filler + "%late\r\n5\r\n"));
   EXPECT_EQ(topics(), (Topics{{"%first\r\n", 3}}));
 
   // A sparse index of a terabyte in the current directory is answered at once.
@@ -134,18 +134,18 @@ TEST_F(HelpIndexTest, OnlyAsMuchOfTheIndexIsReadAsTheSlotsCanUse) {
     if (huge == nullptr || ftruncate(fileno(huge), off_t{1} << 40) != 0) return std::string("skip: no sparse file");
     std::fclose(huge);
     write_file(cwd.file("pagetwin.hlp"), "*END*\r\n");
-    const int opened = open_here();
+    const bool opened = open_here();
     std::string names;
     for (const auto& [name, offset] : topics()) names += name.substr(0, 3);
-    return std::to_string(opened) + " " + std::to_string(topics().size()) + names;
+    return std::string(opened ? "opened" : "failed") + " " + std::to_string(topics().size()) + names;
   });
   if (shown.starts_with("skip: ")) GTEST_SKIP() << shown.substr(6);
-  EXPECT_EQ(shown, "-1 0");
+  EXPECT_EQ(shown, "opened 0");
 }
 
 TEST_F(HelpIndexTest, RequestMustEqualTheTopicLineByteForByte) {
   const std::string hlp = "first\r\n*END*\r\nsecond\r\n*END*\r\n";
-  ASSERT_EQ(load("%Dup\r\n0\r\n%Dup\r\n14\r\n%two words\r\n14\r\n", hlp), -1);
+  ASSERT_TRUE(load("%Dup\r\n0\r\n%Dup\r\n14\r\n%two words\r\n14\r\n", hlp));
   const std::pair<std::string, std::string> cases[] = {
       {"%Dup\r\n", "first"},  // the duplicate nearer the start wins
       {"%two words\r\n", "second"},
@@ -158,7 +158,7 @@ TEST_F(HelpIndexTest, RequestMustEqualTheTopicLineByteForByte) {
 }
 
 TEST_F(HelpIndexTest, NotFoundMessageWaitsForAKeyInTheTopicWindow) {
-  ASSERT_EQ(load("%known\r\n0\r\n"), -1);
+  ASSERT_TRUE(load("%known\r\n0\r\n"));
   machine.video().cursor = HardwareCursor{7, 9, true};
   const VideoMemory before = machine.video();
   machine.press(key::f1);
@@ -169,7 +169,7 @@ TEST_F(HelpIndexTest, NotFoundMessageWaitsForAKeyInTheTopicWindow) {
     attrs = screen_attributes(m.video());
     during = m.video().cursor;
   };
-  EXPECT_EQ(help_lookup(p.screen, p.help, "%general information\r\n"), 0);
+  EXPECT_FALSE(Help(p.screen, p.help).show("%general information\r\n"));
   ASSERT_EQ(text.size(), 25u);
   EXPECT_EQ(text[0], "\xC9" + std::string(78, '\xCD') + "\xBB");
   EXPECT_EQ(text[1], "\xBA Sorry... No info on %general information" + std::string(37, ' ') + "\xBA");
@@ -189,14 +189,14 @@ TEST_F(HelpIndexTest, NotFoundMessageWaitsForAKeyInTheTopicWindow) {
 }
 
 TEST_F(HelpIndexTest, LongRequestIsCutAtTheWindowsRightEdgeInTheNotFoundMessage) {
-  ASSERT_EQ(load("%known\r\n0\r\n"), -1);
+  ASSERT_TRUE(load("%known\r\n0\r\n"));
   std::string name;
   for (int i = 0; i < 7; ++i) name += "abcdefghij";
   const std::string said = " Sorry... No info on %" + name;  // 92 characters
   machine.press(key::enter);
   std::vector<std::string> text;
   machine.on_wait = [&](ScriptedMachine& m) { text = screen_text(m.video()); };
-  EXPECT_EQ(help_lookup(p.screen, p.help, "%" + name + "\r\n"), 0);
+  EXPECT_FALSE(Help(p.screen, p.help).show("%" + name + "\r\n"));
   ASSERT_EQ(text.size(), 25u);
   // Wrap is off: the rest of the request is dropped at the edge, not carried to the
   // next row, and the border beside it stays whole.
@@ -206,7 +206,7 @@ TEST_F(HelpIndexTest, LongRequestIsCutAtTheWindowsRightEdgeInTheNotFoundMessage)
 }
 
 TEST_F(HelpIndexTest, EmptyIndexStillOpensTheTextAndFindsNothing) {
-  EXPECT_EQ(load(""), -1);
+  EXPECT_TRUE(load(""));
   EXPECT_TRUE(p.help.help_text.is_open());
   EXPECT_EQ(ask("%anything\r\n", {key::enter})[0], " Sorry... No info on %anything");
 }
@@ -214,7 +214,7 @@ TEST_F(HelpIndexTest, EmptyIndexStillOpensTheTextAndFindsNothing) {
 TEST_F(HelpIndexTest, MissingIndexIsReportedOnStandardOutputAndWaits) {
   machine.video().cursor = HardwareCursor{3, 10, false};
   machine.press(key::space);
-  EXPECT_EQ(open_here(), 0);
+  EXPECT_FALSE(open_here());
   EXPECT_EQ(machine.standard_output(), "Can't find index file\nPress any key to continue...");
   EXPECT_EQ(machine.keys_left(), 0u);
   // Written at the hardware cursor, the line feed as CR LF.
@@ -227,9 +227,9 @@ TEST_F(HelpIndexTest, MissingIndexIsReportedOnStandardOutputAndWaits) {
 TEST_F(HelpIndexTest, MissingIndexWithoutDataDirectory) {
   Program plain(machine);
   machine.press(key::esc);
-  int result = 1;
-  in_directory(cwd.path(), [&] { result = help_open(plain.screen, plain.help, "pagetwin"); });
-  EXPECT_EQ(result, 0);
+  bool result = true;
+  in_directory(cwd.path(), [&] { result = Help(plain.screen, plain.help).open("pagetwin"); });
+  EXPECT_FALSE(result);
   EXPECT_EQ(machine.standard_output(), "Can't find index file\nPress any key to continue...");
 }
 
@@ -238,38 +238,38 @@ TEST_F(HelpIndexTest, CurrentDirectoryComesFirstAndTheTextComesFromTheIndexDirec
   write_help(data, "%t\r\n0\r\n%data only\r\n0\r\n", &data_text);
 
   // Only the data directory has help files.
-  EXPECT_EQ(open_here(), -1);
+  EXPECT_TRUE(open_here());
   EXPECT_EQ(ask("%t\r\n", {key::esc})[0], "from data");
 
   // The current directory has both: its own are used, the data directory's not at all.
   write_help(cwd, "%t\r\n0\r\n", &here_text);
-  EXPECT_EQ(open_here(), -1);
+  EXPECT_TRUE(open_here());
   EXPECT_EQ(topics(), (Topics{{"%t\r\n", 0}}));
   EXPECT_EQ(ask("%t\r\n", {key::esc})[0], "from here");
 
   // An index here without its text: the data directory's text is not taken instead.
   std::filesystem::remove(cwd.file("pagetwin.hlp"));
-  EXPECT_EQ(open_here(), 0);
+  EXPECT_FALSE(open_here());
   EXPECT_TRUE(machine.standard_output().empty());
   EXPECT_EQ(ask("%t\r\n", {key::esc})[0], " Sorry... No info on %t");
 }
 
 TEST_F(HelpIndexTest, MissingHelpTextGivesNoMessageAndTopicsAreNotFound) {
   write_help(data, "%t\r\n0\r\n", nullptr);
-  EXPECT_EQ(open_here(), 0);
+  EXPECT_FALSE(open_here());
   EXPECT_TRUE(machine.standard_output().empty());
   EXPECT_EQ(topics(), (Topics{{"%t\r\n", 0}}));  // the index was read
-  int result = 1;
+  bool result = true;
   EXPECT_EQ(ask("%t\r\n", {key::enter}, &result)[0], " Sorry... No info on %t");
-  EXPECT_EQ(result, 0);
+  EXPECT_FALSE(result);
   EXPECT_EQ(p.screen.kit.open_windows(), 0u);
 }
 
 TEST_F(HelpIndexTest, EveryOpenRereadsTheFilesButAllocatesOnce) {
-  ASSERT_EQ(load("%old\r\n0\r\n", "old text\r\n*END*\r\n"), -1);
+  ASSERT_TRUE(load("%old\r\n0\r\n", "old text\r\n*END*\r\n"));
   const HelpTopic* slots = p.help.help_topics.data();
   const std::string* lines = p.help.help_lines.data();
-  ASSERT_EQ(load("%new\r\n0\r\n", "new text\r\n*END*\r\n"), -1);
+  ASSERT_TRUE(load("%new\r\n0\r\n", "new text\r\n*END*\r\n"));
   EXPECT_EQ(p.help.help_topics.data(), slots);
   EXPECT_EQ(p.help.help_lines.data(), lines);
   EXPECT_EQ(p.help.help_topics.size(), 255u);
@@ -282,41 +282,41 @@ TEST_F(HelpIndexTest, EveryOpenRereadsTheFilesButAllocatesOnce) {
 TEST_F(HelpIndexTest, FailedPrepareLeavesTheHelpNotReady) {
   write_help(data, "%t\r\n0\r\n", nullptr);
   p.help.prepares_before_failure = 0;
-  EXPECT_EQ(open_here(), 0);
+  EXPECT_FALSE(open_here());
   EXPECT_FALSE(p.help.help_ready);
-  EXPECT_EQ(help_lookup(p.screen, p.help, "pagetwin"), 0);  // a load request while not ready: nothing, no message
+  EXPECT_FALSE(Help(p.screen, p.help).load("pagetwin"));  // a load while not ready: nothing, no message
   EXPECT_TRUE(machine.standard_output().empty());
   const VideoMemory before = machine.video();
   machine.press(key::enter);
-  EXPECT_EQ(help_lookup(p.screen, p.help, "%t\r\n"), 0);
+  EXPECT_FALSE(Help(p.screen, p.help).show("%t\r\n"));
   EXPECT_EQ(machine.keys_left(), 1u);  // no key was waited for
   EXPECT_EQ(machine.video().cells, before.cells);
   EXPECT_EQ(p.screen.kit.open_windows(), 0u);
 
   p.help.prepares_before_failure = -1;
-  EXPECT_EQ(help_lookup(p.screen, p.help, "@"), -1);
+  EXPECT_TRUE(Help(p.screen, p.help).prepare());
   EXPECT_TRUE(p.help.help_ready);
 }
 
 TEST_F(HelpIndexTest, TopicWindowThatCannotOpenShowsNothing) {
-  ASSERT_EQ(load("%t\r\n0\r\n", "text\r\n*END*\r\n"), -1);
+  ASSERT_TRUE(load("%t\r\n0\r\n", "text\r\n*END*\r\n"));
   p.screen.kit.opens_before_failure = 0;
   machine.press(key::enter);
-  EXPECT_EQ(help_lookup(p.screen, p.help, "%t\r\n"), 0);
+  EXPECT_FALSE(Help(p.screen, p.help).show("%t\r\n"));
   EXPECT_EQ(machine.keys_left(), 1u);
 }
 
 TEST_F(HelpIndexTest, TopicHidesTheCursorAndPutsItBack) {
-  ASSERT_EQ(load("%t\r\n0\r\n", "text\r\n*END*\r\n"), -1);
-  WindowHandle under = p.screen.kit.wn_open(0, 5, 5, 20, 5, 0x70, 0x17);
-  p.screen.kit.wn_sync(under, 1);
+  ASSERT_TRUE(load("%t\r\n0\r\n", "text\r\n*END*\r\n"));
+  WindowHandle under = p.screen.kit.wn_open(WindowStyle::bordered, 5, 5, 20, 5, 0x70, 0x17);
+  p.screen.kit.wn_sync(under, true);
   p.screen.kit.wn_locate(under, 2, 3);
   const HardwareCursor before = machine.video().cursor;
   ASSERT_TRUE(before.shown);
   std::vector<HardwareCursor> during;
   machine.on_wait = [&](ScriptedMachine& m) { during.push_back(m.video().cursor); };
   machine.press(key::esc);
-  EXPECT_EQ(help_lookup(p.screen, p.help, "%t\r\n"), -1);
+  EXPECT_TRUE(Help(p.screen, p.help).show("%t\r\n"));
   ASSERT_EQ(during.size(), 1u);
   EXPECT_FALSE(during[0].shown);
   EXPECT_EQ(p.help.help_cursor.row, before.row);

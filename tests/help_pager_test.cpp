@@ -47,9 +47,9 @@ class HelpPagerTest : public ::testing::Test {
   void load(const std::string& hlp, int32_t offset = 0) {
     write_file(data.file("pagetwin.hlp"), hlp);
     write_file(data.file("pagetwin.ndx"), "%t\r\n" + std::to_string(offset) + "\r\n");
-    int result = 0;
-    in_directory(cwd.path(), [&] { result = help_open(p.screen, p.help, "pagetwin"); });
-    ASSERT_EQ(result, -1);
+    bool result = false;
+    in_directory(cwd.path(), [&] { result = Help(p.screen, p.help).open("pagetwin"); });
+    ASSERT_TRUE(result);
   }
   // Shows the topic with `keys` scripted; the window at every key wait.
   std::vector<Shot> page(const std::string& hlp, std::initializer_list<uint16_t> keys, int32_t offset = 0) {
@@ -67,7 +67,7 @@ class HelpPagerTest : public ::testing::Test {
       shot.window_attr = p.help.help_window->window_attr;
       shots.push_back(shot);
     };
-    EXPECT_EQ(help_lookup(p.screen, p.help, "%t\r\n"), -1);
+    EXPECT_TRUE(Help(p.screen, p.help).show("%t\r\n"));
     machine.on_wait = nullptr;
     EXPECT_EQ(machine.keys_left(), 0u) << "the topic ended before its last key";
     EXPECT_EQ(p.screen.kit.open_windows(), 0u);
@@ -199,7 +199,7 @@ TEST_F(HelpPagerTest, ManyScreensPageAllTheWayForwardAndBack) {
   machine.press(key::pgup);
   std::vector<std::string> seen;
   machine.on_wait = [&](ScriptedMachine& m) { seen.push_back(screen_row_text(m.video(), 1, 1, 4)); };
-  EXPECT_EQ(help_lookup(p.screen, p.help, "%t\r\n"), -1);
+  EXPECT_TRUE(Help(p.screen, p.help).show("%t\r\n"));
   ASSERT_EQ(seen.size(), 2u * screens - 1);
   for (int i = 0; i < screens; ++i) {
     std::string expected = "S" + std::to_string(i);

@@ -144,11 +144,11 @@ TEST_F(KeyboardTest, TickWrapCountsAsOneChange) {
 }
 
 TEST_F(KeyboardTest, PollAbortKeyTakesOnlyTheFirstOfTwoKeys) {
-  EXPECT_EQ(poll_abort_key(p.screen), 0);
+  EXPECT_FALSE(poll_abort_key(p.screen));
   machine.press_all({key::esc, 'x'});
-  EXPECT_EQ(poll_abort_key(p.screen), 1);
+  EXPECT_TRUE(poll_abort_key(p.screen));
   EXPECT_EQ(machine.keys_left(), 1u);
-  EXPECT_EQ(poll_abort_key(p.screen), 0);
+  EXPECT_FALSE(poll_abort_key(p.screen));
   EXPECT_EQ(machine.keys_left(), 0u);
   machine.press(key::ctrl_c);
   EXPECT_THROW(poll_abort_key(p.screen), ProgramExit);
@@ -156,8 +156,8 @@ TEST_F(KeyboardTest, PollAbortKeyTakesOnlyTheFirstOfTwoKeys) {
 
 TEST_F(KeyboardTest, PollHelpKeyReactsToF1Only) {
   machine.press_all({'x', key::f1, key::esc});
-  EXPECT_EQ(poll_help_key(p.screen), 0);
-  with_empty_help([&] { EXPECT_EQ(poll_help_key(p.screen), 1); });
+  EXPECT_FALSE(poll_help_key(p.screen));
+  with_empty_help([&] { EXPECT_TRUE(poll_help_key(p.screen)); });
 }
 
 TEST_F(KeyboardTest, WaitKeyBeepsAndReturnsAnyKeyUnchanged) {

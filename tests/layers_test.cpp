@@ -1,5 +1,6 @@
-// The parts include only downward: platform <- screen <- pages, help, print <- run. F1's
-// help reaches up only through the hook the run installs, so no include is needed.
+// The parts include only downward: platform <- screen <- help, print <- run, and
+// platform <- pages <- run: the work knows no screen. F1's help reaches up only
+// through the hook the run installs, so no include is needed.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -17,7 +18,7 @@ namespace fs = std::filesystem;
 const std::map<std::string, std::set<std::string>> allowed = {
     {"platform", {}},
     {"screen", {"platform"}},
-    {"pages", {"platform", "screen"}},
+    {"pages", {"platform"}},
     {"help", {"platform", "screen"}},
     {"print", {"platform", "screen"}},
     {"run", {"platform", "screen", "pages", "help", "print"}},

@@ -29,8 +29,9 @@ constexpr int win_row = 4, win_col = 10;
 
 class MenuTest : public ::testing::Test {
  protected:
-  int16_t select(const ScreenTable& table = three_choices, int close_on_choice = 0) {
-    return menu_select(p.screen, 0, win_row, win_col, 20, 8, normal, highlight, table, close_on_choice);
+  std::optional<int16_t> select(const ScreenTable& table = three_choices, bool close_on_choice = false) {
+    return menu_select(p.screen, WindowStyle::bordered, win_row, win_col, 20, 8, normal, highlight, table,
+                       close_on_choice);
   }
   // The screen row of a table line's inside row.
   static int screen_row(int inside_row) { return win_row + 1 + inside_row; }
@@ -43,13 +44,14 @@ class MenuTest : public ::testing::Test {
     return rows;
   }
   // Presses `keys`, then Enter; returns the code chosen and the bar's rows seen at each wait.
-  int16_t choose_after(std::initializer_list<uint16_t> keys, std::vector<std::vector<int>>* bars = nullptr,
-                       const ScreenTable& table = three_choices) {
+  std::optional<int16_t> choose_after(std::initializer_list<uint16_t> keys,
+                                      std::vector<std::vector<int>>* bars = nullptr,
+                                      const ScreenTable& table = three_choices) {
     for (uint16_t k : keys) machine.press(k);
     machine.press(key::enter);
     if (bars != nullptr)
       machine.on_wait = [this, bars](ScriptedMachine&) { bars->push_back(highlighted_rows_at_wait()); };
-    const int16_t code = select(table);
+    const std::optional<int16_t> code = select(table);
     machine.on_wait = nullptr;
     return code;
   }
@@ -70,7 +72,7 @@ TEST_F(MenuTest, FirstCallDrawsTheTableAndHighlightsFirst) {
     cursor = m.video().cursor;
     border = m.video().at(win_row, win_col).attr;
   };
-  EXPECT_EQ(select(), 99);
+  EXPECT_EQ(select(), std::nullopt);
   EXPECT_EQ(rows, (std::vector<std::string>{"        ", " Title  ", "        ", "  Alpha ", "  Beta  ", "  Gamma ",
                                             "        ", " Footer "}));
   EXPECT_EQ(attrs, (std::vector<uint8_t>{highlight, normal, normal, normal}));
@@ -90,7 +92,7 @@ TEST_F(MenuTest, CursorFollowsTheBarToTheFirstCharacterOfEachLine) {
       {5, 3, "Gamma", 13},
   });
   machine.press_all({key::down, key::down, key::down, key::up, key::esc});
-  EXPECT_EQ(select(ragged), 99);
+  EXPECT_EQ(select(ragged), std::nullopt);
   const int inside = win_col + 1;
   EXPECT_EQ(cursors, (std::vector<HardwareCursor>{{screen_row(3), inside + 2, true},
                                                   {screen_row(4), inside + 4, true},
@@ -104,7 +106,7 @@ TEST_F(MenuTest, EscAsFirstKeyClosesTheWindowAndRestoresTheScreen) {
   machine.video().cursor = HardwareCursor{20, 5, true};
   const VideoMemory before = machine.video();
   machine.press(key::esc);
-  EXPECT_EQ(select(), 99);
+  EXPECT_EQ(select(), std::nullopt);
   EXPECT_FALSE(p.screen.menu.menu_open);
   EXPECT_EQ(p.screen.kit.open_windows(), 0u);
   EXPECT_EQ(machine.video().cells, before.cells);
@@ -163,7 +165,7 @@ TEST_F(MenuTest, OnlyTheScanCodeCounts) {
   machine.press_all({0x1C0A});
   EXPECT_EQ(select(), 11);
   machine.press(0x0100);
-  EXPECT_EQ(select(), 99);
+  EXPECT_EQ(select(), std::nullopt);
 }
 
 TEST_F(MenuTest, OtherKeysChangeNothing) {
@@ -204,7 +206,7 @@ TEST_F(MenuTest, EnterWithoutCloseKeepsWindowAndBar) {
     window_at_wait = p.screen.menu.menu_window;
   };
   machine.press(key::esc);
-  EXPECT_EQ(select(), 99);
+  EXPECT_EQ(select(), std::nullopt);
   EXPECT_EQ(bar, std::vector<int>{5});
   EXPECT_EQ(scribble, (Cell{'*', 0x70}));  // the title line was not written again
   EXPECT_EQ(windows_at_wait, 1u);
@@ -230,11 +232,11 @@ TEST_F(MenuTest, CallWhileOpenDoesNotRedraw) {
 
 TEST_F(MenuTest, EnterWithCloseClosesAndTheNextCallStartsOnFirst) {
   machine.press_all({key::down, key::enter});
-  EXPECT_EQ(select(three_choices, 1), 12);
+  EXPECT_EQ(select(three_choices, true), 12);
   EXPECT_FALSE(p.screen.menu.menu_open);
   EXPECT_EQ(p.screen.kit.open_windows(), 0u);
   machine.press(key::enter);
-  EXPECT_EQ(select(three_choices, 1), 11);
+  EXPECT_EQ(select(three_choices, true), 11);
 }
 
 TEST_F(MenuTest, RememberedChoiceOutsideTheTableStartsOnFirst) {
@@ -252,11 +254,11 @@ TEST_F(MenuTest, RememberedChoiceOutsideTheTableStartsOnFirst) {
   EXPECT_EQ(select(later), 44);
 }
 
-TEST_F(MenuTest, WindowThatCannotOpenGives99AtOnce) {
+TEST_F(MenuTest, WindowThatCannotOpenGivesNothingAtOnce) {
   const VideoMemory before = machine.video();
   p.screen.kit.opens_before_failure = 0;
   machine.press(key::enter);
-  EXPECT_EQ(select(), 99);
+  EXPECT_EQ(select(), std::nullopt);
   EXPECT_FALSE(p.screen.menu.menu_open);
   EXPECT_EQ(machine.keys_left(), 1u);  // no key was read
   EXPECT_EQ(machine.video().cells, before.cells);

@@ -270,25 +270,6 @@ TEST_F(RunTest, SecondAndFurtherArgumentsGiveTheSameScreens) {
   }
 }
 
-TEST_F(RunTest, DisplayTimingCallTurnsAnEgaIntoACgaWhenAFileIsNamed) {
-  struct Case {
-    std::vector<std::string> args;
-    int display, kind_after;
-  };
-  const Case cases[] = {
-      {{}, display_colour, display_colour},
-      {{"missing.txt"}, display_colour, 0},
-      {{"missing.txt", "bios"}, display_colour, 0},
-      {{"missing.txt"}, display_monochrome, display_monochrome},
-  };
-  for (const Case& c : cases) {
-    ScriptedMachine m(c.display);
-    Program p(m);
-    run_with(p, c.args);
-    EXPECT_EQ(p.screen.kit.display_kind, c.kind_after) << c.args.size() << " arguments on display " << c.display;
-  }
-}
-
 TEST_F(RunTest, PageFilesAreNamedAfterTheUpperCasedBaseName) {
   struct Case {
     std::string typed, odd;
@@ -402,6 +383,33 @@ TEST_F(RunTest, AdviceWindowAndGutterByLineLengthClass) {
     EXPECT_EQ(p.run.gutter, std::string(static_cast<size_t>(c.gutter), ' '));
     EXPECT_EQ(advice->row(5 + c.height - 1, 23, 30), "  Press any key to continue...");
   }
+}
+
+// A window that is closed leaves its slot empty, and the pitch advice is a message
+// like the verdict: while it waits, it is the message slot's and the progress box's
+// slot is empty. At the end of the run every slot is empty.
+TEST_F(RunTest, ClosedWindowsLeaveTheirSlotsAndTheAdviceIsAMessage) {
+  ScriptedMachine m;
+  Program p(m);
+  const WindowSlots& slots = p.screen.windows;
+  std::vector<std::string> waits;  // the slots at each wait for a key, which its bell tells from a pause
+  int answered = 0;
+  m.on_wait = [&](ScriptedMachine& sm) {
+    if (sm.bells() == answered) return;
+    ++answered;
+    const bool advice = screen_row_text(sm.video(), 7, 13, 48) == "  The maximum line length found in the sample is";
+    waits.push_back(std::string(advice ? "advice" : "verdict") +
+                    (p.screen.kit.topmost() == slots.message ? " in the message slot" : " elsewhere") +
+                    (slots.progress == nullptr ? "" : ", the progress slot set"));
+    sm.press(key::enter, sm.now());
+  };
+  EXPECT_EQ(run_on("short\n", p), 1);
+  EXPECT_EQ(waits, (std::vector<std::string>{"verdict in the message slot", "advice in the message slot"}));
+  EXPECT_EQ(p.screen.kit.open_windows(), 0u);
+  EXPECT_EQ(slots.status, nullptr);
+  EXPECT_EQ(slots.main, nullptr);
+  EXPECT_EQ(slots.message, nullptr);
+  EXPECT_EQ(slots.progress, nullptr);
 }
 
 // Types its keys once the given text shows on the screen at (row, col): keys that

@@ -47,9 +47,9 @@ class FoldTest : public ::testing::Test {
  protected:
   static constexpr uint8_t status_attr = 0x1F, border_attr = 0x1B;
   FoldTest() : kit(machine) {
-    const WindowHandle status = kit.wn_open(window_flags::no_border, 24, 0, 80, 1, status_attr, 0);
+    const WindowHandle status = kit.wn_open(WindowStyle::borderless, 24, 0, 80, 1, status_attr, 0);
     kit.wn_printf(status, "                 Press F1 for help, or ESC to end processing");
-    kit.wn_open(0, 0, 0, 78, 22, status_attr, border_attr);
+    kit.wn_open(WindowStyle::bordered, 0, 0, 78, 22, status_attr, border_attr);
   }
   VideoMemory folded() const {
     VideoMemory shown;
@@ -86,7 +86,7 @@ TEST_F(FoldTest, TheStatusLineReadsInTheMainWindowsBottomBorder) {
 
 TEST_F(FoldTest, AWindowReachingRow24LosesOnlyItsBottomBorder) {
   // The help pager's window: the whole screen, its prompt on the last inside row.
-  const WindowHandle help = kit.wn_open(0, 0, 0, 78, 23, 0x70, 0x70);
+  const WindowHandle help = kit.wn_open(WindowStyle::bordered, 0, 0, 78, 23, 0x70, 0x70);
   kit.wn_puts(help, 22, 0, "Press Esc to leave, or PgDn for the next screen");
   const VideoMemory shown = folded();
   EXPECT_EQ(screen_row_text(shown, 23, 0, 80), screen_row_text(machine.video(), 23, 0, 80));
@@ -96,7 +96,7 @@ TEST_F(FoldTest, AWindowReachingRow24LosesOnlyItsBottomBorder) {
 
 TEST_F(FoldTest, TextOnRow23IsNotWrittenOver) {
   // Something other than a border stands above part of the status line's words.
-  const WindowHandle over = kit.wn_open(window_flags::no_border, 23, 30, 10, 1, 0x70, 0);
+  const WindowHandle over = kit.wn_open(WindowStyle::borderless, 23, 30, 10, 1, 0x70, 0);
   kit.wn_puts(over, 0, 0, "kept here");
   const VideoMemory shown = folded();
   EXPECT_EQ(screen_row_text(shown, 23, 0, 80), screen_row_text(machine.video(), 23, 0, 80));

@@ -205,7 +205,7 @@ TEST(FormfeedPages, SignalDuringALongPageCutsBothFilesBackToThePagesBeforeIt) {
     ScreenContext screen(machine);
     screen.colours = ColourScheme{1, 0x71, 0x74};
     try {
-      split_pages(screen, SplitRequest{dir.file("long.txt"), "", Layout::formfeeds});
+      split_on_screen(screen, SplitRequest{dir.file("long.txt"), "", Layout::formfeeds});
     } catch (const ProgramExit& exit) {
       status = exit.status;
     }

@@ -81,6 +81,65 @@ TEST(SplitPages, EmptyInputCreatesBothFilesWritesNothingAndShowsNoTitle) {
   }
 }
 
+// The splitter alone, with no screen: what it tells its observer, in order, and how
+// the observer's answer to "stop?" ends it; the outcome names both page files.
+TEST(SplitPages, TellsItsObserverOfEveryPageAndStopsWhenAsked) {
+  struct Recorder : WorkObserver {
+    void pages_begin() override { calls.push_back("begin"); }
+    void page_started(int number, const std::string& file) override {
+      calls.push_back(std::to_string(number) + " " + file);
+    }
+    bool should_stop() override {
+      calls.push_back("stop?");
+      return ++asked == stop_at;
+    }
+    int stop_at = -1;
+    int asked = 0;
+    std::vector<std::string> calls;
+  };
+  struct Case {
+    const char* what;
+    std::string typed;
+    int stop_at;
+    SplitResult result;
+    std::vector<std::string> calls;
+  };
+  const std::vector<Case> cases = {
+      {"three pages",
+       "report.txt",
+       -1,
+       SplitResult::done,
+       {"begin", "stop?", "1 REPORT.1ST", "stop?", "2 REPORT.2ND", "stop?", "3 REPORT.1ST"}},
+      {"stopped at the second page",
+       "report.txt",
+       2,
+       SplitResult::escaped,
+       {"begin", "stop?", "1 REPORT.1ST", "stop?"}},
+      {"the input is its own page file", "REPORT.1ST", -1, SplitResult::failed, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    write_file(dir.file(c.typed), numbered_lines(1, 150));
+    Recorder observer;
+    observer.stop_at = c.stop_at;
+    SplitOutcome outcome;
+    in_directory(dir.path(), [&] { outcome = split_pages(observer, SplitRequest{c.typed, gutter12, Layout::fixed}); });
+    EXPECT_EQ(outcome.result, c.result);
+    EXPECT_EQ(observer.calls, c.calls);
+    EXPECT_EQ(outcome.odd_name, "REPORT.1ST");
+    EXPECT_EQ(outcome.even_name, "REPORT.2ND");
+    if (c.result == SplitResult::escaped) {
+      EXPECT_EQ(read_file(dir.file("REPORT.1ST")), on_disk(behind(gutter12, numbered_lines(1, 66))));
+      EXPECT_EQ(read_file(dir.file("REPORT.2ND")), "");
+    }
+    if (c.result == SplitResult::failed) {
+      EXPECT_EQ(outcome.failure, SplitFailure::input_is_page_file);
+      EXPECT_EQ(outcome.failed_file, "REPORT.1ST");
+    }
+  }
+}
+
 TEST(SplitPages, SixtySixLinePagesAddNothing) {
   SplitRun run(1, gutter12);
   EXPECT_EQ(run.split(numbered_lines(1, 70)), SplitResult::done);
@@ -726,7 +785,8 @@ TEST(SplitFaults, FileSizeLimitIsReportedAsAWriteError) {
       for (int r = 7; r <= 15; ++r) rows += screen_row_text(m.video(), r, 11, 58) + "|";
       m.press(key::enter, m.now());
     };
-    const SplitResult result = split_pages(screen, SplitRequest{dir.file("report.txt"), gutter12, Layout::fixed}).result;
+    const SplitResult result =
+        split_on_screen(screen, SplitRequest{dir.file("report.txt"), gutter12, Layout::fixed}).result;
     return std::to_string(static_cast<int>(result)) + "|" + rows;
   });
   EXPECT_EQ(shown.substr(0, 2), "2|");

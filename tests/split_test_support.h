@@ -1,5 +1,6 @@
 // Helpers for the splitter's tests: a machine that watches the progress box and can
-// have a key waiting at a chosen page start, a run of split_pages in a scratch
+// have a key waiting at a chosen page start, a run of the split on the screen (the
+// splitter behind the run's observer and windows) in a scratch
 // directory, and the page files' bytes in the form they take on disk.
 #pragma once
 
@@ -12,12 +13,13 @@
 
 #include <gtest/gtest.h>
 
+#include "pages/page_names.h"
 #include "pages/split.h"
 #include "pages/split_formfeed.h"
 #include "platform/dos_file.h"
-#include "pages/page_names.h"
-#include "scripted_machine.h"
 #include "run/program.h"
+#include "run/work_screens.h"
+#include "scripted_machine.h"
 #include "test_support.h"
 #include "text_model.h"
 
@@ -190,7 +192,7 @@ struct SplitRun {
   }
   SplitResult split_again(const std::string& typed = "report.txt") {
     request.typed_name = typed;
-    in_directory(dir.path(), [&] { outcome = split_pages(p.screen, request); });
+    in_directory(dir.path(), [&] { outcome = split_on_screen(p.screen, request); });
     return outcome.result;
   }
   std::string odd() const { return read_file(dir.file("REPORT.1ST")); }

@@ -35,7 +35,7 @@ class WindowKitTest : public ::testing::Test {
 };
 
 TEST_F(WindowKitTest, BorderedWindowDrawsDoubleLineBoxAndClearsInside) {
-  WindowHandle w = kit.wn_open(0, 5, 10, 4, 2, 0x71, 0x74);
+  WindowHandle w = kit.wn_open(WindowStyle::bordered, 5, 10, 4, 2, 0x71, 0x74);
   ASSERT_NE(w, nullptr);
   EXPECT_EQ(text(5, 10, 6), "\xC9\xCD\xCD\xCD\xCD\xBB");
   EXPECT_EQ(text(6, 10, 6), "\xBA    \xBA");
@@ -48,7 +48,7 @@ TEST_F(WindowKitTest, BorderedWindowDrawsDoubleLineBoxAndClearsInside) {
 }
 
 TEST_F(WindowKitTest, NoBorderFlagCoversOnlyTheInside) {
-  WindowHandle w = kit.wn_open(window_flags::no_border, 24, 0, 80, 1, 0x1F, 0);
+  WindowHandle w = kit.wn_open(WindowStyle::borderless, 24, 0, 80, 1, 0x1F, 0);
   kit.wn_puts(w, 0, 3, "status");
   EXPECT_EQ(text(24, 0, 9), "   status");
   EXPECT_EQ(at(24, 0).attr, 0x1F);
@@ -107,7 +107,7 @@ TEST(ExplodingOpening, BoxGrowsFromTheCentreARowAndThreeColumnsAStep) {
     StepMachine m;
     fill_background(m);
     WindowKit kit(m);
-    kit.wn_open(window_flags::exploding, c.row, c.col, c.width, c.height, 0x71, 0x74);
+    kit.wn_open(WindowStyle::exploding, c.row, c.col, c.width, c.height, 0x71, 0x74);
     ASSERT_EQ(m.steps.size(), c.steps.size());
     for (size_t i = 0; i < c.steps.size(); ++i) EXPECT_EQ(step_mismatch(m.steps[i], c.steps[i], 0x71, 0x74), "") << "step " << i + 1;
 
@@ -115,7 +115,7 @@ TEST(ExplodingOpening, BoxGrowsFromTheCentreARowAndThreeColumnsAStep) {
     StepMachine plain;
     fill_background(plain);
     WindowKit plain_kit(plain);
-    plain_kit.wn_open(0, c.row, c.col, c.width, c.height, 0x71, 0x74);
+    plain_kit.wn_open(WindowStyle::bordered, c.row, c.col, c.width, c.height, 0x71, 0x74);
     EXPECT_TRUE(plain.steps.empty());
     EXPECT_EQ(screen_text(m.video()), screen_text(plain.video()));
     EXPECT_EQ(screen_attributes(m.video()), screen_attributes(plain.video()));
@@ -125,19 +125,19 @@ TEST(ExplodingOpening, BoxGrowsFromTheCentreARowAndThreeColumnsAStep) {
 TEST(ExplodingOpening, WindowWithoutBorderOpensAtOnce) {
   StepMachine m;
   WindowKit kit(m);
-  kit.wn_open(window_flags::no_border + window_flags::exploding, 5, 5, 20, 5, 0x71, 0x74);
+  kit.wn_open(WindowStyle::borderless, 5, 5, 20, 5, 0x71, 0x74);
   EXPECT_TRUE(m.steps.empty());
   EXPECT_EQ(m.video().at(5, 5), (Cell{' ', 0x71}));
 }
 
 TEST_F(WindowKitTest, ClosingInReverseOrderRestoresEveryCellAndTheCursor) {
   const VideoMemory before = machine.video();
-  WindowHandle a = kit.wn_open(0, 0, 0, 78, 22, 0x1F, 0x1B);
+  WindowHandle a = kit.wn_open(WindowStyle::bordered, 0, 0, 78, 22, 0x1F, 0x1B);
   kit.wn_puts(a, 3, 3, "under");
-  WindowHandle b = kit.wn_open(window_flags::exploding, 2, 5, 30, 10, 0x71, 0x74);
-  kit.wn_sync(b, 1);
+  WindowHandle b = kit.wn_open(WindowStyle::exploding, 2, 5, 30, 10, 0x71, 0x74);
+  kit.wn_sync(b, true);
   kit.wn_locate(b, 2, 2);
-  WindowHandle c = kit.wn_open(0, 9, 20, 38, 0, 0x71, 0x74);
+  WindowHandle c = kit.wn_open(WindowStyle::bordered, 9, 20, 38, 0, 0x71, 0x74);
   kit.wn_close(c);
   kit.wn_close(b);
   EXPECT_EQ(text(4, 4, 5), "under");
@@ -162,9 +162,10 @@ TEST_F(WindowKitTest, TitleIsPlacedByTheCentringFormula) {
   for (const Case& k : cases) {
     ScriptedMachine m;
     WindowKit kit2(m);
-    WindowHandle w = kit2.wn_open(k.bordered ? 0 : window_flags::no_border, 9, k.bordered ? 10 : 0, k.width, 0, 0x71, 0x7C);
+    WindowHandle w = kit2.wn_open(k.bordered ? WindowStyle::bordered : WindowStyle::borderless, 9, k.bordered ? 10 : 0,
+                                  k.width, 0, 0x71, 0x7C);
     const VideoMemory before = m.video();
-    const int result = kit2.wn_title(w, k.title);
+    const bool result = kit2.wn_title(w, k.title);
     if (k.first_col < 0) {
       EXPECT_EQ(result, 0);
       EXPECT_EQ(m.video().cells, before.cells);
@@ -177,16 +178,16 @@ TEST_F(WindowKitTest, TitleIsPlacedByTheCentringFormula) {
 }
 
 TEST_F(WindowKitTest, ShorterTitleLeavesTheEndsOfALongerOne) {
-  WindowHandle w = kit.wn_open(0, 9, 20, 38, 0, 0x71, 0x74);
+  WindowHandle w = kit.wn_open(WindowStyle::bordered, 9, 20, 38, 0, 0x71, 0x74);
   kit.wn_title(w, " Writing Page 10 in A.1ST ");
   kit.wn_title(w, " Writing Page 9 in A.1ST ");
   EXPECT_EQ(text(9, 27, 26), "  Writing Page 9 in A.1ST ");
 }
 
 TEST_F(WindowKitTest, BrightTitleSetsBitThreeForItsOneCallOnly) {
-  WindowHandle w = kit.wn_open(0, 9, 20, 38, 0, 0x71, 0x74);
+  WindowHandle w = kit.wn_open(WindowStyle::bordered, 9, 20, 38, 0, 0x71, 0x74);
   const std::string title = " Writing Page 1 ";
-  EXPECT_EQ(bright_title(kit, w, title), 1);
+  EXPECT_TRUE(bright_title(kit, w, title));
   int col = 32;
   for (const char ch : title) {
     EXPECT_EQ(at(9, col), (Cell{static_cast<uint8_t>(ch), 0x7C})) << "column " << col;
@@ -198,13 +199,13 @@ TEST_F(WindowKitTest, BrightTitleSetsBitThreeForItsOneCallOnly) {
   kit.wn_title(w, "x");
   EXPECT_EQ(at(9, 40), (Cell{'x', 0x74}));
   // A title too wide for the box draws nothing and gives the attribute back all the same.
-  EXPECT_EQ(bright_title(kit, w, std::string(41, 'T')), 0);
+  EXPECT_FALSE(bright_title(kit, w, std::string(41, 'T')));
   EXPECT_EQ(w->border_attr, 0x74);
   EXPECT_EQ(text(9, 20, 2), "\xC9\xCD");
 }
 
 TEST_F(WindowKitTest, HeightZeroBoxHasNoInside) {
-  WindowHandle w = kit.wn_open(0, 9, 20, 38, 0, 0x71, 0x74);
+  WindowHandle w = kit.wn_open(WindowStyle::bordered, 9, 20, 38, 0, 0x71, 0x74);
   EXPECT_EQ(at(9, 20).ch, box::top_left);
   EXPECT_EQ(at(10, 20).ch, box::bottom_left);
   EXPECT_EQ(at(10, 59).ch, box::bottom_right);
@@ -215,7 +216,7 @@ TEST_F(WindowKitTest, HeightZeroBoxHasNoInside) {
 }
 
 TEST_F(WindowKitTest, PutsCutsAtTheRightInsideEdgeInTheCurrentAttribute) {
-  WindowHandle w = kit.wn_open(0, 0, 0, 10, 3, 0x71, 0x74);
+  WindowHandle w = kit.wn_open(WindowStyle::bordered, 0, 0, 10, 3, 0x71, 0x74);
   kit.wn_puts(w, 1, 6, "abcdefgh");
   EXPECT_EQ(text(2, 7, 5), "abcd\xBA");
   w->window_attr = 0x79;
@@ -227,7 +228,7 @@ TEST_F(WindowKitTest, PutsCutsAtTheRightInsideEdgeInTheCurrentAttribute) {
 }
 
 TEST_F(WindowKitTest, PrintfHandlesNewlineReturnScrollingAndWrap) {
-  WindowHandle w = kit.wn_open(0, 0, 0, 5, 2, 0x17, 0x17);
+  WindowHandle w = kit.wn_open(WindowStyle::bordered, 0, 0, 5, 2, 0x17, 0x17);
   kit.wn_printf(w, "ab\rX\n%s", "123456");
   EXPECT_EQ(text(1, 1, 5), "Xb   ");
   EXPECT_EQ(text(2, 1, 5), "12345");  // wrap off: the 6 is dropped
@@ -235,15 +236,15 @@ TEST_F(WindowKitTest, PrintfHandlesNewlineReturnScrollingAndWrap) {
   EXPECT_EQ(text(1, 1, 5), "12345");  // scrolled up one row
   EXPECT_EQ(text(2, 1, 5), "next ");
   kit.wn_clr(w);
-  kit.wn_wrap(w, 1);
+  kit.wn_wrap(w, true);
   kit.wn_printf(w, "abcdefg");
   EXPECT_EQ(text(1, 1, 5), "abcde");
   EXPECT_EQ(text(2, 1, 5), "fg   ");
 }
 
 TEST_F(WindowKitTest, PrintfShowsAtMost255FormattedCharacters) {
-  WindowHandle w = kit.wn_open(0, 0, 0, 78, 22, 0x17, 0x17);
-  kit.wn_wrap(w, 1);
+  WindowHandle w = kit.wn_open(WindowStyle::bordered, 0, 0, 78, 22, 0x17, 0x17);
+  kit.wn_wrap(w, true);
   std::string long_text;
   for (int i = 0; i < 300; ++i) long_text += static_cast<char>('A' + i % 26);
   kit.wn_printf(w, "%s", long_text.c_str());
@@ -254,7 +255,7 @@ TEST_F(WindowKitTest, PrintfShowsAtMost255FormattedCharacters) {
 
 TEST_F(WindowKitTest, WindowReachingPastTheScreenEdgeIsClippedThere) {
   const VideoMemory before = machine.video();
-  WindowHandle w = kit.wn_open(window_flags::exploding, 20, 70, 20, 10, 0x17, 0x1E);
+  WindowHandle w = kit.wn_open(WindowStyle::exploding, 20, 70, 20, 10, 0x17, 0x1E);
   kit.wn_title(w, "a title");  // centred on column 81: only "a " is on the screen
   for (int i = 0; i < 12; ++i) kit.wn_printf(w, "%s\n", "a line longer than the part on screen");
   kit.wn_puts(w, 2, 0, "abcdefghijklmnop");
@@ -274,10 +275,10 @@ TEST_F(WindowKitTest, WindowReachingPastTheScreenEdgeIsClippedThere) {
 }
 
 TEST_F(WindowKitTest, SyncMakesTheHardwareCursorFollowTheTextCursor) {
-  WindowHandle w = kit.wn_open(0, 2, 2, 33, 14, 0x70, 0x17);
+  WindowHandle w = kit.wn_open(WindowStyle::bordered, 2, 2, 33, 14, 0x70, 0x17);
   kit.wn_locate(w, 4, 5);
   EXPECT_FALSE(machine.video().cursor.shown);
-  kit.wn_sync(w, 1);
+  kit.wn_sync(w, true);
   kit.wn_locate(w, 4, 5);
   EXPECT_EQ(machine.video().cursor, (HardwareCursor{7, 8, true}));
   kit.wn_close(w);
@@ -286,21 +287,21 @@ TEST_F(WindowKitTest, SyncMakesTheHardwareCursorFollowTheTextCursor) {
 
 TEST_F(WindowKitTest, StartUpAndShutDownGiveTheScreenBackOnce) {
   const VideoMemory before = machine.video();
-  EXPECT_EQ(kit.wn_init(), 1);
-  EXPECT_EQ(kit.wn_init(), 0);
-  kit.wn_open(0, 0, 0, 78, 22, 0x1F, 0x1B);
+  EXPECT_TRUE(kit.wn_init());
+  EXPECT_FALSE(kit.wn_init());
+  kit.wn_open(WindowStyle::bordered, 0, 0, 78, 22, 0x1F, 0x1B);
   machine.video().cursor = HardwareCursor{1, 1, false};
-  EXPECT_EQ(kit.wn_exit(), 1);
+  EXPECT_TRUE(kit.wn_exit());
   EXPECT_EQ(machine.video().cells, before.cells);
   EXPECT_EQ(machine.video().cursor, before.cursor);
   EXPECT_TRUE(machine.user_screen_restored());
-  EXPECT_EQ(kit.wn_exit(), 0);
+  EXPECT_FALSE(kit.wn_exit());
 }
 
 TEST_F(WindowKitTest, NullHandleWhenMemoryRunsOutDrawsNothing) {
   const VideoMemory before = machine.video();
   kit.opens_before_failure = 0;
-  EXPECT_EQ(kit.wn_open(0, 1, 1, 10, 5, 0x71, 0x74), nullptr);
+  EXPECT_EQ(kit.wn_open(WindowStyle::bordered, 1, 1, 10, 5, 0x71, 0x74), nullptr);
   EXPECT_EQ(machine.video().cells, before.cells);
 }
 
@@ -317,8 +318,8 @@ TEST_F(WindowKitTest, BadHandlesClearTheScreenAndEndTheProgram) {
       {"wn_printf", [](WindowKit& k, WindowHandle w) { k.wn_printf(w, "x"); }},
       {"wn_clr", [](WindowKit& k, WindowHandle w) { k.wn_clr(w); }},
       {"wn_locate", [](WindowKit& k, WindowHandle w) { k.wn_locate(w, 1, 1); }},
-      {"wn_wrap", [](WindowKit& k, WindowHandle w) { k.wn_wrap(w, 1); }},
-      {"wn_sync", [](WindowKit& k, WindowHandle w) { k.wn_sync(w, 1); }},
+      {"wn_wrap", [](WindowKit& k, WindowHandle w) { k.wn_wrap(w, true); }},
+      {"wn_sync", [](WindowKit& k, WindowHandle w) { k.wn_sync(w, true); }},
       // A bright write goes through wn_title and must not touch a dead record first.
       {"wn_title", [](WindowKit& k, WindowHandle w) { bright_title(k, w, "x"); }},
   };
@@ -331,11 +332,11 @@ TEST_F(WindowKitTest, BadHandlesClearTheScreenAndEndTheProgram) {
       WindowHandle w = nullptr;
       Window foreign;
       if (bad == Bad::closed) {
-        w = kit2.wn_open(0, 1, 1, 10, 5, 0x71, 0x74);
+        w = kit2.wn_open(WindowStyle::bordered, 1, 1, 10, 5, 0x71, 0x74);
         kit2.wn_close(w);
       } else if (bad == Bad::foreign) {
         // A copy of a live window's record, every field the same, at another address.
-        foreign = *kit2.wn_open(0, 1, 1, 10, 5, 0x71, 0x74);
+        foreign = *kit2.wn_open(WindowStyle::bordered, 1, 1, 10, 5, 0x71, 0x74);
         w = &foreign;
       }
       try {
@@ -357,7 +358,7 @@ TEST_F(WindowKitTest, BadHandlesClearTheScreenAndEndTheProgram) {
 TEST_F(WindowKitTest, OpenScreenWithoutAWindowIsRefusedAtItsFirstLine) {
   static constexpr ScreenTable one_line = make_table({{1, 2, "text"}});
   kit.opens_before_failure = 0;
-  EXPECT_THROW(open_screen(kit, 0, 1, 1, 10, 5, 0x71, 0x74, one_line), ProgramExit);
+  EXPECT_THROW(open_screen(kit, WindowStyle::bordered, 1, 1, 10, 5, 0x71, 0x74, one_line), ProgramExit);
   EXPECT_EQ(machine.standard_output(), "wn_puts called with a bad handle!!\n");
 
   // A table without lines gives the null handle with nothing drawn; closing it is refused.
@@ -367,7 +368,7 @@ TEST_F(WindowKitTest, OpenScreenWithoutAWindowIsRefusedAtItsFirstLine) {
   WindowKit kit2(m);
   kit2.opens_before_failure = 0;
   const VideoMemory before = m.video();
-  WindowHandle w = open_screen(kit2, 0, 1, 1, 10, 5, 0x71, 0x74, no_lines);
+  WindowHandle w = open_screen(kit2, WindowStyle::bordered, 1, 1, 10, 5, 0x71, 0x74, no_lines);
   EXPECT_EQ(w, nullptr);
   EXPECT_EQ(m.video().cells, before.cells);
   EXPECT_THROW(kit2.wn_close(w), ProgramExit);
@@ -375,10 +376,10 @@ TEST_F(WindowKitTest, OpenScreenWithoutAWindowIsRefusedAtItsFirstLine) {
 }
 
 TEST_F(WindowKitTest, WindowCornerOffTheScreenIsRefused) {
-  for (auto [row, col, flags] : {std::tuple{25, 0, 0}, std::tuple{0, 80, 0}, std::tuple{-1, 0, 0}, std::tuple{0, 0, 5}}) {
+  for (auto [row, col] : {std::pair{25, 0}, std::pair{0, 80}, std::pair{-1, 0}}) {
     ScriptedMachine m;
     WindowKit kit2(m);
-    EXPECT_THROW(kit2.wn_open(static_cast<uint16_t>(flags), row, col, 5, 5, 0x71, 0x74), ProgramExit);
+    EXPECT_THROW(kit2.wn_open(WindowStyle::bordered, row, col, 5, 5, 0x71, 0x74), ProgramExit);
     EXPECT_EQ(m.standard_output(), "wns_savres called with a bad handle!!\n");
   }
 }
