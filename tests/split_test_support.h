@@ -17,9 +17,9 @@
 #include "pages/split.h"
 #include "pages/split_formfeed.h"
 #include "platform/dos_file.h"
+#include "scripted_machine.h"
 #include "run/program.h"
 #include "run/work_screens.h"
-#include "scripted_machine.h"
 #include "test_support.h"
 #include "text_model.h"
 
