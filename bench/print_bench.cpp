@@ -80,7 +80,8 @@ int main(int argc, char** argv) {
   request.title = "big.txt";
   request.pitch = 10;
   request.destination = "office";
-  request.paper_path = PaperPath{false, true, true, false};
+  // The fronts in order, the backs reversed; no window after them.
+  request.paper_path = PaperPath{Tray::up, Output::down, Turn::upright};
   ScriptedMachine machine;
   machine.tick_limit = 100'000'000;
   ScreenContext screen(machine);

@@ -1,15 +1,17 @@
 #include "pages/page_files.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <string_view>
 #include <utility>
-#include <vector>
 
 #include "pages/page_geometry.h"
 #include "platform/text.h"
@@ -26,13 +28,14 @@ struct Descriptor {
   }
 };
 
-bool is_text(char ch) { return ch != '\r' && ch != '\n' && ch != ' ' && ch != '\t' && ch != formfeed; }
-
 // Reads the file from where its descriptor stands to its end, a block at a time
 // handed to `take`; false on a read error, with errno.
 template <typename Take>
 bool read_blocks(int fd, Take take) {
-  std::vector<char> block(1 << 20);
+  // On the stack: a large block from the heap would raise the allocator's threshold
+  // for mapping blocks of their own, and the reader's and writer's blocks would then
+  // stay in the heap after each file of a batch.
+  std::array<char, size_t{64} << 10> block;
   for (;;) {
     const ssize_t got = ::read(fd, block.data(), block.size());
     if (got < 0 && errno == EINTR) continue;
@@ -58,28 +61,22 @@ int open_same_file(const OpenPageFile& file, int flags, std::string* reason) {
   return std::exchange(again.fd, -1);
 }
 
-}  // namespace
+// Pages counted as a printer ends its sheets: at every formfeed, even on an empty
+// sheet, and in the 66-line layouts also every 66 lines; after the last end a sheet
+// is printed only if some byte other than a carriage return follows.
+struct SheetCount {
+  Layout layout;
+  long pages = 0;
+  long lines = 0;  // line feeds since the last formfeed
+  bool line_begun = false;
 
-std::optional<long> pages_held(const std::string& path, Layout layout) {
-  // Not waiting at the open: a FIFO in the page file's place holds nothing to count.
-  Descriptor file{::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK)};
-  struct stat st {};
-  if (file.fd < 0 || fstat(file.fd, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-
-  // Counted as a printer ends its sheets: at every formfeed, even on an empty sheet,
-  // and in the 66-line layouts also every 66 lines; after the last formfeed a sheet
-  // is printed only if some text (formfeed pages) or some line (the others) follows.
-  long pages = 0, lines = 0;
-  bool text_since_formfeed = false, line_begun = false;
-  const auto sheets_of_lines = [&lines, &line_begun] {
-    return (lines + (line_begun ? 1 : 0) + page_length - 1) / page_length;
-  };
-  const bool read = read_blocks(file.fd, [&](std::string_view block) {
+  void take(std::string_view block) {
     for (const char ch : block) {
       if (ch == formfeed) {
-        pages += layout == Layout::formfeeds ? 1 : std::max(1L, sheets_of_lines());
+        // The sheets that its lines filled, and the one that the formfeed ends.
+        pages += layout == Layout::formfeeds ? 1 : lines / page_length + 1;
         lines = 0;
-        line_begun = text_since_formfeed = false;
+        line_begun = false;
         continue;
       }
       if (ch == '\n') {
@@ -88,15 +85,30 @@ std::optional<long> pages_held(const std::string& path, Layout layout) {
       } else if (ch != '\r') {
         line_begun = true;
       }
-      if (is_text(ch)) text_since_formfeed = true;
     }
-  });
-  if (!read) return std::nullopt;
-  if (layout == Layout::formfeeds) return pages + (text_since_formfeed ? 1 : 0);
-  return pages + sheets_of_lines();
+  }
+  bool sheet_begun() const { return lines > 0 || line_begun; }
+  long total() const {
+    if (layout == Layout::formfeeds) return pages + (sheet_begun() ? 1 : 0);
+    return pages + (lines + (line_begun ? 1 : 0) + page_length - 1) / page_length;
+  }
+};
+
+}  // namespace
+
+std::optional<long> pages_held(const std::string& path, Layout layout) {
+  // Not waiting at the open: a FIFO in the page file's place holds nothing to count.
+  Descriptor file{::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK)};
+  struct stat st {};
+  if (file.fd < 0 || fstat(file.fd, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  SheetCount count{layout};
+  if (!read_blocks(file.fd, [&count](std::string_view block) { count.take(block); })) return std::nullopt;
+  return count.total();
 }
 
-bool page_file_ends_whole(const OpenPageFile& file, Layout layout, SplitFailure* failure, std::string* reason) {
+bool page_file_ends_whole(const OpenPageFile& file, Layout layout, PageFileHeld* held, SplitFailure* failure,
+                          std::string* reason) {
+  *held = {};
   Descriptor again{open_same_file(file, O_RDONLY, reason)};
   const auto cannot_read = [&] {
     *failure = SplitFailure::cannot_open_page_file;
@@ -122,15 +134,13 @@ bool page_file_ends_whole(const OpenPageFile& file, Layout layout, SplitFailure*
   if (pread(again.fd, bytes, static_cast<size_t>(tail_size), st.st_size - tail_size) != tail_size) return cannot_read();
   // A formfeed ends a line and a page alike: what follows it starts a new sheet.
   const char last = bytes[tail_size - 1];
-  if (last == formfeed) return true;
-  if (last != '\n') return cut_short("It ends in the middle of a line.");
+  if (last != formfeed && last != '\n') return cut_short("It ends in the middle of a line.");
   std::string tail;
   for (const char ch : std::string_view(bytes, static_cast<size_t>(tail_size)))
     if (ch != '\r') tail += ch;
-  if (layout == Layout::formfeeds) return true;
-  if (layout == Layout::numbered) {
-    // A numbered page ends with its footer line and five empty lines. (It may be a
-    // line short of 66 where the input's last line had no line feed.)
+  if (layout == Layout::numbered && last != formfeed) {
+    // A numbered page ends with its footer line and five empty lines. (Runs before
+    // every numbered page had 66 lines could leave one a line short.)
     constexpr std::string_view after_footer = "\n\n\n\n\n\n";
     const bool ends_with_blank_lines = tail.ends_with(after_footer);
     if (ends_with_blank_lines) tail.resize(tail.size() - after_footer.size());
@@ -141,24 +151,29 @@ bool page_file_ends_whole(const OpenPageFile& file, Layout layout, SplitFailure*
     const bool footer = ends_with_blank_lines && whole_line && text != std::string_view::npos &&
                         line.substr(text).starts_with("Page ") && line.size() > text + 5 &&
                         line.find_first_not_of("0123456789", text + 5) == std::string_view::npos;
-    return footer ? true : cut_short("Its last page ends before its footer.");
+    if (!footer) return cut_short("Its last page ends before its footer.");
   }
-  // Pages of 66 lines as read: the line feeds since the last formfeed come in 66s.
-  long lines_in_last_page = 0;
-  const bool read = read_blocks(again.fd, [&lines_in_last_page](std::string_view block) {
-    const size_t at = block.rfind(formfeed);
-    if (at != std::string_view::npos) {
-      lines_in_last_page = 0;
-      block.remove_prefix(at + 1);
-    }
-    lines_in_last_page += static_cast<long>(std::count(block.begin(), block.end(), '\n'));
-  });
-  if (!read) return cannot_read();
-  lines_in_last_page %= page_length;
-  if (lines_in_last_page != 0)
-    return cut_short("Its last page has " + std::to_string(lines_in_last_page) + " of its " +
-                     std::to_string(page_length) + " lines.");
+  // Every page counted, as a printer would show them.
+  SheetCount count{layout};
+  if (!read_blocks(again.fd, [&count](std::string_view block) { count.take(block); })) return cannot_read();
+  held->pages = count.total();
+  held->open_sheet = layout == Layout::formfeeds && count.sheet_begun();
+  // Pages of 66 lines as read: the last one, short as the layout leaves it, is
+  // completed before more pages follow.
+  const long lines_in_last_page = count.lines % page_length;
+  if (layout == Layout::fixed && lines_in_last_page != 0)
+    held->lines_short = static_cast<int>(page_length - lines_in_last_page);
   return true;
+}
+
+bool page_file_ends_line(const OpenPageFile& file) {
+  std::string reason;
+  Descriptor again{open_same_file(file, O_RDONLY, &reason)};
+  struct stat st {};
+  char last = '\n';
+  if (again.fd < 0 || fstat(again.fd, &st) != 0 || st.st_size == 0 || pread(again.fd, &last, 1, st.st_size - 1) != 1)
+    return true;
+  return last == '\n' || last == formfeed;
 }
 
 bool empty_page_files(const OpenPageFile (&files)[2], std::string* failed_name, std::string* reason) {
@@ -178,6 +193,68 @@ bool empty_page_files(const OpenPageFile (&files)[2], std::string* failed_name, 
     }
   }
   return true;
+}
+
+namespace {
+
+// Whether `name` is a symbolic link to `target`, which need not exist yet: such a
+// pair of page files is one file as soon as the first is made.
+bool links_to(const std::string& name, const std::string& target) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  if (!fs::is_symlink(fs::symlink_status(name, ec))) return false;
+  const fs::path to = fs::read_symlink(name, ec);
+  if (ec) return false;
+  const fs::path resolved = to.is_absolute() ? to : fs::path(name).parent_path() / to;
+  return fs::weakly_canonical(resolved, ec) == fs::weakly_canonical(target, ec);
+}
+
+}  // namespace
+
+SplitOutcome check_page_files(const PageFileNames& names, const FileIdentity& input, Layout layout, bool replace) {
+  const FileIdentity odd = identity_of_path(names.odd);
+  const FileIdentity even = identity_of_path(names.even);
+  if (odd == input || even == input)
+    return failed_split(SplitFailure::input_is_page_file, odd == input ? names.odd : names.even);
+  if (odd == even || links_to(names.even, names.odd)) return failed_split(SplitFailure::page_files_are_one, names.even);
+  PageFileHeld held[2];
+  for (int i = 0; i < 2; ++i) {
+    const std::string* name = i == 0 ? &names.odd : &names.even;
+    struct stat st {};
+    if (lstat(name->c_str(), &st) != 0) {
+      if (errno != ENOENT) return failed_split(SplitFailure::cannot_open_page_file, *name, std::strerror(errno));
+      // It is to be created: its directory must be there and take new files.
+      const size_t slash = name->rfind('/');
+      const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : name->substr(0, slash);
+      if (access(dir.c_str(), W_OK | X_OK) != 0)
+        return failed_split(SplitFailure::cannot_open_page_file, *name, std::strerror(errno));
+      continue;
+    }
+    if (const char* kind = special_file_kind(st.st_mode))
+      return failed_split(SplitFailure::page_file_not_plain, *name, "It is " + std::string(kind) + ".");
+    const int fd = ::open(name->c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0 || access(name->c_str(), W_OK) != 0) {
+      const int error = errno;
+      if (fd >= 0) ::close(fd);
+      return failed_split(SplitFailure::cannot_open_page_file, *name, std::strerror(error));
+    }
+    // The lock is taken only to see whether another run holds it; the close gives it back.
+    const bool busy = flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);
+    if (busy) return failed_split(SplitFailure::page_file_busy, *name);
+    SplitFailure failure = SplitFailure::none;
+    std::string reason;
+    if (layout != Layout::none && !replace &&
+        !page_file_ends_whole({*name, FileIdentity{st.st_dev, st.st_ino, true}}, layout, &held[i], &failure, &reason))
+      return failed_split(failure, *name, reason);
+  }
+  // The pairing the split keeps: the odd file one page ahead at the most, never behind.
+  const long odd_pages = held[0].pages, even_pages = held[1].pages;
+  if (layout != Layout::none && !replace && odd_pages != even_pages && odd_pages != even_pages + 1)
+    return failed_split(SplitFailure::page_files_unpaired, names.odd,
+                        "It holds " + std::to_string(odd_pages) + (odd_pages == 1 ? " page" : " pages") +
+                            ", the even page file " + std::to_string(even_pages) + ".");
+  return SplitOutcome{};
 }
 
 }  // namespace pagetwin

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "pages/page_names.h"
 #include "pages/split.h"
 #include "platform/dos_file.h"
 
@@ -23,15 +24,38 @@ struct OpenPageFile {
   FileIdentity identity;
 };
 
+// What an existing page file holds, as far as appending to it goes.
+struct PageFileHeld {
+  long pages = 0;           // its pages as pages_held counts them
+  int lines_short = 0;      // layout 1: the empty lines that complete its short last page to 66
+  bool open_sheet = false;  // formfeed pages: bytes stand after its last formfeed, a sheet a printer still fills
+};
+
 // Whether pages may be appended to the page file: it is empty, or it ends on a line
-// end (a line feed, or a formfeed), and its last page is whole: in layout 1 its
-// line feeds since the last formfeed come in 66s, in layout 2 it ends with a page's
-// footer; a formfeed at its end ends a page in any layout. A file cut short by a
-// crash or a full disk fails this, and pages appended to it would be printed out of
-// place. It is opened again by its name and must be the very file that the run
-// holds open. False, with page_file_cut_short and the reason in the message's
-// words, or with cannot_open_page_file when it cannot be read.
-bool page_file_ends_whole(const OpenPageFile& file, Layout layout, SplitFailure* failure, std::string* reason);
+// end (a line feed, or a formfeed), and its last page is whole: in layout 2 it ends
+// with a page's footer, in layout 1 its last page may be short, as the layout leaves
+// the last page of an input (`held` then says how many lines complete it); a
+// formfeed at its end ends a page in any layout. A file cut short by a crash or a
+// full disk fails this, and pages appended to it would be printed out of place. It
+// is opened again by its name and must be the very file that the run holds open.
+// False, with page_file_cut_short and the reason in the message's words, or with
+// cannot_open_page_file when it cannot be read.
+bool page_file_ends_whole(const OpenPageFile& file, Layout layout, PageFileHeld* held, SplitFailure* failure,
+                          std::string* reason);
+
+// Whether the page file is empty or its last byte ends a line (a line feed or a
+// formfeed), looked at on disk in the very file that the run holds open; true when
+// it cannot be read.
+bool page_file_ends_line(const OpenPageFile& file);
+
+// The failure that writing the pages would meet at the page files' names, looked
+// for without creating, emptying or writing a file: the input (`input`) as one of
+// them, both names reaching one file, a directory that cannot take a page file not
+// there yet, a name that is not a regular file, a page file that another run is
+// writing, and, for a layout (not Layout::none) and unless they are to be replaced,
+// a page file cut short. An outcome with SplitFailure::none when the split may go
+// ahead; the split itself checks all of it again.
+SplitOutcome check_page_files(const PageFileNames& names, const FileIdentity& input, Layout layout, bool replace);
 
 // Empties both page files. Each is opened again by its name and must be the very
 // file that the run holds open; only when both are is either emptied. False, with

@@ -46,17 +46,38 @@ void discard_new_page_files(SplitFrame& f) {
   discard_if_created_empty(f.even_file, f.even_name);
 }
 
+// Writes `count` empty lines to the page's file.
+void write_line_feeds(DosAppendWriter& file, int count) {
+  static constexpr std::string_view line_feeds = "\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n";
+  for (; count > 0; count -= static_cast<int>(line_feeds.size()))
+    file.write(line_feeds.substr(0, std::min<size_t>(static_cast<size_t>(count), line_feeds.size())));
+}
+
+std::string count_of_pages(long n) { return std::to_string(n) + (n == 1 ? " page" : " pages"); }
+
+// A blank page in the even file, for the odd file's last page: 66 empty lines, or a
+// formfeed where pages end with one (after the formfeed that ends a sheet still open).
+void write_blank_page(SplitFrame& f) {
+  if (f.request.layout == Layout::formfeeds || f.request.formfeeds) {
+    f.even_file.write(f.even_sheet_open ? "\f\f" : "\f");
+    f.even_sheet_open = false;
+    return;
+  }
+  write_line_feeds(f.even_file, page_length);
+}
+
 // Opens the input again and the two page files, refusing any page file that is the
 // input itself or the other page file under another name; empties both when the
 // request says to replace them. False, with the failure in `out`, when the pages
 // cannot be written.
 bool open_split_files(SplitFrame& f, SplitOutcome& out) {
   std::string reason;
-  if (!f.input.open(f.request.typed_name, &reason)) {
+  if (f.request.pipe == nullptr && !f.input.open(f.request.typed_name, &reason)) {
     report_failure(out, SplitFailure::cannot_reopen, f.request.typed_name, reason);
     return false;
   }
-  f.input_stamp = f.input.stamp();
+  // A pipe has no size or time that tells of a change.
+  f.input_stamp = f.request.pipe != nullptr ? FileStamp{} : f.input.stamp();
   const FileIdentity input = f.input.identity();
   // Checked before anything is created, and again on the open files below, since a
   // name may only reach an existing file once the other page file exists.
@@ -122,17 +143,40 @@ bool open_split_files(SplitFrame& f, SplitOutcome& out) {
     return false;
   }
   // Pages appended after a torn line or a part of a page would be printed out of place.
+  PageFileHeld held[2];
   if (!f.request.replace) {
-    for (const auto& page_file : page_files) {
+    for (int i = 0; i < 2; ++i) {
       SplitFailure failure = SplitFailure::none;
-      if (!page_file.file.created() &&
-          !page_file_ends_whole({page_file.name, page_file.file.identity()}, f.request.layout, &failure, &reason)) {
+      const auto& page_file = page_files[i];
+      if (!page_file.file.created() && !page_file_ends_whole({page_file.name, page_file.file.identity()},
+                                                             f.request.layout, &held[i], &failure, &reason)) {
         discard_new_page_files(f);
         report_failure(out, failure, page_file.name, reason);
         return false;
       }
     }
   }
+  // Sheet i of the odd file is printed on the front of sheet i of the even file:
+  // the odd file may be one page ahead (a run with an odd page count, or one that
+  // ended early), never more, and never behind.
+  const long odd_pages = held[0].pages, even_pages = held[1].pages;
+  if (odd_pages != even_pages && odd_pages != even_pages + 1) {
+    discard_new_page_files(f);
+    report_failure(
+        out, SplitFailure::page_files_unpaired, f.odd_name,
+        "It holds " + count_of_pages(odd_pages) + ", the even page file " + std::to_string(even_pages) + ".");
+    return false;
+  }
+  out.odd_pages_before = odd_pages;
+  out.even_pages_before = even_pages;
+  out.odd_lines_completed = held[0].lines_short;
+  out.even_lines_completed = held[1].lines_short;
+  out.blank_page = odd_pages == even_pages + 1;
+  f.odd_sheet_open = held[0].open_sheet;
+  f.even_sheet_open = held[1].open_sheet;
+  write_line_feeds(f.odd_file, held[0].lines_short);
+  write_line_feeds(f.even_file, held[1].lines_short);
+  if (out.blank_page) write_blank_page(f);
   return true;
 }
 
@@ -151,13 +195,6 @@ const DosAppendWriter& failed_page_file(const SplitFrame& f, const std::string**
   }
   *name = &f.even_name;
   return f.even_file;
-}
-
-// Writes `count` empty lines to the page's file.
-void write_line_feeds(DosAppendWriter& file, int count) {
-  static constexpr std::string_view line_feeds = "\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n";
-  for (; count > 0; count -= static_cast<int>(line_feeds.size()))
-    file.write(line_feeds.substr(0, std::min<size_t>(static_cast<size_t>(count), line_feeds.size())));
 }
 
 // A page that ends with a formfeed ends in CR FF where it would end in CR LF: the
@@ -196,6 +233,29 @@ struct FixedPage {
   std::string_view prefix = odd ? f.gutter : std::string_view();
   int count = 0;  // lines written
   bool line_end_held = false;
+  bool line_open = false;    // the last line was the input's last, without a line feed
+  bool copied_last = false;  // the last line went from the reader straight to the file
+
+  // The line mover wrote the page's last lines: whether the last one ended is on disk.
+  void copied() {
+    copied_last = true;
+    line_open = false;
+  }
+  // Whether the input's last line, copied without a line feed, left the file inside a line.
+  void look_for_open_line() {
+    if (!copied_last || !file.flush()) return;
+    // The input is read to its end: its descriptor makes room for the look, since a
+    // run may be at its open-file limit. Its stamp is taken as it goes.
+    f.input_stamp_at_end = f.input.stamp();
+    f.input.close();
+    line_open = !page_file_ends_line({odd ? f.odd_name : f.even_name, file.identity()});
+  }
+  // Ends the input's last line where it had no line feed, so that the page keeps its
+  // length and the file ends on a line end.
+  void end_open_line() {
+    if (line_open && !hold_line_end) file.write("\n");
+    line_open = false;
+  }
 
   // One line as read, behind the prefix.
   void put_line(std::string_view line) {
@@ -206,6 +266,8 @@ struct FixedPage {
   void put(std::string_view text, bool ends) {
     go_on();
     write_page_line(f, odd, text);
+    line_open = !ends;
+    copied_last = false;
     if (ends && hold_line_end)
       line_end_held = true;
     else if (ends)
@@ -285,6 +347,7 @@ LoopEnd write_fixed_pages(SplitFrame& f, int page_length, bool numbered) {
         const CopyResult rest =
             f.input.copy_lines(page.file, page.prefix, static_cast<size_t>(page_length - page.count), formfeed, odd);
         page.count += static_cast<int>(rest.moved);
+        if (rest.moved > 0) page.copied();
         if (rest.held) {
           line = rest.held_line;
           continue;
@@ -292,6 +355,10 @@ LoopEnd write_fixed_pages(SplitFrame& f, int page_length, bool numbered) {
       }
       have = page.count == page_length && f.input.read_line(line);
       break;
+    }
+    if (!have && !hold_line_end) {
+      page.look_for_open_line();
+      page.end_open_line();
     }
     if (numbered || ended_by_formfeed) page.fill_to(page_length);
     if (numbered) write_footer(f, odd);
@@ -302,9 +369,11 @@ LoopEnd write_fixed_pages(SplitFrame& f, int page_length, bool numbered) {
 }
 
 // The one way out of a split that got its files open: what the loop's end means for
-// the files, and the failure that says why they are incomplete.
+// the files, and the failure that says why they are incomplete. `out` already holds
+// what the opening found.
 void finish_split(SplitFrame& f, LoopEnd end, SplitOutcome& out) {
   out.pages = f.page_number - f.pages_left_out;
+  out.widths = f.input.widths();
   if (end == LoopEnd::escaped) {
     // The run ends at once; the files keep every whole page, unless they could not
     // take them. Before the first page, page files that this run created are taken
@@ -337,7 +406,7 @@ void finish_split(SplitFrame& f, LoopEnd end, SplitOutcome& out) {
     }
   }
   // The input as it is once its pages are on disk, looked at on the file that was read.
-  const FileStamp input_now = f.input.stamp();
+  const FileStamp input_now = f.input.is_open() ? f.input.stamp() : f.input_stamp_at_end;
   const bool changed = end == LoopEnd::finished && !read_failed && f.input_stamp.known && input_now.known &&
                        !(input_now == f.input_stamp);
   if (end == LoopEnd::write_failed) {
@@ -381,12 +450,13 @@ SplitOutcome failed_split(SplitFailure failure, const std::string& file, std::st
 
 SplitOutcome split_pages(WorkObserver& observer, const SplitRequest& request) {
   SplitFrame f(observer, request);
-  PageFileNames names = page_file_names(request.typed_name, request.output_dir);
+  PageFileNames names = page_file_names(request.named(), request.output_dir);
   f.odd_name = names.odd;
   f.even_name = names.even;
   SplitOutcome out;
   out.odd_name = std::move(names.odd);
   out.even_name = std::move(names.even);
+  f.input.widths().fold_width = request.fold_width;
   if (!open_split_files(f, out)) return out;
 
   observer.pages_begin();

@@ -7,6 +7,7 @@
 
 #include "pages/page_geometry.h"
 #include "pages/work_observer.h"
+#include "platform/dos_file.h"
 
 namespace pagetwin {
 
@@ -26,6 +27,14 @@ struct SplitRequest {
   std::string output_dir{};  // where the page files go; empty: beside the input as typed
   bool replace = false;      // existing page files are emptied first instead of appended to
   bool formfeeds = false;    // in layouts 1 and 2 end each page with a formfeed
+  size_t fold_width = 0;     // a line written wider than this, gutter included, folds on paper
+  // A pipe that the sample was read from, to be read again from its start instead of
+  // opening typed_name; the page files are then named after page_name.
+  DosTextReader* pipe = nullptr;
+  std::string page_name{};
+
+  // What the page files are named after.
+  const std::string& named() const { return page_name.empty() ? typed_name : page_name; }
 };
 
 enum class SplitResult {
@@ -49,6 +58,7 @@ enum class SplitFailure {
   page_file_cut_short,    // a page file ends inside a line or a page; nothing appended
   input_changed,          // the input's size or time changed during the split; the pages may not match it
   cannot_read_sample,     // the input could not be read while it was sampled; no verdict, nothing written
+  page_files_unpaired,    // the odd file holds neither as many pages as the even one nor one more; nothing written
   end_of_failures,        // not a failure: every failure stands above it
 };
 
@@ -60,6 +70,16 @@ struct SplitOutcome {
   SplitFailure failure = SplitFailure::none;
   std::string failed_file;  // the file the failure is about
   std::string reason;       // the system's reason, where it gave one
+  LineWidths widths;        // of every line written, gutter included
+  // What the page files held before this run's pages (both 0 when they were new or
+  // replaced), and what was put behind it so that this run's pages start a sheet of
+  // their own: empty lines that completed a short last page, and a blank page in the
+  // even file when the odd file held one page more.
+  long odd_pages_before = 0;
+  long even_pages_before = 0;
+  int odd_lines_completed = 0;
+  int even_lines_completed = 0;
+  bool blank_page = false;
   // After a write error, the pages of this run that each file kept: whole pages,
   // the odd file level with the even one or a page ahead.
   int odd_pages_kept = 0;

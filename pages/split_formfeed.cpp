@@ -1,9 +1,5 @@
 #include "pages/split_formfeed.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdint>
 #include <string>
 
@@ -19,7 +15,8 @@ namespace pagetwin {
 //   - Every page ends with one formfeed of its own, written right after its last line.
 //   - The formfeed that makes a line a break line is taken out of it: a leading line
 //     opens its page without it, a trailing line closes its page and the page's
-//     formfeed follows the line's end. A later formfeed in the same line stays.
+//     formfeed follows the line's end. A later formfeed in the same line breaks no
+//     page, and is left out too: on paper it would end a sheet.
 //   - A line left with no byte at all (a formfeed alone) is not written.
 //   - A page left with nothing in it is its formfeed alone: a blank sheet. Empty
 //     pages at the end of the input are not written, since no sheet follows them.
@@ -32,43 +29,33 @@ constexpr size_t lines_between_interrupt_checks = 1 << 16;
 
 bool blank_for_break(char ch) { return ch == ' ' || ch == '\t' || ch == '\n' || ch == formfeed; }
 
-// Whether the file holds bytes after its last formfeed: a sheet a printer would
-// still fill. A file that cannot be read for this is taken as ending a sheet.
-bool ends_inside_a_sheet(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) return false;
-  char last = formfeed;
-  struct stat st {};
-  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 && pread(fd, &last, 1, st.st_size - 1) != 1)
-    last = formfeed;
-  ::close(fd);
-  return last != formfeed;
-}
-
 // The formfeeds of the rule above, for the page being written and both files.
 class Sheets {
  public:
   explicit Sheets(SplitFrame& f) : f_(f) {
-    opening_owed_[odd] = ends_inside_a_sheet(f.odd_name);
-    opening_owed_[even] = ends_inside_a_sheet(f.even_name);
+    opening_owed_[odd] = f.odd_sheet_open;
+    opening_owed_[even] = f.even_sheet_open;
   }
 
   // Writes a line on the current page, in the file `odd_page` names: behind the
-  // gutter in the odd file, without its first formfeed when it is a break line.
+  // gutter in the odd file, without its formfeeds when it is a break line.
   void write_line(bool odd_page, std::string_view line, bool break_line) {
     std::string_view before = line, after;
     if (break_line) {
       const size_t at = line.find(formfeed);
       before = line.substr(0, at);
       after = line.substr(at + 1);
+      if (!after.empty()) {
+        // The line without its formfeeds is one line on paper, its tabs counted from its
+        // start and its width measured whole.
+        joined_.assign(before);
+        for (const char ch : after)
+          if (ch != formfeed) joined_ += ch;
+        before = joined_;
+        after = {};
+      }
     }
     if (before.empty() && after.empty()) return;
-    if (!after.empty() && odd_page) {
-      // The line without its formfeed is one line on paper, its tabs counted from its start.
-      joined_.assign(before).append(after);
-      before = joined_;
-      after = {};
-    }
     if (!page_written_) {
       // Earlier pages that stayed empty get their blank sheets now that text follows them.
       page_written_ = true;

@@ -15,7 +15,8 @@
 namespace pagetwin {
 
 struct SplitFrame {
-  SplitFrame(WorkObserver& o, const SplitRequest& r) : observer(o), request(r), gutter(r.gutter) {}
+  SplitFrame(WorkObserver& o, const SplitRequest& r)
+      : observer(o), request(r), input(r.pipe != nullptr ? *r.pipe : own_input), gutter(r.gutter) {}
   // A split left by unwinding (an exit signal) ends on whole pages.
   ~SplitFrame() {
     if (odd_file.is_open() || even_file.is_open()) page_ends.cut_back();
@@ -25,8 +26,10 @@ struct SplitFrame {
 
   WorkObserver& observer;
   const SplitRequest& request;
-  DosTextReader input;
+  DosTextReader own_input;
+  DosTextReader& input;   // own_input opened again, or the request's pipe
   FileStamp input_stamp;  // the input's size and time when the split began
+  FileStamp input_stamp_at_end;  // the same when the input was closed at its end, before the finish
   DosAppendWriter odd_file;
   DosAppendWriter even_file;
   PageEnds page_ends{odd_file, even_file};
@@ -36,6 +39,10 @@ struct SplitFrame {
   int page_number = 0;  // pages started so far; the first page is page 1
   int pages_left_out = 0;  // started, but empty at the input's end: not written
   bool next_page_is_odd = true;
+  // Formfeed pages: the page file holds bytes after its last formfeed, a sheet that
+  // this run's first page must not run on.
+  bool odd_sheet_open = false;
+  bool even_sheet_open = false;
   std::string expanded;  // an odd-page line with its tabs written as spaces
 };
 
@@ -54,7 +61,10 @@ std::optional<LoopEnd> start_page(SplitFrame& f);
 // Writes one line as read to the odd file behind the gutter, its tabs written as the
 // spaces up to their stops so that the gutter moves the whole line and nothing else,
 // or to the even file as it is, tabs and all.
+// The line's width on paper goes to the input's tally of widths.
 inline void write_page_line(SplitFrame& f, bool odd_page, std::string_view line) {
+  const size_t width = (odd_page ? f.gutter.size() : 0) + line_columns(line) - (line.ends_with('\n') ? 1 : 0);
+  f.input.widths().note(width, f.input.line_number());
   if (!odd_page) {
     f.even_file.write(line);
     return;

@@ -8,6 +8,7 @@
 #include <pthread.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <bit>
@@ -204,17 +205,32 @@ DosTextReader::~DosTextReader() { close(); }
 bool DosTextReader::open(const std::string& path, std::string* error) {
   close();
   if (!ensure_block(block_, block_size_, error)) return false;
-  // The input is read twice (sampled, then split), so only a regular file will do:
-  // a directory cannot be read, and a FIFO or device would lose what the sample took.
-  const int fd = open_regular_file(path, error);
+  // The input is read twice (sampled, then split), so only a regular file will do,
+  // or a pipe, which keeps what the sample took: a directory cannot be read, and a
+  // device could lose what the sample took.
+  const int fd = open_regular_file(path, error, &pipe_);
   if (fd < 0) return false;
+  keeping_ = pipe_;
+  kept_.clear();
+  replayed_ = 0;
   // Read from start to end: the kernel may read further ahead.
   posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
   fd_ = fd;
   pos_ = end_ = 0;
   at_end_ = false;
   read_error_ = 0;
+  lines_ended_ = last_line_ = 0;
+  widths_ = LineWidths{widths_.fold_width};
   return true;
+}
+
+void DosTextReader::replay() {
+  keeping_ = false;
+  replayed_ = 0;
+  pos_ = end_ = 0;
+  at_end_ = false;
+  lines_ended_ = last_line_ = 0;
+  widths_ = LineWidths{widths_.fold_width};
 }
 
 void DosTextReader::close() {
@@ -236,8 +252,20 @@ bool DosTextReader::refill() {
   pos_ = 0;
   end_ = rest;
   while (!at_end_ && fd_ >= 0) {
+    if (!keeping_ && replayed_ < kept_.size()) {
+      const size_t got = std::min(kept_.size() - replayed_, block_size_ - rest);
+      std::memcpy(block_.get() + rest, kept_.data() + replayed_, got);
+      replayed_ += got;
+      end_ = rest + got;
+      if (replayed_ == kept_.size()) {
+        std::string().swap(kept_);  // read again whole: the pipe goes on from here
+        replayed_ = 0;
+      }
+      break;
+    }
     const ssize_t got = ::read(fd_, block_.get() + rest, block_size_ - rest);
     if (got > 0) {
+      if (keeping_) kept_.append(reinterpret_cast<const char*>(block_.get() + rest), static_cast<size_t>(got));
       end_ = rest + static_cast<size_t>(got);
       break;
     }
@@ -267,6 +295,7 @@ bool DosTextReader::read_line(std::string_view& line) {
   if (first < span && begin[first] == '\n') {
     pos_ += first + 1;
     line = std::string_view(reinterpret_cast<const char*>(begin), first + 1);
+    last_line_ = ++lines_ended_;
     return true;
   }
   // A DOS line end: the first carriage return stands just before the line feed.
@@ -275,6 +304,7 @@ bool DosTextReader::read_line(std::string_view& line) {
     line_[first] = '\n';
     pos_ += first + 2;
     line = std::string_view(line_, first + 1);
+    last_line_ = ++lines_ended_;
     return true;
   }
   // A piece of 131 ASCII characters that the line goes on after, given its line feed.
@@ -284,6 +314,7 @@ bool DosTextReader::read_line(std::string_view& line) {
     line_[max_line_length] = '\n';
     pos_ += max_line_length;
     line = std::string_view(line_, max_line_length + 1);
+    last_line_ = lines_ended_ + 1;
     return true;
   }
   return read_line_by_character(line);
@@ -320,7 +351,11 @@ bool DosTextReader::read_line_by_character(std::string_view& line) {
     column += width;
     if (ch == '\n') break;
   }
-  if (piece) line_[n++] = '\n';
+  last_line_ = lines_ended_ + 1;
+  if (piece)
+    line_[n++] = '\n';
+  else if (n != 0 && line_[n - 1] == '\n')
+    ++lines_ended_;
   line = std::string_view(line_, n);
   return n != 0;
 }
@@ -377,6 +412,7 @@ size_t DosTextReader::move_plain_lines(DosAppendWriter& out, std::string_view pr
       to[take - 1] = '\r';
       to[take] = '\n';
       used += prefix_size + take + 1;
+      widths_.note(prefix_size + take - 1, ++lines_ended_);
       pos = stop + 1;
       mask &= mask - 1;
       ++moved;
@@ -384,6 +420,7 @@ size_t DosTextReader::move_plain_lines(DosAppendWriter& out, std::string_view pr
   }
 done:
   pos_ = pos;
+  if (moved != 0) last_line_ = lines_ended_;
   out.commit(used);
   return moved;
 }
@@ -422,6 +459,7 @@ CopyResult DosTextReader::copy_lines(DosAppendWriter& out, std::string_view pref
     } else {
       out.write(line);
     }
+    widths_.note(prefix.size() + line_columns(line) - (line.back() == '\n' ? 1 : 0), last_line_);
     ++result.moved;
   }
   return result;
@@ -584,6 +622,9 @@ bool DosAppendWriter::open(const std::string& path, std::string* error) {
   if (fd < 0 && errno == ENOENT) {
     fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
     created_ = fd >= 0;
+    // Another run created it in between: it is opened as it stands (and its lock tells).
+    if (fd < 0 && errno == EEXIST)
+      fd = open_without_waiting(path, O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
   }
   if (fd < 0) {
     const int err = errno;

@@ -92,6 +92,26 @@ struct CopyResult {
   std::string_view held_line;
 };
 
+// The widths of the lines written from the input, in columns with whatever stands
+// before them and without their line feed, so that advice can fit every line: the
+// widest and its line, and the lines wider than `fold_width` and the first of them.
+// Lines are the input's own, counted by line feeds from 1.
+struct LineWidths {
+  size_t fold_width = 0;  // 0: no line folds
+  size_t widest = 0;
+  int64_t widest_line = 0;
+  int64_t folding = 0;
+  int64_t first_folding = 0;
+
+  void note(size_t width, int64_t line) {
+    if (width > widest) {
+      widest = width;
+      widest_line = line;
+    }
+    if (fold_width != 0 && width > fold_width && folding++ == 0) first_folding = line;
+  }
+};
+
 class DosTextReader {
  public:
   // `block_size` is for tests that put lines across the block's edge (at least 4 KiB).
@@ -100,10 +120,15 @@ class DosTextReader {
   DosTextReader(const DosTextReader&) = delete;
   DosTextReader& operator=(const DosTextReader&) = delete;
 
-  // Opens a regular file for reading; anything else (a directory, a FIFO, a device) is refused.
+  // Opens a regular file for reading, or a pipe that a shell names; anything else (a
+  // directory, a FIFO in a directory, a device) is refused.
   bool open(const std::string& path, std::string* error = nullptr);
   void close();
   bool is_open() const { return fd_ >= 0; }
+  // A pipe cannot be opened again: what is read from it is kept until replay(), which
+  // starts the input again from its first byte, then goes on with the pipe.
+  bool is_pipe() const { return pipe_; }
+  void replay();
 
   // The next line, valid until the next call; false at the end of the input (end of
   // file, a Ctrl-Z, or a read error: see failed()).
@@ -121,6 +146,13 @@ class DosTextReader {
   // no held line: the input has ended.
   CopyResult copy_lines(DosAppendWriter& out, std::string_view prefix, size_t max_lines, StopByte stop_byte,
                         bool expand_tabs = false);
+
+  // The input line that the last line handed out or moved belongs to (a piece of a
+  // long line belongs to that line), counted from 1; 0 before the first.
+  int64_t line_number() const { return last_line_; }
+  // The widths of the lines that copy_lines wrote, and of those noted by its caller;
+  // emptied by open() but for `fold_width`.
+  LineWidths& widths() { return widths_; }
 
  private:
   // Reads on behind the bytes not yet taken, which move to the block's start; false
@@ -143,6 +175,13 @@ class DosTextReader {
   size_t end_ = 0;
   bool at_end_ = false;
   int read_error_ = 0;
+  bool pipe_ = false;
+  bool keeping_ = false;  // what is read from the pipe goes into kept_ too
+  std::string kept_;
+  size_t replayed_ = 0;      // of kept_, read again since replay()
+  int64_t lines_ended_ = 0;  // line feeds read so far
+  int64_t last_line_ = 0;
+  LineWidths widths_;
   char line_[max_line_bytes];
 };
 

@@ -96,14 +96,14 @@ SignalRole signal_role(int sig) {
     case SIGCHLD:
     case SIGURG:
       return SignalRole::left_alone;
-    case SIGQUIT:
+    // SIGQUIT and SIGXCPU come from outside, like SIGTERM, and end the run as it does:
+    // a restore and re-raise would leave the page files up to a block apart.
     case SIGILL:
     case SIGTRAP:
     case SIGABRT:
     case SIGBUS:
     case SIGFPE:
     case SIGSEGV:
-    case SIGXCPU:
     case SIGSYS:
       return SignalRole::crash;
     case SIGWINCH:
@@ -114,8 +114,8 @@ SignalRole signal_role(int sig) {
     case SIGXFSZ:
       return SignalRole::ignored;
     default:
-      // SIGHUP, SIGINT, SIGTERM, SIGUSR1, SIGALRM, SIGSTKFLT, SIGIO, SIGPWR, the
-      // real-time signals, and any other whose default is to end the process.
+      // SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGUSR1, SIGALRM, SIGXCPU, SIGSTKFLT, SIGIO,
+      // SIGPWR, the real-time signals, and any other whose default is to end the process.
       return sig >= 1 && sig <= last_signal() ? SignalRole::exit : SignalRole::left_alone;
   }
 }

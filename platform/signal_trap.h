@@ -7,10 +7,10 @@
 //
 // A handler touches this and nothing else:
 //  - flags of type volatile sig_atomic_t: the exit signal that arrived (SIGTERM,
-//    SIGHUP, SIGPWR, a real-time signal, ...) and that one arrived at all, that the
+//    SIGHUP, SIGQUIT, SIGPWR, a real-time signal, ...) and that one arrived at all, that the
 //    window was resized (SIGWINCH), that the program goes on after a stop (SIGCONT);
 //  - the write end of the wake pipe, one byte through write(2), with errno kept;
-//  - on a crash signal (SIGSEGV, SIGABRT, ...), the crash record made before the
+//  - on a crash signal (SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGTRAP, SIGSYS), the crash record made before the
 //    handlers can run it: the terminal's descriptor, its modes as they were and the
 //    escape text that resets it, through tcsetattr(2) and write(2); then raise(3)
 //    ends the process with the signal's default action.

@@ -390,6 +390,8 @@ bool CupsPrintService::printer_state(const std::string& destination, PrinterStat
   out.stopped = (state != nullptr && std::atoi(state) == IPP_PSTATE_STOPPED) ||
                 (accepting != nullptr && std::strcmp(accepting, "false") == 0);
   out.message = message != nullptr ? message : "";
+  const char* model = option(d, "printer-make-and-model");
+  out.raw = model != nullptr && std::strcmp(model, "Local Raw Printer") == 0;
   return true;
 }
 

@@ -183,4 +183,27 @@ bool send_pages(const PageFile& file, const JobPlan& plan, ByteSink& sink,
   return out.flush();
 }
 
+std::optional<int> longest_page_lines(const PageFile& file, std::string* error) {
+  const PageIndex& index = file.index();
+  int longest = 0;
+  char block[16384];
+  for (int page = 0; page < index.pages(); ++page) {
+    int lines = 0;
+    bool after_last_line_feed = false;  // bytes follow it: another line, if only a formfeed
+    for (uint64_t at = index.starts[static_cast<size_t>(page)], end = index.page_end(page); at < end;) {
+      const ssize_t got = file.read_at(at, block, static_cast<size_t>(std::min<uint64_t>(end - at, sizeof block)));
+      if (got <= 0) {
+        if (error != nullptr) *error = got < 0 ? std::strerror(errno) : "the page file became shorter";
+        return std::nullopt;
+      }
+      const size_t n = static_cast<size_t>(got);
+      for (size_t i = 0; i < n; ++i) lines += block[i] == line_feed;
+      after_last_line_feed = block[n - 1] != line_feed;
+      at += n;
+    }
+    longest = std::max(longest, lines + (after_last_line_feed ? 1 : 0));
+  }
+  return longest;
+}
+
 }  // namespace pagetwin

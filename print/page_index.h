@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -57,6 +58,12 @@ class PageFile {
 // Indexes what `read` delivers block by block (it returns the count, 0 at the end,
 // -1 on an error).
 bool index_pages(const std::function<ssize_t(char*, size_t)>& read, PageBreaks breaks, PageIndex& index);
+
+// The lines of the file's longest page as a printer counts them: its line feeds, and
+// one more where bytes follow the last (a line that its formfeed ends, or a formfeed
+// after a full sheet, which a printer takes as one more line). Empty with the
+// system's reason when the file cannot be read.
+std::optional<int> longest_page_lines(const PageFile& file, std::string* error);
 
 // Where the bytes of a job go. False stops the sending, with the reason in `error`.
 class ByteSink {

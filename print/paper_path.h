@@ -1,28 +1,12 @@
-// A printer's paper path: how a printed stack must be sent and put back so that
-// every back lands behind its front. The job plans say, page by page, what each of
-// the two print jobs holds.
+// The job plans of a two-sided print: page by page, what each of the two print jobs
+// holds, in the order the printer's paper path wants (printer_model.h).
 #pragma once
 
 #include <cstdint>
-#include <optional>
-#include <string>
-#include <string_view>
+
+#include "print/printer_model.h"
 
 namespace pagetwin {
-
-struct PaperPath {
-  bool fronts_reverse = false;  // the fronts go out last page first
-  bool backs_reverse = false;   // the backs go out last page first
-  bool blank_back = false;      // the last front of an odd page count gets a blank back
-  bool turned = false;          // the backs are sent turned 180 degrees
-  bool operator==(const PaperPath&) const = default;
-};
-
-// Reads "FRONTS,BACKS,BLANK[,TURN]", for example "same,reverse,blank" or
-// "reverse,same,noblank,turned"; empty when the text is not of that form.
-std::optional<PaperPath> parse_paper_path(std::string_view text);
-// The same four words, always with the fourth.
-std::string paper_path_text(const PaperPath& path);
 
 // One page of a job: a page of its page file (counted from 0) or a blank page.
 struct PlanItem {
@@ -38,11 +22,10 @@ class JobPlan {
  public:
   JobPlan() = default;
   // `file_pages` pages of one page file on `sheets` sheets a copy, `copies` copies in
-  // all; sheets beyond the file's pages get a blank page. Reversed: the last item
-  // first. `drop_trailing_blanks`: blank pages at the end of the job are left out.
-  JobPlan(int file_pages, int sheets, int copies, bool reverse, bool drop_trailing_blanks);
+  // all; sheets beyond the file's pages get a blank page. Reversed: the last item first.
+  JobPlan(int file_pages, int sheets, int copies, bool reverse);
 
-  int64_t size() const { return size_; }
+  int64_t size() const { return static_cast<int64_t>(sheets_) * copies_; }
   PlanItem at(int64_t i) const;
   int64_t blank_pages() const;
 
@@ -51,7 +34,6 @@ class JobPlan {
   int sheets_ = 0;
   int copies_ = 0;
   bool reverse_ = false;
-  int64_t size_ = 0;
 };
 
 // Both jobs of a two-sided print: the fronts from NAME.1ST, the backs from NAME.2ND.
@@ -64,10 +46,8 @@ struct PrintPlan {
 };
 
 // The plan for `odd_pages` fronts and `even_pages` backs, `copies` collated copies,
-// on this paper path. A copy's blank back is left out only where nothing follows it
-// in the job (the last sheet may stay in the tray); where further backs follow, the
-// blank is sent whatever the setting, since without it every later back would land
-// one sheet early.
-PrintPlan plan_print(int odd_pages, int even_pages, int copies, const PaperPath& path);
+// in the orders of `handling`. An odd count's last sheet gets a blank back, so that
+// no printed sheet stays in the tray and every later back lands on its own sheet.
+PrintPlan plan_print(int odd_pages, int even_pages, int copies, const PaperHandling& handling);
 
 }  // namespace pagetwin

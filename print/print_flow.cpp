@@ -60,6 +60,8 @@ struct Flow {
   Media media;
   JobOptions options;
   PaperPath path;
+  bool raw = false;  // the queue passes the bytes on unchanged
+  PaperHandling handling;
 };
 
 // The line that says which passes are missing; long file names are cut, not the line.
@@ -120,6 +122,7 @@ bool idle_for(ScreenContext& s, int ticks) {
 
 // ---- the printer ----
 
+// Where a key moves the menu bar: a line on, a line back, or nowhere.
 int bar_move(uint16_t key_word) {
   if (moves_bar_forward(key_word)) return 1;
   if (moves_bar_back(key_word)) return -1;
@@ -183,18 +186,19 @@ std::string destination_menu(ScreenContext& s, std::vector<Destination> list) {
   }
 }
 
-// The printer to use: the one named, the only one, or the one chosen from the menu.
-bool choose_printer(Flow& f) {
+// The printers on offer: the one the request names, or every one the server knows;
+// false, told with the flow's message, when the server does not answer, does not
+// know the one named, or knows none.
+bool printers_on_offer(Flow& f, std::vector<Destination>& list) {
   std::string error;
-  Destination found;
   if (!f.request.destination.empty()) {
+    Destination found;
     const Lookup lookup = f.service.find_destination(f.request.destination, found, &error);
     if (lookup == Lookup::unknown) show_message(f, unknown_printer_window, f.request.destination, "", Pass::fronts);
     if (lookup == Lookup::no_server) show_message(f, no_printer_window, "", error, Pass::fronts);
-    f.printer = found.name;
+    if (lookup == Lookup::found) list = {found};
     return lookup == Lookup::found;
   }
-  std::vector<Destination> list;
   if (!f.service.destinations(list, &error)) {
     show_message(f, no_printer_window, "", error, Pass::fronts);
     return false;
@@ -203,6 +207,13 @@ bool choose_printer(Flow& f) {
     show_message(f, no_printer_window, "", "The print server has no printer set up.", Pass::fronts);
     return false;
   }
+  return true;
+}
+
+// The printer to use: the one named, the only one, or the one chosen from the menu.
+bool choose_printer(Flow& f) {
+  std::vector<Destination> list;
+  if (!printers_on_offer(f, list)) return false;
   f.printer = list.size() == 1 ? list.front().name : destination_menu(f.s, list);
   return !f.printer.empty();
 }
@@ -214,6 +225,7 @@ bool printer_ready(Flow& f, Pass pass) {
     show_message(f, server_lost_window, f.printer, error, pass);
     return false;
   }
+  f.raw = state.raw;
   if (state.stopped)
     show_message(f, printer_stopped_window, f.printer,
                  state.message.empty() ? "cupsenable " + f.printer + " starts it again." : state.message, pass);
@@ -238,8 +250,9 @@ bool choose_options(Flow& f) {
   if (!f.media.known()) f.media = assumed_media();
   const std::optional<JobOptions> options = sheet_options(f.media, f.request.pitch, f.request.formfeeds);
   if (!options) {
-    show_message(f, short_paper_window, f.printer + ": " + f.media.shown + ", " + inches(f.media.length) + " inches long",
-                 "Pages that each end with a formfeed would fit (--formfeeds).", Pass::fronts);
+    show_message(f, short_paper_window,
+                 f.printer + ": " + f.media.shown + ", " + inches(f.media.length) + " inches long",
+                 short_paper_advice, Pass::fronts);
     return false;
   }
   f.options = *options;
@@ -422,7 +435,7 @@ PassJob page_job(Flow& f, Pass pass, const PageFile& file, const JobPlan& plan) 
   print_job.title = file_part(f.request.title) + (fronts ? " (fronts)" : " (backs)");
   print_job.document_name = file_part(fronts ? f.request.odd_file : f.request.even_file);
   print_job.options = f.options;
-  if (!fronts && f.path.turned) print_job.options.emplace_back("orientation-requested", "6");
+  if (!fronts && f.handling.rotate_backs) print_job.options.emplace_back("orientation-requested", "6");
   print_job.pages = plan.size();
   print_job.send = [&file, &plan](ByteSink& sink, const std::function<bool(int64_t)>& before_page, std::string* error) {
     return send_pages(file, plan, sink, before_page, error);
@@ -446,32 +459,47 @@ PassJob test_job(Flow& f, int digit) {
 
 // ---- the paper path ----
 
-constexpr PaperPath face_down{false, false, false, false};
-constexpr PaperPath face_up{false, true, true, false};
-constexpr PaperPath face_up_turned{false, true, true, true};
+// A window of fixed text that waits for a key; false for Esc.
+bool show_and_wait(Flow& f, const MessageWindow& window, int16_t row = 0, std::string_view line = {}) {
+  use_message_pair(f.s.colours);
+  f.s.windows.message = open_screen(f.s.kit, window, f.s.colours);
+  if (row != 0) f.s.kit.wn_puts(f.s.windows.message, row, turn_col, line);
+  const bool go_on = !is_escape(wait_key(f.s));
+  f.s.kit.wn_close(f.s.windows.message);
+  f.s.windows.message = nullptr;
+  return go_on;
+}
 
-// The one-sheet test: a 1, the sheet put back, a 2 on its back, and what came out.
+// A menu of fixed choices; the code of the one chosen, or empty for Esc.
+std::optional<int> ask(Flow& f, const MessageWindow& w, const ScreenTable& table) {
+  const std::optional<int16_t> choice = menu_select(f.s, w.style, w.row, w.col, w.width, w.height, palette::help_menu,
+                                                    palette::menu_bar(f.s.colours.background_colour), table, true);
+  if (!choice) return std::nullopt;
+  return *choice;
+}
+
+// The one-sheet test: a marked sheet, a 1 printed on it, the sheet put back with the
+// 1 away from the side the printer prints, a 2 on its back; three things seen.
 std::optional<PaperPath> one_sheet_test(Flow& f) {
   for (;;) {
-    if (run_job(f, test_job(f, 1)) != JobEnd::completed) return std::nullopt;
-    use_message_pair(f.s.colours);
-    f.s.windows.message = open_screen(f.s.kit, test_reload_window, f.s.colours);
-    const bool go_on = !is_escape(wait_key(f.s));
-    f.s.kit.wn_close(f.s.windows.message);
-    f.s.windows.message = nullptr;
-    if (!go_on || run_job(f, test_job(f, 2)) != JobEnd::completed) return std::nullopt;
-    const MessageWindow& w = test_answer_window;
-    const std::optional<int16_t> answer = menu_select(f.s, w.style, w.row, w.col, w.width, w.height, palette::help_menu,
-                                                      palette::menu_bar(f.s.colours.background_colour), *w.table, true);
-    if (!answer) return std::nullopt;
-    switch (*answer) {
-      case 1: return face_down;
-      case 2: return PaperPath{false, false, false, true};
-      case 3: return face_up;
-      case 4: return face_up_turned;
-      case 5: continue;
-      default: return std::nullopt;
-    }
+    if (!show_and_wait(f, test_load_window) || run_job(f, test_job(f, 1)) != JobEnd::completed) return std::nullopt;
+    TestAnswers answers;
+    const std::optional<int> side = ask(f, test_side_window, test_side_screen);
+    if (!side) return std::nullopt;
+    answers.one_on_cross_side = *side == 1;
+    const std::optional<int> output = ask(f, test_output_window, test_output_screen);
+    if (!output) return std::nullopt;
+    answers.came_out_face_up = *output == 2;
+    // The printer prints the side facing up in its tray: the 1 goes face down.
+    const char* reload = answers.one_on_cross_side ? test_reload_one_down : test_reload_one_up;
+    if (!show_and_wait(f, test_reload_window, test_reload_row, reload) ||
+        run_job(f, test_job(f, 2)) != JobEnd::completed)
+      return std::nullopt;
+    const std::optional<int> two = ask(f, test_answer_window, test_answer_screen);
+    if (!two) return std::nullopt;
+    if (*two == 3) continue;
+    answers.two_upright = *two == 1;
+    return paper_path_from_test(answers);
   }
 }
 
@@ -482,17 +510,10 @@ std::optional<PaperPath> ask_paper_path(Flow& f) {
   auto end = std::find_if(table.lines.begin(), table.lines.end(), [](const ScreenLine& l) { return l.row == 0; });
   *end = ScreenLine{menu_printer_row, menu_printer_col, name.c_str(), 0};
   *(end + 1) = end_line;
-  const MessageWindow& w = paper_path_menu_window;
-  const std::optional<int16_t> answer = menu_select(f.s, w.style, w.row, w.col, w.width, w.height, palette::help_menu,
-                                                    palette::menu_bar(f.s.colours.background_colour), table, true);
-  if (!answer) return std::nullopt;
-  switch (*answer) {
-    case 1: return face_down;
-    case 2: return face_up;
-    case 3: return face_up_turned;
-    case 4: return one_sheet_test(f);
-    default: return std::nullopt;
-  }
+  const std::optional<int> choice = ask(f, paper_path_menu_window, table);
+  if (!choice) return std::nullopt;
+  if (*choice == 5) return one_sheet_test(f);
+  return PaperPath{*choice <= 2 ? Tray::down : Tray::up, *choice % 2 == 1 ? Output::down : Output::up, Turn::upright};
 }
 
 // The paper path given for this run, kept for the printer, or asked for and kept.
@@ -504,12 +525,15 @@ bool choose_paper_path(Flow& f) {
   PrinterSettings settings;
   if (!f.request.settings_file.empty()) {
     settings = read_printer_settings(f.request.settings_file);
-    if (settings.damaged()) {
-      show_message(f, settings_damaged_window, f.request.settings_file, settings.problem, Pass::none);
-    } else if (const std::optional<PaperPath> kept = settings.find(f.printer)) {
+    // A damaged line matters only to the printer it names.
+    if (const std::optional<PaperPath> kept = settings.find(f.printer)) {
       f.path = *kept;
       return true;
     }
+    if (!settings.readable)
+      show_message(f, settings_damaged_window, f.request.settings_file, settings.problem, Pass::none);
+    else if (const int line = settings.damaged_line_of(f.printer); line != 0)
+      show_message(f, settings_damaged_window, f.request.settings_file, damaged_line_problem(line), Pass::none);
   }
   const std::optional<PaperPath> answer = ask_paper_path(f);
   if (!answer) return false;
@@ -528,6 +552,12 @@ bool choose_paper_path(Flow& f) {
 
 std::string path_line(bool reverse, const char* which) {
   return std::string(which) + (reverse ? " reversed" : " in order");
+}
+
+std::string turn_line(const PaperHandling& h) {
+  if (h.rotate_backs) return "backs turned round";
+  if (h.turn_round) return "you turn the stack round";
+  return "backs upright";
 }
 
 // The summary: the first sheet's front and back in miniature, and the facts.
@@ -556,10 +586,16 @@ bool confirm(Flow& f, const PageFile& odd, const PageFile& even, const PrintPlan
   if (plan.copies > 1) sheets += " (" + std::to_string(plan.copies) + " copies)";
   value(6, summary_value_col, sheets);
   value(7, summary_value_col, std::to_string(odd.pages() + even.pages()) + " a copy");
-  value(summary_path_row, summary_text_col + 2, path_line(f.path.fronts_reverse, "fronts"));
-  value(summary_path_row + 1, summary_text_col + 2, path_line(f.path.backs_reverse, "backs"));
-  value(summary_path_row + 2, summary_text_col + 2, f.path.blank_back ? "blank back for odd pages" : "no blank back");
-  value(summary_path_row + 3, summary_text_col + 2, f.path.turned ? "backs turned round" : "backs upright");
+  value(summary_path_row, summary_text_col + 2,
+        std::string(f.path.tray == Tray::up ? "tray-up" : "tray-down") + ", " +
+            (f.path.output == Output::up ? "output-up" : "output-down"));
+  value(summary_path_row + 1, summary_text_col + 2, path_line(f.handling.fronts_reverse, "fronts"));
+  value(summary_path_row + 2, summary_text_col + 2, path_line(f.handling.backs_reverse, "backs"));
+  value(summary_path_row + 3, summary_text_col + 2, turn_line(f.handling));
+  if (f.raw) {
+    value(summary_raw_row, summary_text_col, "Raw queue: the pitch and");
+    value(summary_raw_row + 1, summary_text_col, "margins are its own.");
+  }
   const bool go = enter_or_escape(s);
   kit.wn_close(w);
   s.windows.message = nullptr;
@@ -570,9 +606,10 @@ bool confirm(Flow& f, const PageFile& odd, const PageFile& even, const PrintPlan
 bool turn_the_stack(Flow& f, const PrintPlan& plan) {
   ScreenContext& s = f.s;
   use_message_pair(s.colours);
-  const MessageWindow& window = f.path.backs_reverse ? as_it_is_window : turn_over_window;
+  const MessageWindow& window = f.handling.between == StackMove::as_it_is ? as_it_is_window : turn_over_window;
   WindowHandle w = open_screen(s.kit, window, s.colours);
   s.windows.message = w;
+  s.kit.wn_puts(w, turn_edge_row, turn_col, f.handling.turn_round ? bottoms_first : tops_first);
   s.kit.wn_puts(w, turn_sheets_row, turn_col,
                 pages_word(plan.sheets(), "sheet", "sheets") + " in all" +
                     (plan.copies > 1 ? ", " + std::to_string(plan.copies) + " copies one after the other." : "."));
@@ -580,7 +617,7 @@ bool turn_the_stack(Flow& f, const PrintPlan& plan) {
   if (blanks > 0)
     s.kit.wn_puts(w, turn_blank_row, turn_col,
                   pages_word(blanks, "sheet gets a blank back", "sheets get a blank back") + ", so the stack stays whole.");
-  if (f.path.turned)
+  if (f.handling.rotate_backs)
     s.kit.wn_puts(w, turn_turned_row, turn_col, "The printer prints the backs turned round.");
   const bool go = !is_escape(wait_key(s));
   s.kit.wn_close(w);
@@ -590,14 +627,19 @@ bool turn_the_stack(Flow& f, const PrintPlan& plan) {
 
 }  // namespace
 
-std::optional<JobOptions> sheet_options(const Media& media, int pitch, bool formfeeds) {
+std::optional<JobOptions> sheet_options(const Media& media, int pitch, bool formfeeds, int longest_page) {
   double lpi = 6;
   double bottom = media.length - page_length;
-  if (bottom < -0.5) {
+  const int needed = formfeeds ? std::max(longest_page, lines_per_sheet) : lines_per_sheet;
+  if (bottom < -0.5 || needed > lines_per_sheet) {
     if (!formfeeds) return std::nullopt;
-    // Every page ends with a formfeed, so the sheet need only hold 66 lines.
-    lpi = std::floor(lines_per_sheet * points_per_inch / media.length * 100) / 100;
+    // Every page ends with a formfeed, so the whole sheet need only hold the longest
+    // page: at 6 lines an inch where it does, the lines set closer where it must.
     bottom = 0;
+    // Rounded up: a sheet a hair short of a line gets the last line on a sheet of its own.
+    if (needed > 6 * media.length / points_per_inch)
+      lpi = std::ceil(needed * points_per_inch / media.length * 100) / 100;
+    if (lpi > max_lpi) return std::nullopt;
   }
   const long side = std::max(0L, std::lround(std::floor((media.width - line_width) / 2)));
   char lpi_text[16];
@@ -612,9 +654,18 @@ std::optional<JobOptions> sheet_options(const Media& media, int pitch, bool form
   };
 }
 
+bool printer_on_offer(ScreenContext& s, PrintService& service, const PrintRequest& request) {
+  const ColourScheme colours_before = s.colours;
+  Flow f{s, service, request, {}, {}, {}, {}, false, {}};
+  std::vector<Destination> list;
+  const bool offered = printers_on_offer(f, list);
+  s.colours = colours_before;
+  return offered;
+}
+
 PrintEnd print_page_files(ScreenContext& s, PrintService& service, const PrintRequest& request) {
   const ColourScheme colours_before = s.colours;
-  Flow f{s, service, request, {}, {}, {}, {}};
+  Flow f{s, service, request, {}, {}, {}, {}, false, {}};
   const auto end = [&](PrintEnd e) {
     s.colours = colours_before;
     return e;
@@ -637,14 +688,41 @@ PrintEnd print_page_files(ScreenContext& s, PrintService& service, const PrintRe
     show_message(f, page_file_unreadable_window, request.odd_file, "It holds no page.", Pass::fronts);
     return end(PrintEnd::failed);
   }
-  const PrintPlan plan = plan_print(odd.pages(), even.pages(), std::max(1, request.copies), f.path);
+  // A formfeed page longer than a sheet would run onto the next sheet and put every
+  // later back one sheet late: the lines are set closer, or the print refused.
+  if (breaks == PageBreaks::formfeeds) {
+    int longest = 0;
+    for (const PageFile* file : {&odd, &even}) {
+      const std::optional<int> lines = longest_page_lines(*file, &error);
+      if (!lines) {
+        show_message(f, page_file_unreadable_window, file == &odd ? request.odd_file : request.even_file, error,
+                     Pass::fronts);
+        return end(PrintEnd::failed);
+      }
+      longest = std::max(longest, *lines);
+    }
+    const std::optional<JobOptions> options = sheet_options(f.media, request.pitch, true, longest);
+    if (!options) {
+      show_message(f, long_page_window,
+                   f.printer + ": " + f.media.shown + ", " + inches(f.media.length) + " inches long",
+                   "Its longest page has " + std::to_string(longest) + " lines.", Pass::fronts);
+      return end(PrintEnd::failed);
+    }
+    f.options = *options;
+  }
+  f.handling = handling_for(f.path, !f.raw);
+  const PrintPlan plan = plan_print(odd.pages(), even.pages(), std::max(1, request.copies), f.handling);
   if (!confirm(f, odd, even, plan)) return end(PrintEnd::skipped);
 
   if (run_job(f, page_job(f, Pass::fronts, odd, plan.fronts)) != JobEnd::completed) return end(PrintEnd::failed);
-  if (plan.backs.size() == 0) return end(PrintEnd::done);
+  if (plan.backs.size() == 0) {
+    if (finished_one_sided(f.path) == StackMove::turn_over) show_and_wait(f, finished_turn_over_window);
+    return end(PrintEnd::done);
+  }
   if (!turn_the_stack(f, plan)) return end(PrintEnd::fronts_only);
   if (!printer_ready(f, Pass::backs)) return end(PrintEnd::failed);
   if (run_job(f, page_job(f, Pass::backs, even, plan.backs)) != JobEnd::completed) return end(PrintEnd::failed);
+  if (f.handling.finished == StackMove::turn_over) show_and_wait(f, finished_turn_over_window);
   return end(PrintEnd::done);
 }
 

@@ -21,11 +21,20 @@ enum class PrintEnd {
 // Runs the whole print flow; the screen is as before when it returns.
 PrintEnd print_page_files(ScreenContext& s, PrintService& service, const PrintRequest& request);
 
+// Whether the print server answers and knows the printer the request names (or any
+// printer, when it names none); when not, the flow's own message says so and waits
+// for a key. The run asks before it writes the page files.
+bool printer_on_offer(ScreenContext& s, PrintService& service, const PrintRequest& request);
+// The lines a sheet may be made to hold: 8 an inch at the most, or the text gets
+// too small to read.
+inline constexpr double max_lpi = 8;
+
 // The options that put one 66-line page on one sheet of `media` at `pitch`: lpi=6,
 // no top margin, a bottom margin of what lies below 11 inches, and side margins
-// that centre the 8 inches of a line. Empty when the sheet is shorter than 11
-// inches, unless every page ends with a formfeed: the lines are then set closer so
-// that the page fits.
-std::optional<JobOptions> sheet_options(const Media& media, int pitch, bool formfeeds);
+// that centre the 8 inches of a line. Where every page ends with a formfeed, the
+// sheet need hold only the longest page (`longest_page` lines): on a sheet shorter
+// than that at 6 lines an inch the lines are set closer, up to max_lpi. Empty when
+// the page does not fit.
+std::optional<JobOptions> sheet_options(const Media& media, int pitch, bool formfeeds, int longest_page = 66);
 
 }  // namespace pagetwin

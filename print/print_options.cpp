@@ -17,12 +17,20 @@ OptionTaken take_print_option(int code, const char* argument, PrintOptions& opti
       options.print = true;
       options.destination = std::string(value);
       return OptionTaken::taken;
-    case paper_path_option_code:
-      options.paper_path = parse_paper_path(value);
+    case paper_path_option_code: {
+      bool old_form = false;
+      options.paper_path = parse_paper_path(value, &old_form);
       if (!options.paper_path)
         return bad("--paper-path=" + std::string(value) +
-                   ": expected FRONTS,BACKS,BLANK[,TURN], as in same,reverse,blank or reverse,same,noblank,turned");
+                   ": expected TRAY,OUTPUT[,TURN], as in tray-down,output-up or tray-up,output-down,turned");
+      options.note.clear();
+      if (old_form)
+        options.note = "--paper-path=" + std::string(value) +
+                       " is the old form, read as --paper-path=" + paper_path_text(*options.paper_path) +
+                       " (TRAY: tray-down|tray-up, OUTPUT: " +
+                       "output-down|output-up, TURN: upright|turned); the old form goes in the next release";
       return OptionTaken::taken;
+    }
     case copies_option_code: {
       int n = 0;
       const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), n);

@@ -1,5 +1,5 @@
 // The command-line options of printing, for the program's getopt_long parser:
-// --print[=DEST], --paper-path=FRONTS,BACKS,BLANK[,TURN] and --copies=N.
+// --print[=DEST], --paper-path=TRAY,OUTPUT[,TURN] and --copies=N.
 #pragma once
 
 #include <getopt.h>
@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "print/paper_path.h"
+#include "print/printer_model.h"
 
 namespace pagetwin {
 
@@ -17,6 +17,7 @@ struct PrintOptions {
   std::string destination;  // empty: the default printer, or a menu of them
   int copies = 1;
   std::optional<PaperPath> paper_path;
+  std::string note;  // a line for the user before the run, as for an option in its old form
 };
 
 // getopt_long's codes for the three options: above every character.

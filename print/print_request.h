@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "print/paper_path.h"
+#include "print/printer_model.h"
 
 namespace pagetwin {
 

@@ -35,52 +35,98 @@ inline constexpr ScreenTable as_it_is_screen = make_table({
 });
 inline constexpr MessageWindow turn_over_window{bordered, 2, 2, 74, 17, &turn_over_screen};
 inline constexpr MessageWindow as_it_is_window{bordered, 2, 2, 74, 17, &as_it_is_screen};
-inline constexpr int16_t turn_sheets_row = 12, turn_blank_row = 13, turn_turned_row = 14, turn_col = 3;
+inline constexpr int16_t turn_edge_row = 11, turn_sheets_row = 12, turn_blank_row = 13, turn_turned_row = 14,
+                         turn_col = 3;
+inline constexpr const char* tops_first = "The tops of the pages go in first.";
+inline constexpr const char* bottoms_first = "Turn it round end to end too: the bottoms of the pages go in first.";
 
-// The first-use question: the four choices stand together in the table, their
-// pictures after them.
-inline constexpr ScreenTable paper_path_menu_screen = make_table(1, 4, {
-    {1, 2, "Pagetwin does not know yet how paper goes through"},
-    {3, 3, "Sheets come out face down (most laser printers)", 1},
-    {7, 3, "Sheets come out face up, the last page on top", 2},
-    {11, 3, "Face up, and the backs came out upside down before", 3},
-    {15, 3, "I don't know: print a one-sheet test to find out", 4},
-    {4, 8, cp437<"╔═══════╗──► ░░░░  turn the stack over">},
-    {5, 8, cp437<"╚═══════╝    ▓▓▓▓  for the backs">},
-    {8, 8, cp437<"╔═══════╗──► ▓▓▓▓  put it back as it is, a blank">},
-    {9, 8, cp437<"╚═══════╝    ░░░░  back for an odd page count">},
-    {12, 8, cp437<"╔═══════╗──► ▓▓▓▓  as it is, and the printer">},
-    {13, 8, cp437<"╚═══════╝    ░░░░  turns the backs round">},
-    {16, 8, cp437<"╔═══════╗──► ▓ 1 ▓  then, put back in,  ▓ 2 ▓">},
-    {17, 8, cp437<"╚═══════╝    a sheet with a large 1 and a 2 behind">},
-    {19, 2, "Enter chooses, Esc skips printing."},
+// The end of a print whose finished stack must be turned over to be read.
+inline constexpr ScreenTable finished_turn_over_screen = make_table({
+    {1, 3, "The pages are printed. Take the stack out and turn it over like"},
+    {2, 3, "the page of a book: page 1 then lies on top, facing up, and the"},
+    {3, 3, "pages follow in order."},
+    {5, 3, "Press any key to continue..."},
 });
+inline constexpr MessageWindow finished_turn_over_window{bordered, 7, 5, 70, 7, &finished_turn_over_screen};
+static_assert(table_fits(finished_turn_over_screen, 70, 7));
+
+// The first-use question: the five choices stand together in the table, the
+// picture of the test after them.
+inline constexpr ScreenTable paper_path_menu_screen =
+    make_table(1, 5,
+               {
+                   {1, 2, "Pagetwin does not know yet how paper goes through"},
+                   {4, 3, "Prints the underside of the tray's top sheet; it lands face down", 1},
+                   {6, 3, "Prints the underside of the tray's top sheet; it lands face up", 2},
+                   {8, 3, "Prints the upper side of the tray's top sheet; it lands face down", 3},
+                   {10, 3, "Prints the upper side of the tray's top sheet; it lands face up", 4},
+                   {13, 3, "I don't know: print a one-sheet test to find out", 5},
+                   {15, 8, cp437<"╔═══════╗──► ▓ 1 ▓  then, put back in,  ▓ 2 ▓">},
+                   {16, 8, cp437<"╚═══════╝    a sheet with a large 1 and a 2 behind">},
+                   {18, 2, "Enter chooses, Esc skips printing."},
+               });
 inline constexpr int16_t menu_printer_row = 2, menu_printer_col = 4;
 inline constexpr MessageWindow paper_path_menu_window{bordered, 1, 4, 70, 20, &paper_path_menu_screen};
 static_assert(table_fits(paper_path_menu_screen, 70, 20));
 
-// The one-sheet test: reloading the sheet, then what came out.
-inline constexpr ScreenTable test_reload_screen = make_table({
-    {1, 3, "The test sheet with the 1 is printed."},
-    {3, 3, "Take it out and put it back into the paper tray the way"},
-    {4, 3, "you would put back a printed stack for its backs."},
-    {5, 3, "Remember whether it came out face up or face down."},
-    {7, 3, "Any key prints the 2, Esc stops."},
+// The one-sheet test: the sheet marked and loaded, what the 1 shows, the sheet put
+// back, what the 2 shows. Every question has its picture.
+inline constexpr ScreenTable test_load_screen = make_table({
+    {1, 3, "The one-sheet test. Put one sheet alone into the paper tray,"},
+    {2, 3, "with a pencil cross on the side that faces up:"},
+    {4, 6, cp437<"╔═══════╗◄──  ░░ X ░░  the cross on top">},
+    {6, 3, "Any key prints a large 1 on it, Esc stops."},
 });
-inline constexpr MessageWindow test_reload_window{bordered, 7, 10, 60, 8, &test_reload_screen};
+inline constexpr MessageWindow test_load_window{bordered, 7, 8, 64, 8, &test_load_screen};
+static_assert(table_fits(test_load_screen, 64, 8));
 
-inline constexpr ScreenTable test_answer_screen = make_table(1, 5, {
-    {1, 2, "What came out of the printer?"},
-    {3, 3, "The 1 came out face down; the 2 stands upright behind it", 1},
-    {5, 3, "The 1 came out face down; the 2 is upside down", 2},
-    {7, 3, "The 1 came out face up; the 2 stands upright behind it", 3},
-    {9, 3, "The 1 came out face up; the 2 is upside down", 4},
-    {11, 3, "The 2 is on the same side as the 1: print the test again", 5},
-    {13, 5, cp437<"▓ 1 ▓ ▲  ──►  ▓ 2 ▓ ▲  upright        ▓ 2 ▓ ▼  upside down">},
-    {15, 2, "Enter chooses, Esc skips printing."},
+inline constexpr ScreenTable test_side_screen =
+    make_table(1, 2,
+               {
+                   {1, 2, "Where is the 1 on the sheet that came out?"},
+                   {3, 3, "On the side with the cross: it faced up in the tray", 1},
+                   {5, 3, "On the other side: it faced down in the tray", 2},
+                   {7, 5, cp437<"▓ 1 ▓ X   same side          ▓ 1 ▓   X on the other side">},
+                   {9, 2, "Enter chooses, Esc skips printing."},
+               });
+inline constexpr MessageWindow test_side_window{bordered, 5, 6, 66, 11, &test_side_screen};
+static_assert(table_fits(test_side_screen, 66, 11));
+
+inline constexpr ScreenTable test_output_screen =
+    make_table(1, 2,
+               {
+                   {1, 2, "How did the sheet land when it came out?"},
+                   {3, 3, "Face down: the 1 underneath, the blank side on top", 1},
+                   {5, 3, "Face up: the 1 on top", 2},
+                   {7, 5, cp437<"──► ░░░░░  the 1 below          ──► ▓ 1 ▓  the 1 on top">},
+                   {9, 2, "Enter chooses, Esc skips printing."},
+               });
+inline constexpr MessageWindow test_output_window{bordered, 5, 6, 66, 11, &test_output_screen};
+static_assert(table_fits(test_output_screen, 66, 11));
+
+inline constexpr ScreenTable test_reload_screen = make_table({
+    {1, 3, "Now put the sheet back into the paper tray, alone:"},
+    {4, 6, cp437<"╔═══════╗◄──  ▲ top of the 1 first">},
+    {6, 3, "Any key prints a large 2 on its back, Esc stops."},
 });
-inline constexpr MessageWindow test_answer_window{bordered, 3, 6, 66, 16, &test_answer_screen};
-static_assert(table_fits(test_answer_screen, 66, 16));
+inline constexpr int16_t test_reload_row = 2;
+inline constexpr const char* test_reload_one_up = "the 1 facing up, the top of the 1 going in first.";
+inline constexpr const char* test_reload_one_down = "the 1 facing down, the top of the 1 going in first.";
+inline constexpr MessageWindow test_reload_window{bordered, 7, 8, 64, 8, &test_reload_screen};
+static_assert(table_fits(test_reload_screen, 64, 8));
+
+inline constexpr ScreenTable test_answer_screen =
+    make_table(1, 3,
+               {
+                   {1, 2, "Turn the sheet over like the page of a book. How is the 2?"},
+                   {3, 3, "Upright: the 2 stands as the 1 did", 1},
+                   {5, 3, "Upside down: the 2 stands on its head", 2},
+                   {7, 3, "The 2 is on the same side as the 1: print the test again", 3},
+                   {9, 5, cp437<"▓ 1 ▓ ▲  ──►  ▓ 2 ▓ ▲  upright        ▓ 2 ▓ ▼  upside down">},
+                   {11, 2, "Enter chooses, Esc skips printing."},
+               });
+inline constexpr MessageWindow test_answer_window{bordered, 4, 6, 66, 13, &test_answer_screen};
+static_assert(table_fits(test_answer_screen, 66, 13));
 
 // What will be printed: two sheets drawn in miniature on the left, the facts beside.
 inline constexpr ScreenTable summary_screen = make_table({
@@ -95,7 +141,7 @@ inline constexpr ScreenTable summary_screen = make_table({
     {19, 52, "Enter prints the fronts."},
     {20, 52, "Esc skips printing."},
 });
-inline constexpr int16_t summary_printer_row = 2, summary_value_col = 60, summary_path_row = 10;
+inline constexpr int16_t summary_printer_row = 2, summary_value_col = 60, summary_path_row = 10, summary_raw_row = 17;
 inline constexpr int16_t summary_front_col = 1, summary_back_col = 26, summary_text_col = 52;
 inline constexpr MessageWindow summary_window{bordered, 0, 0, 78, 22, &summary_screen};
 inline constexpr const char* summary_title = " Ready to print ";
@@ -136,6 +182,8 @@ inline constexpr ScreenTable job_refused_screen = message_screen("The print serv
 inline constexpr ScreenTable job_cancelled_screen = message_screen("The job was cancelled before it was printed:");
 inline constexpr ScreenTable job_aborted_screen = message_screen("The printer gave up the job:");
 inline constexpr ScreenTable short_paper_screen = message_screen("The paper is shorter than the 11 inches of a page:");
+inline constexpr ScreenTable long_page_screen =
+    message_screen("A page is longer than a sheet holds at 8 lines an inch:");
 inline constexpr ScreenTable page_file_unreadable_screen = message_screen("A page file couldn't be read for printing:");
 inline constexpr ScreenTable settings_damaged_screen = message_screen(
     "The printer settings file is damaged or unreadable:", "Pagetwin asks again how paper goes through the printer.");
@@ -151,8 +199,29 @@ inline constexpr MessageWindow job_refused_window = message_at(&job_refused_scre
 inline constexpr MessageWindow job_cancelled_window = message_at(&job_cancelled_screen);
 inline constexpr MessageWindow job_aborted_window = message_at(&job_aborted_screen);
 inline constexpr MessageWindow short_paper_window = message_at(&short_paper_screen);
+inline constexpr const char* short_paper_advice = "Pages ending in formfeeds would fit: use --formfeeds.";
+inline constexpr MessageWindow long_page_window = message_at(&long_page_screen);
 inline constexpr MessageWindow page_file_unreadable_window = message_at(&page_file_unreadable_screen);
 inline constexpr MessageWindow settings_damaged_window = message_at(&settings_damaged_screen);
 inline constexpr MessageWindow settings_not_saved_window = message_at(&settings_not_saved_screen);
+
+// Every text fits its window, and every window but the summary (whose bottom border
+// alone gives way to the status line) stands whole on a terminal of 24 rows: its
+// bottom border on row 22 at the lowest.
+consteval bool fits(const MessageWindow& w, int col, const char* text) {
+  return col + static_cast<int>(text_length(text)) <= w.width;
+}
+consteval bool whole_at_24_rows(const MessageWindow& w) { return w.row + w.height + 1 <= 22; }
+static_assert(fits(turn_over_window, turn_col, bottoms_first) && fits(as_it_is_window, turn_col, tops_first));
+static_assert(fits(turn_over_window, turn_col, "The printer prints the backs turned round."));
+static_assert(fits(test_reload_window, turn_col, test_reload_one_up) &&
+              fits(test_reload_window, turn_col, test_reload_one_down));
+static_assert(fits(short_paper_window, message_col + 1, short_paper_advice));  // messages keep a cell free
+static_assert(whole_at_24_rows(turn_over_window) && whole_at_24_rows(as_it_is_window) &&
+              whole_at_24_rows(finished_turn_over_window) && whole_at_24_rows(paper_path_menu_window) &&
+              whole_at_24_rows(test_load_window) && whole_at_24_rows(test_side_window) &&
+              whole_at_24_rows(test_output_window) && whole_at_24_rows(test_reload_window) &&
+              whole_at_24_rows(test_answer_window) && whole_at_24_rows(progress_window) &&
+              whole_at_24_rows(short_paper_window) && whole_at_24_rows(long_page_window));
 
 }  // namespace pagetwin::print_screens

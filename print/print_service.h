@@ -21,6 +21,9 @@ struct Destination {
 struct PrinterState {
   bool stopped = false;    // the queue is stopped, or takes no jobs
   std::string message;     // the server's words for the printer's state, maybe empty
+  // The queue passes the bytes on unchanged: the printer's own pitch, margins and
+  // orientation hold, whatever a job asks.
+  bool raw = false;
 };
 
 // Paper size in points (1/72 inch).

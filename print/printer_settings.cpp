@@ -16,8 +16,9 @@ namespace {
 constexpr size_t max_file_size = 1 << 16;  // far more than any number of printers needs
 constexpr std::string_view header =
     "# Pagetwin: the paper path of each printer, one line each:\n"
-    "#   PRINTER FRONTS,BACKS,BLANK,TURN\n"
-    "# FRONTS and BACKS: same or reverse; BLANK: blank or noblank; TURN: upright or turned.\n";
+    "#   PRINTER TRAY,OUTPUT,TURN\n"
+    "# TRAY: tray-down or tray-up, the side of the tray's top sheet that is printed;\n"
+    "# OUTPUT: output-down or output-up, how sheets land; TURN: upright or turned.\n";
 constexpr std::string_view kept_damaged = "# damaged, kept as it was: ";
 
 bool blank_or_comment(std::string_view line) {
@@ -27,7 +28,7 @@ bool blank_or_comment(std::string_view line) {
 
 // "NAME SETTINGS" with blanks around and between; false when the line is not of that form.
 SettingsLine parse_line(std::string_view text) {
-  SettingsLine line{std::string(text), {}, {}, false};
+  SettingsLine line{std::string(text), {}, {}, false, {}};
   if (blank_or_comment(text)) return line;
   const auto word = [&text]() {
     const size_t start = text.find_first_not_of(" \t");
@@ -44,6 +45,7 @@ SettingsLine parse_line(std::string_view text) {
       printer.find('\0') != std::string_view::npos) {
     line.damaged = true;
     line.path.reset();
+    line.named = std::string(printer);
     return line;
   }
   line.printer = std::string(printer);
@@ -59,12 +61,14 @@ std::optional<PaperPath> PrinterSettings::find(const std::string& printer) const
 }
 
 void PrinterSettings::set(const std::string& printer, const PaperPath& path) {
-  const SettingsLine set_line{printer + " " + paper_path_text(path), printer, path, false};
+  const SettingsLine set_line{printer + " " + paper_path_text(path), printer, path, false, {}};
   std::vector<SettingsLine> kept;
   bool done = false;
   for (SettingsLine& line : lines) {
-    if (line.damaged) {
-      kept.push_back(SettingsLine{std::string(kept_damaged) + line.text, {}, {}, false});
+    if (line.damaged && line.named == printer) {
+      kept.push_back(SettingsLine{std::string(kept_damaged) + line.text, {}, {}, false, {}});
+    } else if (line.damaged) {
+      kept.push_back(std::move(line));  // another printer's: its owner sees it
     } else if (line.printer != printer) {
       kept.push_back(std::move(line));
     } else if (!done) {
@@ -74,9 +78,22 @@ void PrinterSettings::set(const std::string& printer, const PaperPath& path) {
   }
   if (!done) kept.push_back(set_line);
   lines = std::move(kept);
-  first_damaged = 0;
   readable = true;
+  first_damaged = 0;
   problem.clear();
+  for (size_t i = 0; i < lines.size() && first_damaged == 0; ++i)
+    if (lines[i].damaged) first_damaged = static_cast<int>(i) + 1;
+  if (first_damaged != 0) problem = damaged_line_problem(first_damaged);
+}
+
+int PrinterSettings::damaged_line_of(const std::string& printer) const {
+  for (size_t i = 0; i < lines.size(); ++i)
+    if (lines[i].damaged && lines[i].named == printer) return static_cast<int>(i) + 1;
+  return 0;
+}
+
+std::string damaged_line_problem(int number) {
+  return "line " + std::to_string(number) + " is not PRINTER TRAY,OUTPUT[,TURN]";
 }
 
 std::string settings_file_path(const char* xdg_config_home, const char* home) {
@@ -129,7 +146,7 @@ PrinterSettings read_printer_settings(const std::string& path) {
     SettingsLine line = parse_line(text);
     if (line.damaged && settings.first_damaged == 0) {
       settings.first_damaged = number;
-      settings.problem = "line " + std::to_string(number) + " is not PRINTER FRONTS,BACKS,BLANK[,TURN]";
+      settings.problem = damaged_line_problem(number);
     }
     settings.lines.push_back(std::move(line));
   }

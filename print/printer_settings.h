@@ -1,5 +1,6 @@
 // The settings file: each printer's paper path on a line of its own, as
-// "NAME FRONTS,BACKS,BLANK,TURN", with comment lines starting with '#'. It is
+// "NAME TRAY,OUTPUT,TURN" (lines of the older "NAME FRONTS,BACKS,BLANK[,TURN]" are
+// read too), with comment lines starting with '#'. It is
 // rewritten whole through a temporary file and a rename, so a reader never sees it
 // half written.
 #pragma once
@@ -8,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "print/paper_path.h"
+#include "print/printer_model.h"
 
 namespace pagetwin {
 
@@ -17,6 +18,7 @@ struct SettingsLine {
   std::string printer;              // empty for comments, blank and damaged lines
   std::optional<PaperPath> path;
   bool damaged = false;
+  std::string named;  // a damaged line's first word: the printer it was for
 };
 
 struct PrinterSettings {
@@ -27,10 +29,16 @@ struct PrinterSettings {
 
   bool damaged() const { return !readable || first_damaged != 0; }
   std::optional<PaperPath> find(const std::string& printer) const;
-  // Sets the printer's line, keeping every other line; damaged lines are kept as
-  // comments so that nothing the user wrote is lost.
+  // The number (from 1) of a damaged line that names the printer; 0: none.
+  int damaged_line_of(const std::string& printer) const;
+  // Sets the printer's line in the new form, keeping every other line; the
+  // printer's own damaged lines are kept as comments so that nothing the user wrote
+  // is lost, other printers' are left as they are.
   void set(const std::string& printer, const PaperPath& path);
 };
+
+// What is wrong with the damaged line `number`, for the user.
+std::string damaged_line_problem(int number);
 
 // $XDG_CONFIG_HOME/pagetwin/printers, or ~/.config/pagetwin/printers when that is
 // unset, empty or not an absolute path. Empty when neither gives a place.

@@ -16,6 +16,7 @@
 #include "pages/page_names.h"
 #include "pages/sample.h"
 #include "pages/split.h"
+#include "platform/machine.h"
 #include "run/decisions.h"
 #include "run/line_classes.h"
 #include "run/split_failures.h"
@@ -35,13 +36,16 @@ struct FileReport {
     errors.push_back(file + ": " + reason);
     status = std::max(status, s);
   }
+  bool wrote_pages = false;  // the page files got pages of this input
 };
 
 // A page file as it stood before the pages were written.
 struct PageFileBefore {
   std::string name;
   bool existed = false;
-  std::optional<long> pages;  // what it held, when that was counted
+  long pages = 0;           // what it held
+  int lines_completed = 0;  // empty lines that completed its short last page
+  bool blank_page = false;  // a blank page went in first, so that the pages pair
 };
 
 std::string count_of(long n, const char* thing) {
@@ -49,6 +53,19 @@ std::string count_of(long n, const char* thing) {
 }
 
 std::string layout_sentence(const RunDecisions& run) {
+  if (run.layout_chosen) {
+    switch (run.layout) {
+      case Layout::fixed:
+        return "The layout was chosen with --layout=fixed: every " + std::to_string(page_length) +
+               " lines make a page.";
+      case Layout::numbered:
+        return "The layout was chosen with --layout=numbered: Pagetwin set " + std::to_string(run.lines_per_page) +
+               " lines to each page.";
+      case Layout::formfeeds:
+        return "The layout was chosen with --layout=formfeeds: the file's own formfeeds end its pages.";
+      case Layout::none: break;
+    }
+  }
   switch (run.layout) {
     case Layout::formfeeds: return "The file has formfeeds in it: its pages were decided when it was created.";
     case Layout::fixed:
@@ -70,7 +87,29 @@ std::string lines_per_page_line(const RunDecisions& run) {
              std::to_string(page_length) + " in all.";
     case Layout::none: break;
   }
-  return "No page files were written: remove the formfeeds and run Pagetwin again.";
+  return "No page files were written: run Pagetwin again with --layout=numbered, where each formfeed ends its page.";
+}
+
+constexpr const char* pitch_names[] = {"Pica", "Elite", "Compressed"};  // 10, 12, 17
+
+// The advice line, from the sample or from a line that the split wrote.
+std::string advice_line(const RunDecisions& run) {
+  const PitchAdvice& advice = run.advice;
+  const LineWidths& w = advice.widths;
+  switch (advice.kind) {
+    case AdviceKind::sample: break;
+    case AdviceKind::wider_line:
+      return "Line " + std::to_string(w.widest_line) + " is " + std::to_string(w.widest) +
+             " columns wide on its page, longer than any in the sample: print both files at " +
+             std::to_string(advice.pitch) + " characters per inch (" + pitch_names[advice.pitch == 12 ? 1 : 2] + ").";
+    case AdviceKind::folding:
+      return "No pitch fits every line: at 17 characters per inch (" + std::string(pitch_names[2]) + "), line " +
+             std::to_string(w.first_folding) +
+             (w.folding == 1 ? " is the one line that folds"
+                             : " is the first of " + std::to_string(w.folding) + " lines that fold") +
+             " (wider than " + std::to_string(columns_at(widest_pitch)) + " columns with the gutter).";
+  }
+  return line_class(run.line_length_class).batch_advice;
 }
 
 // "Odd pages: 2, behind a gutter of 12 spaces, appended to REPORT.1ST, which already held 4 pages."
@@ -81,10 +120,11 @@ std::string pages_line(const char* which, long pages, const std::string& gutter_
     line += "written to " + file.name;
   else if (replaced)
     line += "written to " + file.name + " in place of what it held";
-  else if (file.pages)
-    line += "appended to " + file.name + ", which already held " + count_of(*file.pages, "page");
   else
-    line += "appended to " + file.name;
+    line += "appended to " + file.name + ", which already held " + count_of(file.pages, "page");
+  if (file.lines_completed > 0)
+    line += ", its last page completed with " + count_of(file.lines_completed, "empty line");
+  if (file.blank_page) line += ", after a blank page that keeps the odd and even pages paired";
   return line + ".";
 }
 
@@ -98,60 +138,110 @@ void report_split_failure(FileReport& report, const std::string& input, const Sp
   report.fail(failure_entry(split.failure).batch_status, line.subject, line.clause);
 }
 
-PageFileBefore page_file_before(const std::string& name, Layout layout, bool count) {
+PageFileBefore page_file_before(const std::string& name) {
   PageFileBefore before;
   before.name = name;
   struct stat st {};
   before.existed = stat(name.c_str(), &st) == 0;
-  if (before.existed && count) before.pages = pages_held(name, layout);
   return before;
 }
 
+// Nobody watches: nothing stops the work but an exit signal, which ends the program
+// at the next page start, or inside a long formfeed page.
+class Unwatched : public WorkObserver {
+ public:
+  explicit Unwatched(SignalTrap* trap) : trap_(trap) {}
+  bool should_stop() override {
+    check_interrupt();
+    return false;
+  }
+  void check_interrupt() override {
+    if (trap_ != nullptr && trap_->exit_signal() != 0) throw ProgramExit{128 + trap_->take_exit_signal()};
+  }
+
+ private:
+  SignalTrap* trap_;
+};
+
 // One input through the same analysis and splitting as the full-screen run, with
-// nobody watching: no window, no pause, and nothing stops the work.
-void split_one(const std::string& name, const Options& options, const BatchPrepare& prepare, FileReport& report) {
+// nobody watching: no window, no pause, and nothing but an exit signal stops the work.
+void split_one(const std::string& name, const Options& options, const BatchPrepare& prepare, SignalTrap* signals,
+               FileReport& report) {
   DosTextReader input;
   std::string reason;
-  if (!input.open(name, &reason)) {
+  RunDecisions run;
+  if (!open_input(input, name, options.stdin_path, options.page_files, run, &reason)) {
     report.fail(BatchStatus::cannot_read_input, name, "cannot be opened: " + reason);
     return;
   }
   try {
     if (prepare) prepare(name);
-    WorkObserver unwatched;
-    RunDecisions run;
-    run.typed_name = name;
+    // What would keep the page files from being written is told before the sample is read.
+    const PageFileOptions& chosen = options.page_files;
+    if (const SplitOutcome found = check_page_files(page_file_names(run.page_name, chosen.output_dir), input.identity(),
+                                                    chosen.layout.value_or(Layout::none), chosen.replace);
+        found.failure != SplitFailure::none) {
+      report_split_failure(report, name, found);
+      return;
+    }
+    Unwatched unwatched(signals);
     Sample sample;
     const int longest = load_sample(input, sample);
     const int read_error = input.read_error();
-    input.close();
+    // A pipe stays open, to be split from its first byte again.
+    if (input.is_pipe() && read_error == 0)
+      input.replay();
+    else
+      input.close();
     // No verdict on a sample that the file did not give whole.
     if (read_error != 0) {
       report_split_failure(report, name,
                            failed_split(SplitFailure::cannot_read_sample, name, std::strerror(read_error)));
       return;
     }
+    if (!sample.entries[0]) {
+      report.fail(BatchStatus::nothing_written, name, "the file holds no text; no page files were written");
+      return;
+    }
     decide_line_class(run, longest);
-    run.formfeed_verdict = count_formfeeds(unwatched, sample);
-    if (run.formfeed_verdict == FormfeedVerdict::none) run.blank_line_verdict = blank_line_verdict(sample);
-    decide_layout(run);
+    if (options.page_files.layout) {
+      choose_layout(run, *options.page_files.layout);  // in place of the verdicts
+    } else {
+      run.formfeed_verdict = count_formfeeds(unwatched, sample);
+      if (run.formfeed_verdict == FormfeedVerdict::none) run.blank_line_verdict = blank_line_verdict(sample);
+      decide_layout(run);
+    }
 
-    // What the page files held is counted before the pages go in.
     const PageFileOptions& page_files = options.page_files;
-    const bool count = !options.quiet && !page_files.replace;
     PageFileBefore odd, even;
     if (run.layout != Layout::none) {
-      const PageFileNames names = page_file_names(name, page_files.output_dir);
-      odd = page_file_before(names.odd, run.layout, count);
-      even = page_file_before(names.even, run.layout, count);
-      run.split = split_pages(unwatched, split_request(run, page_files));
+      // A pipe cannot be read ahead for a Ctrl-Z.
+      if (!input.is_pipe()) run.control_z_cut = find_control_z_cut(run.typed_name);
+      const PageFileNames names = page_file_names(run.page_name, page_files.output_dir);
+      odd = page_file_before(names.odd);
+      even = page_file_before(names.even);
+      SplitRequest request = split_request(run, page_files);
+      request.pipe = input.is_pipe() ? &input : nullptr;
+      run.split = split_pages(unwatched, request);
+      report.wrote_pages = run.split.result == SplitResult::done || run.split.pages > 0;
+      // What the page files held, as the splitter counted it before the pages went in.
+      odd.pages = run.split.odd_pages_before;
+      odd.lines_completed = run.split.odd_lines_completed;
+      even.pages = run.split.even_pages_before;
+      even.lines_completed = run.split.even_lines_completed;
+      even.blank_page = run.split.blank_page;
     }
+    // Every line written counts, not only the sample's.
+    run.advice =
+        advise_pitch(run.line_length_class,
+                     run.layout != Layout::none && run.split.result == SplitResult::done ? &run.split.widths : nullptr);
 
     report.lines.push_back(name + ": " + layout_sentence(run));
     report.lines.push_back("  " + lines_per_page_line(run));
     if (run.layout == Layout::none) {
-      report.fail(BatchStatus::too_few_formfeeds, name,
-                  "too few formfeeds for pages of 66 lines or less; no page files were written");
+      report.fail(BatchStatus::nothing_written, name,
+                  "too few formfeeds for pages of 66 lines or less; no page files were written "
+                  "(--layout=numbered splits it)");
     } else if (run.split.result != SplitResult::done) {
       report_split_failure(report, name, run.split);
       return;
@@ -162,8 +252,11 @@ void split_one(const std::string& name, const Options& options, const BatchPrepa
       const bool replaced = page_files.replace;
       report.lines.push_back("  " + pages_line("Odd", (run.split.pages + 1) / 2, gutter_note, odd, replaced));
       report.lines.push_back("  " + pages_line("Even", run.split.pages / 2, "", even, replaced));
+      if (run.control_z_cut)
+        report.lines.push_back("  A Ctrl-Z ends the file as DOS text, before its end. " +
+                               control_z_words(*run.control_z_cut));
     }
-    report.lines.push_back(std::string("  ") + line_class(run.line_length_class).batch_advice);
+    report.lines.push_back("  " + advice_line(run));
   } catch (const std::exception& fault) {
     report.fail(BatchStatus::internal_fault, name, std::string("stopped: ") + fault.what());
   }
@@ -189,7 +282,8 @@ bool output_dir_usable(const std::string& dir, std::string* reason) {
 
 }  // namespace
 
-int run_batch(const Options& options, std::FILE* out, std::FILE* err, const BatchPrepare& prepare) {
+int run_batch(const Options& options, std::FILE* out, std::FILE* err, const BatchPrepare& prepare,
+              SignalTrap* signals) {
   const std::string& dir = options.page_files.output_dir;
   std::string reason;
   if (!dir.empty() && !output_dir_usable(dir, &reason)) {
@@ -198,15 +292,49 @@ int run_batch(const Options& options, std::FILE* out, std::FILE* err, const Batc
   }
 
   BatchStatus highest = BatchStatus::written;
+  // The page files that each input's pages went to: another input's pages would be
+  // merged into them, or would replace them with --replace.
+  struct Written {
+    FileIdentity odd, even;
+    std::string input;
+  };
+  std::vector<Written> written;
+  int report_error = 0;  // why standard output stopped taking the report
   for (const std::string& name : options.operands) {
     FileReport report;
-    split_one(name, options, prepare, report);
-    if (!options.quiet)
-      for (const std::string& line : report.lines) std::fprintf(out, "%s\n", line.c_str());
-    // Standard output first, so that the two read in order where they meet.
-    std::fflush(out);
+    const PageFileNames names = page_file_names(name, dir);
+    const FileIdentity odd_now = identity_of_path(names.odd), even_now = identity_of_path(names.even);
+    const auto earlier = std::find_if(written.begin(), written.end(), [&](const Written& w) {
+      return w.odd == odd_now || w.even == even_now || w.odd == even_now || w.even == odd_now;
+    });
+    try {
+      if (earlier != written.end())
+        report.fail(BatchStatus::page_files_failed, name,
+                    "its page files " + names.odd + " and " + names.even + " hold the pages of " + earlier->input +
+                        ", written in this run; nothing was written");
+      else
+        split_one(name, options, prepare, signals, report);
+    } catch (const ProgramExit& exit) {
+      // An exit signal, taken at a page start: the pages written so far are whole.
+      std::fprintf(err, "pagetwin: %s: ended by signal %d (%s); the page files keep the pages written so far\n",
+                   name.c_str(), exit.status - 128, strsignal(exit.status - 128));
+      return exit.status;
+    }
+    if (report.wrote_pages) written.push_back({identity_of_path(names.odd), identity_of_path(names.even), name});
+    // A report that cannot be written ends the report, not the work.
+    if (report_error == 0) {
+      if (!options.quiet)
+        for (const std::string& line : report.lines) std::fprintf(out, "%s\n", line.c_str());
+      // Standard output first, so that the two read in order where they meet.
+      errno = 0;
+      if (std::fflush(out) != 0 || std::ferror(out)) report_error = errno != 0 ? errno : EIO;
+    }
     for (const std::string& error : report.errors) std::fprintf(err, "pagetwin: %s\n", error.c_str());
     highest = std::max(highest, report.status);
+  }
+  if (report_error != 0) {
+    std::fprintf(err, "pagetwin: cannot write to standard output: %s\n", std::strerror(report_error));
+    highest = std::max(highest, BatchStatus::usage);
   }
   return static_cast<int>(highest);
 }

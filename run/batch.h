@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "platform/signal_trap.h"
 #include "run/options.h"
 
 namespace pagetwin {
@@ -13,7 +14,7 @@ namespace pagetwin {
 // The exit statuses of batch mode; with several files the highest is the program's.
 enum class BatchStatus {
   written = 0,            // page files written for every file
-  too_few_formfeeds = 1,  // the sample has too few formfeeds: nothing written for the file
+  nothing_written = 1,    // nothing written for the file, as told: it holds no text, or too few formfeeds
   usage = 2,              // the command line is wrong
   internal_fault = 3,     // a fault the run could not handle
   cannot_read_input = 4,  // an input could not be opened or read
@@ -27,6 +28,9 @@ using BatchPrepare = std::function<void(const std::string& file)>;
 // Splits every operand of `options`, each on its own. What was done goes to `out`
 // (nothing with --quiet), what went wrong to `err` as "pagetwin: FILE: reason".
 // Returns the highest status of all the files.
-int run_batch(const Options& options, std::FILE* out, std::FILE* err, const BatchPrepare& prepare = nullptr);
+// With `signals`, an exit signal ends the split at the next page start (or inside
+// a long formfeed page): the message names the file, and the status is 128 + n.
+int run_batch(const Options& options, std::FILE* out, std::FILE* err, const BatchPrepare& prepare = nullptr,
+              SignalTrap* signals = nullptr);
 
 }  // namespace pagetwin

@@ -4,6 +4,19 @@
 
 namespace pagetwin {
 
+bool open_input(DosTextReader& input, const std::string& typed, const std::string& stdin_path,
+                const PageFileOptions& options, RunDecisions& run, std::string* reason) {
+  const std::string& path = names_standard_input(typed) ? stdin_path : typed;
+  if (!input.open(path, reason)) return false;
+  run.typed_name = path;
+  // Page files never go beside a pipe or into /dev or /proc (/dev/stdin redirected
+  // from a file), but into the current directory or the output directory.
+  const bool named_by_option =
+      typed == "-" || input.is_pipe() || path.starts_with("/dev/") || path.starts_with("/proc/");
+  run.page_name = named_by_option ? options.name : path;
+  return true;
+}
+
 void decide_line_class(RunDecisions& run, int longest) {
   run.line_length_class = classify_line_length(longest);
   run.gutter_width = line_class(run.line_length_class).gutter_width;
@@ -23,9 +36,38 @@ void decide_layout(RunDecisions& run) {
   }
 }
 
+void choose_layout(RunDecisions& run, Layout chosen) {
+  run.layout = chosen == Layout::none ? Layout::numbered : chosen;
+  run.layout_chosen = true;
+  if (run.layout == Layout::numbered) run.lines_per_page = numbered_text_lines;
+}
+
+PitchAdvice advise_pitch(int line_length_class, const LineWidths* written) {
+  PitchAdvice advice;
+  advice.pitch = line_class(line_length_class).pitch;
+  if (written == nullptr || written->widest <= columns_at(advice.pitch)) return advice;
+  advice.widths = *written;
+  for (const LineClass& c : line_classes)
+    if (c.pitch > advice.pitch && written->widest <= columns_at(c.pitch)) {
+      advice.pitch = c.pitch;
+      advice.kind = AdviceKind::wider_line;
+      return advice;
+    }
+  advice.pitch = widest_pitch;
+  advice.kind = AdviceKind::folding;
+  return advice;
+}
+
 SplitRequest split_request(const RunDecisions& run, const PageFileOptions& options) {
-  return {run.typed_name,     run.gutter,      run.layout,       run.lines_per_page,
-          options.output_dir, options.replace, options.formfeeds};
+  SplitRequest request{run.typed_name,     run.gutter,      run.layout,        run.lines_per_page,
+                       options.output_dir, options.replace, options.formfeeds, columns_at(widest_pitch)};
+  request.page_name = run.page_name;
+  return request;
+}
+
+std::string control_z_words(const ControlZCut& cut) {
+  return "In line " + std::to_string(cut.line) + "; " + std::to_string(cut.bytes_left_out) +
+         (cut.bytes_left_out == 1 ? " byte after it is left out." : " bytes after it are left out.");
 }
 
 }  // namespace pagetwin

@@ -2,6 +2,7 @@
 // the same in the full-screen run and in batch mode.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "pages/analysis.h"
@@ -14,20 +15,56 @@ struct PageFileOptions {
   std::string output_dir;  // where the page files go; empty: beside the input
   bool replace = false;    // existing page files are emptied first instead of appended to
   bool formfeeds = false;  // each page of layouts 1 and 2 ends with a formfeed
+  // --layout: the layout chosen in place of the sample's verdict; empty: auto.
+  std::optional<Layout> layout{};
+  // --name: what the page files of standard input or a pipe are named after.
+  std::string name = "STDIN";
+};
+
+// Printed lines are 8 inches wide: 80, 96 or 136 columns at the pitches advised.
+inline constexpr int line_inches = 8;
+inline constexpr int widest_pitch = 17;
+constexpr size_t columns_at(int pitch) { return static_cast<size_t>(pitch) * line_inches; }
+
+// What the advice after the split rests on: the sample alone, a line written wider
+// than the sample's pitch holds (which a smaller pitch fits), or lines that fold at
+// every pitch.
+enum class AdviceKind { sample, wider_line, folding };
+
+struct PitchAdvice {
+  int pitch = 10;
+  AdviceKind kind = AdviceKind::sample;
+  LineWidths widths;  // of the lines written; empty for the sample's advice
 };
 
 // What the run decided about its input, step by step.
 struct RunDecisions {
-  std::string typed_name;     // the first argument exactly as typed
+  std::string typed_name;     // the input as opened: the first argument as typed, "-" as standard input's path
+  std::string page_name;      // what the page files are named after: typed_name, or --name for a pipe or "-"
+  bool no_text = false;       // the input gave no line at all: nothing to split
+  std::optional<ControlZCut> control_z_cut;  // a Ctrl-Z that ends the input before its last text
   int line_length_class = 0;  // 1 to 4; 0: no sample analysed
   int gutter_width = 0;
   FormfeedVerdict formfeed_verdict = FormfeedVerdict::none;
   bool blank_line_verdict = false;
   Layout layout = Layout::none;
+  bool layout_chosen = false;  // by --layout, not by the verdict
   int lines_per_page = numbered_text_lines;
   std::string gutter;  // what the splitter puts in front of odd-page lines
   SplitOutcome split;  // how the page writing went, when the layout asked for it
+  PitchAdvice advice;  // the pitch advised after the split, and what it rests on
 };
+
+// Whether the name the user gave is standard input: "-", or one of the names the
+// system gives it.
+inline bool names_standard_input(const std::string& typed) {
+  return typed == "-" || typed == "/dev/stdin" || typed == "/dev/fd/0" || typed == "/proc/self/fd/0";
+}
+
+// Opens the input the user named ("-": standard input, at `stdin_path`) and notes
+// its names in `run`; false, with the system's `reason`, when it cannot be opened.
+bool open_input(DosTextReader& input, const std::string& typed, const std::string& stdin_path,
+                const PageFileOptions& options, RunDecisions& run, std::string* reason);
 
 // The line-length class of the sample's longest length, and the gutter it gives.
 void decide_line_class(RunDecisions& run, int longest);
@@ -35,6 +72,16 @@ void decide_line_class(RunDecisions& run, int longest);
 // The layout that the verdicts ask for, and its page length; the blank-line verdict
 // counts only when the sample holds no formfeed.
 void decide_layout(RunDecisions& run);
+
+// The layout --layout chose, in place of the verdicts, and its page length.
+void choose_layout(RunDecisions& run, Layout chosen);
+
+// The pitch that fits every line written (`written`, null when no page files were
+// written), and never one larger than the sample's class advises.
+PitchAdvice advise_pitch(int line_length_class, const LineWidths* written);
+
+// Where a Ctrl-Z cut the input, and what it left out, in the words of both modes.
+std::string control_z_words(const ControlZCut& cut);
 
 // What the splitter is asked to do with the decisions and the options.
 SplitRequest split_request(const RunDecisions& run, const PageFileOptions& options);

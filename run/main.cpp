@@ -1,4 +1,5 @@
 // Start-up: the options, then either batch mode or the terminal and one run.
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/signal_trap.h"
 #include "platform/terminal_machine.h"
 #include "print/printer_settings.h"
 #include "run/batch.h"
@@ -40,12 +42,16 @@ std::string find_data_dir() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A reader that has gone away makes a write fail, told and given a status, instead
+  // of ending the program.
+  std::signal(SIGPIPE, SIG_IGN);
   pagetwin::Options options;
   std::string error;
   if (!pagetwin::parse_options(std::vector<std::string>(argv + 1, argv + argc), &options, &error)) {
     std::fprintf(stderr, "pagetwin: %s\n%s", error.c_str(), pagetwin::usage_text);
     return 2;
   }
+  if (!options.print.note.empty()) std::fprintf(stderr, "pagetwin: %s\n", options.print.note.c_str());
   if (options.help) {
     std::fputs(pagetwin::help_text, stdout);
     return pagetwin::flush_standard_output() ? 0 : 2;
@@ -71,12 +77,26 @@ int main(int argc, char** argv) {
   }
 #endif
   if (options.batch) {
+    // The signals that end a full-screen run between pages end batch mode there too.
+    pagetwin::SignalTrap trap;
+    const bool trapped = trap.install();
     try {
-      return pagetwin::run_batch(options, stdout, stderr);
+      return pagetwin::run_batch(options, stdout, stderr, nullptr, trapped ? &trap : nullptr);
     } catch (const std::exception& fault) {
       std::fprintf(stderr, "pagetwin: stopped: %s\n", fault.what());
       return static_cast<int>(pagetwin::BatchStatus::internal_fault);
     }
+  }
+
+  // The text comes on standard input: it is kept on a descriptor of its own, and the
+  // keys come from the terminal, as a pager takes them.
+  if (!options.operands.empty() && pagetwin::names_standard_input(options.operands[0]) && !isatty(STDIN_FILENO) &&
+      isatty(STDOUT_FILENO)) {
+    const int text = fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 3);
+    const int tty = open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY);
+    if (text >= 0 && tty >= 0 && dup2(tty, STDIN_FILENO) == STDIN_FILENO)
+      config.stdin_path = "/dev/fd/" + std::to_string(text);
+    if (tty >= 0) close(tty);
   }
 
   std::string refusal;

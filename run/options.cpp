@@ -4,7 +4,9 @@
 
 #include <getopt.h>
 
+#include <algorithm>
 #include <array>
+#include <optional>
 #include <string_view>
 
 namespace pagetwin {
@@ -19,9 +21,17 @@ const char* const help_text =
     "       pagetwin --batch [OPTION]... FILE...\n"
     "Prepares a text file for printing on both sides of the paper: the odd pages go\n"
     "to FILE.1ST (behind a binding gutter), the even pages to FILE.2ND, both beside\n"
-    "FILE with its base name in capitals. Existing page files are appended to.\n"
-    "A second argument repaints the whole screen on every change.\n"
-    "Options stand before the file names; -- ends them.\n"
+    "FILE with its base name in capitals. Existing page files are appended to, and\n"
+    "appending keeps the pairs: when FILE.1ST holds one page more than FILE.2ND,\n"
+    "FILE.2ND first gets a blank page; a short last 66-line page is completed; page\n"
+    "files that do not pair are refused (status 5). What would keep the page files\n"
+    "from being written, or with --print a missing printer, is told before anything\n"
+    "is asked or written.\n"
+    "A second argument that is not an option repaints the whole screen on every\n"
+    "change. Options may stand anywhere before --, which ends them.\n"
+    "A FILE of - reads standard input (man ls | col -b | pagetwin -), as a pipe the\n"
+    "shell names (/dev/stdin, <(...)) is read; their page files are named after\n"
+    "--name (STDIN.1ST and STDIN.2ND by default).\n"
     "\n"
     "  -b, --batch           no screen and no waiting: each FILE is split as the\n"
     "                        full-screen run splits it, and a few lines about it go\n"
@@ -32,27 +42,37 @@ const char* const help_text =
     "      --print[=DEST]    then print them through CUPS, on DEST or the default\n"
     "                        printer: the fronts, then, once you have turned the\n"
     "                        stack, the backs (not with --batch)\n"
-    "      --paper-path=FRONTS,BACKS,BLANK[,TURN]\n"
-    "                        the printer's paper path for this run instead of the\n"
-    "                        one kept for it: FRONTS and BACKS same or reverse,\n"
-    "                        BLANK blank or noblank, TURN upright or turned\n"
+    "      --paper-path=TRAY,OUTPUT[,TURN]\n"
+    "                        the printer for this run instead of the one kept:\n"
+    "                        TRAY tray-down or tray-up (the side of the tray's\n"
+    "                        sheet it prints), OUTPUT output-down or output-up\n"
+    "                        (how sheets land), TURN upright or turned\n"
     "      --copies=N        print N collated copies (1 to 999)\n"
     "      --formfeeds       end every 66-line or numbered page with a formfeed\n"
-    "      --help            show this text and exit\n"
-    "      --version         show the version and exit\n"
+    "      --name=NAME       name the page files of standard input or a pipe\n"
+    "                        NAME.1ST and NAME.2ND (default STDIN), in the current\n"
+    "                        directory or --output-dir\n"
+    "      --layout=LAYOUT   the page layout, in place of the one the sample\n"
+    "                        suggests: auto (the default), fixed (66-line pages),\n"
+    "                        numbered (58 lines and a page number; a formfeed\n"
+    "                        ends its page) or formfeeds (the file's own)\n"
+    "  -h, --help            show this text and exit\n"
+    "  -V, --version         show the version and exit\n"
     "\n"
     "Exit status: 1 after a run, 0 after Ctrl-C, 2 when the terminal cannot be used\n"
     "or the command line is wrong, 3 after an internal fault (a bad window handle,\n"
     "or memory running out).\n"
-    "With --batch: 0 page files written for every FILE; 1 a FILE has too few\n"
-    "formfeeds, so nothing was written for it; 2 wrong usage; 3 an internal fault;\n"
-    "4 a FILE could not be opened or read; 5 page files could not be created or\n"
-    "were left incomplete. With several files the highest status is given.\n";
+    "With --batch: 0 page files written for every FILE; 1 nothing written for a\n"
+    "FILE, as told (no text, or too few formfeeds: --layout=numbered splits it);\n"
+    "2 wrong usage, or the report could not be written; 3 an internal fault; 4 a\n"
+    "FILE could not be opened or read; 5 page files could not be created, were left\n"
+    "incomplete or do not pair; 128+n ended by signal n. With several files the\n"
+    "highest status is given.\n";
 
 namespace {
 
 // Long-only options get values above any character.
-enum : int { opt_replace = 256, opt_formfeeds, opt_help, opt_version };
+enum : int { opt_replace = 256, opt_formfeeds, opt_layout, opt_name };
 
 constexpr option own_options[] = {
     {"batch", no_argument, nullptr, 'b'},
@@ -60,8 +80,10 @@ constexpr option own_options[] = {
     {"output-dir", required_argument, nullptr, 'o'},
     {"replace", no_argument, nullptr, opt_replace},
     {"formfeeds", no_argument, nullptr, opt_formfeeds},
-    {"help", no_argument, nullptr, opt_help},
-    {"version", no_argument, nullptr, opt_version},
+    {"layout", required_argument, nullptr, opt_layout},
+    {"name", required_argument, nullptr, opt_name},
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, 'V'},
 };
 // The program's own options, then printing's, then the end entry.
 constexpr auto long_options = [] {
@@ -72,15 +94,28 @@ constexpr auto long_options = [] {
   table[i] = option{nullptr, 0, nullptr, 0};
   return table;
 }();
-// "+": the first operand ends the options, so "FILE any" keeps its meaning whatever
-// the second word is; ":": a missing value is told apart from an unknown option.
-constexpr const char* short_options = "+:bqo:";
+// "-": operands come back in their place among the options (code 1), so options
+// stand anywhere before "--" whatever POSIXLY_CORRECT says, and the operands keep
+// their order; ":": a missing value is told apart from an unknown option.
+constexpr const char* short_options = "-:bqo:hV";
 
 // The option as the user typed it, without a value given with '='.
 std::string typed_option(std::string_view arg, int short_option) {
   if (arg.starts_with("--")) return std::string(arg.substr(0, arg.find('=')));
   return std::string("-") + static_cast<char>(short_option);
 }
+
+// The layouts --layout names; auto leaves the choice to the sample.
+struct LayoutName {
+  std::string_view name;
+  std::optional<Layout> layout;
+};
+constexpr LayoutName layout_names[] = {
+    {"auto", std::nullopt},
+    {"fixed", Layout::fixed},
+    {"numbered", Layout::numbered},
+    {"formfeeds", Layout::formfeeds},
+};
 
 }  // namespace
 
@@ -99,6 +134,7 @@ bool parse_options(const std::vector<std::string>& args, Options* options, std::
   for (int c; (c = getopt_long(argc, argv.data(), short_options, long_options.data(), nullptr)) != -1;) {
     const std::string_view arg = argv[optind - 1] != nullptr ? argv[optind - 1] : "";
     switch (c) {
+      case 1: options->operands.emplace_back(optarg); break;
       case 'b': options->batch = true; break;
       case 'q': options->quiet = true; break;
       case 'o':
@@ -110,8 +146,27 @@ bool parse_options(const std::vector<std::string>& args, Options* options, std::
         break;
       case opt_replace: options->page_files.replace = true; break;
       case opt_formfeeds: options->page_files.formfeeds = true; break;
-      case opt_help: options->help = true; break;
-      case opt_version: options->version = true; break;
+      case opt_layout: {
+        const auto* named = std::find_if(std::begin(layout_names), std::end(layout_names),
+                                         [](const LayoutName& n) { return n.name == optarg; });
+        if (named == std::end(layout_names)) {
+          *error = "--layout=" + std::string(optarg) + ": expected auto, fixed, numbered or formfeeds";
+          return false;
+        }
+        options->page_files.layout = named->layout;
+        break;
+      }
+      case opt_name: {
+        const std::string_view name = optarg;
+        if (name.empty() || name.find('/') != std::string_view::npos || name == "." || name == "..") {
+          *error = "--name=" + std::string(name) + ": expected a file name without a directory";
+          return false;
+        }
+        options->page_files.name = optarg;
+        break;
+      }
+      case 'h': options->help = true; break;
+      case 'V': options->version = true; break;
       case ':':
         *error = "option " + typed_option(arg, optopt) +
                  (optopt == 'o' ? " needs a directory" : " needs a value");
@@ -130,13 +185,18 @@ bool parse_options(const std::vector<std::string>& args, Options* options, std::
         return false;
     }
   }
-  options->operands.assign(words.begin() + optind, words.end());
+  options->operands.insert(options->operands.end(), words.begin() + optind, words.end());
   if (const std::string problem = print_options_problem(options->print); !problem.empty()) {
     *error = problem;
     return false;
   }
   if (options->batch && options->print.print) {
     *error = "--print cannot go with --batch: turning the stack between the passes needs someone at the screen";
+    return false;
+  }
+  // In batch mode every operand is an input; standard input ends after the first.
+  if (options->batch && std::count(options->operands.begin(), options->operands.end(), "-") > 1) {
+    *error = "standard input (-) can be read only once";
     return false;
   }
   if (options->batch && options->operands.empty() && !options->help && !options->version) {

@@ -1,5 +1,5 @@
-// The command line: options first (getopt_long; `--` ends them), then the operands.
-// Without options the operands are the plain command line, "FILE [any]".
+// The command line: options anywhere among the operands (getopt_long; `--` ends
+// them). Without options the operands are the plain command line, "FILE [any]".
 #pragma once
 
 #include <string>
@@ -16,7 +16,9 @@ struct Options {
   bool version = false;
   PageFileOptions page_files;
   PrintOptions print;  // --print, --paper-path, --copies
-  std::vector<std::string> operands;  // what follows the options
+  std::vector<std::string> operands;  // the words that are not options, in their order
+  // Not an option: what an operand of "-" reads, standard input or where main kept it.
+  std::string stdin_path = "/dev/stdin";
 };
 
 // Reads the arguments after the program's name. False, with a one-line `error`,

@@ -26,6 +26,9 @@ struct ProgramConfig {
   PrintOptions print{};
   PrintService* print_service = nullptr;
   std::string printer_settings{};
+  // What an input named "-" opens: standard input, or where main kept it when the
+  // terminal took its place.
+  std::string stdin_path = "/dev/stdin";
 };
 
 struct Program {
@@ -34,7 +37,8 @@ struct Program {
         page_files(config.page_files),
         print(config.print),
         print_service(config.print_service),
-        printer_settings(config.printer_settings) {
+        printer_settings(config.printer_settings),
+        stdin_path(config.stdin_path) {
     help.data_dir = config.data_dir;
     screen.help = [this] { help_menu(screen, help); };
   }
@@ -46,6 +50,7 @@ struct Program {
   PrintOptions print;
   PrintService* print_service;
   std::string printer_settings;
+  std::string stdin_path;
   RunDecisions run;
   Sample sample;
   HelpState help;

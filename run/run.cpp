@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "pages/analysis.h"
+#include "pages/page_files.h"
+#include "pages/page_names.h"
 #include "pages/split.h"
 #include "print/print_flow.h"
 #include "run/line_classes.h"
@@ -28,6 +30,17 @@ const MessageWindow& verdict_window(Layout layout) {
   return few_formfeeds_window;
 }
 
+// The window of a layout chosen with --layout.
+const MessageWindow& chosen_layout_window(Layout layout) {
+  switch (layout) {
+    case Layout::fixed: return chosen_fixed_window;
+    case Layout::formfeeds: return chosen_formfeeds_window;
+    case Layout::numbered:
+    case Layout::none: break;
+  }
+  return chosen_numbered_window;
+}
+
 // Shows a message from the current pair and waits for any key under it.
 void show_and_wait(ScreenContext& s, const MessageWindow& window, bool drop_typed_ahead) {
   s.windows.message = open_screen(s.kit, window, s.colours);
@@ -43,31 +56,101 @@ void show_timed(ScreenContext& s, const MessageWindow& window, int seconds) {
   close_window(s.kit, s.windows.message);
 }
 
+// The cannot-open message, with the system's reason ("No such file or directory")
+// as a sentence of its own below it.
+void show_cannot_open(ScreenContext& s, std::string reason) {
+  if (!reason.empty() && reason[0] >= 'a' && reason[0] <= 'z') reason[0] = static_cast<char>(reason[0] - 'a' + 'A');
+  reason = reason.substr(0, cannot_open_reason_room - 1) + ".";
+  s.windows.message = open_screen(s.kit, cannot_open_window, s.colours);
+  s.kit.wn_puts(s.windows.message, cannot_open_reason_row, cannot_open_reason_col, reason);
+  pause_seconds(s, 5);
+  close_window(s.kit, s.windows.message);
+}
+
+// The advice window: the sample's, or one that names the line that the whole file's
+// advice rests on.
+void show_advice(ScreenContext& s, const PitchAdvice& advice, int line_length_class) {
+  if (advice.kind == AdviceKind::sample) {
+    show_and_wait(s, *line_class(line_length_class).advice, false);
+    return;
+  }
+  const LineWidths& w = advice.widths;
+  WindowHandle& slot = s.windows.message;
+  if (advice.kind == AdviceKind::wider_line) {
+    slot = open_screen(s.kit, wider_line_window, s.colours);
+    s.kit.wn_puts(
+        slot, advice_detail_row, advice_detail_col,
+        "  Line " + std::to_string(w.widest_line) + " is " + std::to_string(w.widest) + " columns wide on its page.");
+    s.kit.wn_puts(slot, advice_detail_row + 1, advice_detail_col,
+                  "  Print both files at " + std::to_string(advice.pitch) + " characters per inch");
+  } else {
+    slot = open_screen(s.kit, folding_window, s.colours);
+    s.kit.wn_puts(slot, folding_detail_row, advice_detail_col,
+                  w.folding == 1 ? "  Line " + std::to_string(w.first_folding) + " is the one line that folds."
+                                 : "  Line " + std::to_string(w.first_folding) + " is the first of " +
+                                       std::to_string(w.folding) + " lines that fold.");
+  }
+  wait_key(s);
+  close_window(s.kit, slot);
+}
+
 // --print: the page files just written go to the printer, both passes.
-void print_pages(Program& p) {
+PrintRequest print_request(const Program& p) {
   const RunDecisions& run = p.run;
   PrintRequest request;
   request.odd_file = run.split.odd_name;
   request.even_file = run.split.even_name;
-  request.title = run.typed_name;
+  request.title = run.page_name;
   request.layout = static_cast<int>(run.layout);
-  request.pitch = line_class(run.line_length_class).pitch;
+  request.pitch = run.advice.pitch;
   request.formfeeds = run.layout == Layout::formfeeds || p.page_files.formfeeds;
   request.destination = p.print.destination;
   request.copies = p.print.copies;
   request.paper_path = p.print.paper_path;
   request.settings_file = p.printer_settings;
-  print_page_files(p.screen, *p.print_service, request);
+  return request;
+}
+
+void print_pages(Program& p) { print_page_files(p.screen, *p.print_service, print_request(p)); }
+
+// With --print: the printer is there to be printed on, or its message says why
+// before anything is asked or written.
+bool printer_there(Program& p) {
+  if (!p.print.print || p.print_service == nullptr) return true;
+  PrintRequest request = print_request(p);
+  const PageFileNames names = page_file_names(p.run.page_name, p.page_files.output_dir);
+  request.odd_file = names.odd;
+  request.even_file = names.even;
+  return printer_on_offer(p.screen, *p.print_service, request);
+}
+
+// What would keep the page files from being written, told at once with the
+// split's own message, before the sample or the first question: false when there
+// is something. `layout` none: the checks that need no layout.
+bool page_files_writable(Program& p, const DosTextReader& input, Layout layout) {
+  RunDecisions& run = p.run;
+  const SplitOutcome found = check_page_files(page_file_names(run.page_name, p.page_files.output_dir), input.identity(),
+                                              layout, p.page_files.replace);
+  if (found.failure == SplitFailure::none) return true;
+  run.split = found;
+  use_message_pair(p.screen.colours);
+  show_split_failure(p.screen, run.split);
+  return false;
 }
 
 // Samples the opened input, decides its layout and shows the verdict. False when
-// the sample could not be read: its message said so, and `p.run.split` tells why.
+// the sample could not be read (its message said so, and `p.run.split` tells why)
+// or the input holds no text (`p.run.no_text`; its message said so).
 bool analyse(Program& p, DosTextReader& input) {
   ScreenContext& s = p.screen;
   RunDecisions& run = p.run;
   const int longest = load_sample_on_screen(s, input, p.sample);
   const int read_error = input.read_error();
-  input.close();
+  // A pipe stays open, to be split from its first byte again.
+  if (input.is_pipe() && read_error == 0)
+    input.replay();
+  else
+    input.close();
   // No verdict on a sample that the file did not give whole.
   if (read_error != 0) {
     run.split = failed_split(SplitFailure::cannot_read_sample, run.typed_name, std::strerror(read_error));
@@ -75,25 +158,57 @@ bool analyse(Program& p, DosTextReader& input) {
     show_split_failure(s, run.split);
     return false;
   }
+  // An input that gives no line (an empty file, or one that a Ctrl-Z ends at once)
+  // makes no page files.
+  if (!p.sample.entries[0]) {
+    run.no_text = true;
+    show_and_wait(s, no_text_window, true);
+    return false;
+  }
   decide_line_class(run, longest);
+  if (p.page_files.layout) {
+    // A chosen layout replaces the verdict: the sample is not searched for one.
+    choose_layout(run, *p.page_files.layout);
+    if (!page_files_writable(p, input, run.layout)) return false;
+    show_and_wait(s, chosen_layout_window(run.layout), true);
+    return true;
+  }
   run.formfeed_verdict = count_formfeeds_on_screen(s, p.sample);
   if (run.formfeed_verdict == FormfeedVerdict::none) run.blank_line_verdict = blank_line_pages_on_screen(s, p.sample);
   decide_layout(run);
+  if (!page_files_writable(p, input, run.layout)) return false;
   show_and_wait(s, verdict_window(run.layout), true);
   return true;
 }
 
 // Writes the page files and shows the pitch advice; false when ESC ended page writing.
-bool split_and_advise(Program& p) {
+bool split_and_advise(Program& p, DosTextReader& input) {
   ScreenContext& s = p.screen;
   RunDecisions& run = p.run;
   if (run.layout != Layout::none) {
-    run.split = split_on_screen(s, split_request(run, p.page_files));
+    // What a Ctrl-Z leaves out is told before any page is written, for a few seconds;
+    // a pipe cannot be read ahead for it.
+    if (!input.is_pipe()) run.control_z_cut = find_control_z_cut(run.typed_name);
+    if (run.control_z_cut) {
+      s.windows.message = open_screen(s.kit, control_z_window, s.colours);
+      s.kit.wn_puts(s.windows.message, control_z_row, control_z_col, control_z_words(*run.control_z_cut));
+      pause_seconds(s, 4);
+      close_window(s.kit, s.windows.message);
+    }
+    SplitRequest request = split_request(run, p.page_files);
+    request.pipe = input.is_pipe() ? &input : nullptr;
+    run.split = split_on_screen(s, request);
     if (run.split.result == SplitResult::escaped) return false;
     if (run.split.result == SplitResult::failed) return true;  // its message said why; straight to the closing box
+    // What was put behind the pages already there, so that the pages pair on paper.
+    if (run.split.odd_lines_completed > 0 || run.split.even_lines_completed > 0)
+      show_and_wait(s, lines_completed_window, false);
+    if (run.split.blank_page) show_and_wait(s, blank_page_window, false);
   }
-  // A message like the others: the progress box is closed by now.
-  show_and_wait(s, *line_class(run.line_length_class).advice, false);
+  // A message like the others: the progress box is closed by now. Every line
+  // written counts, not only the sample's.
+  run.advice = advise_pitch(run.line_length_class, run.layout != Layout::none ? &run.split.widths : nullptr);
+  show_advice(s, run.advice, run.line_length_class);
   if (p.print.print && run.layout != Layout::none && p.print_service != nullptr) print_pages(p);
   return true;
 }
@@ -121,13 +236,14 @@ int run_sequence(Program& p, const std::vector<std::string>& args) {
   show_timed(s, banner_window, 3);
 
   DosTextReader input;
+  std::string reason;
   if (args.empty()) {
     show_timed(s, usage_window, 8);
-  } else if (!input.open(args[0])) {
-    show_timed(s, cannot_open_window, 5);
-  } else {
-    p.run.typed_name = args[0];
-    if (analyse(p, input) && !split_and_advise(p)) return 1;  // ESC during page writing: the windows stay
+  } else if (!open_input(input, args[0], p.stdin_path, p.page_files, p.run, &reason)) {
+    show_cannot_open(s, reason);
+  } else if (page_files_writable(p, input, Layout::none) && printer_there(p) && analyse(p, input) &&
+             !split_and_advise(p, input)) {
+    return 1;  // ESC during page writing: the windows stay
   }
 
   kit.wn_clr(windows.main);

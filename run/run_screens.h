@@ -33,6 +33,10 @@ inline constexpr ScreenTable cannot_open_screen = make_table({
     {2, 3, "file to print.  The file you specified couldn't"},
     {3, 3, "be opened."},
 });
+// Where the system's reason stands in the cannot-open window, and its room.
+inline constexpr int cannot_open_reason_row = 4;
+inline constexpr int cannot_open_reason_col = 3;
+inline constexpr int cannot_open_reason_room = 50;
 
 inline constexpr ScreenTable loading_sample_screen = make_table({
     {1, 5, "Putting first 264"},
@@ -78,9 +82,27 @@ inline constexpr ScreenTable few_formfeeds_screen = make_table({
     {5, 2, "  sample needs to be 4 or more, or else the file"},
     {6, 2, "  has been set up for more than 66 lines to a page"},
     {7, 2, "  and Pagetwin isn't able to cope with that at"},
-    {8, 2, "  this time.  Edit the file to remove the form-"},
-    {9, 2, "  feeds before re-running Pagetwin."},
+    {8, 2, "  this time.  Run Pagetwin again with"},
+    {9, 2, "  --layout=numbered: each formfeed then ends its page."},
     {11, 2, "                Press: ESC to quit"},
+});
+
+// The windows of a layout chosen with --layout, in place of the verdict.
+inline constexpr ScreenTable chosen_fixed_screen = make_table({
+    {1, 2, "  You chose 66-line pages with --layout=fixed: every"},
+    {2, 2, "  66 lines of the file make a page, nothing added."},
+    {4, 2, "  Press any key to proceed."},
+});
+inline constexpr ScreenTable chosen_numbered_screen = make_table({
+    {1, 2, "  You chose numbered pages with --layout=numbered:"},
+    {2, 2, "  Pagetwin will set 58 lines to each page and insert"},
+    {3, 2, "  page numbers; a formfeed ends its page."},
+    {5, 2, "  Press any key to proceed."},
+});
+inline constexpr ScreenTable chosen_formfeeds_screen = make_table({
+    {1, 2, "  You chose formfeed pages with --layout=formfeeds:"},
+    {2, 2, "  the file's own formfeeds end its pages."},
+    {4, 2, "  Press any key to proceed."},
 });
 
 inline constexpr ScreenTable formfeeds_screen = make_table({
@@ -132,6 +154,51 @@ inline constexpr ScreenTable pitch17_wide_screen = make_table({
     {9, 12, "  Press any key to continue..."},
 });
 
+// The advice when a line past the sample needs a smaller pitch; rows 3 and 4 are
+// written with the line, its width and the pitch.
+inline constexpr ScreenTable wider_line_screen = make_table({
+    {1, 2, "  A line further on in the file is longer than any"},
+    {2, 2, "  in the sample, so it needs a smaller print pitch."},
+    {5, 2, "  so that every line fits on its page.  Set your"},
+    {6, 2, "  printer to this setting before printing."},
+    {8, 12, "  Press any key to continue..."},
+});
+// The advice when lines fold at every pitch; row 5 names the first and the count.
+inline constexpr ScreenTable folding_screen = make_table({
+    {1, 2, "  Some lines further on in the file are too long for"},
+    {2, 2, "  any print pitch: at 17 characters per inch they"},
+    {3, 2, "  fold onto a second line, and their pages run on"},
+    {4, 2, "  onto the next sheet."},
+    {6, 2, "  Print both files at 17 characters per inch."},
+    {8, 12, "  Press any key to continue..."},
+});
+inline constexpr int advice_detail_row = 3;
+inline constexpr int folding_detail_row = 5;
+inline constexpr int advice_detail_col = 2;
+inline constexpr ScreenTable no_text_screen = make_table({
+    {1, 3, "The file holds no text: no page files were written."},
+    {3, 3, "Press any key to continue..."},
+});
+
+inline constexpr ScreenTable control_z_screen = make_table({
+    {1, 3, "A Ctrl-Z ends the file as DOS text, before its end:"},
+});
+inline constexpr int16_t control_z_row = 2, control_z_col = 5;
+
+inline constexpr ScreenTable lines_completed_screen = make_table({
+    {1, 3, "The last page in a page file was short: empty"},
+    {2, 3, "lines completed it to 66, so that this run's"},
+    {3, 3, "pages start on a sheet of their own."},
+    {5, 3, "Press any key to continue..."},
+});
+
+inline constexpr ScreenTable blank_page_screen = make_table({
+    {1, 3, "The odd page file was one page ahead: a blank"},
+    {2, 3, "page went into the even file first, so that this"},
+    {3, 3, "run's pages start on a sheet of their own."},
+    {5, 3, "Press any key to continue..."},
+});
+
 inline constexpr ScreenTable closing_screen = make_table({
     {1, 7, "PAGETWIN"},
     {2, 0, "  Version " PAGETWIN_VERSION},
@@ -144,20 +211,32 @@ using enum WindowStyle;
 
 inline constexpr MessageWindow banner_window{bordered, 5, 24, 29, 11, &banner_screen};
 inline constexpr MessageWindow usage_window{exploding, 7, 14, 52, 10, &usage_screen};
-inline constexpr MessageWindow cannot_open_window{exploding, 7, 13, 54, 5, &cannot_open_screen};
+inline constexpr MessageWindow cannot_open_window{exploding, 7, 13, 54, 6, &cannot_open_screen};
 inline constexpr MessageWindow loading_sample_window{exploding, 8, 23, 30, 4, &loading_sample_screen};
 inline constexpr MessageWindow checking_formfeeds_window{bordered, 8, 23, 30, 4, &checking_formfeeds_screen};
 inline constexpr MessageWindow checking_blank_lines_window{exploding, 8, 23, 30, 5, &checking_blank_lines_screen};
 inline constexpr MessageWindow few_formfeeds_window{bordered, 4, 9, 60, 13, &few_formfeeds_screen};
 inline constexpr MessageWindow formfeeds_window{bordered, 7, 9, 60, 7, &formfeeds_screen};
 inline constexpr MessageWindow blank_pages_window{bordered, 7, 9, 60, 7, &blank_pages_screen};
+inline constexpr MessageWindow chosen_fixed_window{bordered, 7, 9, 60, 7, &chosen_fixed_screen};
+inline constexpr MessageWindow chosen_numbered_window{bordered, 7, 9, 60, 7, &chosen_numbered_screen};
+inline constexpr MessageWindow chosen_formfeeds_window{bordered, 7, 9, 60, 7, &chosen_formfeeds_screen};
 inline constexpr MessageWindow no_structure_window{bordered, 2, 9, 60, 18, &no_structure_screen};
 inline constexpr MessageWindow pitch10_window{bordered, 5, 10, 57, 11, &pitch10_screen};
 inline constexpr MessageWindow pitch12_window{bordered, 5, 10, 57, 10, &pitch12_screen};
 inline constexpr MessageWindow pitch17_window{bordered, 5, 10, 57, 10, &pitch17_screen};
 inline constexpr MessageWindow pitch17_wide_window{bordered, 5, 10, 57, 11, &pitch17_wide_screen};
+inline constexpr MessageWindow wider_line_window{bordered, 5, 10, 57, 10, &wider_line_screen};
+inline constexpr MessageWindow folding_window{bordered, 5, 10, 57, 10, &folding_screen};
+inline constexpr MessageWindow no_text_window{exploding, 7, 11, 56, 5, &no_text_screen};
+inline constexpr MessageWindow control_z_window{exploding, 7, 11, 56, 4, &control_z_screen};
+inline constexpr MessageWindow lines_completed_window{exploding, 7, 11, 56, 7, &lines_completed_screen};
+inline constexpr MessageWindow blank_page_window{exploding, 7, 11, 56, 7, &blank_page_screen};
 inline constexpr MessageWindow closing_window{exploding, 7, 27, 25, 7, &closing_screen};
 
+static_assert(cannot_open_reason_row < cannot_open_window.height &&
+                  cannot_open_reason_col + cannot_open_reason_room < cannot_open_window.width,
+              "the reason fits inside the cannot-open window");
 static_assert(text_length("files on both sides of") <= 26, "the banner's fifth row holds at most 26 characters");
 
 }  // namespace pagetwin::run_screens

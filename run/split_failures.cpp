@@ -83,6 +83,12 @@ constexpr std::array catalogue = {
         {6, 3, "Press any key to continue..."},
     }), with_reason, {}, about_input,
         "cannot be read: {reason}; nothing was written"},
+    FailureEntry{page_files_unpaired, page_files_failed, 7, make_table({
+        {1, 3, "The page files do not pair:"},
+        {5, 3, "No pages were written; --replace starts them afresh."},
+        {6, 3, "Press any key to continue..."},
+    }), with_reason, {}, about_file,
+        "the page files do not pair: {clause}; nothing was written for {input} (--replace starts them afresh)"},
 };
 // clang-format on
 

@@ -15,15 +15,18 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <new>
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "print/fake_print_service.h"
 #include "run/options.h"
 #include "run/run.h"
 #include "split_test_support.h"
@@ -86,8 +89,8 @@ class CapturedStream {
 };
 
 // Runs `pagetwin --batch ARGS` from `dir` as main does, up to the terminal.
-BatchRun run_batch_in(const fs::path& dir, const std::vector<std::string>& args,
-                      const BatchPrepare& prepare = nullptr) {
+BatchRun run_batch_in(const fs::path& dir, const std::vector<std::string>& args, const BatchPrepare& prepare = nullptr,
+                      const std::string& stdin_path = "/dev/stdin") {
   std::vector<std::string> command{"--batch"};
   command.insert(command.end(), args.begin(), args.end());
   Options options;
@@ -95,6 +98,7 @@ BatchRun run_batch_in(const fs::path& dir, const std::vector<std::string>& args,
   if (!parse_options(command, &options, &error)) return BatchRun{2, "", "pagetwin: " + error + "\n"};
   CapturedStream out, err;
   BatchRun run;
+  options.stdin_path = stdin_path;
   in_directory(dir, [&] { run.status = run_batch(options, out.stream(), err.stream(), prepare); });
   run.out = out.take();
   run.err = err.take();
@@ -149,23 +153,54 @@ TEST(Batch, WritesWhatTheFullScreenRunWrites) {
   };
   const std::string numbered = "The file has neither formfeeds nor blanks between pages: Pagetwin set 58 lines to each page.";
   const std::vector<Case> cases = {
-      {"formfeed pages", "manual.txt", "Manual.txt", {}, 0,
+      {"formfeed pages",
+       "manual.txt",
+       "Manual.txt",
+       {},
+       0,
        "The file has formfeeds in it: its pages were decided when it was created.",
        "  Lines per page: as the file's own formfeeds decide."},
-      {"66-line pages", "docs/letters.txt", "docs/letters.txt", {}, 0,
+      {"66-line pages",
+       "docs/letters.txt",
+       "docs/letters.txt",
+       {},
+       0,
        "The file has no formfeeds, but blank lines at 66-line intervals: its pages have the standard length.",
        "  Lines per page: 66."},
-      {"numbered pages", "report.txt", "report.txt", {}, 0, numbered,
+      {"numbered pages",
+       "report.txt",
+       "report.txt",
+       {},
+       0,
+       numbered,
        "  Lines per page: 58, then the page number, 66 in all."},
-      {"too few formfeeds", "", "few.txt", {}, 1,
+      {"too few formfeeds",
+       "",
+       "few.txt",
+       {},
+       1,
        "The file has formfeeds in it, but too few in the sample: its pages are longer than 66 lines.",
-       "  No page files were written: remove the formfeeds and run Pagetwin again."},
-      {"into another directory", "docs/letters.txt", "docs/letters.txt", {"--output-dir=out"}, 0,
+       "  No page files were written: run Pagetwin again with --layout=numbered, where each formfeed ends its page."},
+      {"into another directory",
+       "docs/letters.txt",
+       "docs/letters.txt",
+       {"--output-dir=out"},
+       0,
        "The file has no formfeeds, but blank lines at 66-line intervals: its pages have the standard length.",
        "  Lines per page: 66."},
-      {"replacing old page files", "report.txt", "report.txt", {"--replace"}, 0, numbered,
+      {"replacing old page files",
+       "report.txt",
+       "report.txt",
+       {"--replace"},
+       0,
+       numbered,
        "  Lines per page: 58, then the page number, 66 in all."},
-      {"appending to old page files", "report.txt", "report.txt", {}, 0, numbered,
+      {"appending to old page files",
+       "report.txt",
+       "report.txt",
+       {},
+       0,
+       numbered,
        "  Lines per page: 58, then the page number, 66 in all."},
   };
   for (const Case& c : cases) {
@@ -201,6 +236,238 @@ TEST(Batch, WritesWhatTheFullScreenRunWrites) {
     EXPECT_EQ(lines[0], c.typed + ": " + c.first_line);
     EXPECT_EQ(lines[1], c.lines_per_page);
     EXPECT_EQ(batch.err.empty(), c.status == 0) << batch.err;
+  }
+}
+
+// A layout chosen with --layout replaces the verdict on every kind of input: the page
+// files are what the splitter writes in that layout, behind the gutter the sample
+// set, the same in both modes, and the first line and the window say it was chosen.
+TEST(Batch, AChosenLayoutSplitsEveryKindOfInput) {
+  struct Input {
+    const char* what;
+    std::string text;
+  };
+  const Input inputs[] = {
+      {"formfeed pages", read_file((fixtures / "manual.txt").string())},
+      {"66-line pages", read_file((fixtures / "docs" / "letters.txt").string())},
+      {"no structure", read_file((fixtures / "report.txt").string())},
+      {"too few formfeeds", few_formfeeds()},
+  };
+  struct Chosen {
+    const char* option;
+    Layout layout;
+    std::string first_line;
+    std::string window_row;
+  };
+  const Chosen chosen[] = {
+      {"--layout=fixed", Layout::fixed, "The layout was chosen with --layout=fixed: every 66 lines make a page.",
+       "  You chose 66-line pages with --layout=fixed: every"},
+      {"--layout=numbered", Layout::numbered,
+       "The layout was chosen with --layout=numbered: Pagetwin set 58 lines to each page.",
+       "  You chose numbered pages with --layout=numbered:"},
+      {"--layout=formfeeds", Layout::formfeeds,
+       "The layout was chosen with --layout=formfeeds: the file's own formfeeds end its pages.",
+       "  You chose formfeed pages with --layout=formfeeds:"},
+  };
+  for (const Input& in : inputs)
+    for (const Chosen& c : chosen) {
+      SCOPED_TRACE(std::string(in.what) + ", " + c.option);
+      ScratchDir screen_dir, batch_dir;
+      write_file(screen_dir.file("input.txt"), in.text);
+      write_file(batch_dir.file("input.txt"), in.text);
+      const BatchRun batch = run_batch_in(batch_dir.path(), {c.option, "input.txt"});
+      EXPECT_EQ(batch.status, 0) << batch.err;
+      const std::vector<std::string> lines = lines_of(batch.out);
+      ASSERT_GE(lines.size(), 3u) << batch.out;
+      EXPECT_EQ(lines[0], "input.txt: " + c.first_line);
+
+      Options options;
+      std::string error;
+      ASSERT_TRUE(parse_options({c.option, "input.txt"}, &options, &error)) << error;
+      const ScreenRun screen = run_screen_in(screen_dir.path(), {"input.txt"}, options.page_files);
+      EXPECT_TRUE(prompts_show(screen, c.window_row));
+      EXPECT_FALSE(prompts_show(screen, "appears to"));  // no verdict of the sample's
+      EXPECT_EQ(tree_of(batch_dir.path()), tree_of(screen_dir.path()));
+
+      // The splitter itself in that layout, behind the gutter the batch line names.
+      const size_t gutter_at = lines[2].find("behind a gutter of ");
+      const int gutter = gutter_at == std::string::npos ? 0 : std::stoi(lines[2].substr(gutter_at + 19));
+      SplitRun split(static_cast<int>(c.layout), std::string(static_cast<size_t>(gutter), ' '));
+      ASSERT_EQ(split.split(in.text, "input.txt"), SplitResult::done);
+      EXPECT_EQ(read_file(batch_dir.file("INPUT.1ST")), read_file(split.dir.file("INPUT.1ST")));
+      EXPECT_EQ(read_file(batch_dir.file("INPUT.2ND")), read_file(split.dir.file("INPUT.2ND")));
+    }
+}
+
+// Standard input and the pipes a shell names are split as the same text in a file
+// is, in both modes, with a sample larger than a pipe holds: the page files are named
+// after --name (STDIN by default) in the current or the output directory.
+TEST(Batch, StandardInputAndPipesAreSplitAsTheFileIs) {
+  std::string text;
+  for (int i = 1; i <= 1000; ++i) {
+    for (int k = 0; k < 100; ++k) text += "\xE2\x82\xAC";  // 300 bytes: the sample takes 79 KiB
+    text += " " + std::to_string(i) + "\n";
+  }
+  ScratchDir model;
+  write_file(model.file("text.txt"), text);
+  ASSERT_EQ(run_batch_in(model.path(), {"--quiet", "text.txt"}).status, 0);
+  struct Case {
+    std::vector<std::string> args;  // "PIPE" stands for the pipe's own name
+    bool on_standard_input;
+    std::string pages;
+  };
+  const Case cases[] = {
+      {{"-"}, true, "STDIN"},
+      {{"--name=report", "-"}, true, "REPORT"},
+      {{"/dev/stdin", "--name", "notes"}, true, "NOTES"},
+      {{"PIPE"}, false, "STDIN"},
+      {{"PIPE", "--output-dir=out"}, false, "out/STDIN"},
+  };
+  for (const Case& c : cases) {
+    for (const bool batch : {true, false}) {
+      SCOPED_TRACE(c.args[0] + " " + c.pages + (batch ? ", batch" : ", full screen"));
+      ScratchDir dir;
+      fs::create_directories(dir.path() / "out");
+      PipeFeed feed(text, 1000);
+      std::vector<std::string> args = c.args;
+      for (std::string& arg : args)
+        if (arg == "PIPE") arg = feed.path();
+      const std::string stdin_path = c.on_standard_input ? feed.path() : "/dev/null";
+      if (batch) {
+        const BatchRun run = run_batch_in(dir.path(), args, nullptr, stdin_path);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err, "");
+      } else {
+        Options options;
+        std::string error;
+        ASSERT_TRUE(parse_options(args, &options, &error)) << error;
+        ProgramConfig config{"", options.page_files};
+        config.stdin_path = stdin_path;
+        AnsweringMachine machine;
+        int status = -1;
+        in_directory(dir.path(), [&] { status = run_program(machine, options.operands, config); });
+        EXPECT_EQ(status, 1);
+        EXPECT_EQ(machine.prompts.size(), 2u) << "the verdict and the advice";
+      }
+      EXPECT_EQ(read_file(dir.file(c.pages + ".1ST")), read_file(model.file("TEXT.1ST")));
+      EXPECT_EQ(read_file(dir.file(c.pages + ".2ND")), read_file(model.file("TEXT.2ND")));
+      EXPECT_EQ(tree_of(dir.path()).size(), 2u) << "nothing but the page files";
+    }
+  }
+}
+
+// What would keep the page files from being written is told before the first
+// question, the verdict, in the full-screen run (the checks that need the layout
+// just before it), and in batch mode as the file's error; nothing is written.
+TEST(Batch, EveryCheckComesBeforeTheFirstQuestion) {
+  struct Case {
+    const char* what;
+    std::function<void(const ScratchDir&)> make;
+    std::vector<std::string> options;
+    std::string title;   // the message's first line
+    std::string detail;  // the name or the reason it gives
+    std::string error;   // batch's line
+  };
+  int held = -1;
+  const Case cases[] = {
+      {"a missing output directory",
+       [](const ScratchDir&) {},
+       {"--output-dir=nowhere"},
+       "A page file couldn't be opened or created:",
+       "No such file or directory",
+       "nowhere: the directory for the page files cannot be used: No such file or directory"},
+      {"a page file's name that is a directory",
+       [](const ScratchDir& d) { fs::create_directory(d.file("REPORT.2ND")); },
+       {},
+       "A page file's name is not a plain file:",
+       "It is a directory.",
+       "REPORT.2ND: the page file's name is not a plain file: it is a directory; nothing was written for report.txt"},
+      {"a page file that another run holds",
+       [&](const ScratchDir& d) {
+         write_file(d.file("REPORT.1ST"), "");
+         held = open(d.file("REPORT.1ST").c_str(), O_RDONLY | O_CLOEXEC);
+         ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
+       },
+       {},
+       "A page file is in use:",
+       "REPORT.1ST",
+       "REPORT.1ST: the page file is being written by another run; nothing was written for report.txt"},
+      {"a page file cut short",
+       [](const ScratchDir& d) { write_file(d.file("REPORT.1ST"), on_disk("half a line")); },
+       {},
+       "A page file was cut short, or ends inside a page:",
+       "REPORT.1ST",
+       ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const bool batch : {false, true}) {
+      ScratchDir dir;
+      write_file(dir.file("report.txt"), read_file((fixtures / "report.txt").string()));
+      c.make(dir);
+      const auto before = tree_of(dir.path());
+      std::vector<std::string> args = c.options;
+      args.push_back("report.txt");
+      if (batch) {
+        const BatchRun run = run_batch_in(dir.path(), args);
+        EXPECT_EQ(run.status, 5);
+        if (!c.error.empty()) {
+          EXPECT_EQ(run.err, "pagetwin: " + c.error + "\n");
+        }
+      } else {
+        Options options;
+        std::string error;
+        ASSERT_TRUE(parse_options(args, &options, &error)) << error;
+        const ScreenRun run = run_screen_in(dir.path(), options.operands, options.page_files);
+        ASSERT_EQ(run.prompts.size(), 1u) << "the message alone, no verdict and no advice";
+        const auto& rows = run.prompts[0];
+        const auto shows = [&](const std::string& text) {
+          return std::any_of(rows.begin(), rows.end(),
+                             [&](const std::string& row) { return row.find(text) != std::string::npos; });
+        };
+        EXPECT_TRUE(shows(c.title));
+        EXPECT_TRUE(shows(c.detail));
+      }
+      EXPECT_EQ(tree_of(dir.path()), before) << "something was written";
+      if (held >= 0) close(std::exchange(held, -1));
+    }
+  }
+}
+
+// With --print, a printer the server does not know, or no server at all, is told
+// before the first question too, and nothing is written.
+TEST(Batch, AMissingPrinterIsToldBeforeTheFirstQuestion) {
+  struct Case {
+    std::string destination;
+    std::string no_server;  // what the fake server says when none answers
+    std::string title;
+  };
+  const Case cases[] = {
+      {"nowhere", "", "The print server knows no printer of this name:"},
+      {"office", "Nothing answers at /run/no-such-server.sock.", "No printer: no print server answers"},
+      {"", "Nothing answers at /run/no-such-server.sock.", "No printer: no print server answers"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.destination + " " + c.no_server);
+    ScratchDir dir;
+    write_file(dir.file("report.txt"), read_file((fixtures / "report.txt").string()));
+    const auto before = tree_of(dir.path());
+    testing_support::FakePrintService service;
+    service.add("office");
+    service.no_server = c.no_server;
+    ProgramConfig config;
+    config.print.print = true;
+    config.print.destination = c.destination;
+    config.print_service = &service;
+    AnsweringMachine machine;
+    int status = -1;
+    in_directory(dir.path(), [&] { status = run_program(machine, {"report.txt"}, config); });
+    EXPECT_EQ(status, 1);
+    ASSERT_EQ(machine.prompts.size(), 1u) << "the message alone, no verdict and no advice";
+    EXPECT_TRUE(std::any_of(machine.prompts[0].begin(), machine.prompts[0].end(),
+                            [&](const std::string& row) { return row.find(c.title) != std::string::npos; }));
+    EXPECT_EQ(tree_of(dir.path()), before) << "something was written";
+    EXPECT_TRUE(service.jobs().empty());
   }
 }
 
@@ -249,6 +516,62 @@ TEST(Batch, LinesTellThePagesTheFilesAndThePitch) {
             }));
 }
 
+// Short lines with some longer ones past the sample, at the given line numbers.
+std::string short_lines_with(int count, const std::vector<int>& at, size_t width) {
+  std::string text;
+  for (int i = 1; i <= count; ++i)
+    text +=
+        (std::find(at.begin(), at.end(), i) != at.end() ? std::string(width, 'w') : "short line " + std::to_string(i)) +
+        "\n";
+  return text;
+}
+
+// The advice after the split fits the longest line written, gutter included, in both
+// modes: a line past the sample that needs a smaller pitch is named; where none fits,
+// the first line that folds and how many do.
+TEST(Batch, TheAdviceFitsEveryLineOfTheFile) {
+  std::vector<int> twelve;  // lines 271 to 326, 4 of them on odd page 5, 8 on even page 6
+  for (int line = 271; line <= 326; line += 5) twelve.push_back(line);
+  struct Case {
+    std::string input;
+    std::string advice;
+    std::string window_row;
+  };
+  const Case cases[] = {
+      {short_lines_with(300, {280}, 80),
+       "  Line 280 is 92 columns wide on its page, longer than any in the sample: print both files at 12 "
+       "characters per inch (Elite).",
+       "  Line 280 is 92 columns wide on its page."},
+      {short_lines_with(300, {280}, 90),
+       "  Line 280 is 102 columns wide on its page, longer than any in the sample: print both files at 17 "
+       "characters per inch (Compressed).",
+       "  Line 280 is 102 columns wide on its page."},
+      {short_lines_with(399, twelve, 130),
+       "  No pitch fits every line: at 17 characters per inch (Compressed), line 271 is the first of 4 lines that "
+       "fold (wider than 136 columns with the gutter).",
+       "  Line 271 is the first of 4 lines that fold."},
+      {short_lines_with(300, {290}, 130),
+       "  No pitch fits every line: at 17 characters per inch (Compressed), line 290 is the one line that folds "
+       "(wider than 136 columns with the gutter).",
+       "  Line 290 is the one line that folds."},
+      // On an even page there is no gutter: 130 columns fit at 17 pitch.
+      {short_lines_with(400, {300}, 130),
+       "  Line 300 is 130 columns wide on its page, longer than any in the sample: print both files at 17 "
+       "characters per inch (Compressed).",
+       "  Line 300 is 130 columns wide on its page."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.advice);
+    ScratchDir dir;
+    write_file(dir.file("input.txt"), c.input);
+    const BatchRun run = run_batch_in(dir.path(), {"--quiet", "--replace", "input.txt"});
+    EXPECT_EQ(run.status, 0);
+    const BatchRun told = run_batch_in(dir.path(), {"--replace", "input.txt"});
+    EXPECT_EQ(lines_of(told.out).at(4), c.advice);
+    EXPECT_TRUE(prompts_show(run_screen_in(dir.path(), {"input.txt"}, PageFileOptions{"", true, false}), c.window_row));
+  }
+}
+
 // A second run on the same file appends, and says how many pages each file held.
 TEST(Batch, AppendingTellsThePagesAlreadyThere) {
   struct Case {
@@ -271,11 +594,67 @@ TEST(Batch, AppendingTellsThePagesAlreadyThere) {
     const BatchRun second = run_batch_in(dir.path(), {c.fixture});
     EXPECT_EQ(second.status, 0) << second.err;
     const std::vector<std::string> lines = lines_of(second.out);
-    ASSERT_EQ(lines.size(), 5u) << second.out;
+    // manual.txt has text after a Ctrl-Z, told on a line of its own.
+    ASSERT_EQ(lines.size(), c.fixture == std::string("manual.txt") ? 6u : 5u) << second.out;
     EXPECT_EQ(lines[2], c.odd_line);
     EXPECT_EQ(lines[3], c.even_line);
     for (const auto& [name, bytes] : tree_of(dir.path()))
       EXPECT_EQ(bytes, name == c.fixture ? first.at(name) : first.at(name) + first.at(name)) << name;
+  }
+}
+
+// What a second run put behind the pages already there is told on its pages line.
+TEST(Batch, AppendingTellsWhatKeepsThePagesPaired) {
+  ScratchDir dir;
+  write_file(dir.file("s.txt"), "hello\nworld\n");
+  ASSERT_EQ(run_batch_in(dir.path(), {"s.txt"}).status, 0);
+  const BatchRun second = run_batch_in(dir.path(), {"s.txt"});
+  EXPECT_EQ(second.status, 0) << second.err;
+  const std::vector<std::string> lines = lines_of(second.out);
+  ASSERT_EQ(lines.size(), 5u) << second.out;
+  EXPECT_EQ(lines[2],
+            "  Odd pages: 1, behind a gutter of 12 spaces, appended to S.1ST, which already held 1 page, its last page "
+            "completed with 64 empty lines.");
+  EXPECT_EQ(lines[3],
+            "  Even pages: 0, appended to S.2ND, which already held 0 pages, after a blank page that keeps the odd and "
+            "even pages paired.");
+  const std::string page = on_disk(std::string(12, ' ') + "hello\n" + std::string(12, ' ') + "world\n");
+  EXPECT_EQ(read_file(dir.file("S.1ST")), page + on_disk(std::string(64, '\n')) + page);
+  EXPECT_EQ(read_file(dir.file("S.2ND")), on_disk(std::string(66, '\n')));
+}
+
+// A Ctrl-Z ends the input as DOS text; where more than Ctrl-Z bytes, line ends and
+// blanks follow it, the report says where the file was cut and what was left out.
+TEST(Batch, ACtrlZThatCutsTheFileIsTold) {
+  struct Case {
+    const char* what;
+    std::string input;
+    std::string line;  // empty: none
+  };
+  std::string lines_99;
+  for (int i = 1; i <= 99; ++i) lines_99 += "line " + std::to_string(i) + "\n";
+  const Case cases[] = {
+      {"in line 100", lines_99 + "line\x1A 100\nline 101\n",
+       "  A Ctrl-Z ends the file as DOS text, before its end. In line 100; 14 bytes after it are left out."},
+      {"one byte left out",
+       "a\n\x1A"
+       "b",
+       "  A Ctrl-Z ends the file as DOS text, before its end. In line 2; 1 byte after it is left out."},
+      {"only line ends and blanks after it", "a\n\x1A\r\n \t\x1A\n", ""},
+      {"at the end", "a\nb\n\x1A", ""},
+      {"none", "a\nb\n", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    write_file(dir.file("cut.txt"), c.input);
+    const BatchRun run = run_batch_in(dir.path(), {"cut.txt"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    const std::vector<std::string> lines = lines_of(run.out);
+    ASSERT_EQ(lines.size(), c.line.empty() ? 5u : 6u) << run.out;
+    if (!c.line.empty()) {
+      EXPECT_EQ(lines[4], c.line);
+    }
   }
 }
 
@@ -286,7 +665,9 @@ TEST(Batch, QuietPrintsOnlyTheErrors) {
   const BatchRun run = run_batch_in(dir.path(), {"--quiet", "report.txt", "few.txt"});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, "");
-  EXPECT_EQ(run.err, "pagetwin: few.txt: too few formfeeds for pages of 66 lines or less; no page files were written\n");
+  EXPECT_EQ(run.err,
+            "pagetwin: few.txt: too few formfeeds for pages of 66 lines or less; no page files were written "
+            "(--layout=numbered splits it)\n");
   EXPECT_TRUE(file_exists(dir.file("REPORT.1ST")));
 }
 
@@ -304,38 +685,90 @@ TEST(Batch, ExitStatuses) {
   };
   const std::vector<Case> cases = {
       {"written", {"report.txt"}, 0, {}, {"REPORT.1ST"}},
-      {"too few formfeeds", {"few.txt"}, 1,
-       {"few.txt: too few formfeeds for pages of 66 lines or less; no page files were written"}, {}},
+      {"too few formfeeds",
+       {"few.txt"},
+       1,
+       {"few.txt: too few formfeeds for pages of 66 lines or less; no page files were written (--layout=numbered "
+        "splits it)"},
+       {}},
       {"wrong usage", {"--output-dir"}, 2, {"option --output-dir needs a directory"}, {}},
       {"internal fault", {"fault.txt"}, 3, {"fault.txt: stopped: std::bad_alloc"}, {}},
       {"no such input", {"missing.txt"}, 4, {"missing.txt: cannot be opened: No such file or directory"}, {}},
       {"a directory as input", {"sub"}, 4, {"sub: cannot be opened: Is a directory"}, {}},
       // Reading a process's own memory from its start fails at once.
-      {"an input that cannot be read", {"/proc/self/mem"}, 4,
-       {"/proc/self/mem: cannot be read: Input/output error; nothing was written"}, {}},
-      {"the input is its own page file", {"SELF.1ST"}, 5,
-       {"SELF.1ST: is itself one of its page files, SELF.1ST; nothing was written"}, {}},
-      {"both page files one file", {"twin.txt"}, 5,
-       {"TWIN.2ND: the two page files are one and the same file; nothing was written for twin.txt"}, {}},
-      {"a page file in use", {"locked.txt"}, 5,
-       {"LOCKED.1ST: the page file is being written by another run; nothing was written for locked.txt"}, {}},
-      {"a page file cut short", {"torn.txt"}, 5,
+      {"an input that cannot be read",
+       {"/proc/self/mem"},
+       4,
+       {"/proc/self/mem: cannot be read: Input/output error; nothing was written"},
+       {}},
+      {"the input is its own page file",
+       {"SELF.1ST"},
+       5,
+       {"SELF.1ST: is itself one of its page files, SELF.1ST; nothing was written"},
+       {}},
+      {"both page files one file",
+       {"twin.txt"},
+       5,
+       {"TWIN.2ND: the two page files are one and the same file; nothing was written for twin.txt"},
+       {}},
+      {"a page file in use",
+       {"locked.txt"},
+       5,
+       {"LOCKED.1ST: the page file is being written by another run; nothing was written for locked.txt"},
+       {}},
+      {"a page file cut short",
+       {"torn.txt"},
+       5,
        {"TORN.1ST: the page file was cut short, or ends inside a page: it ends in the middle of a line; nothing was "
         "written for torn.txt (--replace starts it afresh)"},
        {}},
-      {"a page file's name is a link", {"linked.txt"}, 5,
+      {"a page file's name is a link",
+       {"linked.txt"},
+       5,
        {"LINKED.1ST: the page file's name is not a plain file: it is a symbolic link; nothing was written for "
         "linked.txt"},
        {}},
-      {"no such output directory", {"-o", "nowhere", "report.txt"}, 5,
-       {"nowhere: the directory for the page files cannot be used: No such file or directory"}, {}},
-      {"several, all written", {"report.txt", "other.txt"}, 0, {}, {"REPORT.1ST", "OTHER.1ST"}},
-      {"several, a failure first", {"missing.txt", "report.txt", "few.txt"}, 4,
-       {"missing.txt: cannot be opened: No such file or directory",
-        "few.txt: too few formfeeds for pages of 66 lines or less; no page files were written"},
+      {"an input without text",
+       {"empty.txt"},
+       1,
+       {"empty.txt: the file holds no text; no page files were written"},
+       {}},
+      {"page files that do not pair",
+       {"unpaired.txt"},
+       5,
+       {"UNPAIRED.1ST: the page files do not pair: it holds 0 pages, the even page file 1; nothing was written for "
+        "unpaired.txt (--replace starts them afresh)"},
+       {}},
+      {"two inputs, one page file",
+       {"report.txt", "REPORT.TXT"},
+       5,
+       {"REPORT.TXT: its page files REPORT.1ST and REPORT.2ND hold the pages of report.txt, written in this run; "
+        "nothing was written"},
        {"REPORT.1ST"}},
-      {"several, the highest last", {"few.txt", "fault.txt", "SELF.1ST", "other.txt"}, 5,
-       {"few.txt: too few formfeeds for pages of 66 lines or less; no page files were written",
+      {"two inputs, one page file in the output directory",
+       {"--replace", "-o", "out", "report.txt", "sub/report.txt"},
+       5,
+       {"sub/report.txt: its page files out/REPORT.1ST and out/REPORT.2ND hold the pages of report.txt, written in "
+        "this run; nothing was written"},
+       {"out/REPORT.1ST"}},
+      {"no such output directory",
+       {"-o", "nowhere", "report.txt"},
+       5,
+       {"nowhere: the directory for the page files cannot be used: No such file or directory"},
+       {}},
+      {"several, all written", {"report.txt", "other.txt"}, 0, {}, {"REPORT.1ST", "OTHER.1ST"}},
+      {"several, a failure first",
+       {"missing.txt", "report.txt", "few.txt"},
+       4,
+       {"missing.txt: cannot be opened: No such file or directory",
+        "few.txt: too few formfeeds for pages of 66 lines or less; no page files were written (--layout=numbered "
+        "splits it)"},
+       {"REPORT.1ST"}},
+      {"several, the highest last",
+       {"few.txt", "fault.txt", "SELF.1ST", "other.txt"},
+       5,
+       {"few.txt: too few formfeeds for pages of 66 lines or less; no page files were written (--layout=numbered "
+        "splits it)",
         "fault.txt: stopped: std::bad_alloc",
         "SELF.1ST: is itself one of its page files, SELF.1ST; nothing was written"},
        {"OTHER.1ST"}},
@@ -361,6 +794,12 @@ TEST(Batch, ExitStatuses) {
     write_file(dir.file("TORN.1ST"), "            a line of an earlier ru");
     fs::create_symlink("/dev/null", dir.path() / "LINKED.1ST");
     fs::create_directory(dir.path() / "sub");
+    fs::create_directory(dir.path() / "out");
+    write_file(dir.file("sub/report.txt"), "the other report\n");
+    write_file(dir.file("REPORT.TXT"), "the report under another name\n");
+    write_file(dir.file("empty.txt"), "");
+    write_file(dir.file("unpaired.txt"), "a report whose even page file is a page ahead\n");
+    write_file(dir.file("UNPAIRED.2ND"), "an even page\r\n");
     const auto before = tree_of(dir.path());
 
     const int holder = open(dir.file("LOCKED.1ST").c_str(), O_RDONLY | O_CLOEXEC);  // that run's lock

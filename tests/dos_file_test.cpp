@@ -23,6 +23,7 @@
 namespace pagetwin {
 namespace {
 
+using testing_support::PipeFeed;
 using testing_support::read_file;
 using testing_support::ScratchDir;
 using testing_support::write_file;
@@ -153,6 +154,38 @@ TEST(DosTextReader, RefusesAnythingButARegularFileWithoutBlocking) {
     EXPECT_FALSE(reader.open(path, &error)) << path;
     EXPECT_FALSE(error.empty()) << path;
   }
+}
+
+// A pipe is read as a file is, across reads that each bring only a part of it, and
+// replay() starts it again from its first byte, then goes on with the rest of the
+// pipe: the lines are those of the same text in a file, both times.
+TEST(DosTextReader, APipeIsReadAsAFileAndReadAgainFromItsStart) {
+  ScratchDir dir;
+  std::string text;
+  for (int i = 1; i <= 3000; ++i) text += cyrillic(100) + "\t" + std::to_string(i) + (i % 7 == 0 ? "\r\n" : "\n");
+  write_file(dir.file("in"), text);
+  const std::vector<std::string> lines = read_all_lines(dir.file("in"));
+  for (const size_t taken : {size_t{0}, size_t{264}, lines.size()}) {
+    SCOPED_TRACE("replayed after " + std::to_string(taken) + " lines");
+    PipeFeed feed(text, 1000);
+    DosTextReader reader;
+    std::string error;
+    ASSERT_TRUE(reader.open(feed.path(), &error)) << error;
+    EXPECT_TRUE(reader.is_pipe());
+    std::string_view line;
+    for (size_t i = 0; i < taken; ++i) {
+      ASSERT_TRUE(reader.read_line(line));
+      ASSERT_EQ(line, lines[i]) << "line " << i + 1;
+    }
+    reader.replay();
+    std::vector<std::string> again;
+    while (reader.read_line(line)) again.emplace_back(line);
+    EXPECT_EQ(again, lines);
+    EXPECT_EQ(reader.line_number(), 3000);
+  }
+  DosTextReader file;
+  ASSERT_TRUE(file.open(dir.file("in")));
+  EXPECT_FALSE(file.is_pipe());
 }
 
 TEST(DosAppendWriter, WritesLineFeedsAsCrLfAndAppends) {
@@ -330,6 +363,32 @@ TEST(DosAppendWriter, AFifoIsRefusedAndARegularFileIsWrittenWholeAfterAnExitSign
   EXPECT_TRUE(writer.flush());
   EXPECT_TRUE(writer.close());
   EXPECT_EQ(read_file(path).size(), lines.size() + lines.size() / 47);  // each line feed as CR LF
+}
+
+// Two opens of a name that does not exist yet, at the same moment: one creates the
+// file, and the other opens it as it stands, never "File exists".
+TEST(DosAppendWriter, TwoOpensAtOnceBothReachTheOneFile) {
+  ScratchDir dir;
+  const std::string path = dir.file("RACE.1ST");
+  std::atomic<int> refused{0}, created{0};
+  for (int round = 0; round < 2000; ++round) {
+    std::atomic<int> ready{0};
+    const auto open_once = [&] {
+      DosAppendWriter writer;
+      std::string error;
+      ready.fetch_add(1);
+      while (ready.load() < 2) {
+      }
+      if (!writer.open(path, &error)) refused.fetch_add(1);
+      if (writer.created()) created.fetch_add(1);
+    };
+    std::thread other(open_once);
+    open_once();
+    other.join();
+    ASSERT_EQ(refused.load(), 0) << "round " << round;
+    ASSERT_EQ(created.load(), round + 1) << "round " << round;
+    std::remove(path.c_str());
+  }
 }
 
 TEST(DosFiles, MemoryRunningOutAtOpenIsAReasonAndLeavesNoFile) {

@@ -90,9 +90,54 @@ std::pair<std::string, std::string> fixed_page_files(const std::vector<std::stri
     const std::string lead = page % 2 == 1 ? gutter : "";
     const size_t count = std::min(length, lines.size() - first);
     for (size_t i = 0; i < count; ++i) file += page % 2 == 1 ? lead + model_expanded(lines[first + i]) : lines[first + i];
+    if (!file.empty() && file.back() != '\n') file += '\n';  // the input's last line ends on the page
     if (numbered) file += std::string(length - count, '\n') + "\n\n" + lead + "Page " + std::to_string(page) + "\n\n\n\n\n\n";
   }
   return {on_disk(odd), on_disk(even)};
+}
+
+// An input that gives no line makes no page file: the run says the file holds no
+// text and goes on to the closing box.
+TEST(HostileContent, AnInputWithoutTextMakesNoPageFiles) {
+  for (const std::string& bytes : {std::string(), std::string("\r\r"), std::string("\x1A\x1A\x1A") + "TEXT AFTER\n"}) {
+    SCOPED_TRACE(bytes.size());
+    ScratchDir dir;
+    write_file(dir.file("input.txt"), bytes);
+    const Outcome run = run_whole(dir.path(), {"input.txt"});
+    EXPECT_EQ(run.status, 1);
+    ASSERT_EQ(run.prompts.size(), 1u);
+    EXPECT_TRUE(run.asked_under(0, "The file holds no text: no page files were written."));
+    EXPECT_TRUE(run.showed(closing_text));
+    EXPECT_FALSE(file_exists(dir.file("INPUT.1ST")));
+    EXPECT_FALSE(file_exists(dir.file("INPUT.2ND")));
+  }
+}
+
+// A second run tells what it put behind the first run's pages before its advice:
+// the short last page completed, then the blank even page that keeps the pairs.
+TEST(HostileContent, ASecondRunTellsWhatKeepsThePagesPaired) {
+  ScratchDir dir;
+  write_file(dir.file("input.txt"), "hello\nworld\n");
+  ASSERT_EQ(run_whole(dir.path(), {"input.txt"}).prompts.size(), 2u);
+  const Outcome run = run_whole(dir.path(), {"input.txt"});
+  EXPECT_EQ(run.status, 1);
+  ASSERT_EQ(run.prompts.size(), 4u);
+  EXPECT_TRUE(run.asked_under(1, "The last page in a page file was short: empty"));
+  EXPECT_TRUE(run.asked_under(2, "The odd page file was one page ahead: a blank"));
+  EXPECT_TRUE(run.asked_under(3, advice_first_line));
+}
+
+// Text after a Ctrl-Z is told on the screen before the pages are written.
+TEST(HostileContent, ACtrlZThatCutsTheFileIsToldBeforeTheSplit) {
+  ScratchDir dir;
+  write_file(dir.file("input.txt"), "line 1\nline 2\nli\x1Ane 3\n");
+  const Outcome run = run_whole(dir.path(), {"input.txt"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.prompts.size(), 2u) << "the verdict and the advice; the message goes by itself";
+  EXPECT_TRUE(run.showed("A Ctrl-Z ends the file as DOS text, before its end:"));
+  EXPECT_TRUE(run.showed("In line 3; 5 bytes after it are left out."));
+  EXPECT_EQ(read_file(dir.file("INPUT.1ST")), std::string(12, ' ') + "line 1\r\n" + std::string(12, ' ') +
+                                                  "line 2\r\n" + std::string(12, ' ') + "li\r\n");
 }
 
 // Random bytes, with NULs, CRs and other control bytes among them, leaving out the given ones.
@@ -128,7 +173,6 @@ TEST(HostileContent, EveryLineAsReadReachesThePageFiles) {
       {"binary bytes with formfeeds", random_bytes(rng, 200000, "\x1A"), 3, "appears to have formfeeds in it"},
       {"one line of 10 MB without a line feed", std::string(10 << 20, 'x'), 2, "organized without either"},
       {"lines ended by a bare CR", cr_only, 2, "organized without either"},
-      {"only Ctrl-Z", "\x1A\x1A\x1A" + after_end_mark, 1, "no formfeeds in it"},
       {"only NUL bytes", std::string(5000, '\0'), 1, "no formfeeds in it"},
   };
   for (const Case& c : cases) {
@@ -414,9 +458,11 @@ TEST(HostileNames, LongPathsThroughNestedDirectories) {
       EXPECT_TRUE(run.asked_under(1, advice_first_line));
       EXPECT_EQ(page_file_bytes, on_disk(std::string(12, ' ') + input));
     } else {
-      EXPECT_TRUE(run.asked_under(1, "A page file couldn't be opened or created:"));
-      EXPECT_TRUE(run.asked_under(1, "File name too long"));
-      EXPECT_TRUE(run.asked_under(1, "NNNNNNNNNNX.1ST"));  // the end of its name
+      // Told before the verdict, the first question.
+      ASSERT_EQ(run.prompts.size(), 1u);
+      EXPECT_TRUE(run.asked_under(0, "A page file couldn't be opened or created:"));
+      EXPECT_TRUE(run.asked_under(0, "File name too long"));
+      EXPECT_TRUE(run.asked_under(0, "NNNNNNNNNNX.1ST"));  // the end of its name
       EXPECT_TRUE(run.showed(closing_text));
       EXPECT_FALSE(run.showed(advice_first_line));
       EXPECT_FALSE(page_file_there);
@@ -435,8 +481,8 @@ TEST(HostileNames, InputNamedLikeItsOwnPageFile) {
     write_file(dir.file(name), input);
     const Outcome run = run_whole(dir.path(), {name});
     EXPECT_EQ(run.status, 1);
-    ASSERT_EQ(run.prompts.size(), 2u);
-    EXPECT_TRUE(run.asked_under(1, "The file to print is itself one of the page files:"));
+    ASSERT_EQ(run.prompts.size(), 1u);  // told before the verdict, the first question
+    EXPECT_TRUE(run.asked_under(0, "The file to print is itself one of the page files:"));
     EXPECT_TRUE(run.showed(closing_text));
     EXPECT_FALSE(run.showed(advice_first_line));
     EXPECT_EQ(read_file(dir.file(name)), input);

@@ -40,12 +40,17 @@ TEST(PageFiles, PagesHeldByLayout) {
       {"pages ended by formfeeds in 66-line layouts, as --formfeeds writes them", formfeed_ended(100), Layout::fixed,
        100},
       {"numbered pages ended by formfeeds", formfeed_ended(3) + crlf_lines(10), Layout::numbered, 4},
-      {"pages closed by formfeeds", "a\r\nb\f\r\nc\f\r\n", Layout::formfeeds, 2},
+      // The line end behind the last formfeed is fed on a sheet of its own.
+      {"pages closed by formfeeds", "a\r\nb\f\r\nc\f\r\n", Layout::formfeeds, 3},
       {"pages opened by formfeeds", "a\r\n    \fb\r\n    \fc\r\n", Layout::formfeeds, 3},
-      {"blanks after the last formfeed", "a\f\r\n \t\r\n", Layout::formfeeds, 1},
+      // Fed on from the formfeed, the printer ends the job with that sheet.
+      {"blanks after the last formfeed", "a\f\r\n \t\r\n", Layout::formfeeds, 2},
       // A printer gives the page between the two formfeeds a sheet of its own.
       {"only blanks between two formfeeds", "a\f\r\n    \f\r\nb\r\n", Layout::formfeeds, 3},
       {"a blank page", "a\r\n\f\fb\r\n\f", Layout::formfeeds, 3},
+      // A printer feeds a sheet at the 66th line feed, and another at a formfeed after it.
+      {"a formfeed after 66 lines", crlf_lines(66) + "\f", Layout::fixed, 2},
+      {"a blank page ended by a formfeed", formfeed_ended(1) + "\f", Layout::fixed, 2},
       {"text and no formfeed", "a\r\nb\r\n", Layout::formfeeds, 1},
   };
   ScratchDir dir;
@@ -57,8 +62,9 @@ TEST(PageFiles, PagesHeldByLayout) {
   EXPECT_EQ(pages_held(dir.path().string(), Layout::fixed), std::nullopt) << "a directory";
 }
 
-// Whether pages may go behind what a page file holds: its last line and, in the
-// 66-line layouts, its last page must be whole; a formfeed at its end ends both.
+// Whether pages may go behind what a page file holds: its last line must be whole,
+// and a numbered page must end with its footer; a formfeed at its end ends both. A
+// short last page of 66-line pages is whole, and is completed before pages follow.
 TEST(PageFiles, AppendedToOnlyWhenTheyEndOnAWholePage) {
   const std::string footer = "\r\n\r\n            Page 3\r\n\r\n\r\n\r\n\r\n\r\n";
   const std::string mid_line = "It ends in the middle of a line.", no_footer = "Its last page ends before its footer.";
@@ -67,26 +73,32 @@ TEST(PageFiles, AppendedToOnlyWhenTheyEndOnAWholePage) {
     std::string bytes;
     Layout layout;
     std::string reason;  // empty: whole
+    long pages = 0;      // when whole
+    int lines_short = 0;
+    bool open_sheet = false;
   };
   const Case cases[] = {
       {"empty", "", Layout::fixed, ""},
       {"a torn line", crlf_lines(66) + "li", Layout::fixed, mid_line},
       {"a torn line end", crlf_lines(66) + "line\r", Layout::formfeeds, mid_line},
       {"a torn line in the formfeed layout", "a\r\n\fb", Layout::formfeeds, mid_line},
-      {"whole lines in the formfeed layout", "a\r\nb\r\n", Layout::formfeeds, ""},
-      {"two 66-line pages", crlf_lines(132), Layout::fixed, ""},
-      {"a part of a 66-line page", crlf_lines(70), Layout::fixed, "Its last page has 4 of its 66 lines."},
-      {"a page ended by a formfeed", crlf_lines(66) + crlf_lines(10) + "\f", Layout::fixed, ""},
-      {"66 lines after the last formfeed", "a\f" + crlf_lines(66), Layout::fixed, ""},
-      {"a part of a page after the last formfeed", crlf_lines(66) + "\f" + crlf_lines(5), Layout::fixed,
-       "Its last page has 5 of its 66 lines."},
-      {"a numbered page", crlf_lines(58) + footer, Layout::numbered, ""},
-      {"a numbered page a line short", crlf_lines(57) + footer, Layout::numbered, ""},
+      {"whole lines in the formfeed layout", "a\r\nb\r\n", Layout::formfeeds, "", 1, 0, true},
+      {"formfeed pages", "a\r\n\fb\r\n\f", Layout::formfeeds, "", 2},
+      {"only blanks after the last formfeed", "a\r\n\f\r\n", Layout::formfeeds, "", 2, 0, true},
+      {"two 66-line pages", crlf_lines(132), Layout::fixed, "", 2},
+      {"a short last 66-line page", crlf_lines(70), Layout::fixed, "", 2, 62},
+      {"one short page", "hello\r\nworld\r\n", Layout::fixed, "", 1, 64},
+      {"a page ended by a formfeed", crlf_lines(66) + crlf_lines(10) + "\f", Layout::fixed, "", 2},
+      {"66 lines after the last formfeed", "a\f" + crlf_lines(66), Layout::fixed, "", 2},
+      {"a short page after the last formfeed", crlf_lines(66) + "\f" + crlf_lines(5), Layout::fixed, "", 3, 61},
+      {"a numbered page", crlf_lines(58) + footer, Layout::numbered, "", 1},
+      {"a numbered page a line short", crlf_lines(57) + footer, Layout::numbered, "", 1},
       {"a numbered page cut in its footer", crlf_lines(58) + footer.substr(0, footer.size() - 4), Layout::numbered,
        no_footer},
       {"a numbered page cut before its footer", crlf_lines(60), Layout::numbered, no_footer},
       {"a footer without its number", crlf_lines(60) + "Page \r\n\r\n\r\n\r\n\r\n\r\n", Layout::numbered, no_footer},
-      {"a numbered page ended by a formfeed", crlf_lines(58) + footer + "\f", Layout::numbered, ""},
+      {"a numbered page ended by a formfeed", crlf_lines(58) + footer + "\f", Layout::numbered, "", 2},
+      {"numbered pages ended by formfeeds", formfeed_ended(3), Layout::numbered, "", 3},
   };
   ScratchDir dir;
   const std::string path = dir.file("PAGES.1ST");
@@ -94,18 +106,25 @@ TEST(PageFiles, AppendedToOnlyWhenTheyEndOnAWholePage) {
     write_file(path, c.bytes);
     SplitFailure failure = SplitFailure::none;
     std::string reason;
-    const bool whole = page_file_ends_whole({path, identity_of_path(path)}, c.layout, &failure, &reason);
+    PageFileHeld held;
+    const bool whole = page_file_ends_whole({path, identity_of_path(path)}, c.layout, &held, &failure, &reason);
     EXPECT_EQ(whole, c.reason.empty()) << c.what;
     if (!c.reason.empty()) {
       EXPECT_EQ(failure, SplitFailure::page_file_cut_short) << c.what;
       EXPECT_EQ(reason, c.reason) << c.what;
+      continue;
     }
+    EXPECT_EQ(held.pages, c.pages) << c.what;
+    EXPECT_EQ(held.lines_short, c.lines_short) << c.what;
+    EXPECT_EQ(held.open_sheet, c.open_sheet) << c.what;
   }
   // Another file in the name's place is not looked at.
   write_file(dir.file("OTHER"), "x");
   SplitFailure failure = SplitFailure::none;
   std::string reason;
-  EXPECT_FALSE(page_file_ends_whole({path, identity_of_path(dir.file("OTHER"))}, Layout::fixed, &failure, &reason));
+  PageFileHeld held;
+  EXPECT_FALSE(
+      page_file_ends_whole({path, identity_of_path(dir.file("OTHER"))}, Layout::fixed, &held, &failure, &reason));
   EXPECT_EQ(failure, SplitFailure::cannot_open_page_file);
   EXPECT_EQ(reason, "it was replaced by another file while it was opened");
 }

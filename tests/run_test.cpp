@@ -1,6 +1,8 @@
 // Whole runs of the program on the scripted machine, checked frame by frame.
 #include "run/run.h"
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <map>
 #include <string>
@@ -189,26 +191,43 @@ TEST_F(RunTest, MonochromeDisplayUsesBlackBackgrounds) {
   EXPECT_EQ(closing->video.at(9, 35).attr, 0x74);
 }
 
-TEST_F(RunTest, NameThatCannotBeOpenedShowsItsMessageForFiveSeconds) {
+TEST_F(RunTest, NameThatCannotBeOpenedShowsItsMessageAndWhyForFiveSeconds) {
   write_file(dir.file("other.txt"), "kept\n");
+  write_file(dir.file("locked.txt"), "kept\n");
+  std::filesystem::permissions(dir.file("locked.txt"), std::filesystem::perms::none);
+  const bool root = geteuid() == 0;  // root reads a file whatever its mode
   const auto listing = directory_listing(dir.path());
-  for (const std::string& name : {std::string("missing.txt"), std::string(".")}) {
+  struct Case {
+    std::string name;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"missing.txt", "No such file or directory."},
+      {".", "Is a directory."},
+      {"/dev/null", "Not a regular file."},
+      {"locked.txt", "Permission denied."},
+  };
+  for (const Case& c : cases) {
+    if (root && c.name == "locked.txt") continue;
+    SCOPED_TRACE(c.name);
     RunMachine m;
     ScreenRecorder rec(m);
-    EXPECT_EQ(run({name}, m), 1);
+    EXPECT_EQ(run({c.name}, m), 1);
     const auto* message = rec.find("file to print.  The file you specified couldn't", 10, 17);
     const auto* closing = rec.find("PAGETWIN", 9, 35);
-    ASSERT_TRUE(message && closing) << name;
+    ASSERT_TRUE(message && closing);
     EXPECT_EQ(message->tick, 54u);
     EXPECT_EQ(closing->tick, 54u + 90u);
     EXPECT_EQ(message->row(11, 17, 10), "be opened.");
+    EXPECT_EQ(message->row(12, 17, 50), c.reason + std::string(50 - c.reason.size(), ' '));
     EXPECT_EQ(message->video.at(7, 13), (Cell{box::top_left, 0x74}));
-    EXPECT_EQ(message->video.at(13, 68), (Cell{box::bottom_right, 0x74}));
-    EXPECT_TRUE(m.exploded_to(7, 13, 54, 5)) << name;
+    EXPECT_EQ(message->video.at(14, 68), (Cell{box::bottom_right, 0x74}));
+    EXPECT_TRUE(m.exploded_to(7, 13, 54, 6));
     EXPECT_EQ(rec.find_anywhere("The maximum line length"), nullptr);
     // Nothing is written: the directory holds what it held before the run.
-    EXPECT_EQ(directory_listing(dir.path()), listing) << name;
+    EXPECT_EQ(directory_listing(dir.path()), listing);
   }
+  std::filesystem::permissions(dir.file("locked.txt"), std::filesystem::perms::owner_all);
 }
 
 TEST_F(RunTest, EscEndsABannerEarlyAndOtherKeysAreDropped) {
@@ -450,7 +469,8 @@ TEST_F(RunTest, OneKeyTypedAheadIsDroppedAndASecondAnswersTheVerdict) {
 
 TEST_F(RunTest, MemoryRunningOutWhileSamplingGivesClassOneAndTheRunGoesOn) {
   // Lines of 100 characters would give class 3; with the sample cut short after three
-  // lines, load_sample's -1 is classed 1: a 12-space gutter and the 10-pitch advice.
+  // lines, load_sample's -1 is classed 1: a 12-space gutter; the advice after the
+  // split fits the lines written, 112 columns with the gutter, at 17 pitch.
   Program p(machine);
   p.sample.allocations_before_failure = 3;
   machine.press('x', 91);
@@ -461,9 +481,10 @@ TEST_F(RunTest, MemoryRunningOutWhileSamplingGivesClassOneAndTheRunGoesOn) {
   EXPECT_EQ(p.run.gutter, std::string(12, ' '));
   // The empty rest of the sample passes the blank-line test.
   EXPECT_NE(recorder.find("  The file appears to have no formfeeds in it.  It has", 9, 12), nullptr);
-  const auto* advice = recorder.find("  65 or less characters.  This will look best if", 8, 13);
+  const auto* advice = recorder.find("  A line further on in the file is longer than any", 7, 13);
   ASSERT_NE(advice, nullptr);
-  EXPECT_EQ(advice->row(9, 13, 45), "  it is printed in 10 characters per inch or ");
+  EXPECT_EQ(advice->row(9, 13, 41), "  Line 1 is 112 columns wide on its page.");
+  EXPECT_EQ(advice->row(10, 13, 46), "  Print both files at 17 characters per inch  ");
   EXPECT_NE(recorder.find("PAGETWIN", 9, 35), nullptr);
   // The splitter reads the whole input again: every line, behind the gutter.
   std::string odd;

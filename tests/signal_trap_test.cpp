@@ -99,7 +99,8 @@ void raise_unblocked(int sig) {
 // signal, as SIGTERM is, and wakes the poll. Those whose default does not end the
 // process are left to it, but for a resize and SIGCONT, which are noted.
 TEST(SignalTrap, EverySignalThatWouldEndTheProcessIsCaught) {
-  const std::set<int> faults = {SIGQUIT, SIGILL, SIGTRAP, SIGABRT, SIGBUS, SIGFPE, SIGSEGV, SIGXCPU, SIGSYS};
+  // SIGQUIT and SIGXCPU come from outside, as SIGTERM does: exit signals, not faults.
+  const std::set<int> faults = {SIGILL, SIGTRAP, SIGABRT, SIGBUS, SIGFPE, SIGSEGV, SIGSYS};
   const std::set<int> ignored = {SIGPIPE, SIGXFSZ};
   const std::string reset_text = "\x1b[0mreset";
   std::set<int> exit_signals;

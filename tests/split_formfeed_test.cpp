@@ -103,13 +103,31 @@ TEST(FormfeedPages, EverySheetHoldsExactlyItsPage) {
   }
 }
 
-TEST(FormfeedPages, ALaterFormfeedInABreakLineIsWrittenAsItStands) {
-  // Only the first formfeed of a line decides its page; any other is text of the
-  // line and ends a sheet on paper where it stands.
-  SplitRun run(3, gutter);
-  EXPECT_EQ(run.split("x\nab\f\fcd\ny\n"), SplitResult::done);
-  EXPECT_EQ(run.odd(), on_disk("|x\n|ab\fcd\n\f"));
-  EXPECT_EQ(run.even(), on_disk("y\n\f"));
+// Only the first formfeed of a line decides its page; any other breaks no page and is
+// not written, so that it cannot end a sheet on paper either.
+TEST(FormfeedPages, AFormfeedThatBreaksNoPageIsNotWritten) {
+  struct Case {
+    const char* what;
+    std::string input, odd, even;  // the page files without their CRs
+    int pages;
+  };
+  const Case cases[] = {
+      {"a second formfeed behind text", "x\nab\f\fcd\ny\n", "|x\n|abcd\n\f", "y\n\f", 2},
+      {"a line that opens its page with two formfeeds", "one\n\ftwo\n\f\fthree\n\ffour\n\ffive\n",
+       "|one\n\f|three\n\f|five\n\f", "two\n\ffour\n\f", 5},
+      {"formfeeds alone on a line", "a\n\f\f\f\nb\n", "|a\n\f", "\nb\n\f", 2},
+      // Pieces of 131 formfeeds, the first two with a line feed of their own: each
+      // opens a page, which holds that line feed.
+      {"a long line of formfeeds", std::string(300, '\f'), "\f|\n\f", "\n\f", 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SplitRun run(3, gutter);
+    EXPECT_EQ(run.split(c.input), SplitResult::done);
+    EXPECT_EQ(run.odd(), on_disk(c.odd));
+    EXPECT_EQ(run.even(), on_disk(c.even));
+    EXPECT_EQ(run.outcome.pages, c.pages);
+  }
 }
 
 TEST(FormfeedPages, FilesThatAlreadyHoldPagesGetThisRunsPagesOnNewSheets) {
@@ -120,14 +138,32 @@ TEST(FormfeedPages, FilesThatAlreadyHoldPagesGetThisRunsPagesOnNewSheets) {
     std::vector<std::string> odd_sheets, even_sheets;
   };
   const std::vector<Case> cases = {
-      {"old pages not ended by a formfeed", "old 1\r\n", "old 2\r\n", "x\n\fy\n", {"old 1\n", "|x\n"},
+      {"old pages not ended by a formfeed",
+       "old 1\r\n",
+       "old 2\r\n",
+       "x\n\fy\n",
+       {"old 1\n", "|x\n"},
        {"old 2\n", "y\n"}},
-      {"old pages ended by a formfeed", "old 1\r\n\f", "old 2\r\n\f", "x\n\fy\n", {"old 1\n", "|x\n"},
+      {"old pages ended by a formfeed",
+       "old 1\r\n\f",
+       "old 2\r\n\f",
+       "x\n\fy\n",
+       {"old 1\n", "|x\n"},
        {"old 2\n", "y\n"}},
-      {"old pages as an earlier program wrote them, a line feed after the last formfeed", "old 1\f\r\n",
-       "\fold 2\r\n", "x\n\fy\n", {"old 1", "\n", "|x\n"}, {"", "old 2\n", "y\n"}},
-      {"a blank first page after old pages", "old 1\r\n", "", "\fx\n", {"old 1\n", ""}, {"x\n"}},
-      {"a file this run writes nothing to is left as it was", "", "old 2\r\n", "x\n", {"|x\n"}, {"old 2\n"}},
+      {"old pages as an earlier program wrote them, a line feed after the last formfeed",
+       "old 1\f\r\n",
+       "\fold 2\r\n",
+       "x\n\fy\n",
+       {"old 1", "\n", "|x\n"},
+       {"", "old 2\n", "y\n"}},
+      // The odd file is a page ahead: a blank sheet in the even file pairs its last page.
+      {"a blank first page after old pages", "old 1\r\n", "", "\fx\n", {"old 1\n", ""}, {"", "x\n"}},
+      {"a file this run writes nothing to is left as it was",
+       "old 1\r\n\f",
+       "old 2\r\n",
+       "x\n",
+       {"old 1\n", "|x\n"},
+       {"old 2\n"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -146,7 +182,10 @@ TEST(FormfeedPages, FilesThatAlreadyHoldPagesGetThisRunsPagesOnNewSheets) {
   const std::string odd = run.odd(), even = run.even();
   ASSERT_EQ(run.split_again(), SplitResult::done);
   EXPECT_EQ(run.odd(), odd + odd);
-  EXPECT_EQ(run.even(), even + even);
+  // Page 2 is empty, a blank sheet; page 3 left the odd file a page ahead, and a
+  // blank sheet in the even file pairs it before the second copy.
+  EXPECT_EQ(even, "\f");
+  EXPECT_EQ(run.even(), even + "\f" + even);
 }
 
 TEST(FormfeedPages, TitlesAlternateBetweenTheFiles) {

@@ -4,6 +4,7 @@
 // lines and stray formfeeds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -57,16 +58,7 @@ TEST(PagesOnPaper, TakenBackOutTheyGiveTheInputsTextAndNothingElse) {
     const bool utf8_only = round / 6 % 2 == 1;
     const std::string gutter = round % 4 == 0 ? "" : std::string(round % 4 == 1 ? 16 : 12, ' ');
     SCOPED_TRACE("round " + std::to_string(round) + ", layout " + std::to_string(layout));
-    std::string input = random_input(rng, !utf8_only);
-    if (layout == 3) {
-      // A second formfeed in a line ends a sheet where it stands (see the formfeed
-      // layout's tests); here every line has one at most.
-      bool seen = false;
-      std::erase_if(input, [&seen](char ch) {
-        if (ch == '\n') seen = false;
-        return ch == '\f' && std::exchange(seen, true);
-      });
-    }
+    const std::string input = random_input(rng, !utf8_only);
     SplitRun run(layout, gutter);
     run.request.formfeeds = formfeeds;
     ASSERT_EQ(run.split(input), SplitResult::done);
@@ -87,9 +79,9 @@ TEST(PagesOnPaper, TakenBackOutTheyGiveTheInputsTextAndNothingElse) {
       const bool odd_page = page % 2 == 1;
       std::vector<std::string> lines = printed_lines(odd_page ? odd[page / 2] : even[page / 2 - 1]);
       if (layout == 2) {
-        // The footer stands on the 61st line, the 60th when the input's last line had no line feed.
+        // The footer stands on the 61st line.
         const std::string footer = (odd_page ? gutter : "") + "Page " + std::to_string(page);
-        const size_t at = lines.size() > 60 && lines[60] == footer ? 60 : 59;
+        const size_t at = 60;
         ASSERT_TRUE(lines.size() > at && lines[at] == footer) << "page " << page;
         lines.resize(at);
       }
@@ -113,6 +105,72 @@ TEST(PagesOnPaper, TakenBackOutTheyGiveTheInputsTextAndNothingElse) {
     std::string text = input.substr(0, input.find('\x1A'));
     std::erase(text, '\r');
     EXPECT_EQ(ink(back), ink(text));
+  }
+}
+
+// A sheet as a reader compares it: the empty lines at its foot left out.
+std::string without_foot(std::string sheet) {
+  while (!sheet.empty() && sheet.back() == '\n') sheet.pop_back();
+  return sheet;
+}
+std::vector<std::string> without_feet(std::vector<std::string> sheets) {
+  for (std::string& sheet : sheets) sheet = without_foot(sheet);
+  return sheets;
+}
+
+// Two runs over one input into the same page files: sheet i of the odd file and
+// sheet i of the even file still carry pages 2i-1 and 2i, the second run's pages
+// on sheets of their own after the first run's, a blank back where the first run
+// left the odd file a page ahead.
+TEST(PagesOnPaper, ASecondRunPairsItsPagesOnSheetsOfTheirOwn) {
+  struct Fixed {
+    const char* what;
+    int layout;
+    bool formfeeds;
+    std::string input;
+  };
+  std::string cr_only_line(16353, 'x');
+  std::string lines_115;
+  for (int i = 1; i <= 115; ++i) lines_115 += "line " + std::to_string(i) + "\n";
+  std::vector<Fixed> inputs = {
+      {"a short 66-line page", 1, false, "hello\nworld\n"},
+      {"three 66-line pages", 1, false, std::string(140, '\n')},
+      {"the rest of a long last line opens a numbered page", 2, false, lines_115 + std::string(200, 'x')},
+      {"a line of 16,353 characters", 2, false, cr_only_line},
+      {"the same with formfeeds", 2, true, cr_only_line},
+      {"a line with two formfeeds", 3, false, "one\n\ftwo\n\f\fthree\n\ffour\n\ffive\n"},
+      {"formfeeds alone", 3, false, std::string(2000, '\f')},
+  };
+  std::mt19937 rng(20261226);
+  for (int round = 0; round < 60; ++round) {
+    const int layout = 1 + round % 3;
+    inputs.push_back({"random", layout, layout != 3 && round / 3 % 2 == 1, random_input(rng)});
+  }
+  for (size_t i = 0; i < inputs.size(); ++i) {
+    const Fixed& c = inputs[i];
+    SCOPED_TRACE(std::string(c.what) + ", input " + std::to_string(i) + ", layout " + std::to_string(c.layout));
+    SplitRun run(c.layout, std::string(12, ' '));
+    run.request.formfeeds = c.formfeeds;
+    ASSERT_EQ(run.split(c.input), SplitResult::done);
+    const int sheet_lines = c.layout == 3 ? 0 : 66;
+    const std::vector<std::string> odd1 = without_feet(printed_sheets(run.odd(), sheet_lines));
+    const std::vector<std::string> even1 = without_feet(printed_sheets(run.even(), sheet_lines));
+    ASSERT_EQ(run.split_again(), SplitResult::done);
+    const std::vector<std::string> odd2 = without_feet(printed_sheets(run.odd(), sheet_lines));
+    const std::vector<std::string> even2 = without_feet(printed_sheets(run.even(), sheet_lines));
+
+    std::vector<std::string> odd_expected = odd1, even_expected = even1;
+    odd_expected.insert(odd_expected.end(), odd1.begin(), odd1.end());
+    if (odd1.size() == even1.size() + 1) even_expected.push_back("");  // the blank back
+    even_expected.insert(even_expected.end(), even1.begin(), even1.end());
+    EXPECT_EQ(odd2, odd_expected);
+    EXPECT_EQ(even2, even_expected);
+    EXPECT_EQ(run.outcome.blank_page, odd1.size() == even1.size() + 1);
+    if (c.layout == 2 && !c.formfeeds) {
+      // Every numbered page is 66 lines: nothing runs on to the next sheet.
+      for (const std::string& file : {run.odd(), run.even()})
+        EXPECT_EQ(std::count(file.begin(), file.end(), '\n') % 66, 0);
+    }
   }
 }
 

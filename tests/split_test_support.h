@@ -140,8 +140,8 @@ inline std::vector<int> pages_of(const std::vector<std::string>& lines, int& pag
 }
 
 // What each formfeed page holds on paper, page 1 first: its lines, each odd page's
-// behind `gutter` with its tabs expanded, the first formfeed of a break line taken
-// out and a line left with nothing not written; empty pages at the end are left
+// behind `gutter` with its tabs expanded, the formfeeds of a break line taken out
+// and a line left with nothing not written; empty pages at the end are left
 // out, since they get no sheet. The number of pages started is left in `pages`.
 inline std::vector<std::string> formfeed_pages_as_printed(const std::vector<std::string>& lines,
                                                           const std::string& gutter, int& pages) {
@@ -149,8 +149,7 @@ inline std::vector<std::string> formfeed_pages_as_printed(const std::vector<std:
   std::vector<std::string> content(static_cast<size_t>(pages));
   for (size_t i = 0; i < lines.size(); ++i) {
     std::string line = lines[i];
-    const size_t at = line.find('\f');
-    if (at != std::string::npos) line.erase(at, 1);
+    std::erase(line, '\f');
     if (!line.empty()) content[page_of[i] - 1] += page_of[i] % 2 == 1 ? gutter + model_expanded(line) : line;
   }
   while (!content.empty() && content.back().empty()) content.pop_back();

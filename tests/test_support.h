@@ -10,12 +10,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -120,6 +122,37 @@ class ScratchDir {
 
  private:
   std::filesystem::path path_;
+};
+
+// A pipe that a thread fills with `text` in pieces of `piece` bytes, then closes, as
+// a program at the other end of a shell's pipe would; path() names its reading end
+// as the shell names one (/dev/fd/N).
+class PipeFeed {
+ public:
+  explicit PipeFeed(std::string text, size_t piece = 4096) {
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) != 0) return;
+    read_end_ = ends[0];
+    writer_ = std::thread([write_end = ends[1], text = std::move(text), piece] {
+      for (size_t at = 0; at < text.size();) {
+        const ssize_t put = ::write(write_end, text.data() + at, std::min(piece, text.size() - at));
+        if (put <= 0) break;  // the reader went away
+        at += static_cast<size_t>(put);
+      }
+      ::close(write_end);
+    });
+  }
+  ~PipeFeed() {
+    if (read_end_ >= 0) ::close(read_end_);  // a writer still blocked gets EPIPE
+    if (writer_.joinable()) writer_.join();
+  }
+  PipeFeed(const PipeFeed&) = delete;
+  PipeFeed& operator=(const PipeFeed&) = delete;
+  std::string path() const { return "/dev/fd/" + std::to_string(read_end_); }
+
+ private:
+  int read_end_ = -1;
+  std::thread writer_;
 };
 
 inline void write_file(const std::string& path, const std::string& bytes) {

@@ -16,23 +16,7 @@ set -u -o pipefail
 pagetwin=$1
 fixtures=$2/e2e
 
-skip() { echo "skipped: $*"; exit 77; }
-fail() { echo "FAIL: $*" >&2; exit 1; }
-
-PATH=$PATH:/usr/sbin:/usr/lib/cups
-command -v cupsfilter > /dev/null || skip "cupsfilter is not installed (Debian package cups)"
-for t in pdfinfo pdftoppm; do command -v $t > /dev/null || skip "$t is not installed (Debian package poppler-utils)"; done
-command -v python3 > /dev/null || skip "python3 is not installed"
-ppd=$(find /usr/share/ppd /usr/share/cups/model -name 'Generic-PDF_Printer-PDF.ppd*' 2>/dev/null | head -n 1)
-[ -n "$ppd" ] || skip "the generic PDF printer's PPD of cups-filters is not installed"
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-
-# The papers, each a name and its options as the README gives them for lp.
-letter="Letter|-o media=Letter -o page-top=0 -o page-bottom=0"
-a4="A4|-o media=A4 -o page-top=0 -o page-bottom=50 -o page-left=9 -o page-right=9"
-a4_whole="A4 without a bottom margin|-o media=A4 -o page-top=0 -o page-bottom=0 -o page-left=9 -o page-right=9"
+source "$(dirname "$0")/cups_lib.bash" pdfinfo pdftoppm python3
 
 # print FILE PDF PAPER CPI: FILE through the text filter on PAPER, at CPI characters
 # and 6 lines an inch.

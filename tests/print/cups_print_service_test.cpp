@@ -24,6 +24,7 @@
 namespace pagetwin {
 namespace {
 
+using testing_support::blank_page;
 using testing_support::page;
 using testing_support::PrivateCups;
 using testing_support::ScopedEnv;
@@ -98,6 +99,7 @@ TEST_F(CupsPrintServiceTest, TheDestinationsTheDefaultAndTheirPaper) {
   PrinterState state;
   ASSERT_TRUE(service->printer_state("office", state, &error));
   EXPECT_FALSE(state.stopped);
+  EXPECT_TRUE(state.raw) << "the test's queues pass the bytes on as they are";
   ASSERT_EQ(cups->command({"cupsdisable", "office"}), 0);
   ASSERT_TRUE(service->printer_state("office", state, &error));
   EXPECT_TRUE(state.stopped);
@@ -178,6 +180,8 @@ TEST_F(CupsPrintServiceTest, TwoServicesEachTalkToTheirOwnServer) {
 }
 
 // A whole print run through the server, answering the summary and the turning window.
+// The queues are raw: backs that must be turned are turned by the user, not asked of
+// the printer, which would not do it.
 TEST_F(CupsPrintServiceTest, APrintRunSendsBothPassesThroughTheServer) {
   ASSERT_TRUE(cups->add_queue("plain"));
   write_file(dir.file("R.1ST"), page(1, 12) + page(3, 12));
@@ -190,8 +194,8 @@ TEST_F(CupsPrintServiceTest, APrintRunSendsBothPassesThroughTheServer) {
     const char* orientation;
   };
   const Case cases[] = {
-      {"office", "same,same,noblank", page(1, 12) + page(3, 12), page(2), "50 9 9", "none"},
-      {"plain", "reverse,same,noblank,turned", page(3, 12) + page(1, 12), page(2), "0 18 18", "reverse-portrait"},
+      {"office", "tray-up,output-down", page(1, 12) + page(3, 12), blank_page() + page(2), "50 9 9", "none"},
+      {"plain", "tray-down,output-down,turned", page(3, 12) + page(1, 12), blank_page() + page(2), "0 18 18", "none"},
   };
   size_t jobs_before = 0;
   for (const Case& c : cases) {

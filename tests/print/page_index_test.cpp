@@ -88,20 +88,48 @@ TEST_F(PageIndexTest, ReversedPagesOfLinesAreCompletedWhereAnotherFollows) {
   const std::string one = lines(66, 'a'), two = lines(66, 'b'), short_last = lines(9, 'c') + "cc";
   // Three pages, two sheets of fronts: the short last page goes first, so it gets its
   // line end and is filled up to 66 lines; page 1, now last, is sent as it is.
-  EXPECT_EQ(sent(one + two + short_last, PageBreaks::lines, JobPlan(3, 3, 1, true, false)),
+  EXPECT_EQ(sent(one + two + short_last, PageBreaks::lines, JobPlan(3, 3, 1, true)),
             short_last + "\r\n" + empty_lines(56) + two + one);
   // In order the file's bytes go out unchanged.
-  EXPECT_EQ(sent(one + two + short_last, PageBreaks::lines, JobPlan(3, 3, 1, false, false)), one + two + short_last);
+  EXPECT_EQ(sent(one + two + short_last, PageBreaks::lines, JobPlan(3, 3, 1, false)), one + two + short_last);
   // A blank page: 66 empty lines; a second copy begins on a sheet of its own.
-  EXPECT_EQ(sent(one + lines(5, 'd'), PageBreaks::lines, JobPlan(2, 3, 2, false, true)),
-            one + lines(5, 'd') + empty_lines(61) + empty_lines(66) + one + lines(5, 'd'));
+  EXPECT_EQ(sent(one + lines(5, 'd'), PageBreaks::lines, JobPlan(2, 3, 2, false)),
+            one + lines(5, 'd') + empty_lines(61) + empty_lines(66) + one + lines(5, 'd') + empty_lines(61) +
+                empty_lines(66));
 }
 
 TEST_F(PageIndexTest, ReversedFormfeedPagesEachEndWithAFormfeed) {
-  EXPECT_EQ(sent("A\fB\fC", PageBreaks::formfeeds, JobPlan(3, 3, 1, true, false)), "C\fB\fA\f");
-  EXPECT_EQ(sent("A\fB\f", PageBreaks::formfeeds, JobPlan(2, 3, 1, true, false)), "\fB\fA\f");
-  EXPECT_EQ(sent("A\f\fC\f", PageBreaks::formfeeds, JobPlan(3, 3, 1, true, false)), "C\f\fA\f");
-  EXPECT_EQ(sent("A\fB", PageBreaks::formfeeds, JobPlan(2, 2, 2, false, false)), "A\fB\fA\fB");
+  EXPECT_EQ(sent("A\fB\fC", PageBreaks::formfeeds, JobPlan(3, 3, 1, true)), "C\fB\fA\f");
+  EXPECT_EQ(sent("A\fB\f", PageBreaks::formfeeds, JobPlan(2, 3, 1, true)), "\fB\fA\f");
+  EXPECT_EQ(sent("A\f\fC\f", PageBreaks::formfeeds, JobPlan(3, 3, 1, true)), "C\f\fA\f");
+  EXPECT_EQ(sent("A\fB", PageBreaks::formfeeds, JobPlan(2, 2, 2, false)), "A\fB\fA\fB");
+}
+
+TEST_F(PageIndexTest, TheLongestPageIsCountedAsAPrinterCountsLines) {
+  struct Case {
+    std::string bytes;
+    PageBreaks breaks;
+    int longest;
+  };
+  const Case cases[] = {
+      {lines(66, 'a') + lines(10, 'b'), PageBreaks::lines, 66},
+      {"a\r\nb\r\nc\f"
+       "d\f",
+       PageBreaks::formfeeds, 3},  // the formfeed ends the last line
+      {"a\r\nb\r\nc\r\n\f"
+       "d\f",
+       PageBreaks::formfeeds, 4},  // a formfeed after a full sheet is one more
+      {"a\r\nb\r\n", PageBreaks::formfeeds, 2},
+      {"\f\f", PageBreaks::formfeeds, 1},
+      {"", PageBreaks::formfeeds, 0},
+  };
+  for (const Case& c : cases) {
+    write_file(dir.file("P.1ST"), c.bytes);
+    PageFile file;
+    ASSERT_TRUE(file.open(dir.file("P.1ST"), c.breaks, nullptr));
+    std::string error;
+    EXPECT_EQ(longest_page_lines(file, &error), c.longest) << testing::PrintToString(c.bytes);
+  }
 }
 
 TEST_F(PageIndexTest, SendingStopsWhenAskedAndAtAFileThatShrank) {
@@ -111,15 +139,19 @@ TEST_F(PageIndexTest, SendingStopsWhenAskedAndAtAFileThatShrank) {
   StringSink sink;
   std::string error;
   std::vector<int64_t> asked;
-  EXPECT_FALSE(send_pages(file, JobPlan(2, 2, 1, false, false), sink, [&](int64_t sent) {
-    asked.push_back(sent);
-    return sent < 1;
-  }, &error));
+  EXPECT_FALSE(send_pages(
+      file, JobPlan(2, 2, 1, false), sink,
+      [&](int64_t sent) {
+        asked.push_back(sent);
+        return sent < 1;
+      },
+      &error));
   EXPECT_EQ(asked, (std::vector<int64_t>{0, 1}));
 
   write_file(dir.file("P.1ST"), "short");
   StringSink after;
-  EXPECT_FALSE(send_pages(file, JobPlan(2, 2, 1, false, false), after, [](int64_t) { return true; }, &error));
+  EXPECT_FALSE(send_pages(
+      file, JobPlan(2, 2, 1, false), after, [](int64_t) { return true; }, &error));
   EXPECT_EQ(error, "the page file became shorter");
 }
 

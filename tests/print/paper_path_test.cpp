@@ -1,5 +1,5 @@
-// The paper path's words and the arithmetic of the two jobs: which page goes where,
-// for odd and even counts, every setting, one copy and three.
+// The arithmetic of the two jobs: which page goes where, for odd and even counts,
+// both orders of each job, one copy and three.
 #include "print/paper_path.h"
 
 #include <string>
@@ -24,10 +24,10 @@ std::string pages_of(const JobPlan& plan, bool backs) {
   return out;
 }
 
-TEST(PaperPath, JobsForEachPageCountSettingAndCopies) {
+TEST(PaperPath, JobsForEachPageCountOrderAndCopies) {
   struct Case {
     int pages;
-    const char* path;
+    bool fronts_reverse, backs_reverse;
     int copies;
     const char* fronts;
     const char* backs;
@@ -35,69 +35,35 @@ TEST(PaperPath, JobsForEachPageCountSettingAndCopies) {
     int blanks;
   };
   const Case cases[] = {
-      // One page: nothing to turn, whatever the setting.
-      {1, "same,same,noblank", 1, "1", "", 1, 0},
-      {1, "same,reverse,blank", 1, "1", "", 1, 0},
-      {1, "reverse,reverse,blank", 3, "1 | 1 | 1", "", 3, 0},
-      {2, "same,same,noblank", 1, "1", "2", 1, 0},
-      {2, "reverse,reverse,blank", 1, "1", "2", 1, 0},
-      // Odd counts: the blank back of the last front.
-      {3, "same,same,noblank", 1, "1 3", "2", 2, 0},
-      {3, "same,same,blank", 1, "1 3", "2 b", 2, 1},
-      {3, "same,reverse,blank", 1, "1 3", "b 2", 2, 1},
-      {3, "same,reverse,noblank", 1, "1 3", "b 2", 2, 1},  // backs follow it: kept
-      {3, "reverse,same,noblank", 1, "3 1", "2", 2, 0},
-      {3, "reverse,reverse,blank", 1, "3 1", "b 2", 2, 1},
-      {5, "same,reverse,blank,turned", 1, "1 3 5", "b 4 2", 3, 1},
+      // One page: nothing to turn, whatever the order.
+      {1, false, false, 1, "1", "", 1, 0},
+      {1, true, true, 3, "1 | 1 | 1", "", 3, 0},
+      {2, false, false, 1, "1", "2", 1, 0},
+      {2, true, true, 1, "1", "2", 1, 0},
+      // Odd counts: the last front's blank back, always sent, where its sheet comes.
+      {3, false, false, 1, "1 3", "2 b", 2, 1},
+      {3, false, true, 1, "1 3", "b 2", 2, 1},
+      {3, true, false, 1, "3 1", "2 b", 2, 1},
+      {7, true, true, 1, "7 5 3 1", "b 6 4 2", 4, 1},
       // Even counts: never a blank.
-      {4, "same,same,noblank", 1, "1 3", "2 4", 2, 0},
-      {4, "same,reverse,blank", 1, "1 3", "4 2", 2, 0},
-      {4, "reverse,reverse,noblank", 1, "3 1", "4 2", 2, 0},
-      // Three copies: each a whole stack, its blank back with it wherever backs follow.
-      {3, "same,same,noblank", 3, "1 3 | 1 3 | 1 3", "2 b | 2 b | 2", 6, 2},
-      {3, "same,same,blank", 3, "1 3 | 1 3 | 1 3", "2 b | 2 b | 2 b", 6, 3},
-      {3, "same,reverse,blank", 3, "1 3 | 1 3 | 1 3", "b 2 | b 2 | b 2", 6, 3},
-      {3, "reverse,same,noblank", 3, "3 1 | 3 1 | 3 1", "2 b | 2 b | 2", 6, 2},
-      {4, "same,same,noblank", 3, "1 3 | 1 3 | 1 3", "2 4 | 2 4 | 2 4", 6, 0},
-      {2, "same,reverse,noblank", 3, "1 | 1 | 1", "2 | 2 | 2", 3, 0},
+      {4, false, false, 1, "1 3", "2 4", 2, 0},
+      {8, true, true, 1, "7 5 3 1", "8 6 4 2", 4, 0},
+      // Three copies: each a whole stack with its blank back; reversed, the last copy first.
+      {3, false, false, 3, "1 3 | 1 3 | 1 3", "2 b | 2 b | 2 b", 6, 3},
+      {3, true, true, 3, "3 1 | 3 1 | 3 1", "b 2 | b 2 | b 2", 6, 3},
+      {4, false, true, 3, "1 3 | 1 3 | 1 3", "4 2 | 4 2 | 4 2", 6, 0},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.pages) + " pages, " + c.path + ", " + std::to_string(c.copies) + " copies");
-    const std::optional<PaperPath> path = parse_paper_path(c.path);
-    ASSERT_TRUE(path);
-    const PrintPlan plan = plan_print((c.pages + 1) / 2, c.pages / 2, c.copies, *path);
+    SCOPED_TRACE(std::to_string(c.pages) + " pages, " + (c.fronts_reverse ? "fronts reversed, " : "") +
+                 (c.backs_reverse ? "backs reversed, " : "") + std::to_string(c.copies) + " copies");
+    PaperHandling handling;
+    handling.fronts_reverse = c.fronts_reverse;
+    handling.backs_reverse = c.backs_reverse;
+    const PrintPlan plan = plan_print((c.pages + 1) / 2, c.pages / 2, c.copies, handling);
     EXPECT_EQ(pages_of(plan.fronts, false), c.fronts);
     EXPECT_EQ(pages_of(plan.backs, true), c.backs);
     EXPECT_EQ(plan.sheets(), c.sheets);
     EXPECT_EQ(plan.backs.blank_pages(), c.blanks);
-  }
-}
-
-TEST(PaperPath, WordsReadAndWritten) {
-  struct Case {
-    const char* text;
-    bool valid;
-    const char* written;  // as paper_path_text gives it back
-  };
-  const Case cases[] = {
-      {"same,reverse,blank", true, "same,reverse,blank,upright"},
-      {"reverse,same,noblank,turned", true, "reverse,same,noblank,turned"},
-      {"same,same,noblank,upright", true, "same,same,noblank,upright"},
-      {"same,same", false, ""},
-      {"same,reverse,blank,", false, ""},
-      {"same,reverse,blank,upright,more", false, ""},
-      {"Same,reverse,blank", false, ""},
-      {"same,reverse,blank ", false, ""},
-      {"reverse,blank,same", false, ""},
-      {"", false, ""},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.text);
-    const std::optional<PaperPath> path = parse_paper_path(c.text);
-    ASSERT_EQ(path.has_value(), c.valid);
-    if (path) {
-      EXPECT_EQ(paper_path_text(*path), c.written);
-    }
   }
 }
 

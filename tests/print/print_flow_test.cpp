@@ -58,7 +58,8 @@ class PrintFlowTest : public ::testing::Test {
     r.pitch = 12;
     r.destination = "office";
     r.settings_file = dir.file("config/pagetwin/printers");
-    r.paper_path = PaperPath{};
+    // Fronts in order, backs reversed, the finished stack as it is.
+    r.paper_path = PaperPath{Tray::up, Output::down, Turn::upright};
     return r;
   }
 
@@ -121,21 +122,23 @@ constexpr const char* turn_text = "Any key prints the backs, Esc stops.";
 constexpr const char* press_any_key = "Press any key to continue...";
 
 TEST_F(PrintFlowTest, BothJobsReachThePrinterAsTheirPaperPathWants) {
-  service.add("plain");  // a raw queue that names no paper: Letter is taken
+  service.add("plain").state.raw = true;  // a raw queue that names no paper: Letter is taken
   struct Case {
     const char* queue;
     const char* path;
     int copies;
     std::string fronts, backs;
     const char* margins;
+    const char* orientation;
+    bool finished_window;  // the last window says to turn the finished stack over
   };
   const std::string p1 = page(1, 12), p2 = page(2), p3 = page(3, 12), b = blank_page();
   const Case cases[] = {
-      {"office", "same,same,noblank", 1, p1 + p3, p2, "50 9 9"},
-      {"office", "same,reverse,blank", 1, p1 + p3, b + p2, "50 9 9"},
-      {"plain", "reverse,same,noblank,turned", 1, p3 + p1, p2, "0 18 18"},
-      {"plain", "reverse,reverse,blank,turned", 1, p3 + p1, b + p2, "0 18 18"},
-      {"office", "same,same,noblank", 3, p1 + p3 + p1 + p3 + p1 + p3, p2 + b + p2 + b + p2, "50 9 9"},
+      {"office", "tray-down,output-down", 1, p3 + p1, b + p2, "50 9 9", "none", false},
+      {"office", "tray-up,output-down", 1, p1 + p3, b + p2, "50 9 9", "none", false},
+      {"office", "tray-down,output-up,turned", 1, p3 + p1, p2 + b, "50 9 9", "6", true},
+      {"plain", "tray-up,output-up,turned", 1, p1 + p3, p2 + b, "0 18 18", "none", true},
+      {"office", "tray-up,output-up", 3, p1 + p3 + p1 + p3 + p1 + p3, p2 + b + p2 + b + p2 + b, "50 9 9", "none", true},
   };
   size_t jobs_before = 0;
   for (const Case& c : cases) {
@@ -145,9 +148,10 @@ TEST_F(PrintFlowTest, BothJobsReachThePrinterAsTheirPaperPathWants) {
     r.paper_path = parse_paper_path(c.path);
     r.copies = c.copies;
     size_t jobs_at_turn = 0;
-    const PrintEnd end =
-        run(r, {{ready_text, key::enter}, {turn_text, key::space, [&] { jobs_at_turn = service.jobs().size(); }}});
-    EXPECT_EQ(end, PrintEnd::done);
+    std::vector<Answer> answers{{ready_text, key::enter},
+                                {turn_text, key::space, [&] { jobs_at_turn = service.jobs().size(); }}};
+    if (c.finished_window) answers.push_back({"turn it over like", key::space});
+    EXPECT_EQ(run(r, answers), PrintEnd::done);
     EXPECT_EQ(jobs_at_turn, jobs_before + 1) << "the turning window stands between the two jobs";
     ASSERT_EQ(service.jobs().size(), jobs_before + 2);
     const FakePrintService::Job& fronts = service.jobs()[jobs_before];
@@ -169,11 +173,72 @@ TEST_F(PrintFlowTest, BothJobsReachThePrinterAsTheirPaperPathWants) {
     EXPECT_EQ(fronts.document_name, "R.1ST");
     EXPECT_EQ(backs.document_name, "R.2ND");
     EXPECT_EQ(fronts.option("orientation-requested"), "none");
-    const bool turned = std::string(c.path).ends_with("turned");
-    EXPECT_EQ(backs.option("orientation-requested"), turned ? "6" : "none");
+    EXPECT_EQ(backs.option("orientation-requested"), c.orientation);
   }
   EXPECT_EQ(read_file(dir.file("R.1ST")), p1 + p3);
   EXPECT_EQ(read_file(dir.file("R.2ND")), p2);
+}
+
+// The windows between and after the passes, and the summary's paper path, for a
+// printer that turns the backs itself and a raw queue whose user must.
+TEST_F(PrintFlowTest, TheWindowsSayWhatToDoWithTheStack) {
+  service.add("plain").state.raw = true;
+  struct Case {
+    const char* queue;
+    const char* path;
+    std::vector<std::string> turning;  // rows 9 to 14 of the turning window
+    std::vector<std::string> summary;  // rows 10 to 13 and 17, 18 of the summary's facts
+  };
+  const Case cases[] = {
+      {"office",
+       "tray-down,output-down,turned",
+       {"Take the stack out, turn it over like the page of a book and put",
+        "it back into the paper tray: the sheet printed first goes first.", "The tops of the pages go in first.",
+        "2 sheets in all.", "1 sheet gets a blank back, so the stack stays whole.",
+        "The printer prints the backs turned round."},
+       {"  tray-down, output-down", "  fronts reversed", "  backs reversed", "  backs turned round", "", ""}},
+      {"plain",
+       "tray-up,output-down,turned",
+       {"Take the stack out and put it back into the paper tray as it",
+        "came out, without turning it over: the last sheet goes first.",
+        "Turn it round end to end too: the bottoms of the pages go in first.", "2 sheets in all.",
+        "1 sheet gets a blank back, so the stack stays whole.", ""},
+       {"  tray-up, output-down", "  fronts in order", "  backs reversed", "  you turn the stack round",
+        "Raw queue: the pitch and", "margins are its own."}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    PrintRequest r = request();
+    r.destination = c.queue;
+    r.paper_path = parse_paper_path(c.path);
+    frames.clear();
+    EXPECT_EQ(run(r, {{ready_text, key::enter}, {turn_text, key::space}}), PrintEnd::done);
+    const VideoMemory* turning = frame_with(turn_text);
+    ASSERT_NE(turning, nullptr);
+    std::vector<std::string> rows;
+    for (int row = 12; row <= 17; ++row) {
+      std::string text = screen_row_text(*turning, row, 6, 70);
+      rows.push_back(text.erase(text.find_last_not_of(' ') + 1));
+    }
+    EXPECT_EQ(rows, c.turning);
+    const VideoMemory* summary = frame_with(ready_text);
+    ASSERT_NE(summary, nullptr);
+    rows.clear();
+    for (int row : {11, 12, 13, 14, 18, 19}) {
+      std::string text = screen_row_text(*summary, row, 53, 26);
+      rows.push_back(text.erase(text.find_last_not_of(' ') + 1));
+    }
+    EXPECT_EQ(rows, c.summary);
+  }
+}
+
+// A single page has no back: output that lands face down leaves it to be turned over.
+TEST_F(PrintFlowTest, OnePageFaceDownIsTurnedOverAtTheEnd) {
+  write_file(dir.file("R.1ST"), page(1, 12));
+  write_file(dir.file("R.2ND"), "");
+  EXPECT_EQ(run(request(), {{ready_text, key::enter}, {"turn it over like", key::space}}), PrintEnd::done);
+  ASSERT_EQ(service.jobs().size(), 1u);
+  EXPECT_NE(frame_with("page 1 then lies on top, facing up"), nullptr);
 }
 
 TEST_F(PrintFlowTest, TheSummaryShowsTheSheetsDrawnFromThePageFiles) {
@@ -385,15 +450,62 @@ TEST_F(PrintFlowTest, PaperShorterThanAPageIsRefusedUnlessPagesEndWithFormfeeds)
   r.destination = "small";
   EXPECT_EQ(run(r, {{press_any_key, key::space}}), PrintEnd::failed);
   EXPECT_EQ(message_rows("The paper is shorter")[2], "   small: A5, 8.27 inches long");
+  EXPECT_EQ(message_rows("The paper is shorter")[3], "   Pages ending in formfeeds would fit: use --formfeeds.")
+      << "the advice whole";
   EXPECT_TRUE(service.jobs().empty());
 
-  write_file(dir.file("R.1ST"), page(1, 12) + "\f" + page(3, 12) + "\f");
-  write_file(dir.file("R.2ND"), page(2) + "\f");
+  // As --formfeeds writes them: the formfeed ends the 66th line.
+  const auto with_formfeed = [](std::string text) { return text.replace(text.size() - 1, 1, "\f"); };
+  write_file(dir.file("R.1ST"), with_formfeed(page(1, 12)) + with_formfeed(page(3, 12)));
+  write_file(dir.file("R.2ND"), with_formfeed(page(2)));
   r.formfeeds = true;
   EXPECT_EQ(run(r, {{ready_text, key::enter}, {turn_text, key::space}}), PrintEnd::done);
   ASSERT_EQ(service.jobs().size(), 2u);
-  EXPECT_TRUE(service.jobs()[0].bytes == page(1, 12) + "\f" + page(3, 12) + "\f");
-  EXPECT_EQ(service.jobs()[0].option("lpi"), "7.98");
+  EXPECT_TRUE(service.jobs()[0].bytes == with_formfeed(page(1, 12)) + with_formfeed(page(3, 12)));
+  EXPECT_EQ(service.jobs()[0].option("lpi"), "7.99");
+}
+
+// Formfeed pages of 40, 80, 40, 40, 40, 40 and 40 lines: the 80-line page would run
+// onto a sheet of its own and put every later back one sheet late. The lines are set
+// closer so that it fits, or, past 8 an inch, nothing is printed.
+TEST_F(PrintFlowTest, AFormfeedPageLongerThanASheetSetsTheLinesCloserOrIsRefused) {
+  struct Case {
+    int long_page;
+    const char* lpi;  // empty: refused
+  };
+  for (const Case& c : {Case{80, "6.85"}, Case{70, "6"}, Case{120, ""}}) {
+    SCOPED_TRACE(c.long_page);
+    std::string odd, even;
+    for (int p = 1; p <= 7; ++p) {
+      const int lines = p == 2 ? c.long_page : 40;
+      std::string text;
+      for (int line = 1; line <= lines; ++line)
+        text += "page " + std::to_string(p) + " line " + std::to_string(line) + (line < lines ? "\r\n" : "\f");
+      (p % 2 == 1 ? odd : even) += text;
+    }
+    write_file(dir.file("R.1ST"), odd);
+    write_file(dir.file("R.2ND"), even);
+    PrintRequest r = request();
+    r.layout = 3;
+    frames.clear();
+    const size_t jobs_before = service.jobs().size();
+    if (*c.lpi == '\0') {
+      EXPECT_EQ(run(r, {{press_any_key, key::space}}), PrintEnd::failed);
+      EXPECT_EQ(message_rows("A page is longer than a sheet holds"),
+                (std::vector<std::string>{"", "   A page is longer than a sheet holds at 8 lines an inch:",
+                                          "   office: A4, 11.69 inches long", "   Its longest page has 120 lines.", "",
+                                          "   Not printed: R.1ST (fronts), R.2ND (backs).", "",
+                                          "   Press any key to continue..."}));
+      EXPECT_EQ(service.jobs().size(), jobs_before);
+      continue;
+    }
+    EXPECT_EQ(run(r, {{ready_text, key::enter}, {turn_text, key::space}}), PrintEnd::done);
+    ASSERT_EQ(service.jobs().size(), jobs_before + 2);
+    for (size_t j = jobs_before; j < jobs_before + 2; ++j) {
+      EXPECT_EQ(service.jobs()[j].option("lpi"), c.lpi);
+      EXPECT_EQ(service.jobs()[j].option("page-bottom"), "0") << "the whole sheet";
+    }
+  }
 }
 
 TEST_F(PrintFlowTest, TheFirstUseAsksKeepsTheAnswerAndADamagedFileAsksAgain) {
@@ -405,7 +517,7 @@ TEST_F(PrintFlowTest, TheFirstUseAsksKeepsTheAnswerAndADamagedFileAsksAgain) {
   const VideoMemory* question = frame_with("Pagetwin does not know yet");
   ASSERT_NE(question, nullptr);
   EXPECT_EQ(screen_row_text(*question, 4, 9, 7), "office:");
-  EXPECT_NE(read_file(r.settings_file).find("\noffice same,reverse,blank,upright\n"), std::string::npos);
+  EXPECT_NE(read_file(r.settings_file).find("\noffice tray-down,output-up,upright\n"), std::string::npos);
 
   // Known now: straight to the summary.
   frames.clear();
@@ -420,9 +532,23 @@ TEST_F(PrintFlowTest, TheFirstUseAsksKeepsTheAnswerAndADamagedFileAsksAgain) {
   const std::vector<std::string> rows = message_rows("The printer settings file is damaged");
   ASSERT_EQ(rows.size(), 8u);
   EXPECT_TRUE(rows[2].ends_with("/config/pagetwin/printers")) << rows[2];
-  EXPECT_EQ(rows[3], "   line 1 is not PRINTER FRONTS,BACKS,BLANK[,TURN]");
+  EXPECT_EQ(rows[3], "   line 1 is not PRINTER TRAY,OUTPUT[,TURN]");
   EXPECT_EQ(read_file(r.settings_file).substr(read_file(r.settings_file).find("# damaged")),
-            "# damaged, kept as it was: office same,sideways,blank\noffice same,same,noblank,upright\n");
+            "# damaged, kept as it was: office same,sideways,blank\noffice tray-down,output-down,upright\n");
+
+  // Another printer's damaged line does not touch this one's valid line.
+  write_file(r.settings_file, "lab same,sideways\noffice tray-up,output-up\n");
+  frames.clear();
+  EXPECT_EQ(run(r, {{ready_text, key::esc}}), PrintEnd::skipped);
+  EXPECT_EQ(frame_with("The printer settings file is damaged"), nullptr);
+  EXPECT_NE(frame_with("tray-up, output-up"), nullptr);
+  // Nor does it keep this printer from being asked and kept, without a message.
+  write_file(r.settings_file, "lab same,sideways\n");
+  frames.clear();
+  EXPECT_EQ(run(r, {{"Pagetwin does not know yet", key::enter}, {ready_text, key::esc}}), PrintEnd::skipped);
+  EXPECT_EQ(frame_with("The printer settings file is damaged"), nullptr);
+  EXPECT_EQ(read_file(r.settings_file).substr(read_file(r.settings_file).find("lab")),
+            "lab same,sideways\noffice tray-down,output-down,upright\n");
 }
 
 TEST_F(PrintFlowTest, TheOneSheetTestPrintsA1ThenA2AndKeepsWhatCameOut) {
@@ -430,17 +556,22 @@ TEST_F(PrintFlowTest, TheOneSheetTestPrintsA1ThenA2AndKeepsWhatCameOut) {
   r.paper_path.reset();
   EXPECT_EQ(run(r, {{"Pagetwin does not know yet", key::up},
                     {"", key::enter},
-                    {"Any key prints the 2", key::space},
-                    {"What came out of the printer?", key::down},
-                    {"", key::down},
-                    {"", key::down},
+                    {"Put one sheet alone into the paper tray", key::space},
+                    {"Where is the 1 on the sheet", key::down},
+                    {"", key::enter},
+                    {"How did the sheet land", key::down},
+                    {"", key::enter},
+                    {"Now put the sheet back", key::space},
+                    {"How is the 2?", key::down},
                     {"", key::enter},
                     {ready_text, key::esc}}),
             PrintEnd::skipped);
   ASSERT_EQ(service.jobs().size(), 2u);
   EXPECT_TRUE(service.jobs()[0].bytes == test_sheet_text(1));
   EXPECT_TRUE(service.jobs()[1].bytes == test_sheet_text(2));
-  EXPECT_NE(read_file(r.settings_file).find("\noffice same,reverse,blank,turned\n"), std::string::npos);
+  // The 1 on the side that faced down in the tray: it is put back facing up.
+  EXPECT_NE(frame_with("the 1 facing up, the top of the 1 going in first."), nullptr);
+  EXPECT_NE(read_file(r.settings_file).find("\noffice tray-down,output-up,turned\n"), std::string::npos);
 }
 
 }  // namespace

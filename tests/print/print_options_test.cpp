@@ -30,14 +30,24 @@ std::string parse(std::vector<std::string> args, PrintOptions& options, int* fir
 TEST(PrintOptions, ReadWithGetoptLong) {
   PrintOptions options;
   int operand = 0;
-  EXPECT_EQ(parse({"--print=office", "--copies=3", "--paper-path=same,reverse,blank", "--", "--print.txt"}, options,
-                  &operand),
+  EXPECT_EQ(parse({"--print=office", "--copies=3", "--paper-path=tray-up,output-down,turned", "--", "--print.txt"},
+                  options, &operand),
             "");
   EXPECT_EQ(operand, 5);
   EXPECT_TRUE(options.print);
   EXPECT_EQ(options.destination, "office");
   EXPECT_EQ(options.copies, 3);
-  EXPECT_EQ(options.paper_path, (PaperPath{false, true, true, false}));
+  EXPECT_EQ(options.paper_path, (PaperPath{Tray::up, Output::down, Turn::turned}));
+  EXPECT_EQ(options.note, "");
+
+  // The old form, for one release, with a note that names the new words.
+  PrintOptions old;
+  EXPECT_EQ(parse({"--print", "--paper-path=same,reverse,blank", "report.txt"}, old, &operand), "");
+  EXPECT_EQ(old.paper_path, (PaperPath{Tray::down, Output::up, Turn::upright}));
+  EXPECT_EQ(old.note,
+            "--paper-path=same,reverse,blank is the old form, read as --paper-path=tray-down,output-up,upright "
+            "(TRAY: tray-down|tray-up, OUTPUT: output-down|output-up, TURN: upright|turned); the old form goes in "
+            "the next release");
 
   PrintOptions plain;
   EXPECT_EQ(parse({"--print", "report.txt"}, plain, &operand), "");
@@ -58,7 +68,7 @@ TEST(PrintOptions, BadValuesAreRefusedInOneLine) {
       {{"--print", "--copies=3x"}, "--copies=3x: expected a number from 1 to 999"},
       {{"--print", "--copies="}, "--copies=: expected a number from 1 to 999"},
       {{"--print", "--paper-path=same,up"},
-       "--paper-path=same,up: expected FRONTS,BACKS,BLANK[,TURN], as in same,reverse,blank or reverse,same,noblank,turned"},
+       "--paper-path=same,up: expected TRAY,OUTPUT[,TURN], as in tray-down,output-up or tray-up,output-down,turned"},
       {{"--copies=2"}, "--copies is for printing: use it with --print"},
       {{"--paper-path=same,same,noblank"}, "--paper-path is for printing: use it with --print"},
   };

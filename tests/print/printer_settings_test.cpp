@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 #include <gtest/gtest.h>
 
@@ -16,8 +17,13 @@ using testing_support::read_file;
 using testing_support::ScratchDir;
 using testing_support::write_file;
 
-constexpr PaperPath face_up{false, true, true, false};
-constexpr PaperPath turned{true, false, false, true};
+constexpr PaperPath face_up{Tray::down, Output::up, Turn::upright};
+constexpr PaperPath turned{Tray::up, Output::down, Turn::turned};
+constexpr std::string_view header =
+    "# Pagetwin: the paper path of each printer, one line each:\n"
+    "#   PRINTER TRAY,OUTPUT,TURN\n"
+    "# TRAY: tray-down or tray-up, the side of the tray's top sheet that is printed;\n"
+    "# OUTPUT: output-down or output-up, how sheets land; TURN: upright or turned.\n";
 
 TEST(PrinterSettings, ThePathFollowsXdgConfigHomeOrHome) {
   struct Case {
@@ -47,12 +53,9 @@ TEST(PrinterSettings, WrittenInANewDirectoryAndReadBack) {
   settings.set("office", turned);
   std::string error;
   ASSERT_TRUE(write_printer_settings(path, settings, &error)) << error;
-  EXPECT_EQ(read_file(path),
-            "# Pagetwin: the paper path of each printer, one line each:\n"
-            "#   PRINTER FRONTS,BACKS,BLANK,TURN\n"
-            "# FRONTS and BACKS: same or reverse; BLANK: blank or noblank; TURN: upright or turned.\n"
-            "office reverse,same,noblank,turned\n"
-            "lab reverse,same,noblank,turned\n");
+  EXPECT_EQ(read_file(path), std::string(header) +
+                                 "office tray-up,output-down,turned\n"
+                                 "lab tray-up,output-down,turned\n");
   const PrinterSettings again = read_printer_settings(path);
   EXPECT_FALSE(again.damaged());
   EXPECT_EQ(again.find("office"), turned);
@@ -64,17 +67,20 @@ TEST(PrinterSettings, WrittenInANewDirectoryAndReadBack) {
 TEST(PrinterSettings, HandWrittenLinesCommentsAndOtherPrintersAreKept) {
   ScratchDir dir;
   const std::string path = dir.file("printers");
-  write_file(path, "# mine\r\n\n  office\tsame,reverse,blank  \nlab same,same,noblank,upright\n");
+  // The older lines are read as the printers they stood for; a line set anew is
+  // written in the new form.
+  write_file(path,
+             "# mine\r\n\n  office\tsame,reverse,blank  \nlab same,same,noblank,upright\nhall tray-up,output-up\n");
   PrinterSettings settings = read_printer_settings(path);
   ASSERT_FALSE(settings.damaged()) << settings.problem;
   EXPECT_EQ(settings.find("office"), face_up);
+  EXPECT_EQ(settings.find("lab"), (PaperPath{Tray::down, Output::down, Turn::upright}));
+  EXPECT_EQ(settings.find("hall"), (PaperPath{Tray::up, Output::up, Turn::upright}));
   settings.set("lab", turned);
   ASSERT_TRUE(write_printer_settings(path, settings, nullptr));
-  EXPECT_EQ(read_file(path),
-            std::string("# Pagetwin: the paper path of each printer, one line each:\n"
-                        "#   PRINTER FRONTS,BACKS,BLANK,TURN\n"
-                        "# FRONTS and BACKS: same or reverse; BLANK: blank or noblank; TURN: upright or turned.\n") +
-                "# mine\n\n  office\tsame,reverse,blank  \nlab reverse,same,noblank,turned\n");
+  EXPECT_EQ(read_file(path), std::string(header) +
+                                 "# mine\n\n  office\tsame,reverse,blank  \nlab tray-up,output-down,turned\n"
+                                 "hall tray-up,output-up\n");
 }
 
 TEST(PrinterSettings, ADamagedLineIsReportedAndKeptAsACommentWhenSaved) {
@@ -83,12 +89,14 @@ TEST(PrinterSettings, ADamagedLineIsReportedAndKeptAsACommentWhenSaved) {
   struct Case {
     std::string bytes;
     int line;
+    int office_line;  // the damaged line that names office, or 0
   };
   const Case cases[] = {
-      {"office same,revers,blank\n", 1},
-      {"# ok\noffice\n", 2},
-      {"office same,reverse,blank extra\n", 1},
-      {std::string("office same,reverse,blank\nlab\0same,same,noblank\n", 45), 2},
+      {"office same,revers,blank\n", 1, 1},
+      {"# ok\noffice\n", 2, 2},
+      {"office same,reverse,blank extra\n", 1, 1},
+      {"office tray-down,output-sideways\n", 1, 1},
+      {std::string("office same,reverse,blank\nlab\0same,same,noblank\n", 45), 2, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.bytes));
@@ -96,14 +104,27 @@ TEST(PrinterSettings, ADamagedLineIsReportedAndKeptAsACommentWhenSaved) {
     PrinterSettings settings = read_printer_settings(path);
     EXPECT_TRUE(settings.damaged());
     EXPECT_EQ(settings.first_damaged, c.line);
-    EXPECT_EQ(settings.problem, "line " + std::to_string(c.line) + " is not PRINTER FRONTS,BACKS,BLANK[,TURN]");
+    EXPECT_EQ(settings.problem, "line " + std::to_string(c.line) + " is not PRINTER TRAY,OUTPUT[,TURN]");
+    EXPECT_EQ(settings.damaged_line_of("office"), c.office_line);
     settings.set("office", turned);
     ASSERT_TRUE(write_printer_settings(path, settings, nullptr));
     const PrinterSettings mended = read_printer_settings(path);
-    EXPECT_FALSE(mended.damaged()) << mended.problem;
     EXPECT_EQ(mended.find("office"), turned);
-    EXPECT_NE(read_file(path).find("# damaged, kept as it was: "), std::string::npos);
+    // Office's own damaged line becomes a comment; another printer's stays as it was.
+    EXPECT_EQ(read_file(path).find("# damaged, kept as it was: ") != std::string::npos, c.office_line != 0);
+    EXPECT_EQ(mended.damaged(), c.office_line == 0) << mended.problem;
   }
+}
+
+TEST(PrinterSettings, ADamagedLineMattersOnlyToThePrinterItNames) {
+  ScratchDir dir;
+  const std::string path = dir.file("printers");
+  write_file(path, "lab same,sideways\noffice tray-up,output-up\n");
+  const PrinterSettings settings = read_printer_settings(path);
+  EXPECT_EQ(settings.find("office"), (PaperPath{Tray::up, Output::up, Turn::upright}));
+  EXPECT_EQ(settings.damaged_line_of("office"), 0);
+  EXPECT_EQ(settings.damaged_line_of("lab"), 1);
+  EXPECT_EQ(settings.find("lab"), std::nullopt);
 }
 
 TEST(PrinterSettings, AnUnreadableFileOrAnUnwritableDirectoryGivesItsReason) {

@@ -40,7 +40,8 @@ for pages in MANUAL docs/LETTERS REPORT; do
     cmp -s "$WORK/run/$pages.$ext" "$FIXTURES/expected/${pages##*/}.$ext" || fail "$pages.$ext differs from the checked file"
   done
 done
-[ "$(wc -l <"$WORK/stdout")" = 15 ] || fail "not five lines for each of three files"
+# (and one more for manual.txt, whose text goes on after a Ctrl-Z)
+[ "$(wc -l <"$WORK/stdout")" = 16 ] || fail "not five lines for each of three files and the Ctrl-Z line"
 grep -qx '  Odd pages: 2, behind a gutter of 12 spaces, written to REPORT.1ST.' "$WORK/stdout" || fail "no odd-pages line"
 [ ! -s "$WORK/stderr" ] || fail "errors for three good files"
 cmp -s "$WORK/run/manual.txt" "$FIXTURES/manual.txt" || fail "manual.txt was changed"
@@ -99,3 +100,30 @@ run report.txt
 grep -q -- '--batch' "$WORK/stderr" || fail "the refusal does not name --batch"
 [ ! -e "$WORK/run/REPORT.1ST" ] || fail "a refused run wrote page files"
 echo "ok: without a terminal: $(cat "$WORK/stderr")"
+
+# A report that cannot be written ends the report, not the work: every file is
+# split, one message says why, and the status is 2.
+fresh
+cp "$FIXTURES/report.txt" "$WORK/run/second.txt"
+(cd "$WORK/run" && exec "$PAGETWIN" -b report.txt manual.txt second.txt > /dev/full 2> "$WORK/stderr")
+status=$?
+[ "$status" = 2 ] || fail "a report into /dev/full: status $status"
+[ "$(cat "$WORK/stderr")" = "pagetwin: cannot write to standard output: No space left on device" ] ||
+  fail "a report into /dev/full: $(cat "$WORK/stderr")"
+for f in REPORT MANUAL SECOND; do [ -s "$WORK/run/$f.1ST" ] || fail "$f was not split"; done
+echo "ok: a report into /dev/full: status 2, every file split"
+fresh
+cp "$FIXTURES/report.txt" "$WORK/run/second.txt"
+# The reader is gone (it ended at once) before the program writes anything.
+(cd "$WORK/run" && (sleep 0.3; exec "$PAGETWIN" -b report.txt manual.txt second.txt 2> "$WORK/stderr") | true
+ exit "${PIPESTATUS[0]}")
+status=$?
+[ "$status" = 2 ] || fail "a report into a closed pipe: status $status"
+[ "$(cat "$WORK/stderr")" = "pagetwin: cannot write to standard output: Broken pipe" ] ||
+  fail "a report into a closed pipe: $(cat "$WORK/stderr")"
+for f in REPORT MANUAL SECOND; do [ -s "$WORK/run/$f.1ST" ] || fail "$f was not split"; done
+echo "ok: a report into a closed pipe: status 2, every file split"
+(sleep 0.3; exec "$PAGETWIN" --help 2> /dev/null) | true
+status=${PIPESTATUS[0]}
+[ "$status" = 2 ] || fail "--help into a closed pipe: status $status"
+echo "ok: --help into a closed pipe: status 2"

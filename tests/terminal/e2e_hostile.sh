@@ -78,13 +78,14 @@ tt_expect_restored
 rm "$TT_DIR/work/pipe.txt"
 echo "ok: a FIFO is refused without a hang"
 
-# A page file that is a FIFO nothing reads: a message, not a frozen screen.
+# A page file that is a FIFO nothing reads: a message right after the banner, before
+# the first question, not a frozen screen.
 echo "a short file" > "$TT_DIR/work/short.txt"
 mkfifo "$TT_DIR/work/SHORT.1ST"
 tt_start 80 25 'exec "$PAGETWIN" short.txt'
 tt_go
-e2e_to_verdict "Press any key to proceed."
-tt_keys Enter
+tt_wait_text "P A G E T W I N"
+tt_keys Escape
 e2e_capture_at message "A page file's name is not a plain file:"
 e2e_expect_window "$TT_DIR/message" 7 11 56 7 "1|3|A page file's name is not a plain file:" "2|5|SHORT.1ST" \
   "3|5|It is a FIFO." "5|3|No pages were written." "6|3|Press any key to continue..."

@@ -1,10 +1,12 @@
 # Page writing cut short on a large file (made here, removed afterwards): ESC ends
 # the run with status 1 and leaves the program's windows, the page-writing box with
 # its title among them, on the terminal's ordinary screen, and page files that hold
-# whole pages only; SIGTERM, SIGHUP, SIGPWR and a real-time signal end it with
-# 128 + the signal, the user's screen given back and page files cut back to whole
-# pages, the odd file level with the even one or a page ahead. The terminal's modes and stty are as before every time, and the input is
-# never changed.
+# whole pages only; SIGTERM, SIGHUP, SIGQUIT, SIGXCPU, SIGPWR and a real-time signal
+# end it with 128 + the signal, the user's screen given back and page files of
+# whole pages, the odd file at most one page ahead. Batch mode ends the same way on
+# SIGTERM, SIGINT, SIGHUP, SIGALRM, SIGXCPU and SIGQUIT, at several points of the
+# split, with a message. The terminal's modes and stty are as before every time, and
+# the input is never changed.
 source "$2/lib.bash"
 source "$2/e2e.bash"
 
@@ -59,19 +61,45 @@ even_pages=$(whole_pages_in "$TT_DIR/work/BIG.2ND") || exit 1
   tt_fail "BIG.2ND does not end with its last page"
 echo "ok: ESC after $((odd_pages + even_pages)) of $all_pages pages: whole pages kept, the windows left visible"
 
-for signal in TERM HUP PWR RTMIN+3; do
+# Both page files hold whole pages, the odd file as many as the even one or one more.
+expect_paired_pages() {
+  local odd even
+  odd=$(whole_pages_in "$TT_DIR/work/BIG.1ST") || exit 1
+  even=$(whole_pages_in "$TT_DIR/work/BIG.2ND") || exit 1
+  [ $((odd - even)) -ge 0 ] && [ $((odd - even)) -le 1 ] || tt_fail "$1: $odd odd and $even even pages were written"
+  [ $((odd + even)) -gt 0 ] || tt_fail "$1: nothing was written"
+  [ $((odd + even)) -lt "$all_pages" ] || tt_fail "$1 came after the last page; use a larger input"
+  echo $((odd + even))
+}
+
+for signal in TERM HUP QUIT XCPU PWR RTMIN+3; do
   start_writing
   kill -s "$signal" "$(tt_pid)"
   tt_expect_status $((128 + $(kill -l "$signal")))
   tt_expect_restored
-  odd_pages=$(whole_pages_in "$TT_DIR/work/BIG.1ST") || exit 1
-  even_pages=$(whole_pages_in "$TT_DIR/work/BIG.2ND") || exit 1
-  [ $((odd_pages - even_pages)) -ge 0 ] && [ $((odd_pages - even_pages)) -le 1 ] ||
-    tt_fail "SIG$signal: $odd_pages odd and $even_pages even pages were kept"
-  [ $((odd_pages + even_pages)) -lt "$all_pages" ] || tt_fail "SIG$signal came after the last page; use a larger input"
-  [ "$odd_pages" = 0 ] || [ "$(last_page_number "$TT_DIR/work/BIG.1ST")" = $((2 * odd_pages - 1)) ] ||
-    tt_fail "SIG$signal: BIG.1ST does not end with its last page"
-  echo "ok: SIG$signal while writing: terminal given back, $odd_pages odd and $even_pages even whole pages kept"
+  pages=$(expect_paired_pages "SIG$signal") || exit 1
+  echo "ok: SIG$signal while writing: terminal given back, $pages whole pages in the page files, paired"
+done
+
+# Batch mode, ended when the odd page file has reached a given size.
+point=0
+for signal in TERM INT HUP ALRM XCPU QUIT; do
+  rm -f "$TT_DIR/work/BIG.1ST" "$TT_DIR/work/BIG.2ND"
+  bytes=$(((point % 3) * (24 << 20) + 1))
+  point=$((point + 1))
+  (cd "$TT_DIR/work" && exec "$PAGETWIN" --batch --quiet big.txt 2> "$TT_DIR/batch.err") &
+  pid=$!
+  while kill -0 "$pid" 2> /dev/null && [ "$(stat -c %s "$TT_DIR/work/BIG.1ST" 2> /dev/null || echo 0)" -lt "$bytes" ]; do
+    sleep 0.005
+  done
+  kill -s "$signal" "$pid" 2> /dev/null
+  status=0
+  wait "$pid" || status=$?
+  [ "$status" = $((128 + $(kill -l "$signal"))) ] || tt_fail "batch, SIG$signal after $bytes bytes: status $status"
+  grep -q "^pagetwin: big.txt: ended by signal $(kill -l "$signal") " "$TT_DIR/batch.err" ||
+    tt_fail "batch, SIG$signal: the message is $(cat "$TT_DIR/batch.err")"
+  pages=$(expect_paired_pages "batch, SIG$signal") || exit 1
+  echo "ok: batch, SIG$signal once BIG.1ST held $bytes bytes: status $status, $pages whole pages, paired"
 done
 
 [ "$(e2e_checksum "$TT_DIR/work/big.txt")" = "$before" ] || tt_fail "big.txt was changed"

@@ -1,5 +1,6 @@
 # A page file that is a FIFO whose reader never reads: the real program refuses it
-# before writing a byte, says so in a message window, and goes on to the closing box;
+# before the first question and before writing a byte, says so in a message window
+# right after the banner, and goes on to the closing box;
 # nothing reaches the FIFO and the terminal comes back.
 source "$2/lib.bash"
 source "$2/e2e.bash"
@@ -11,9 +12,10 @@ exec 3<>"$fifo"  # the reader that never reads
 
 tt_start 80 25 'exec "$PAGETWIN" big.txt'
 tt_go
-e2e_to_verdict "Press: any key to proceed."
-tt_keys Enter
+tt_wait_text "P A G E T W I N"
+tt_keys Escape
 tt_wait_text "A page file's name is not a plain file:"
+tt_not_shows "Press: any key to proceed." || tt_fail "the verdict came before the message"
 tt_shows "BIG.1ST" || tt_fail "the message does not name BIG.1ST"
 tt_shows "It is a FIFO." || tt_fail "the message does not say what BIG.1ST is"
 tt_keys Enter

@@ -20,7 +20,9 @@ through_to_printing() {
 # The example report: three numbered pages, so the backs get a blank for page 3.
 mkdir -p "$TT_DIR/work"
 cp "$(dirname "$2")/../examples/report.txt" "$TT_DIR/work/report.txt"
-tt_start 80 25 'exec "$PAGETWIN" --print=office --paper-path=same,reverse,blank report.txt' \
+# A printer that prints the upper side of the tray's sheet and lands it face down:
+# the fronts in order, the stack put back as it is, the backs reversed.
+tt_start 80 25 'exec "$PAGETWIN" --print=office --paper-path=tray-up,output-down report.txt' \
   -e CUPS_SERVER="$SERVER" -e XDG_CONFIG_HOME="$TT_DIR/config"
 tt_go
 through_to_printing
@@ -37,6 +39,8 @@ tt_screen > "$TT_DIR/turning"
 grep -qF "2 sheets in all." "$TT_DIR/turning" || tt_fail "the turning window does not count the sheets"
 grep -qF "1 sheet gets a blank back" "$TT_DIR/turning" || tt_fail "the turning window does not tell of the blank"
 grep -qF "║ printer ╟──►  ▓▓▓▓▓▓▓▓▓▓" "$TT_DIR/turning" || tt_fail "the turning window has no picture"
+grep -qF "without turning it over" "$TT_DIR/turning" || tt_fail "the turning window does not say to keep the stack as it is"
+grep -qF "The tops of the pages go in first." "$TT_DIR/turning" || tt_fail "the turning window does not say which edge goes in"
 # For the README: the turning window as the user sees it.
 [ -z "${PAGETWIN_CAPTURE:-}" ] || cp "$TT_DIR/turning" "$PAGETWIN_CAPTURE"
 tt_keys Space
@@ -54,11 +58,13 @@ cmp -s "$CUPS_DIR/jobs/1" "$TT_DIR/work/REPORT.1ST" || tt_fail "the fronts job d
 cmp -s "$CUPS_DIR/jobs/2" "$TT_DIR/backs.expected" || tt_fail "the backs job is not a blank page and REPORT.2ND"
 echo "ok: both passes printed, the turning window between them, the backs reversed with their blank"
 
-# No print server at all: the message, then the designed closing.
+# No print server at all: the message right after the banner, before the first
+# question, then the designed closing; nothing is written.
 rm -f "$TT_DIR/work/REPORT."*
 tt_start 80 25 'exec "$PAGETWIN" --print report.txt' -e CUPS_SERVER="$TT_DIR/no-server.sock"
 tt_go
-through_to_printing
+tt_wait_text "P A G E T W I N"
+tt_keys Escape
 tt_wait_text "No printer: no print server answers, or it knows none."
 tt_shows "Not printed: REPORT.1ST (fronts), REPORT.2ND (backs)." || tt_fail "the missing passes are not named"
 tt_keys Enter
@@ -66,5 +72,5 @@ tt_wait_pattern "║ +PAGETWIN +║"
 tt_keys Escape
 tt_expect_status 1
 tt_expect_restored
-[ -s "$TT_DIR/work/REPORT.1ST" ] && [ -s "$TT_DIR/work/REPORT.2ND" ] || tt_fail "the page files are not there"
-echo "ok: no print server: \"No printer\", then the closing box; the page files stay"
+[ ! -e "$TT_DIR/work/REPORT.1ST" ] && [ ! -e "$TT_DIR/work/REPORT.2ND" ] || tt_fail "page files were written"
+echo "ok: no print server: \"No printer\" before the first question, then the closing box; nothing written"

@@ -57,13 +57,14 @@ run_report() {
   tt_go
   tt_wait_text "P A G E T W I N"
   tt_keys Escape
-  e2e_capture_at "$1.formfeeds" "for formfeeds"
-  tt_keys Escape
-  e2e_capture_at "$1.verdict" "Press: any key to proceed."
-  tt_keys Enter
   if [ "$2" = blocked ]; then
+    # Told right after the banner, before the first question.
     e2e_capture_at "$1.page_file" "A page file's name is not a plain file:"
   else
+    e2e_capture_at "$1.formfeeds" "for formfeeds"
+    tt_keys Escape
+    e2e_capture_at "$1.verdict" "Press: any key to proceed."
+    tt_keys Enter
     e2e_capture_at "$1.advice" "Press any key to continue..."
   fi
   tt_keys Enter
@@ -105,7 +106,8 @@ run_print() {
 
   tt_start 80 "$1" 'exec "$PAGETWIN" --print report.txt' -e CUPS_SERVER="$2/no-server.sock"
   tt_go
-  through_to_printing
+  tt_wait_text "P A G E T W I N"
+  tt_keys Escape
   e2e_capture_at "$1.no_printer" "No printer: no print server answers, or it knows none."
   tt_keys Enter
   tt_wait_text "Thank you for using it."
