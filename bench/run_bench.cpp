@@ -18,13 +18,16 @@
 // from outside: from the creation of the first page file to the last close of one
 // after writing, as inotify reports them to a thread of the benchmark's. Batch, cp
 // and the copy are also timed as whole processes, which is what bat/cp compares.
+// Batch runs a second time as late after the settling as the last full-screen split
+// started (about 2 s after the program's start, the banner and the verdict), so that
+// both fill memory that the host has taken back alike; scr/lat compares those two.
 // Every figure is the best of the rounds, and each round starts with another
 // contender. Peak resident memory and CPU time come from wait4() of each process.
 // It also prints the time from start to the banner's first bytes, and from a key to
 // the screen's answer in a pause and in a key wait.
 //
-//   pagetwin_bench_run PAGETWIN [--size-mib=N] [--rounds=N] [--settle=SECONDS] [--dir=DIR]
-//   (defaults: 1024 MiB, 3 rounds, 3 s, a scratch directory under $TMPDIR or /tmp)
+//   pagetwin_bench_run PAGETWIN [--size-mib=N] [--rounds=N] [--settle=SECONDS] [--dir=DIR] [--layouts=123]
+//   (defaults: 1024 MiB, 3 rounds, 3 s, a scratch directory under $TMPDIR or /tmp, every layout)
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -60,7 +63,10 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 constexpr double mib = 1024.0 * 1024.0;
-constexpr size_t copy_block = 1 << 20;
+constexpr size_t warm_block = 1 << 20;
+// The plain copy's block, the page files' block size: every read and write is one
+// whole block at an offset that is a multiple of it, but the last.
+constexpr size_t copy_block = 256 << 10;
 
 double seconds_between(Clock::time_point a, Clock::time_point b) {
   return std::chrono::duration<double>(b - a).count();
@@ -102,7 +108,7 @@ void evict(const fs::path& path) {
 void warm(const fs::path& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return;
-  std::vector<char> block(copy_block);
+  std::vector<char> block(warm_block);
   while (::read(fd, block.data(), block.size()) > 0) {
   }
   ::close(fd);
@@ -142,7 +148,7 @@ Timed run_process(const std::vector<std::string>& args) {
   return reap(pid, start);
 }
 
-// A plain read/write copy with 1 MiB blocks, in a child process of its own.
+// A plain read/write copy with whole aligned blocks of 256 KiB, in a child process of its own.
 Timed run_copy(const fs::path& from, const fs::path& to) {
   const auto start = Clock::now();
   const pid_t pid = fork();
@@ -186,6 +192,8 @@ class SplitWatch {
     if (!created_ || !closed_) return std::nullopt;
     return seconds_between(*created_, *closed_);
   }
+  // When the first page file was created; only after seconds().
+  std::optional<Clock::time_point> created() const { return created_; }
 
  private:
   void stop() {
@@ -314,6 +322,7 @@ class Terminal {
 
 struct Interactive {
   double split_seconds = 0;
+  double split_start = 0;  // from the program's start to the first page file
   double rss_mib = 0;
   double cpu_seconds = 0;
   double first_frame = 0;
@@ -354,6 +363,7 @@ Interactive run_interactive(const std::string& program, const fs::path& input, c
   const auto split = watch.seconds();
   r.ok = r.ok && split.has_value();
   r.split_seconds = split.value_or(0);
+  if (const auto created = watch.created()) r.split_start = seconds_between(t.started(), *created);
   return r;
 }
 
@@ -380,13 +390,14 @@ struct Best {
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: %s PAGETWIN [--size-mib=N] [--rounds=N] [--settle=SECONDS] [--dir=DIR]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s PAGETWIN [--size-mib=N] [--rounds=N] [--settle=SECONDS] [--dir=DIR] [--layouts=123]\n", argv[0]);
     return 2;
   }
   const std::string program = fs::absolute(argv[1]).string();
   uint64_t size_mib = 1024;
   int rounds = 3;
   double settle = 3;
+  std::string_view layouts = "123";
   const char* tmp = std::getenv("TMPDIR");
   fs::path base = tmp != nullptr ? tmp : "/tmp";
   for (int i = 2; i < argc; ++i) {
@@ -395,6 +406,7 @@ int main(int argc, char** argv) {
     if (a.starts_with("--rounds=")) rounds = std::atoi(argv[i] + 9);
     if (a.starts_with("--settle=")) settle = std::atof(argv[i] + 9);
     if (a.starts_with("--dir=")) base = argv[i] + 6;
+    if (a.starts_with("--layouts=")) layouts = a.substr(10);
   }
   const fs::path dir = base / ("pagetwin-run-bench-" + std::to_string(getpid()));
   const fs::path out = dir / "out";
@@ -403,14 +415,14 @@ int main(int argc, char** argv) {
   std::printf("input %llu MiB per layout, best of %d rounds, %.1f s to settle before each run; MB/s are MiB of "
               "input per second\n",
               static_cast<unsigned long long>(size_mib), rounds, settle);
-  std::printf("%-6s %-5s %8s %8s %8s %8s %8s  %7s %7s %7s   %-22s %s\n", "layout", "cache", "screen", "batch",
-              "batch", "cp",
-              "copy", "scr/bat", "bat/cp", "spl/cp", "peak RSS MiB", "CPU s");
-  std::printf("%-6s %-5s %8s %8s %8s %8s %8s  %7s %7s %7s   %-22s %s\n", "", "", "split", "split", "whole", "", "", "",
-              "", "", "(screen batch cp copy)", "(screen batch)");
+  std::printf("%-6s %-5s %8s %8s %8s %8s %8s %8s  %7s %7s %7s %7s   %-22s %s\n", "layout", "cache", "screen", "batch",
+              "late", "batch", "cp", "copy", "scr/bat", "scr/lat", "bat/cp", "spl/cp", "peak RSS MiB", "CPU s");
+  std::printf("%-6s %-5s %8s %8s %8s %8s %8s %8s  %7s %7s %7s %7s   %-22s %s\n", "", "", "split", "split", "split",
+              "whole", "", "", "", "", "", "", "(screen batch cp copy)", "(screen batch)");
   bool all_ok = true;
   double first_frame = 1e30, pause_answer = 0, wait_answer = 0;
   for (int layout = 1; layout <= 3; ++layout) {
+    if (layouts.find(static_cast<char>('0' + layout)) == std::string_view::npos) continue;
     const fs::path input = dir / ("layout" + std::to_string(layout) + ".txt");
     if (!make_input(input, size_mib << 20, layout)) {
       std::fprintf(stderr, "cannot make %s\n", input.c_str());
@@ -418,7 +430,10 @@ int main(int argc, char** argv) {
     }
     const double input_mib = static_cast<double>(fs::file_size(input)) / mib;
     for (const bool cold : {false, true}) {
-      Best screen, batch, batch_split, cp, copy;
+      Best screen, batch, batch_split, batch_late, cp, copy;
+      // Batch started as late after the input was read or evicted as the full-screen
+      // split starts, measured on the last full-screen run (about 2 s here).
+      double late_start = 2.04;
       for (int round = 0; round < rounds; ++round) {
         const auto prepare = [&] {
           remove_outputs(out);
@@ -432,6 +447,7 @@ int main(int argc, char** argv) {
         const auto run_screen = [&] {
           const Interactive r = run_interactive(program, input, out);
           screen.take(r.split_seconds, r.rss_mib, r.ok, r.cpu_seconds);
+          if (r.ok) late_start = r.split_start;
           first_frame = std::min(first_frame, r.first_frame);
           pause_answer = std::max(pause_answer, r.pause_answer);
           wait_answer = std::max(wait_answer, r.wait_answer);
@@ -443,6 +459,13 @@ int main(int argc, char** argv) {
           batch.take(b.seconds, b.rss_mib, b.ok && split.has_value(), b.cpu_seconds);
           batch_split.take(split.value_or(0), 0, split.has_value());
         };
+        const auto run_batch_late = [&] {
+          std::this_thread::sleep_for(std::chrono::duration<double>(late_start));
+          SplitWatch watch(out);
+          const Timed b = run_process({program, "--batch", "--quiet", "--output-dir=" + out.string(), input.string()});
+          const auto split = watch.seconds();
+          batch_late.take(split.value_or(0), b.rss_mib, b.ok && split.has_value(), b.cpu_seconds);
+        };
         const auto run_cp = [&] {
           const Timed c = run_process({"cp", input.string(), (out / "cp.txt").string()});
           cp.take(c.seconds, c.rss_mib, c.ok);
@@ -453,22 +476,23 @@ int main(int argc, char** argv) {
         };
         // Each round starts with another contender, so that none always comes first
         // after the input was made or right after the same other one.
-        const std::function<void()> contenders[] = {run_screen, run_batch, run_cp, run_plain_copy};
+        const std::function<void()> contenders[] = {run_screen, run_batch, run_batch_late, run_cp, run_plain_copy};
         for (size_t i = 0; i < std::size(contenders); ++i) {
           prepare();
           contenders[(static_cast<size_t>(round) + i) % std::size(contenders)]();
         }
       }
       remove_outputs(out);
-      all_ok = all_ok && screen.ok && batch.ok && cp.ok && copy.ok;
-      const bool good = screen.ok && batch.ok && batch_split.ok && cp.ok && copy.ok;
-      std::printf("%-6d %-5s %8.0f %8.0f %8.0f %8.0f %8.0f  %7.3f %7.3f %7.3f   "
-                  "%4.1f %4.1f %4.1f %4.1f    %5.2f %5.2f%s\n",
-                  layout,
-                  cold ? "cold" : "warm", input_mib / screen.seconds, input_mib / batch_split.seconds,
-                  input_mib / batch.seconds, input_mib / cp.seconds, input_mib / copy.seconds,
-                  screen.seconds / batch_split.seconds, cp.seconds / batch.seconds, cp.seconds / batch_split.seconds,
-                  screen.rss, batch.rss, cp.rss, copy.rss, screen.cpu, batch.cpu, good ? "" : "  (a run failed)");
+      all_ok = all_ok && screen.ok && batch.ok && batch_late.ok && cp.ok && copy.ok;
+      const bool good = screen.ok && batch.ok && batch_split.ok && batch_late.ok && cp.ok && copy.ok;
+      std::printf(
+          "%-6d %-5s %8.0f %8.0f %8.0f %8.0f %8.0f %8.0f  %7.3f %7.3f %7.3f %7.3f   "
+          "%4.1f %4.1f %4.1f %4.1f    %5.2f %5.2f%s\n",
+          layout, cold ? "cold" : "warm", input_mib / screen.seconds, input_mib / batch_split.seconds,
+          input_mib / batch_late.seconds, input_mib / batch.seconds, input_mib / cp.seconds, input_mib / copy.seconds,
+          screen.seconds / batch_split.seconds, screen.seconds / batch_late.seconds, cp.seconds / batch.seconds,
+          cp.seconds / batch_split.seconds, screen.rss, batch.rss, cp.rss, copy.rss, screen.cpu, batch.cpu,
+          good ? "" : "  (a run failed)");
       std::fflush(stdout);
     }
     fs::remove(input);
@@ -476,11 +500,14 @@ int main(int argc, char** argv) {
   std::printf("start to first frame: %.1f ms (best); key to answer: %.1f ms in a pause, %.1f ms in a key wait "
               "(worst)\n",
               first_frame * 1e3, pause_answer * 1e3, wait_answer * 1e3);
-  std::printf("split: from the first page file created to the last closed; whole: the batch process from start "
-              "to exit\nscr/bat: full-screen split time over batch split time (target at most 1.05); bat/cp: cp time "
-              "over the whole batch run's, so batch throughput over cp's (targets at least 0.8 warm, 0.95 cold); "
-              "spl/cp: the same for batch's split alone; CPU s: user and system time of the whole process "
-              "(the least of the rounds)\n");
+  std::printf(
+      "split: from the first page file created to the last closed; whole: the batch process from start "
+      "to exit; late: batch started as long after the settling as the full-screen split starts\n"
+      "scr/bat: full-screen split time over batch split time (target at most 1.05); scr/lat: the same over "
+      "the late batch split's; bat/cp: cp time over the whole batch run's, so batch throughput over cp's "
+      "(targets at least 1.0 in layout 1 and 0.9 in layouts 2 and 3 warm, 0.95 cold); spl/cp: the same for "
+      "batch's split alone; copy: read/write in whole aligned blocks of 256 KiB; CPU s: user and system time "
+      "of the whole process (the least of the rounds)\n");
   std::error_code ec;
   fs::remove_all(dir, ec);
   return all_ok ? 0 : 1;

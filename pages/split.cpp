@@ -177,7 +177,6 @@ bool open_split_files(SplitFrame& f, SplitOutcome& out) {
   write_line_feeds(f.odd_file, held[0].lines_short);
   write_line_feeds(f.even_file, held[1].lines_short);
   if (out.blank_page) write_blank_page(f);
-  f.odd_file.pair_with(f.even_file);
   return true;
 }
 
@@ -379,9 +378,8 @@ void finish_split(SplitFrame& f, LoopEnd end, SplitOutcome& out) {
     // The run ends at once; the files keep every whole page, unless they could not
     // take them. Before the first page, page files that this run created are taken
     // away again.
-    const bool odd_flushed = f.odd_file.flush();
-    const bool even_flushed = f.even_file.flush();
-    if (odd_flushed && even_flushed) {
+    f.page_ends.cut_back();
+    if (f.odd_file.ok() && f.even_file.ok()) {
       if (f.page_number == 0) discard_new_page_files(f);
       out.result = SplitResult::escaped;
       return;
@@ -393,6 +391,8 @@ void finish_split(SplitFrame& f, LoopEnd end, SplitOutcome& out) {
   if (end == LoopEnd::finished) {
     // A read error ended the input early: page files this run made and left empty go.
     if (read_failed) discard_new_page_files(f);
+    // The last page ends with the input: the last writes failing cut back to it or before.
+    f.page_ends.mark((out.pages + 1) / 2, out.pages / 2);
     // Flushed before they are closed: after a write error the files made for this
     // run are taken away while they are still under its locks.
     const bool odd_flushed = f.odd_file.flush();
@@ -410,6 +410,10 @@ void finish_split(SplitFrame& f, LoopEnd end, SplitOutcome& out) {
   const bool changed = end == LoopEnd::finished && !read_failed && f.input_stamp.known && input_now.known &&
                        !(input_now == f.input_stamp);
   if (end == LoopEnd::write_failed) {
+    // Both files go back to the last pair of whole pages that reached the disk.
+    const PageEnds::Kept kept = f.page_ends.cut_back();
+    out.odd_pages_kept = kept.odd_pages;
+    out.even_pages_kept = kept.even_pages;
     const std::string* name = nullptr;
     const int error = failed_page_file(f, &name).write_error();
     report_failure(out, SplitFailure::cannot_write, *name, std::strerror(error));
@@ -430,9 +434,8 @@ std::optional<LoopEnd> start_page(SplitFrame& f) {
   // A write error ends the writing at the next page: the reader is not drained into
   // files that take nothing more.
   if (!f.odd_file.ok() || !f.even_file.ok()) return LoopEnd::write_failed;
-  // What both files hold so far ends a page: a full block goes out only up to here.
-  f.odd_file.mark_page_end();
-  f.even_file.mark_page_end();
+  // What both files hold so far ends a page: an early end cuts both back to here at most.
+  f.page_ends.mark((f.page_number + 1) / 2, f.page_number / 2);
   if (f.observer.should_stop()) return LoopEnd::escaped;
   ++f.page_number;
   f.observer.page_started(f.page_number, f.next_page_is_odd ? f.odd_name : f.even_name);

@@ -17,6 +17,12 @@ namespace pagetwin {
 struct SplitFrame {
   SplitFrame(WorkObserver& o, const SplitRequest& r)
       : observer(o), request(r), input(r.pipe != nullptr ? *r.pipe : own_input), gutter(r.gutter) {}
+  // A split left by unwinding (an exit signal) ends on whole pages.
+  ~SplitFrame() {
+    if (odd_file.is_open() || even_file.is_open()) page_ends.cut_back();
+  }
+  SplitFrame(const SplitFrame&) = delete;
+  SplitFrame& operator=(const SplitFrame&) = delete;
 
   WorkObserver& observer;
   const SplitRequest& request;
@@ -26,6 +32,7 @@ struct SplitFrame {
   FileStamp input_stamp_at_end;  // the same when the input was closed at its end, before the finish
   DosAppendWriter odd_file;
   DosAppendWriter even_file;
+  PageEnds page_ends{odd_file, even_file};
   std::string odd_name;
   std::string even_name;
   std::string_view gutter;

@@ -5,20 +5,31 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <pthread.h>
+#include <signal.h>
+
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <bit>
 #include <cassert>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <new>
+#include <system_error>
+#include <thread>
 
 #include "platform/columns.h"
 #include "platform/open_file.h"
-#include "platform/signal_trap.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
 #endif
 
 namespace pagetwin {
@@ -31,6 +42,11 @@ constexpr size_t block_slack = 256;
 constexpr size_t chunk_size = 64;
 constexpr size_t prefix_store = 16;  // a prefix up to this long is stored as this many bytes
 constexpr size_t block_alignment = 4096;
+// Bytes the line mover and write() may put past the point where a writer's block is
+// whole; they open the next block. More than the longest line behind any gutter.
+constexpr size_t overflow_room = 2048;
+// Page ends kept for a cut back beyond which both files are written out at once.
+constexpr size_t max_page_ends = 8192;
 
 // A block of `size` bytes and its slack, starting on a page. The kernel's
 // copies between the page cache and a block run several times faster when the
@@ -71,6 +87,36 @@ inline uint64_t stop_mask(const unsigned char* p, char extra_stop) {
   return mask;
 #endif
 }
+
+// The stop masks of `chunks` chunks of 64 bytes from p, one to an element of `masks`.
+void scan_chunks_portable(const unsigned char* p, size_t chunks, char extra_stop, uint64_t* masks) {
+  for (size_t i = 0; i < chunks; ++i) masks[i] = stop_mask(p + i * chunk_size, extra_stop);
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// The same in 32-byte steps, for a processor that has AVX2: half the instructions.
+[[gnu::target("avx2")]] void scan_chunks_avx2(const unsigned char* p, size_t chunks, char extra_stop, uint64_t* masks) {
+  const __m256i lf = _mm256_set1_epi8('\n');
+  const __m256i cr = _mm256_set1_epi8('\r');
+  const __m256i z = _mm256_set1_epi8(static_cast<char>(ctrl_z));
+  const __m256i tab = _mm256_set1_epi8('\t');
+  const __m256i extra = _mm256_set1_epi8(extra_stop);
+  for (size_t i = 0; i < chunks; ++i, p += chunk_size) {
+    const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
+    const __m256i low_hit =
+        _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(low, lf), _mm256_cmpeq_epi8(low, cr)),
+                        _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(low, z), _mm256_cmpeq_epi8(low, tab)),
+                                        _mm256_cmpeq_epi8(low, extra)));
+    const __m256i high_hit =
+        _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(high, lf), _mm256_cmpeq_epi8(high, cr)),
+                        _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(high, z), _mm256_cmpeq_epi8(high, tab)),
+                                        _mm256_cmpeq_epi8(high, extra)));
+    masks[i] = static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(low_hit))) |
+               static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(high_hit))) << 32;
+  }
+}
+#endif
 
 // Whether p[0, size) is all ASCII, so that its bytes are its characters.
 inline bool all_ascii(const unsigned char* p, size_t size) {
@@ -124,6 +170,15 @@ FileIdentity identity_of_name(const std::string& path) {
 }
 }  // namespace
 
+ChunkScan portable_chunk_scan() { return scan_chunks_portable; }
+
+ChunkScan fastest_chunk_scan() {
+#if defined(__x86_64__) || defined(__i386__)
+  if (__builtin_cpu_supports("avx2")) return scan_chunks_avx2;
+#endif
+  return scan_chunks_portable;
+}
+
 const char* special_file_kind(mode_t mode) {
   if (S_ISREG(mode)) return nullptr;
   if (S_ISLNK(mode)) return "a symbolic link";
@@ -142,12 +197,14 @@ FileIdentity identity_of_path(const std::string& path) {
   return FileIdentity{st.st_dev, st.st_ino, true};
 }
 
-DosTextReader::DosTextReader() = default;
+DosTextReader::DosTextReader(size_t block_size) : block_size_(block_size), scan_chunks_(fastest_chunk_scan()) {
+  assert(block_size >= 4096 && "a block holds several of the longest lines");
+}
 DosTextReader::~DosTextReader() { close(); }
 
 bool DosTextReader::open(const std::string& path, std::string* error) {
   close();
-  if (!ensure_block(block_, read_block_size, error)) return false;
+  if (!ensure_block(block_, block_size_, error)) return false;
   // The input is read twice (sampled, then split), so only a regular file will do,
   // or a pipe, which keeps what the sample took: a directory cannot be read, and a
   // device could lose what the sample took.
@@ -196,7 +253,7 @@ bool DosTextReader::refill() {
   end_ = rest;
   while (!at_end_ && fd_ >= 0) {
     if (!keeping_ && replayed_ < kept_.size()) {
-      const size_t got = std::min(kept_.size() - replayed_, read_block_size - rest);
+      const size_t got = std::min(kept_.size() - replayed_, block_size_ - rest);
       std::memcpy(block_.get() + rest, kept_.data() + replayed_, got);
       replayed_ += got;
       end_ = rest + got;
@@ -206,7 +263,7 @@ bool DosTextReader::refill() {
       }
       break;
     }
-    const ssize_t got = ::read(fd_, block_.get() + rest, read_block_size - rest);
+    const ssize_t got = ::read(fd_, block_.get() + rest, block_size_ - rest);
     if (got > 0) {
       if (keeping_) kept_.append(reinterpret_cast<const char*>(block_.get() + rest), static_cast<size_t>(got));
       end_ = rest + static_cast<size_t>(got);
@@ -317,13 +374,25 @@ size_t DosTextReader::move_plain_lines(DosAppendWriter& out, std::string_view pr
   size_t pos = pos_;
   size_t used = 0;  // of the room
   size_t moved = 0;
+  // The chunks' masks are scanned a few at a time, ahead of the lines.
+  constexpr size_t scan_batch = 16;
+  uint64_t masks[scan_batch];
+  size_t index = 0, scanned = 0;  // masks[index] is the chunk at base, of `scanned` masks
+  const auto scan_from = [&](size_t at) {
+    const size_t left = (end_ - at + chunk_size - 1) / chunk_size;  // chunks that start before the end
+    scanned = left < scan_batch ? left : scan_batch;
+    scan_chunks_(block + at, scanned, extra_stop, masks);
+    index = 0;
+  };
   size_t base = pos & ~(chunk_size - 1);
-  uint64_t mask = stop_mask(block + base, extra_stop) & (~uint64_t{0} << (pos - base));
+  scan_from(base);
+  uint64_t mask = masks[0] & (~uint64_t{0} << (pos - base));
   while (moved < max_lines) {
     while (mask == 0) {
       base += chunk_size;
       if (base >= end_ || base - pos >= max_line_length) goto done;
-      mask = stop_mask(block + base, extra_stop);
+      if (++index == scanned) scan_from(base);
+      mask = masks[index];
     }
     {
       const size_t stop = base + static_cast<size_t>(std::countr_zero(mask));
@@ -396,6 +465,125 @@ CopyResult DosTextReader::copy_lines(DosAppendWriter& out, std::string_view pref
   return result;
 }
 
+// The writer's blocks and its thread. The writer fills one block at a time; a whole
+// block goes into `queue`, the thread writes the queue's blocks in order and gives
+// each back to `spare`. Under `lock`: the queue, the spares, `stopping`.
+struct DosAppendWriter::Ring {
+  struct Full {
+    char* data;
+    size_t size;
+  };
+  std::array<std::unique_ptr<char[], BlockFree>, write_ring_blocks> blocks;
+  int made = 0;  // blocks allocated so far
+  std::mutex lock;
+  std::condition_variable queued;    // a block to write, or the end
+  std::condition_variable returned;  // a block written
+  std::array<Full, write_ring_blocks> queue{};
+  size_t queue_head = 0, queue_count = 0;
+  std::array<char*, write_ring_blocks> spare{};
+  size_t spare_count = 0;
+  bool stopping = false;
+  std::thread thread;
+  bool no_thread = false;  // it could not be started: blocks are written at once
+  int fd = -1;
+  std::atomic<int> error{0};
+  std::atomic<uint64_t> on_disk{0};
+
+  static size_t block_bytes() { return write_block_size + overflow_room; }
+
+  // Writes one block to the file; after an error nothing more is written.
+  void write_block(const char* data, size_t size) {
+    size_t done = 0;
+    while (done < size && error.load(std::memory_order_relaxed) == 0) {
+      // A page file is a regular file (anything else is refused before it is opened),
+      // so a write never waits for a reader: an exit signal needs no care here.
+      const ssize_t put = ::write(fd, data + done, size - done);
+      if (put > 0) {
+        done += static_cast<size_t>(put);
+        on_disk.fetch_add(static_cast<uint64_t>(put), std::memory_order_release);
+      } else if (put < 0 && errno == EINTR) {
+        continue;
+      } else {
+        error.store(put < 0 ? errno : ENOSPC);
+      }
+    }
+  }
+
+  void run() {
+    for (;;) {
+      Full job{};
+      {
+        std::unique_lock<std::mutex> hold(lock);
+        queued.wait(hold, [this] { return queue_count > 0 || stopping; });
+        if (queue_count == 0) return;
+        job = queue[queue_head];
+      }
+      write_block(job.data, job.size);
+      {
+        std::lock_guard<std::mutex> hold(lock);
+        queue_head = (queue_head + 1) % write_ring_blocks;
+        --queue_count;
+        spare[spare_count++] = job.data;
+      }
+      returned.notify_all();
+    }
+  }
+
+  // Starts the thread with every signal blocked in it: the signals are the main
+  // thread's to take. False when no thread can be had.
+  bool start() {
+    sigset_t all, before;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &before);
+    try {
+      thread = std::thread([this] { run(); });
+    } catch (const std::system_error&) {
+      no_thread = true;
+    }
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    return !no_thread;
+  }
+
+  // Gives `data` to the thread, or writes it at once without one; the block to fill next.
+  char* hand(char* data, size_t size) {
+    if (!thread.joinable() && (no_thread || !start())) {
+      write_block(data, size);
+      return data;
+    }
+    std::unique_lock<std::mutex> hold(lock);
+    queue[(queue_head + queue_count) % write_ring_blocks] = Full{data, size};
+    ++queue_count;
+    queued.notify_one();
+    if (spare_count == 0 && made < write_ring_blocks) {
+      try {
+        blocks[made].reset(static_cast<char*>(new_block(block_bytes())));
+        return blocks[made++].get();
+      } catch (const std::bad_alloc&) {
+        // The blocks there are will do.
+      }
+    }
+    returned.wait(hold, [this] { return spare_count > 0; });
+    return spare[--spare_count];
+  }
+
+  // Waits until every block given to the thread is written.
+  void drain() {
+    std::unique_lock<std::mutex> hold(lock);
+    returned.wait(hold, [this] { return queue_count == 0; });
+  }
+
+  void stop() {
+    if (!thread.joinable()) return;
+    {
+      std::lock_guard<std::mutex> hold(lock);
+      stopping = true;
+    }
+    queued.notify_one();
+    thread.join();
+    stopping = false;
+  }
+};
+
 DosAppendWriter::DosAppendWriter() = default;
 DosAppendWriter::~DosAppendWriter() { close(); }
 
@@ -403,8 +591,21 @@ bool DosAppendWriter::open(const std::string& path, std::string* error) {
   close();
   created_ = false;
   special_kind_ = nullptr;
-  write_error_ = 0;
-  if (!ensure_block(block_, write_block_size, error)) return false;
+  if (!ring_) {
+    try {
+      ring_ = std::make_unique<Ring>();
+    } catch (const std::bad_alloc&) {
+      set_error(error, ENOMEM);
+      return false;
+    }
+  }
+  ring_->error = 0;
+  ring_->on_disk = 0;
+  if (!ensure_block(ring_->blocks[0], Ring::block_bytes(), error)) return false;
+  ring_->made = std::max(ring_->made, 1);
+  // Every block made before is spare again: the thread of the last open is stopped.
+  ring_->spare_count = 0;
+  for (int i = 1; i < ring_->made; ++i) ring_->spare[ring_->spare_count++] = ring_->blocks[i].get();
   // What is not a regular file is refused before it is opened: opening a device may
   // do something of its own, and a link planted in a shared directory would send
   // the pages into any file that the user may write.
@@ -441,9 +642,14 @@ bool DosAppendWriter::open(const std::string& path, std::string* error) {
     ::close(fd);
     return refuse_special(st.st_mode);
   }
+  block_ = ring_->blocks[0].get();
   used_ = 0;
-  mark_ = 0;
+  handed_ = 0;
+  start_size_ = static_cast<uint64_t>(st.st_size);
+  // The first block ends where the file reaches a multiple of the block size.
+  whole_ = write_block_size - static_cast<size_t>(start_size_ % write_block_size);
   fd_ = fd;
+  ring_->fd = fd;
   return true;
 }
 
@@ -458,30 +664,53 @@ bool DosAppendWriter::lock(const std::string& path) {
 
 FileIdentity DosAppendWriter::identity() const { return identity_of_fd(fd_); }
 
+uint64_t DosAppendWriter::on_disk() const { return ring_ ? ring_->on_disk.load(std::memory_order_acquire) : 0; }
+
+bool DosAppendWriter::ok() const { return !ring_ || ring_->error.load(std::memory_order_relaxed) == 0; }
+
+int DosAppendWriter::write_error() const { return ring_ ? ring_->error.load() : 0; }
+
 std::span<char> DosAppendWriter::reserve() {
-  if (fd_ < 0 || write_error_ != 0) return {};
-  return {block_.get() + used_, write_block_size - used_};
+  if (fd_ < 0 || !ok()) return {};
+  return {block_ + used_, whole_ + overflow_room - used_};
+}
+
+void DosAppendWriter::hand_off() {
+  const size_t over = used_ - whole_;
+  char* const next = ring_->hand(block_, whole_);
+  // Without a thread the block comes straight back: what stands past it moves down.
+  if (next == block_)
+    std::memmove(next, block_ + whole_, over);
+  else
+    std::memcpy(next, block_ + whole_, over);
+  block_ = next;
+  handed_ += whole_;
+  used_ = over;
+  whole_ = write_block_size;
+}
+
+void DosAppendWriter::hand_partial() {
+  if (used_ == 0) return;
+  block_ = ring_->hand(block_, used_);
+  handed_ += used_;
+  used_ = 0;
+  whole_ = write_block_size - static_cast<size_t>((start_size_ + handed_) % write_block_size);
 }
 
 void DosAppendWriter::put(const char* data, size_t size) {
-  if (size <= write_block_size - used_) {
-    std::memcpy(block_.get() + used_, data, size);
-    used_ += size;
-    return;
-  }
   while (size > 0) {
-    if (used_ == write_block_size && !make_room()) return;
-    const size_t room = write_block_size - used_;
+    const size_t room = whole_ + overflow_room - used_;
     const size_t take = size < room ? size : room;
-    std::memcpy(block_.get() + used_, data, take);
+    std::memcpy(block_ + used_, data, take);
     used_ += take;
     data += take;
     size -= take;
+    if (used_ >= whole_) hand_off();
   }
 }
 
 void DosAppendWriter::write(std::string_view text) {
-  if (fd_ < 0 || write_error_ != 0) return;
+  if (fd_ < 0 || !ok()) return;
   const char* p = text.data();
   const char* const end = p + text.size();
   while (p != end) {
@@ -491,12 +720,13 @@ void DosAppendWriter::write(std::string_view text) {
       return;
     }
     const size_t before = static_cast<size_t>(lf - p);
-    if (before + 2 <= write_block_size - used_) {
+    if (before + 2 <= whole_ + overflow_room - used_) {
       // The usual case, a line that fits the block: copy it and end it with CR LF.
-      std::memcpy(block_.get() + used_, p, before);
+      std::memcpy(block_ + used_, p, before);
       used_ += before;
       block_[used_++] = '\r';
       block_[used_++] = '\n';
+      if (used_ >= whole_) hand_off();
     } else {
       put(p, before);
       put("\r\n", 2);
@@ -506,57 +736,62 @@ void DosAppendWriter::write(std::string_view text) {
 }
 
 bool DosAppendWriter::flush() {
-  if (fd_ < 0) return write_error_ == 0;
-  size_t done = 0;
-  while (done < used_ && write_error_ == 0) {
-    // Once an exit signal has come (it interrupts a write that waits), the program is
-    // ending: a file that takes nothing more now, such as a pipe that nobody reads,
-    // fails the write instead of holding the program for ever. A regular file still
-    // takes every byte.
-    if (exit_requested()) fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL) | O_NONBLOCK);
-    const ssize_t put = ::write(fd_, block_.get() + done, used_ - done);
-    if (put > 0) {
-      done += static_cast<size_t>(put);
-    } else if (put < 0 && errno == EINTR) {
-      continue;
-    } else if (put < 0 && errno == EAGAIN && exit_requested()) {
-      write_error_ = EINTR;
-    } else {
-      write_error_ = put < 0 ? errno : ENOSPC;
-    }
-  }
-  used_ = 0;
-  mark_ = 0;
-  return write_error_ == 0;
+  if (fd_ < 0) return ok();
+  hand_partial();
+  ring_->drain();
+  return ok();
 }
 
-bool DosAppendWriter::make_room() {
-  // A page that fills the whole block goes out in part: its end is not in sight.
-  const bool written = mark_ > 0 ? flush_to_mark() : flush();
-  if (partner_ != nullptr) partner_->flush_to_mark();
-  return written;
-}
-
-bool DosAppendWriter::flush_to_mark() {
-  const size_t end = mark_, kept = used_ - mark_;
-  used_ = end;
-  flush();
-  // What the page begun has so far moves to the block's start; at most a page.
-  if (kept > 0) std::memmove(block_.get(), block_.get() + end, kept);
-  used_ = kept;
-  return write_error_ == 0;
+bool DosAppendWriter::cut_to(uint64_t size) {
+  if (fd_ < 0) return false;
+  struct stat st {};
+  const uint64_t end = start_size_ + size;
+  if (fstat(fd_, &st) != 0) return false;
+  if (static_cast<uint64_t>(st.st_size) <= end) return true;
+  while (ftruncate(fd_, static_cast<off_t>(end)) != 0)
+    if (errno != EINTR) return false;
+  ring_->on_disk = size;
+  return true;
 }
 
 bool DosAppendWriter::close() {
-  if (partner_ != nullptr) partner_->partner_ = nullptr;
-  partner_ = nullptr;
-  if (fd_ < 0) return write_error_ == 0;
+  if (fd_ < 0) return ok();
   flush();
+  ring_->stop();
   // The lock goes with the descriptor.
-  if (::close(fd_) != 0 && write_error_ == 0) write_error_ = errno;
+  if (::close(fd_) != 0 && ok()) ring_->error = errno;
   fd_ = -1;
+  ring_->fd = -1;
   locked_ = false;
-  return write_error_ == 0;
+  return ok();
+}
+
+void PageEnds::mark(int odd_pages, int even_pages) {
+  ends_.push_back(End{odd_.taken(), even_.taken(), odd_pages, even_pages});
+  // Only the last end that both files hold on disk, and those after it, may still be cut back to.
+  const auto prune = [this] {
+    const uint64_t odd_disk = odd_.on_disk(), even_disk = even_.on_disk();
+    while (ends_.size() >= 2 && ends_[1].odd <= odd_disk && ends_[1].even <= even_disk) ends_.pop_front();
+  };
+  prune();
+  // Pages so short that a ring holds thousands of them: both files go out now.
+  if (ends_.size() > max_page_ends) {
+    odd_.flush();
+    even_.flush();
+    prune();
+  }
+}
+
+PageEnds::Kept PageEnds::cut_back() {
+  odd_.flush();
+  even_.flush();
+  const uint64_t odd_disk = odd_.on_disk(), even_disk = even_.on_disk();
+  End last = ends_.front();
+  for (const End& end : ends_)
+    if (end.odd <= odd_disk && end.even <= even_disk) last = end;
+  odd_.cut_to(last.odd);
+  even_.cut_to(last.even);
+  return Kept{last.odd_pages, last.even_pages};
 }
 
 }  // namespace pagetwin

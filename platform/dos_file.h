@@ -5,13 +5,16 @@
 // line on paper as well; characters and columns are counted as platform/columns.h
 // says (a UTF-8 sequence is one character, a tab reaches the next multiple of 8),
 // and a piece never ends inside a character. Lines are byte strings with a length:
-// a NUL byte is data. The appending writer turns every line feed into CR LF. Both
-// are buffered in large blocks, since the splitter streams whole files through them.
+// a NUL byte is data. The appending writer turns every line feed into CR LF, and
+// writes whole blocks at offsets that are multiples of the block size, on a thread of
+// its own, from a ring of a few blocks; the page ends of a split's two files are kept
+// by PageEnds, which cuts both back to a whole pair of pages at an early end.
 #pragma once
 
 #include <sys/types.h>
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <span>
@@ -27,11 +30,13 @@ inline constexpr size_t max_line_length = 131;  // columns, the line feed includ
 inline constexpr size_t max_line_bytes = 4 * max_line_length + 1;
 inline constexpr uint8_t ctrl_z = 0x1A;
 
-// Block sizes. Reads of 256 KiB and writes of 512 KiB split as fast here as blocks
-// of 1 MiB did, and take 1.75 MiB less memory; the reader's block fits in the
-// level-2 cache, where the line mover finds it after the kernel's copy.
+// Block sizes. The reader's block fits in the level-2 cache, where the line mover
+// finds it after the kernel's copy. A writer fills one block while its thread
+// writes the others of its ring: the split and the writes overlap, and memory stays
+// flat at a ring per file. Blocks of 1 MiB or more split slower here.
 inline constexpr size_t read_block_size = size_t{256} << 10;
-inline constexpr size_t write_block_size = size_t{512} << 10;
+inline constexpr size_t write_block_size = size_t{256} << 10;
+inline constexpr int write_ring_blocks = 4;
 
 // Identity of an open file on this system, so that two spellings of one file compare equal.
 struct FileIdentity {
@@ -60,6 +65,14 @@ struct FileStamp {
 };
 
 class DosAppendWriter;
+
+// Finds the stop bytes of `chunks` chunks of 64 bytes from p: bit i of masks[k] is set
+// when p[64k + i] is a line feed, a carriage return, a Ctrl-Z, a tab or `extra_stop`.
+using ChunkScan = void (*)(const unsigned char* p, size_t chunks, char extra_stop, uint64_t* masks);
+// The scan that every x86-64 processor runs (SSE2), and the fastest one this
+// processor has (AVX2 where it can), which the reader takes.
+ChunkScan portable_chunk_scan();
+ChunkScan fastest_chunk_scan();
 
 // Frees a block of the reader or the writer, which are page-aligned (see dos_file.cpp).
 struct BlockFree {
@@ -101,7 +114,8 @@ struct LineWidths {
 
 class DosTextReader {
  public:
-  DosTextReader();
+  // `block_size` is for tests that put lines across the block's edge (at least 4 KiB).
+  explicit DosTextReader(size_t block_size = read_block_size);
   ~DosTextReader();
   DosTextReader(const DosTextReader&) = delete;
   DosTextReader& operator=(const DosTextReader&) = delete;
@@ -154,6 +168,8 @@ class DosTextReader {
                           char extra_stop);
 
   int fd_ = -1;
+  size_t block_size_;
+  ChunkScan scan_chunks_;  // chosen for the processor when the reader is made
   std::unique_ptr<unsigned char[], BlockFree> block_;
   size_t pos_ = 0;
   size_t end_ = 0;
@@ -196,24 +212,21 @@ class DosAppendWriter {
   bool lock(const std::string& path);
   bool locked() const { return locked_; }
 
-  // Page ends. mark_page_end() says that what is written so far ends a page. When
-  // the block fills, only what stands before the last mark is written out (all of
-  // it when one page fills the whole block), and the partner writes out up to its
-  // own last mark at the same time; so both files end on whole pages, within one
-  // page of each other, at any moment but inside those two writes.
-  void mark_page_end() { mark_ = used_; }
-  void pair_with(DosAppendWriter& partner) {
-    partner_ = &partner;
-    partner.partner_ = this;
-  }
+  // Bytes taken since the open, and bytes of them that reached the file.
+  uint64_t taken() const { return handed_ + used_; }
+  uint64_t on_disk() const;
 
   // Appends `text`, each line feed as CR LF. After a write error nothing more is written.
   void write(std::string_view text);
-  // Writes out the buffer; false after any write error.
+  // Writes out everything taken and waits until it is in the file; false after any
+  // write error.
   bool flush();
   bool close();
-  bool ok() const { return write_error_ == 0; }
-  int write_error() const { return write_error_; }
+  bool ok() const;
+  int write_error() const;
+  // Cuts the file back to where it stood once `size` bytes of this open were in it,
+  // when it holds more. Only after flush(), with nothing on its way.
+  bool cut_to(uint64_t size);
 
   // Writing into the buffer directly, for the line mover: reserve() gives the
   // buffer's free room (none when the writer is closed or has failed), the mover
@@ -221,24 +234,59 @@ class DosAppendWriter {
   // first n bytes to what is written. The fixed-size stores of the mover may touch
   // the block's slack behind the room (see dos_file.cpp).
   std::span<char> reserve();
-  void commit(size_t size) { used_ += size; }
+  void commit(size_t size) {
+    used_ += size;
+    if (used_ >= whole_) hand_off();
+  }
 
  private:
+  struct Ring;  // the blocks and the writing thread, in dos_file.cpp
   void put(const char* data, size_t size);
-  // The block is full: out with its whole pages, and the partner's.
-  bool make_room();
-  // Writes out what stands before the mark and keeps the rest for the next write.
-  bool flush_to_mark();
+  // The block holds `whole_` bytes or more: the whole block goes to the thread, and
+  // what stands past it opens the next block.
+  void hand_off();
+  // Gives the thread what the block holds, whole or not.
+  void hand_partial();
 
   int fd_ = -1;
   bool created_ = false;
   bool locked_ = false;
   const char* special_kind_ = nullptr;
-  std::unique_ptr<char[], BlockFree> block_;
+  std::unique_ptr<Ring> ring_;
+  char* block_ = nullptr;  // the block being filled, one of the ring's
   size_t used_ = 0;
-  size_t mark_ = 0;  // the end of the last whole page in the block
-  DosAppendWriter* partner_ = nullptr;
-  int write_error_ = 0;
+  size_t whole_ = write_block_size;  // the size at which the block is whole: it ends on a multiple of the block size
+  uint64_t handed_ = 0;              // bytes of this open given to the thread
+  uint64_t start_size_ = 0;          // the file's size at the open
+};
+
+// The page ends that a split's two files share, one at each page start, and the
+// pages each file held there. At an early end (a signal, Esc, a write error, a
+// file-size limit) both files are cut back to the last of them that both hold on
+// disk: whole pages, the odd file level with the even one or a page ahead. Only the
+// ends that may still be cut back to are kept.
+class PageEnds {
+ public:
+  PageEnds(DosAppendWriter& odd, DosAppendWriter& even) : odd_(odd), even_(even) {}
+  struct Kept {
+    int odd_pages = 0;
+    int even_pages = 0;
+  };
+  // What both files have taken so far ends a page; `odd_pages` and `even_pages` are
+  // the pages of this split they then hold.
+  void mark(int odd_pages, int even_pages);
+  // Writes out what both files hold, then cuts both back to the last page end that
+  // both have on disk; the pages they keep.
+  Kept cut_back();
+
+ private:
+  struct End {
+    uint64_t odd = 0, even = 0;
+    int odd_pages = 0, even_pages = 0;
+  };
+  DosAppendWriter& odd_;
+  DosAppendWriter& even_;
+  std::deque<End> ends_{End{}};
 };
 
 }  // namespace pagetwin

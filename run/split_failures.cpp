@@ -46,10 +46,11 @@ constexpr std::array catalogue = {
         "the page file cannot be opened or created: {reason}; nothing was written for {input}"},
     FailureEntry{cannot_write, page_files_failed, 7, make_table({
         {1, 3, "A page file couldn't be written:"},
-        {5, 3, "The page files are incomplete."},
         {6, 3, "Press any key to continue..."},
     }), with_reason, {}, about_file,
-        "the page file cannot be written: {reason}; the page files of {input} are incomplete"},
+        "the page file cannot be written: {reason}; the page files of {input} keep whole pages, {odd_kept} odd "
+        "and {even_kept} even",
+        "They keep whole pages: {odd_kept} odd, {even_kept} even."},
     FailureEntry{page_file_not_plain, page_files_failed, 7, make_table({
         {1, 3, "A page file's name is not a plain file:"},
         {5, 3, "No pages were written."},
@@ -114,6 +115,26 @@ std::string as_clause(std::string sentence) {
   return sentence;
 }
 
+// `text` with the outcome's names filled in (see clause_fills_known_names).
+std::string filled_in(std::string_view text, const SplitOutcome& outcome, const std::string& input) {
+  std::string out;
+  for (size_t at = 0; at < text.size();) {
+    const size_t open = text.find('{', at);
+    out.append(text.substr(at, open - at));
+    if (open == std::string_view::npos) break;
+    const size_t close = text.find('}', open);
+    const std::string_view name = text.substr(open + 1, close - open - 1);
+    out += name == "file"        ? outcome.failed_file
+           : name == "input"     ? input
+           : name == "reason"    ? outcome.reason
+           : name == "odd_kept"  ? std::to_string(outcome.odd_pages_kept)
+           : name == "even_kept" ? std::to_string(outcome.even_pages_kept)
+                                 : as_clause(outcome.reason);
+    at = close + 1;
+  }
+  return out;
+}
+
 }  // namespace
 
 const FailureEntry& failure_entry(SplitFailure failure) {
@@ -130,6 +151,8 @@ void show_split_failure(ScreenContext& s, const SplitOutcome& outcome) {
   const int room = failure_window_width - failure_name_col - 1 - static_cast<int>(e.after_name.size());
   s.kit.wn_puts(w, failure_name_row, failure_name_col, shown_name(outcome.failed_file, room).append(e.after_name));
   if (e.with_reason) s.kit.wn_puts(w, failure_reason_row, failure_name_col, outcome.reason);
+  if (!e.filled_line.empty())
+    s.kit.wn_puts(w, failure_filled_row, failure_filled_col, filled_in(e.filled_line, outcome, {}));
   wait_key(s);
   close_window(s.kit, w);
 }
@@ -137,19 +160,7 @@ void show_split_failure(ScreenContext& s, const SplitOutcome& outcome) {
 FailureLine failure_line(const SplitOutcome& outcome, const std::string& input) {
   const FailureEntry& e = failure_entry(outcome.failure);
   FailureLine line{e.subject == FailureSubject::input ? input : outcome.failed_file, {}};
-  const std::string_view clause = e.batch_clause;
-  for (size_t at = 0; at < clause.size();) {
-    const size_t open = clause.find('{', at);
-    line.clause.append(clause.substr(at, open - at));
-    if (open == std::string_view::npos) break;
-    const size_t close = clause.find('}', open);
-    const std::string_view name = clause.substr(open + 1, close - open - 1);
-    line.clause += name == "file"     ? outcome.failed_file
-                   : name == "input"  ? input
-                   : name == "reason" ? outcome.reason
-                                      : as_clause(outcome.reason);
-    at = close + 1;
-  }
+  line.clause = filled_in(e.batch_clause, outcome, input);
   return line;
 }
 

@@ -879,7 +879,11 @@ TEST(Batch, PageFilesLeftIncompleteGiveFiveAndTheOthersGoOn) {
   if (outcome.starts_with("skip: ")) GTEST_SKIP() << outcome.substr(6);
   EXPECT_EQ(outcome,
             "status 5\npagetwin: BIG.1ST: the page file cannot be written: File too large; the page files of big.txt "
-            "are incomplete\n");
+            "keep whole pages, 6 odd and 6 even\n");
+  // Pages 11 and 12 are the last ones kept, each whole with its footer.
+  const std::string odd = read_file(dir.file("BIG.1ST")), even = read_file(dir.file("BIG.2ND"));
+  EXPECT_TRUE(odd.ends_with("Page 11\r\n\r\n\r\n\r\n\r\n\r\n")) << odd.substr(odd.size() - 40);
+  EXPECT_TRUE(even.ends_with("Page 12\r\n\r\n\r\n\r\n\r\n\r\n")) << even.substr(even.size() - 40);
   EXPECT_EQ(read_file(dir.file("SMALL.1ST")), on_disk(std::string(12, ' ') + "a small report\n"));
   EXPECT_EQ(read_file(dir.file("big.txt")), big);
 }

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <random>
 #include <thread>
 #include <vector>
 
@@ -27,8 +28,8 @@ using testing_support::read_file;
 using testing_support::ScratchDir;
 using testing_support::write_file;
 
-std::vector<std::string> read_all_lines(const std::string& path) {
-  DosTextReader reader;
+std::vector<std::string> read_all_lines(const std::string& path, size_t block_size = read_block_size) {
+  DosTextReader reader(block_size);
   EXPECT_TRUE(reader.open(path));
   std::vector<std::string> lines;
   std::string_view line;
@@ -122,6 +123,28 @@ TEST(DosTextReader, LinesSpanningBlockBoundariesComeWhole) {
   }
 }
 
+// Both chunk scans find exactly the stop bytes, on random bytes dense with them.
+TEST(ChunkScan, EveryScanFindsExactlyTheStopBytes) {
+  std::mt19937 rng(2512);
+  const unsigned char pool[] = {'\n', '\r', '\t', 0x1A, '\f', 0, 'a', 0x80, 0xFF, ' ', 0x0B, 0x19};
+  std::vector<unsigned char> bytes(64 * 37);
+  for (unsigned char& b : bytes) b = pool[rng() % sizeof pool];
+  for (const char extra : {'\n', '\f', '\0', static_cast<char>(0xFF)}) {
+    std::vector<uint64_t> model(37, 0);
+    for (size_t i = 0; i < bytes.size(); ++i) {
+      const unsigned char b = bytes[i];
+      if (b == '\n' || b == '\r' || b == '\t' || b == 0x1A || b == static_cast<unsigned char>(extra))
+        model[i / 64] |= uint64_t{1} << (i % 64);
+    }
+    for (const ChunkScan scan : {portable_chunk_scan(), fastest_chunk_scan()}) {
+      std::vector<uint64_t> masks(37, 0);
+      scan(bytes.data(), 37, extra, masks.data());
+      EXPECT_TRUE(masks == model) << "extra stop " << static_cast<int>(extra)
+                                  << (scan == portable_chunk_scan() ? ", portable" : ", fastest");
+    }
+  }
+}
+
 TEST(DosTextReader, RefusesAnythingButARegularFileWithoutBlocking) {
   ScratchDir dir;
   ASSERT_EQ(mkfifo(dir.file("fifo").c_str(), 0600), 0);
@@ -186,33 +209,96 @@ TEST(DosAppendWriter, WritesLineFeedsAsCrLfAndAppends) {
   EXPECT_EQ(read_file(path), std::string("a\r\nb\0\r\n\r\nc\r\n", 12));
 }
 
-// A full block goes out only up to the last page end, and the partner's up to its
-// own at the same time; a page that fills a whole block goes out within itself.
-TEST(DosAppendWriter, FullBlockGoesOutUpToTheLastPageEnd) {
+// Only whole blocks go out, each ending on a multiple of the block size, so that a
+// file that held 1000 bytes takes a short block first; the last block goes out as it
+// is at the flush. What reached the file is looked at after each write returned.
+TEST(DosAppendWriter, WritesWholeAlignedBlocksAndTheRestAtTheEnd) {
   ScratchDir dir;
-  DosAppendWriter odd, even;
-  ASSERT_TRUE(odd.open(dir.file("ODD")));
-  ASSERT_TRUE(even.open(dir.file("EVEN")));
-  odd.pair_with(even);
+  const std::string path = dir.file("ODD");
+  write_file(path, std::string(1000, 'o'));
   const std::string line = std::string(99, 'x') + "\n";  // 101 bytes on disk
-  constexpr size_t page_size = 66 * 101;
-  int page = 0;
-  while (read_file(dir.file("ODD")).empty() && read_file(dir.file("EVEN")).empty()) {
-    ++page;
-    odd.mark_page_end();
-    even.mark_page_end();
-    for (int i = 0; i < 66; ++i) (page % 2 == 1 ? odd : even).write(line);
+  std::string expected(1000, 'o');
+  std::vector<size_t> sizes;
+  {
+    DosAppendWriter writer;
+    ASSERT_TRUE(writer.open(path));
+    for (size_t i = 0; expected.size() < 1000 + 3 * write_block_size + write_block_size / 2; ++i) {
+      writer.write(line);
+      expected += std::string(99, 'x') + "\r\n";
+      if (i % 64 == 0) sizes.push_back(1000 + writer.on_disk());
+    }
+    // The whole blocks go out without a flush, on the writer's thread.
+    for (int i = 0; i < 500 && writer.on_disk() < 3 * write_block_size - 1000; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    sizes.push_back(1000 + writer.on_disk());
+    ASSERT_TRUE(writer.flush());
+    EXPECT_EQ(read_file(path), expected);
   }
-  const size_t odd_size = read_file(dir.file("ODD")).size(), even_size = read_file(dir.file("EVEN")).size();
-  EXPECT_EQ(odd_size % page_size, 0u);
-  EXPECT_EQ(even_size % page_size, 0u);
-  EXPECT_EQ(odd_size / page_size + even_size / page_size, static_cast<size_t>(page - 1)) << "every page before the last";
+  for (const size_t size : sizes) EXPECT_TRUE(size == 1000 || size % write_block_size == 0) << size;
+  EXPECT_EQ(sizes.back(), 3 * write_block_size);
+}
 
-  // One page of 3 MiB: most of it is out before its end.
-  odd.mark_page_end();
-  even.mark_page_end();
-  for (size_t written = 0; written < (3u << 20); written += line.size() + 1) odd.write(line);
-  EXPECT_GT(read_file(dir.file("ODD")).size(), odd_size + (2u << 20));
+// Two page files, the odd pages three times as long as the even ones, stopped in the
+// middle of a page or by a file-size limit that the odd file reaches first: both are
+// cut back to the last page end they both hold, the odd one level or a page ahead,
+// and each keeps the start of what it would hold whole.
+TEST(PageEnds, CutBackLeavesWholePagesAtMostOnePageApart) {
+  struct Case {
+    const char* what;
+    rlim_t size_limit;  // none when 0
+    int pages;          // pages started before the end
+  };
+  const auto page_text = [](bool odd, int number) {
+    std::string text;
+    for (int i = 0; i < (odd ? 30 : 10); ++i)
+      text += "page " + std::to_string(number) + " " + std::string(90, 'p') + "\n";
+    return text;
+  };
+  const auto crlf = [](const std::string& text) {
+    std::string out;
+    for (const char ch : text) out += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
+    return out;
+  };
+  const auto on_disk_size = [&](bool odd) { return crlf(page_text(odd, 1)).size(); };
+  for (const Case c : {Case{"stopped inside page 7", 0, 7}, Case{"stopped inside page 400", 0, 400},
+                       Case{"a file-size limit", 900000, 1000}}) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    const std::string outcome = testing_support::in_child([&] {
+      std::signal(SIGXFSZ, SIG_IGN);
+      const rlimit limit{c.size_limit, c.size_limit};
+      if (c.size_limit != 0 && setrlimit(RLIMIT_FSIZE, &limit) != 0) return std::string("skip: no file-size limit");
+      DosAppendWriter odd, even;
+      if (!odd.open(dir.file("ODD")) || !even.open(dir.file("EVEN"))) return std::string("not opened");
+      PageEnds ends(odd, even);
+      for (int page = 1; page <= c.pages && odd.ok() && even.ok(); ++page) {
+        ends.mark(page / 2, (page - 1) / 2);
+        const bool odd_page = page % 2 == 1;
+        std::string text = page_text(odd_page, page);
+        if (page == c.pages) text.resize(text.size() / 2);  // the page being written at the end
+        (odd_page ? odd : even).write(text);
+      }
+      const PageEnds::Kept kept = ends.cut_back();
+      return std::to_string(kept.odd_pages) + " " + std::to_string(kept.even_pages) + " " +
+             std::to_string(odd.write_error());
+    });
+    if (outcome.starts_with("skip: ")) GTEST_SKIP() << outcome.substr(6);
+    int odd_kept = -1, even_kept = -1, error = -1;
+    ASSERT_EQ(std::sscanf(outcome.c_str(), "%d %d %d", &odd_kept, &even_kept, &error), 3) << outcome;
+    EXPECT_TRUE(odd_kept == even_kept || odd_kept == even_kept + 1) << outcome;
+    EXPECT_EQ(error, c.size_limit != 0 ? EFBIG : 0);
+    std::string odd_whole, even_whole;
+    for (int page = 1; page <= odd_kept + even_kept; ++page)
+      (page % 2 == 1 ? odd_whole : even_whole) += crlf(page_text(page % 2 == 1, page));
+    EXPECT_EQ(read_file(dir.file("ODD")), odd_whole);
+    EXPECT_EQ(read_file(dir.file("EVEN")), even_whole);
+    if (c.size_limit == 0) {
+      EXPECT_EQ(odd_kept + even_kept, c.pages - 1) << "every page before the one cut off";
+    } else {
+      // The odd file reached the limit inside the page after the last one it kept.
+      EXPECT_GT(odd_whole.size() + on_disk_size(true), c.size_limit);
+    }
+  }
 }
 
 TEST(DosAppendWriter, ReportsOpenFailures) {
@@ -496,10 +582,10 @@ std::string chunk_edge_text(unsigned seed) {
 // Moves the whole file with copy_lines in runs of `run` lines, writing each held line
 // by hand; gives the file written and the held lines.
 std::string move_all(const std::string& in, const std::string& out, std::string_view prefix, size_t run, StopByte stop,
-                     bool expand_tabs, std::vector<std::string>& held) {
+                     bool expand_tabs, std::vector<std::string>& held, size_t block_size) {
   std::filesystem::remove(out);
   {
-    DosTextReader reader;
+    DosTextReader reader(block_size);
     DosAppendWriter writer;
     EXPECT_TRUE(reader.open(in) && writer.open(out));
     for (;;) {
@@ -518,12 +604,13 @@ std::string move_all(const std::string& in, const std::string& out, std::string_
 }
 
 // Reading, and moving behind each prefix without a stop byte and with each of
-// `stops`, give what the model gives.
+// `stops`, give what the model gives, with the reader's blocks of `block_size`.
 void expect_model(const ScratchDir& dir, const std::string& bytes, const std::string& what,
-                  const std::vector<std::string>& prefixes, std::string_view stops) {
+                  const std::vector<std::string>& prefixes, std::string_view stops,
+                  size_t block_size = read_block_size) {
   write_file(dir.file("in"), bytes);
   const std::vector<std::string> lines = model_lines(bytes);
-  EXPECT_TRUE(read_all_lines(dir.file("in")) == lines) << what;
+  EXPECT_TRUE(read_all_lines(dir.file("in"), block_size) == lines) << what;
   std::vector<StopByte> stop_bytes = {no_stop_byte};
   for (const char stop : stops) stop_bytes.emplace_back(stop);
   for (const std::string& prefix : prefixes) {
@@ -537,7 +624,8 @@ void expect_model(const ScratchDir& dir, const std::string& bytes, const std::st
         if (stop && line.find(*stop) != std::string::npos) expected_held.push_back(line);
       }
       std::vector<std::string> held;
-      const std::string moved = move_all(dir.file("in"), dir.file("out"), prefix, 57, stop, expand_tabs, held);
+      const std::string moved =
+          move_all(dir.file("in"), dir.file("out"), prefix, 57, stop, expand_tabs, held, block_size);
       const std::string stop_name = stop ? std::to_string(static_cast<int>(*stop)) : "none";
       EXPECT_TRUE(moved == expected) << what << ", prefix " << prefix.size() << ", stop " << stop_name;
       EXPECT_TRUE(held == expected_held) << what << ", prefix " << prefix.size() << ", stop " << stop_name;
@@ -572,8 +660,9 @@ TEST(BlockReader, MatchesTheByteRulesAtEveryChunkOffset) {
 TEST(BlockReader, MatchesTheByteRulesAtTheBlockEdge) {
   // Lines of 64 bytes up to near the block edge, then each kind of line end,
   // a Ctrl-Z or a last line without line feed placed across the edge; the tail is
-  // short, so the second block's chunk loads run over bytes left from the first.
-  constexpr size_t edge = read_block_size;
+  // short, so the second block's chunk loads run over bytes left from the first. The
+  // block is a small one: the edge is the same code at any size.
+  constexpr size_t edge = 4096;
   ScratchDir dir;
   std::string filler;
   while (filler.size() + 64 <= edge - 40) filler += std::string(63, 'f') + "\n";
@@ -585,7 +674,7 @@ TEST(BlockReader, MatchesTheByteRulesAtTheBlockEdge) {
       std::string bytes = filler + std::string(before, 'x') + end;
       if (end != "tail") bytes += "last";
       expect_model(dir, bytes, "block edge " + std::to_string(shift) + " end " + std::to_string(end.size()),
-                   two_prefixes, formfeed_and_nul);
+                   two_prefixes, formfeed_and_nul, edge);
     }
 }
 

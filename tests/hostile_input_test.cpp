@@ -305,7 +305,7 @@ TEST(HostilePlaces, ReadOnlyDirectoryGetsAPageFileMessageAndNothingIsWritten) {
 
 // A disk that fills up while the pages are written: a file-size limit, and a small
 // file system of its own where the child may mount one. The message names the file
-// and the reason and says the page files are incomplete; the input is whole.
+// and the reason and says how many whole pages the page files keep; the input is whole.
 TEST(HostilePlaces, FullDiskIsReportedAndTheInputIsKept) {
   std::string input;
   for (int i = 1; i <= 4000; ++i) input += "line " + std::to_string(i) + " of a report that will not fit\n";
@@ -341,7 +341,7 @@ TEST(HostilePlaces, FullDiskIsReportedAndTheInputIsKept) {
     EXPECT_TRUE(shown.starts_with("status 1\n")) << shown.substr(0, 40);
     EXPECT_NE(shown.find("A page file couldn't be written:"), std::string::npos) << shown;
     EXPECT_NE(shown.find(c.reason), std::string::npos);
-    EXPECT_NE(shown.find("The page files are incomplete."), std::string::npos);
+    EXPECT_NE(shown.find("They keep whole pages: "), std::string::npos);
     EXPECT_NE(shown.find(closing_text), std::string::npos);
     EXPECT_NE(shown.find("input kept"), std::string::npos);
   }

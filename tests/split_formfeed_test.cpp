@@ -223,9 +223,10 @@ TEST(FormfeedPages, EscAtAPageStartDropsThePendingBreakLine) {
   }
 }
 
-TEST(FormfeedPages, SignalDuringALongPageEndsTheRunOnAWholeLine) {
-  // A page of 300,000 lines: the machine is asked for interrupts while it is written,
-  // and the third time the program is ended as a signal would end it.
+TEST(FormfeedPages, SignalDuringALongPageCutsBothFilesBackToThePagesBeforeIt) {
+  // Two short pages, then one of 300,000 lines: the machine is asked for interrupts
+  // while it is written, and the third time the program is ended as a signal would
+  // end it. Both files go back to where the long page began.
   struct InterruptingMachine : SplitMachine {
     int checks = 0;
     void check_interrupt() override {
@@ -233,7 +234,7 @@ TEST(FormfeedPages, SignalDuringALongPageEndsTheRunOnAWholeLine) {
     }
   };
   ScratchDir dir;
-  std::string input = "first\n";
+  std::string input = "one\n\ftwo\n\f";
   for (int i = 0; i < 300000; ++i) input += "a line of the one long page\n";
   input += "\fnext page\n";
   write_file(dir.file("long.txt"), input);
@@ -250,12 +251,8 @@ TEST(FormfeedPages, SignalDuringALongPageEndsTheRunOnAWholeLine) {
     EXPECT_EQ(machine.checks, 3);
   }
   EXPECT_EQ(status, 143);
-  // The files were closed as the program unwound: whole lines, part of the page.
-  const std::string odd = read_file(dir.file("LONG.1ST"));
-  EXPECT_GT(odd.size(), 0u);
-  EXPECT_LT(odd.size(), on_disk(input).size());
-  EXPECT_EQ(odd, on_disk(input).substr(0, odd.size()));
-  EXPECT_EQ(odd.substr(odd.size() - 2), "\r\n");
+  EXPECT_EQ(read_file(dir.file("LONG.1ST")), "one\r\n\f");
+  EXPECT_EQ(read_file(dir.file("LONG.2ND")), "two\r\n");
 }
 
 TEST(FormfeedPages, PageFilesHoldEveryPageInInputOrderEachEndedByOneFormfeed) {

@@ -10,10 +10,14 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <sched.h>
+#include <sys/mount.h>
+
 #include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <iostream>
 #include <map>
 
 #include "split_test_support.h"
@@ -50,6 +54,17 @@ std::string footer(const std::string& gutter, int page) {
 }
 
 size_t count_of(const std::string& text, char ch) { return static_cast<size_t>(std::count(text.begin(), text.end(), ch)); }
+
+// The start of `text` up to its `lines`-th line feed (all of it when it has fewer).
+std::string first_lines(const std::string& text, size_t lines) {
+  size_t end = 0;
+  for (size_t n = 0; n < lines; ++n) {
+    const size_t at = text.find('\n', end);
+    if (at == std::string::npos) return text;
+    end = at + 1;
+  }
+  return text.substr(0, end);
+}
 
 TEST(SplitPages, EmptyInputCreatesBothFilesWritesNothingAndShowsNoTitle) {
   for (int layout : {1, 2, 3}) {
@@ -824,7 +839,7 @@ std::string split_onto_full_disk(SplitRun& run, const ScratchDir& disk, const st
 
 const std::string disk_full_message =
     "refused\n\n   A page file couldn't be written:\n     REPORT.1ST\n     No space left on device\n\n"
-    "   The page files are incomplete.\n   Press any key to continue...\n";
+    "   They keep whole pages: 0 odd, 0 even.\n   Press any key to continue...\n";
 
 TEST(SplitFaults, DiskFullIsReportedAndEndsTheWriting) {
   // A small input fails when the files are closed; a large one at a page start,
@@ -844,29 +859,37 @@ TEST(SplitFaults, DiskFullIsReportedAndEndsTheWriting) {
     if (c.lines > 100000) {
       EXPECT_LT(std::stoi(shown.substr(shown.rfind(' ') + 1)), pages);
     }
-    // An even file this run created and never wrote to is not left behind.
-    EXPECT_EQ(file_exists(run.dir.file("REPORT.2ND")), c.lines > 66);
+    // The odd file took no page, so the even file this run created is cut back to
+    // nothing, and is not left behind.
+    EXPECT_FALSE(file_exists(run.dir.file("REPORT.2ND")));
   }
 }
 
 TEST(SplitFaults, WriteErrorFoundWhenEscEndsTheRunIsReported) {
-  // The pages before ESC are still in the writer's buffer when ESC comes.
+  // The pages before ESC are still in the writer's buffer when ESC comes; the odd
+  // file takes none of them, and the even file's page is cut back with it.
   SplitRun run(1, gutter12);
   ScratchDir disk;
   run.machine.key_at_poll = 3;
   const std::string shown = split_onto_full_disk(run, disk, numbered_lines(1, 300));
   if (shown.starts_with("skip: ")) GTEST_SKIP() << shown.substr(6);
   EXPECT_TRUE(shown.starts_with(disk_full_message)) << shown;
-  EXPECT_EQ(run.even(), on_disk(numbered_lines(67, 132)));
+  EXPECT_FALSE(file_exists(run.dir.file("REPORT.2ND")));
 }
 
 TEST(SplitFaults, FileSizeLimitIsReportedAsAWriteError) {
+  // The odd file reaches the limit inside its fourth page: both files keep three.
   ScratchDir dir;
-  write_file(dir.file("report.txt"), numbered_lines(1, 100));
+  const std::string input = numbered_lines(1, 1000);
+  write_file(dir.file("report.txt"), input);
+  SplitRun whole(1, gutter12);
+  ASSERT_EQ(whole.split(input), SplitResult::done);
+  const std::string odd_kept = first_lines(whole.odd(), 3 * 66), even_kept = first_lines(whole.even(), 3 * 66);
   // The limit is set in a child process, which reports the result and what it showed.
-  const std::string shown = in_child([&dir] {
+  const rlim_t limit_bytes = odd_kept.size() + 100;
+  const std::string shown = in_child([&] {
     std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limit{1000, 1000};
+    rlimit limit{limit_bytes, limit_bytes};
     setrlimit(RLIMIT_FSIZE, &limit);
     SplitMachine machine;
     ScreenContext screen(machine);
@@ -884,7 +907,9 @@ TEST(SplitFaults, FileSizeLimitIsReportedAsAWriteError) {
   EXPECT_NE(shown.find("A page file couldn't be written:"), std::string::npos);
   EXPECT_NE(shown.find("REPORT.1ST"), std::string::npos);
   EXPECT_NE(shown.find("File too large"), std::string::npos);
-  EXPECT_EQ(read_file(dir.file("REPORT.1ST")).size(), 1000u);
+  EXPECT_NE(shown.find("They keep whole pages: 3 odd, 3 even."), std::string::npos) << shown;
+  EXPECT_EQ(read_file(dir.file("REPORT.1ST")), odd_kept);
+  EXPECT_EQ(read_file(dir.file("REPORT.2ND")), even_kept);
 }
 
 TEST(SplitFaults, ReadErrorOfTheInputIsReported) {
@@ -1000,62 +1025,161 @@ TEST(SplitLocks, BothPageFilesAreLockedForTheWholeSplit) {
 
 // ---- A crash in the middle -------------------------------------------------------
 
-// A split killed (SIGKILL: nothing flushed, nothing unwound) at a page start once
-// its first block has gone out, and later on: both files hold whole pages, the even
-// file level with the odd one or a page behind, each the start of what a whole run
-// writes. A rerun appends to them; after a torn line, as a crash inside a write
-// leaves one, it appends nothing.
-TEST(SplitCrash, KilledMidSplitLeavesWholePagesAtMostOnePageApart) {
+// Whole pages of 66 lines in a page file of layout 2; -1 when the file ends inside one.
+long whole_pages_in(const std::string& file) {
+  const size_t lines = count_of(file, '\n');
+  if (lines % 66 != 0 || (!file.empty() && !file.ends_with("\r\n"))) return -1;
+  return static_cast<long>(lines / 66);
+}
+
+// Every early end of a large split (an exit signal at several page starts, Esc, a
+// file-size limit, a small file system that fills up) leaves both files on whole
+// pages, each the start of what a whole run writes, the odd file level with the even
+// one or a page ahead; a message tells the pages that each kept. A rerun appends
+// behind them.
+TEST(SplitCrash, EveryEarlyEndLeavesWholePagesAtMostOnePageApart) {
   const std::string input = numbered_lines(1, 400000);
   SplitRun whole(2, gutter12);
   ASSERT_EQ(whole.split(input), SplitResult::done);
   const std::string odd_whole = whole.odd(), even_whole = whole.even();
-  const auto pages_in = [](const std::string& file) {
-    const size_t lines = count_of(file, '\n');
-    EXPECT_EQ(lines % 66, 0u) << "not whole pages";
-    return static_cast<long>(lines / 66);
-  };
+  enum class End { signal, escape, size_limit, full_disk };
   struct Case {
     const char* what;
-    off_t kill_beyond;  // the size of the odd file beyond which the child is killed
+    End end;
+    int at_poll;   // the page start of a signal or Esc
+    size_t limit;  // bytes of the file-size limit or of the small file system
   };
-  for (const Case& c : {Case{"after the first block", 0}, Case{"after several blocks", 3 << 20}}) {
+  for (const Case& c :
+       {Case{"a signal at page 2", End::signal, 2, 0}, Case{"a signal at page 301", End::signal, 301, 0},
+        Case{"a signal at page 3001", End::signal, 3001, 0}, Case{"Esc at page 1500", End::escape, 1500, 0},
+        Case{"a file-size limit", End::size_limit, 0, 3u << 20},
+        Case{"a small file system", End::full_disk, 0, 2u << 20}}) {
     SCOPED_TRACE(c.what);
     SplitRun run(2, gutter12);
-    const std::string died = in_child([&] {
-      run.machine.at_poll = [&](int) {
-        struct stat st {};
-        if (stat(run.dir.file("REPORT.1ST").c_str(), &st) == 0 && st.st_size > c.kill_beyond) raise(SIGKILL);
-      };
-      run.split(input);
-      return std::string("the split ended before the kill");
+    write_file(run.dir.file("report.txt"), input);
+    const std::string disk = run.dir.file("disk");
+    std::filesystem::create_directory(disk);
+    // In a child for the limits, which reports what it saw: the small file system goes with it.
+    const std::string seen = in_child([&] {
+      if (c.end == End::full_disk) {
+        if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+          return std::string("skip: no mount namespace of its own");
+        const std::string size = "size=" + std::to_string(c.limit);
+        if (mount("pagetwin-test", disk.c_str(), "tmpfs", 0, size.c_str()) != 0)
+          return std::string("skip: no small file system of its own");
+        run.request.output_dir = disk;
+      }
+      if (c.end == End::size_limit) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{c.limit, c.limit};
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return std::string("skip: no file-size limit");
+      }
+      if (c.end == End::escape) run.machine.key_at_poll = c.at_poll;
+      if (c.end == End::signal)
+        run.machine.at_poll = [&](int poll) {
+          if (poll == c.at_poll) run.machine.exit_program(128 + SIGTERM);
+        };
+      MessageSeen message;
+      capture_message(run, message);
+      std::string result;
+      try {
+        result = std::to_string(static_cast<int>(run.split_again()));
+      } catch (const ProgramExit& exit) {
+        result = "exit " + std::to_string(exit.status);
+      }
+      const std::string dir = c.end == End::full_disk ? disk : run.dir.path().string();
+      result += "|" + (message.waited ? message_rows(message, 7) : std::string("no message\n")) + "|";
+      result += read_file(dir + "/REPORT.1ST") + "|" + read_file(dir + "/REPORT.2ND");
+      return result;
     });
-    ASSERT_EQ(died, "the child died of signal " + std::to_string(SIGKILL));
-    const std::string odd = run.odd(), even = run.even();
+    if (seen.starts_with("skip: ")) {
+      std::cout << "[  SKIPPED ] " << c.what << ": " << seen.substr(6) << "\n";
+      continue;
+    }
+    const size_t bar = seen.find('|'), files = seen.find('|', bar + 1);
+    ASSERT_NE(files, std::string::npos) << seen.substr(0, 200);
+    const std::string result = seen.substr(0, bar), message = seen.substr(bar + 1, files - bar - 1);
+    const size_t between = seen.find('|', files + 1);
+    const std::string odd = seen.substr(files + 1, between - files - 1), even = seen.substr(between + 1);
     EXPECT_TRUE(odd_whole.starts_with(odd));
     EXPECT_TRUE(even_whole.starts_with(even));
-    const long odd_pages = pages_in(odd), even_pages = pages_in(even);
-    EXPECT_GE(even_pages, 1);
+    const long odd_pages = whole_pages_in(odd), even_pages = whole_pages_in(even);
+    EXPECT_GE(even_pages, 0);
     EXPECT_TRUE(odd_pages == even_pages || odd_pages == even_pages + 1) << odd_pages << " and " << even_pages;
-
-    // Whole pages take the next run's pages behind them.
+    switch (c.end) {
+      case End::signal:
+        EXPECT_EQ(result, "exit 143");
+        EXPECT_EQ(odd_pages + even_pages, c.at_poll - 1) << "every page started before the signal";
+        break;
+      case End::escape:
+        EXPECT_EQ(result, std::to_string(static_cast<int>(SplitResult::escaped)));
+        EXPECT_EQ(odd_pages + even_pages, c.at_poll - 1);
+        break;
+      case End::size_limit:
+      case End::full_disk:
+        EXPECT_EQ(result, std::to_string(static_cast<int>(SplitResult::failed)));
+        EXPECT_NE(message.find("They keep whole pages: " + std::to_string(odd_pages) + " odd, " +
+                               std::to_string(even_pages) + " even."),
+                  std::string::npos)
+            << message;
+        EXPECT_LT(odd.size(), c.limit);
+        // The limit holds the odd file to within a page of it; the small file system
+        // holds both files, the odd one the larger.
+        EXPECT_GT(odd.size() + 8000, c.end == End::size_limit ? c.limit : c.limit / 4) << "the files filled up";
+        break;
+    }
+    // Whole pages take the next run's pages behind them, the even file first a blank
+    // page when the odd one is a page ahead.
+    if (c.end == End::full_disk) continue;
     ASSERT_EQ(run.split_again(), SplitResult::done);
-    EXPECT_EQ(run.odd(), odd + odd_whole);
-    EXPECT_EQ(run.even(), even + even_whole);
-
-    // A crash inside a write of the even file: no page goes behind the torn line.
-    const std::string odd_now = run.odd(), torn = run.even().substr(0, run.even().rfind("Page") + 3);
-    write_file(run.dir.file("REPORT.2ND"), torn);
-    MessageSeen seen;
-    capture_message(run, seen);
-    expect_refused(run, run.split_again(), seen);
-    expect_window(seen.video, 7, 11, 56, 7,
-                  page_file_message("A page file was cut short, or ends inside a page:", "REPORT.2ND",
-                                    "It ends in the middle of a line.",
-                                    "No pages were written; --replace starts it afresh."));
-    EXPECT_EQ(run.odd(), odd_now);
-    EXPECT_EQ(run.even(), torn);
+    const std::string blank = odd_pages == even_pages + 1 ? on_disk(std::string(66, '\n')) : "";
+    EXPECT_TRUE(run.odd() == odd + odd_whole);
+    EXPECT_TRUE(run.even() == even + blank + even_whole) << odd_pages << " and " << even_pages;
   }
+}
+
+// A split killed (SIGKILL: nothing flushed, nothing unwound) once blocks have gone
+// out: each file holds the start of what a whole run writes, cut wherever its last
+// block ended. A rerun appends only to files that end on whole pages that pair, and
+// refuses a file that ends inside a line.
+TEST(SplitCrash, KilledMidSplitLeavesTheStartOfEachFile) {
+  const std::string input = numbered_lines(1, 400000);
+  SplitRun whole(2, gutter12);
+  ASSERT_EQ(whole.split(input), SplitResult::done);
+  const std::string odd_whole = whole.odd(), even_whole = whole.even();
+  SplitRun run(2, gutter12);
+  const std::string died = in_child([&] {
+    run.machine.at_poll = [&](int) {
+      struct stat st {};
+      if (stat(run.dir.file("REPORT.2ND").c_str(), &st) == 0 && st.st_size > (1 << 20)) raise(SIGKILL);
+    };
+    run.split(input);
+    return std::string("the split ended before the kill");
+  });
+  ASSERT_EQ(died, "the child died of signal " + std::to_string(SIGKILL));
+  const std::string odd = run.odd(), even = run.even();
+  EXPECT_TRUE(odd_whole.starts_with(odd));
+  EXPECT_TRUE(even_whole.starts_with(even));
+  EXPECT_EQ(even.size() % write_block_size, 0u) << "whole blocks";
+
+  // The rerun refuses the first file that does not end on a whole page, and writes nothing.
+  MessageSeen seen;
+  capture_message(run, seen);
+  const bool odd_whole_pages = whole_pages_in(odd) >= 0;
+  if (odd_whole_pages && whole_pages_in(even) >= 0 && whole_pages_in(odd) - whole_pages_in(even) <= 1 &&
+      whole_pages_in(odd) >= whole_pages_in(even)) {
+    ASSERT_EQ(run.split_again(), SplitResult::done);
+    EXPECT_TRUE(run.odd().starts_with(odd + odd_whole.substr(0, 100)));
+    return;
+  }
+  expect_refused(run, run.split_again(), seen);
+  // Whole pages that no longer pair are refused as such, by the pairing check.
+  if (!odd_whole_pages || whole_pages_in(even) < 0) {
+    EXPECT_TRUE(message_shows(seen, "A page file was cut short, or ends inside a page:"));
+    EXPECT_TRUE(message_shows(seen, odd_whole_pages ? "REPORT.2ND" : "REPORT.1ST"));
+  }
+  EXPECT_TRUE(run.odd() == odd);
+  EXPECT_TRUE(run.even() == even);
 }
 
 // ---- Taking the pages back out ------------------------------------------------

@@ -1,5 +1,5 @@
 # Hostile inputs where the real terminal matters: a file-size limit set in the shell
-# (the program must report it, not die of SIGXFSZ); a name full of escape sequences,
+# (the program must report it, not die of SIGXFSZ, and cut both files back to whole pages); a name full of escape sequences,
 # quotes, blanks, a leading dash and UTF-8, shown in a message without reaching the
 # terminal as control codes; FIFOs as the input and as a page file, which must not
 # freeze the screen at the open; binary data and a 10 MB line that must not upset
@@ -27,10 +27,18 @@ e2e_to_verdict "Press: any key to proceed."
 tt_keys Enter
 e2e_capture_at message "A page file couldn't be written:"
 e2e_expect_window "$TT_DIR/message" 7 11 56 7 "1|3|A page file couldn't be written:" "2|5|REPORT.1ST" \
-  "3|5|File too large" "5|3|The page files are incomplete." "6|3|Press any key to continue..."
+  "3|5|File too large" "5|3|They keep whole pages: 8 odd, 8 even." "6|3|Press any key to continue..."
 finish_run
 [ "$(e2e_checksum "$TT_DIR/work/report.txt")" = "$before" ] || tt_fail "report.txt was changed"
-echo "ok: a file-size limit is reported as a write error"
+# Both files were cut back to their first 8 pages of 66 lines, the last footers
+# those of pages 15 and 16.
+for file in REPORT.1ST:15 REPORT.2ND:16; do
+  e2e_expect_whole_crlf_lines "$TT_DIR/work/${file%:*}"
+  [ "$(wc -l < "$TT_DIR/work/${file%:*}")" = $((8 * 66)) ] || tt_fail "${file%:*} does not hold 8 whole pages"
+  [ "$(tail -n 6 "$TT_DIR/work/${file%:*}" | tr -d '\r' | sed -n 's/^ *Page \([0-9]*\)$/\1/p')" = "${file#*:}" ] ||
+    tt_fail "${file%:*} does not end with page ${file#*:}"
+done
+echo "ok: a file-size limit is reported as a write error, both files cut back to 8 whole pages"
 
 # A name that holds escape sequences is shown as characters, not obeyed.
 rm -rf "$TT_DIR/work"
