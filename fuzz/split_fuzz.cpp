@@ -58,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   size_t lines = 0;
   size_t expected[2] = {0, 0};  // odd file, even file
   {
-    DosTextReader reader;
+    LineReader reader;
     check(reader.open(name));
     std::string_view line;
     size_t page = 0, on_page = 0;  // the page (from 0) and its text lines so far

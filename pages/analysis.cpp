@@ -32,7 +32,7 @@ bool store_line(Sample& sample, int k, std::string_view line) {
 
 }  // namespace
 
-int load_sample(DosTextReader& input, Sample& sample) {
+int load_sample(LineReader& input, Sample& sample) {
   int longest = 0;
   std::string_view line;
   // No line after the 264th is read, so a huge input is sampled as fast as a small one.

@@ -17,7 +17,7 @@ enum class FormfeedVerdict { none = 0, too_few = 1, enough = 2 };
 
 // Fills the sample from the open input: the longest line length (0 for an empty
 // file), or -1 when memory for a line ran out (the lines before it stay).
-int load_sample(DosTextReader& input, Sample& sample);
+int load_sample(LineReader& input, Sample& sample);
 
 // A string of `width` spaces; one space for any width below 2.
 std::string make_gutter(int width);

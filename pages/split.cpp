@@ -31,7 +31,7 @@ void report_failure(SplitOutcome& out, SplitFailure failure, const std::string& 
 // that a run that wrote no page leaves nothing behind; the file is closed either way.
 // Only under this run's lock, and before the lock goes with the close: a file that
 // another run has locked is that run's now.
-void discard_if_created_empty(DosAppendWriter& file, const std::string& name) {
+void discard_if_created_empty(PageFileWriter& file, const std::string& name) {
   if (file.created() && file.locked() && file.flush()) {  // what the buffer still holds goes out first
     struct stat st {};
     if (lstat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0 &&
@@ -47,7 +47,7 @@ void discard_new_page_files(SplitFrame& f) {
 }
 
 // Writes `count` empty lines to the page's file.
-void write_line_feeds(DosAppendWriter& file, int count) {
+void write_line_feeds(PageFileWriter& file, int count) {
   static constexpr std::string_view line_feeds = "\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n";
   for (; count > 0; count -= static_cast<int>(line_feeds.size()))
     file.write(line_feeds.substr(0, std::min<size_t>(static_cast<size_t>(count), line_feeds.size())));
@@ -93,10 +93,10 @@ bool open_split_files(SplitFrame& f, SplitOutcome& out) {
   }
 
   const struct {
-    DosAppendWriter& file;
+    PageFileWriter& file;
     const std::string& name;
   } page_files[] = {{f.odd_file, f.odd_name}, {f.even_file, f.even_name}};
-  const DosAppendWriter* opened = nullptr;  // the page file opened before this one
+  const PageFileWriter* opened = nullptr;  // the page file opened before this one
   for (const auto& page_file : page_files) {
     // The even name may reach the odd file only now that the odd file exists: a link
     // to it is told as such, before it is refused for being a link.
@@ -188,7 +188,7 @@ std::string input_change(const FileStamp& before, const FileStamp& after) {
 }
 
 // The page file that first reported a write error.
-const DosAppendWriter& failed_page_file(const SplitFrame& f, const std::string** name) {
+const PageFileWriter& failed_page_file(const SplitFrame& f, const std::string** name) {
   if (!f.odd_file.ok()) {
     *name = &f.odd_name;
     return f.odd_file;
@@ -213,7 +213,7 @@ static_assert(line_ends(before_footer) + line_ends(footer_format) + 1 == footer_
 // odd page) and five empty lines, the last of them ended by `sheet_end` when pages
 // end with a formfeed.
 void write_footer(SplitFrame& f, bool odd_page) {
-  DosAppendWriter& file = odd_page ? f.odd_file : f.even_file;
+  PageFileWriter& file = odd_page ? f.odd_file : f.even_file;
   file.write(before_footer);
   if (odd_page) file.write(f.gutter);
   char text[32];
@@ -229,7 +229,7 @@ struct FixedPage {
   SplitFrame& f;
   bool odd;
   bool hold_line_end;
-  DosAppendWriter& file = odd ? f.odd_file : f.even_file;
+  PageFileWriter& file = odd ? f.odd_file : f.even_file;
   std::string_view prefix = odd ? f.gutter : std::string_view();
   int count = 0;  // lines written
   bool line_end_held = false;

@@ -30,7 +30,7 @@ struct SplitRequest {
   size_t fold_width = 0;     // a line written wider than this, gutter included, folds on paper
   // A pipe that the sample was read from, to be read again from its start instead of
   // opening typed_name; the page files are then named after page_name.
-  DosTextReader* pipe = nullptr;
+  LineReader* pipe = nullptr;
   std::string page_name{};
 
   // What the page files are named after.

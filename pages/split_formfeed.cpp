@@ -87,7 +87,7 @@ class Sheets {
   enum { odd = 0, even = 1 };
   static constexpr std::string_view formfeed_text{"\f"};
 
-  DosAppendWriter& writer(int file) { return file == odd ? f_.odd_file : f_.even_file; }
+  PageFileWriter& writer(int file) { return file == odd ? f_.odd_file : f_.even_file; }
   void begin_file(int file) {
     if (!opening_owed_[file]) return;
     opening_owed_[file] = false;

@@ -26,12 +26,12 @@ struct SplitFrame {
 
   WorkObserver& observer;
   const SplitRequest& request;
-  DosTextReader own_input;
-  DosTextReader& input;   // own_input opened again, or the request's pipe
+  LineReader own_input;
+  LineReader& input;   // own_input opened again, or the request's pipe
   FileStamp input_stamp;  // the input's size and time when the split began
   FileStamp input_stamp_at_end;  // the same when the input was closed at its end, before the finish
-  DosAppendWriter odd_file;
-  DosAppendWriter even_file;
+  PageFileWriter odd_file;
+  PageFileWriter even_file;
   PageEnds page_ends{odd_file, even_file};
   std::string odd_name;
   std::string even_name;

@@ -197,12 +197,12 @@ FileIdentity identity_of_path(const std::string& path) {
   return FileIdentity{st.st_dev, st.st_ino, true};
 }
 
-DosTextReader::DosTextReader(size_t block_size) : block_size_(block_size), scan_chunks_(fastest_chunk_scan()) {
+LineReader::LineReader(size_t block_size) : block_size_(block_size), scan_chunks_(fastest_chunk_scan()) {
   assert(block_size >= 4096 && "a block holds several of the longest lines");
 }
-DosTextReader::~DosTextReader() { close(); }
+LineReader::~LineReader() { close(); }
 
-bool DosTextReader::open(const std::string& path, std::string* error) {
+bool LineReader::open(const std::string& path, std::string* error) {
   close();
   if (!ensure_block(block_, block_size_, error)) return false;
   // The input is read twice (sampled, then split), so only a regular file will do,
@@ -224,7 +224,7 @@ bool DosTextReader::open(const std::string& path, std::string* error) {
   return true;
 }
 
-void DosTextReader::replay() {
+void LineReader::replay() {
   keeping_ = false;
   replayed_ = 0;
   pos_ = end_ = 0;
@@ -233,20 +233,20 @@ void DosTextReader::replay() {
   widths_ = LineWidths{widths_.fold_width};
 }
 
-void DosTextReader::close() {
+void LineReader::close() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
 }
 
-FileIdentity DosTextReader::identity() const { return identity_of_fd(fd_); }
+FileIdentity LineReader::identity() const { return identity_of_fd(fd_); }
 
-FileStamp DosTextReader::stamp() const {
+FileStamp LineReader::stamp() const {
   struct stat st {};
   if (fd_ < 0 || fstat(fd_, &st) != 0) return {};
   return FileStamp{st.st_size, st.st_mtim.tv_sec, st.st_mtim.tv_nsec, true};
 }
 
-bool DosTextReader::refill() {
+bool LineReader::refill() {
   const size_t rest = end_ - pos_;
   if (pos_ > 0) std::memmove(block_.get(), block_.get() + pos_, rest);
   pos_ = 0;
@@ -279,7 +279,7 @@ bool DosTextReader::refill() {
   return pos_ < end_;
 }
 
-bool DosTextReader::read_line(std::string_view& line) {
+bool LineReader::read_line(std::string_view& line) {
   if (pos_ == end_ && !refill()) {
     line = {};
     return false;
@@ -320,7 +320,7 @@ bool DosTextReader::read_line(std::string_view& line) {
   return read_line_by_character(line);
 }
 
-bool DosTextReader::read_line_by_character(std::string_view& line) {
+bool LineReader::read_line_by_character(std::string_view& line) {
   size_t n = 0;       // bytes gathered in line_
   size_t column = 0;  // columns they take
   bool piece = false;
@@ -360,7 +360,7 @@ bool DosTextReader::read_line_by_character(std::string_view& line) {
   return n != 0;
 }
 
-size_t DosTextReader::move_plain_lines(DosAppendWriter& out, std::string_view prefix, const char* padded_prefix,
+size_t LineReader::move_plain_lines(PageFileWriter& out, std::string_view prefix, const char* padded_prefix,
                                        size_t max_lines, char extra_stop) {
   // The stop bytes of one 64-byte chunk of the block at a time, found in one pass,
   // instead of a search for each line; a line that is not plain (a carriage return,
@@ -425,7 +425,7 @@ done:
   return moved;
 }
 
-CopyResult DosTextReader::copy_lines(DosAppendWriter& out, std::string_view prefix, size_t max_lines,
+CopyResult LineReader::copy_lines(PageFileWriter& out, std::string_view prefix, size_t max_lines,
                                      StopByte stop_byte, bool expand_tabs) {
   // Every line holds a line feed but the last, and the fast move would not stop at it.
   assert(stop_byte != '\n' && "a line feed is no stop byte");
@@ -468,7 +468,7 @@ CopyResult DosTextReader::copy_lines(DosAppendWriter& out, std::string_view pref
 // The writer's blocks and its thread. The writer fills one block at a time; a whole
 // block goes into `queue`, the thread writes the queue's blocks in order and gives
 // each back to `spare`. Under `lock`: the queue, the spares, `stopping`.
-struct DosAppendWriter::Ring {
+struct PageFileWriter::Ring {
   struct Full {
     char* data;
     size_t size;
@@ -584,10 +584,10 @@ struct DosAppendWriter::Ring {
   }
 };
 
-DosAppendWriter::DosAppendWriter() = default;
-DosAppendWriter::~DosAppendWriter() { close(); }
+PageFileWriter::PageFileWriter() = default;
+PageFileWriter::~PageFileWriter() { close(); }
 
-bool DosAppendWriter::open(const std::string& path, std::string* error) {
+bool PageFileWriter::open(const std::string& path, std::string* error) {
   close();
   created_ = false;
   special_kind_ = nullptr;
@@ -653,7 +653,7 @@ bool DosAppendWriter::open(const std::string& path, std::string* error) {
   return true;
 }
 
-bool DosAppendWriter::lock(const std::string& path) {
+bool PageFileWriter::lock(const std::string& path) {
   if (fd_ < 0) return false;
   if (flock(fd_, LOCK_EX | LOCK_NB) != 0) return errno != EWOULDBLOCK;
   locked_ = true;
@@ -662,20 +662,20 @@ bool DosAppendWriter::lock(const std::string& path) {
   return identity_of_name(path) == identity();
 }
 
-FileIdentity DosAppendWriter::identity() const { return identity_of_fd(fd_); }
+FileIdentity PageFileWriter::identity() const { return identity_of_fd(fd_); }
 
-uint64_t DosAppendWriter::on_disk() const { return ring_ ? ring_->on_disk.load(std::memory_order_acquire) : 0; }
+uint64_t PageFileWriter::on_disk() const { return ring_ ? ring_->on_disk.load(std::memory_order_acquire) : 0; }
 
-bool DosAppendWriter::ok() const { return !ring_ || ring_->error.load(std::memory_order_relaxed) == 0; }
+bool PageFileWriter::ok() const { return !ring_ || ring_->error.load(std::memory_order_relaxed) == 0; }
 
-int DosAppendWriter::write_error() const { return ring_ ? ring_->error.load() : 0; }
+int PageFileWriter::write_error() const { return ring_ ? ring_->error.load() : 0; }
 
-std::span<char> DosAppendWriter::reserve() {
+std::span<char> PageFileWriter::reserve() {
   if (fd_ < 0 || !ok()) return {};
   return {block_ + used_, whole_ + overflow_room - used_};
 }
 
-void DosAppendWriter::hand_off() {
+void PageFileWriter::hand_off() {
   const size_t over = used_ - whole_;
   char* const next = ring_->hand(block_, whole_);
   // Without a thread the block comes straight back: what stands past it moves down.
@@ -689,7 +689,7 @@ void DosAppendWriter::hand_off() {
   whole_ = write_block_size;
 }
 
-void DosAppendWriter::hand_partial() {
+void PageFileWriter::hand_partial() {
   if (used_ == 0) return;
   block_ = ring_->hand(block_, used_);
   handed_ += used_;
@@ -697,7 +697,7 @@ void DosAppendWriter::hand_partial() {
   whole_ = write_block_size - static_cast<size_t>((start_size_ + handed_) % write_block_size);
 }
 
-void DosAppendWriter::put(const char* data, size_t size) {
+void PageFileWriter::put(const char* data, size_t size) {
   while (size > 0) {
     const size_t room = whole_ + overflow_room - used_;
     const size_t take = size < room ? size : room;
@@ -709,7 +709,7 @@ void DosAppendWriter::put(const char* data, size_t size) {
   }
 }
 
-void DosAppendWriter::write(std::string_view text) {
+void PageFileWriter::write(std::string_view text) {
   if (fd_ < 0 || !ok()) return;
   const char* p = text.data();
   const char* const end = p + text.size();
@@ -735,14 +735,14 @@ void DosAppendWriter::write(std::string_view text) {
   }
 }
 
-bool DosAppendWriter::flush() {
+bool PageFileWriter::flush() {
   if (fd_ < 0) return ok();
   hand_partial();
   ring_->drain();
   return ok();
 }
 
-bool DosAppendWriter::cut_to(uint64_t size) {
+bool PageFileWriter::cut_to(uint64_t size) {
   if (fd_ < 0) return false;
   struct stat st {};
   const uint64_t end = start_size_ + size;
@@ -754,7 +754,7 @@ bool DosAppendWriter::cut_to(uint64_t size) {
   return true;
 }
 
-bool DosAppendWriter::close() {
+bool PageFileWriter::close() {
   if (fd_ < 0) return ok();
   flush();
   ring_->stop();

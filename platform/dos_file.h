@@ -21,8 +21,6 @@
 #include <string>
 #include <string_view>
 
-// help/ still reaches BinaryReader through this header.
-
 namespace pagetwin {
 
 inline constexpr size_t max_line_length = 131;  // columns, the line feed included
@@ -64,7 +62,7 @@ struct FileStamp {
   bool operator==(const FileStamp&) const = default;
 };
 
-class DosAppendWriter;
+class PageFileWriter;
 
 // Finds the stop bytes of `chunks` chunks of 64 bytes from p: bit i of masks[k] is set
 // when p[64k + i] is a line feed, a carriage return, a Ctrl-Z, a tab or `extra_stop`.
@@ -112,13 +110,13 @@ struct LineWidths {
   }
 };
 
-class DosTextReader {
+class LineReader {
  public:
   // `block_size` is for tests that put lines across the block's edge (at least 4 KiB).
-  explicit DosTextReader(size_t block_size = read_block_size);
-  ~DosTextReader();
-  DosTextReader(const DosTextReader&) = delete;
-  DosTextReader& operator=(const DosTextReader&) = delete;
+  explicit LineReader(size_t block_size = read_block_size);
+  ~LineReader();
+  LineReader(const LineReader&) = delete;
+  LineReader& operator=(const LineReader&) = delete;
 
   // Opens a regular file for reading, or a pipe that a shell names; anything else (a
   // directory, a FIFO in a directory, a device) is refused.
@@ -144,7 +142,7 @@ class DosTextReader {
   // `expand_tabs` every tab written as the spaces up to its stop; it stops before
   // writing a line that holds `stop_byte` and hands that line back. Fewer lines and
   // no held line: the input has ended.
-  CopyResult copy_lines(DosAppendWriter& out, std::string_view prefix, size_t max_lines, StopByte stop_byte,
+  CopyResult copy_lines(PageFileWriter& out, std::string_view prefix, size_t max_lines, StopByte stop_byte,
                         bool expand_tabs = false);
 
   // The input line that the last line handed out or moved belongs to (a piece of a
@@ -164,7 +162,7 @@ class DosTextReader {
   // Moves plain lines (whole in the block, no carriage return, no Ctrl-Z, no tab, no
   // `extra_stop`) to `out` until max_lines or the first other line; gives the count.
   // `padded_prefix`, when not null, is the prefix in 16 bytes.
-  size_t move_plain_lines(DosAppendWriter& out, std::string_view prefix, const char* padded_prefix, size_t max_lines,
+  size_t move_plain_lines(PageFileWriter& out, std::string_view prefix, const char* padded_prefix, size_t max_lines,
                           char extra_stop);
 
   int fd_ = -1;
@@ -185,12 +183,12 @@ class DosTextReader {
   char line_[max_line_bytes];
 };
 
-class DosAppendWriter {
+class PageFileWriter {
  public:
-  DosAppendWriter();
-  ~DosAppendWriter();  // flushes and closes
-  DosAppendWriter(const DosAppendWriter&) = delete;
-  DosAppendWriter& operator=(const DosAppendWriter&) = delete;
+  PageFileWriter();
+  ~PageFileWriter();  // flushes and closes
+  PageFileWriter(const PageFileWriter&) = delete;
+  PageFileWriter& operator=(const PageFileWriter&) = delete;
 
   // Opens for appending; the file is created when it does not exist. Only a
   // regular file is written to: a symbolic link at the name is not followed, and
@@ -267,7 +265,7 @@ class DosAppendWriter {
 // ends that may still be cut back to are kept.
 class PageEnds {
  public:
-  PageEnds(DosAppendWriter& odd, DosAppendWriter& even) : odd_(odd), even_(even) {}
+  PageEnds(PageFileWriter& odd, PageFileWriter& even) : odd_(odd), even_(even) {}
   struct Kept {
     int odd_pages = 0;
     int even_pages = 0;
@@ -284,8 +282,8 @@ class PageEnds {
     uint64_t odd = 0, even = 0;
     int odd_pages = 0, even_pages = 0;
   };
-  DosAppendWriter& odd_;
-  DosAppendWriter& even_;
+  PageFileWriter& odd_;
+  PageFileWriter& even_;
   std::deque<End> ends_{End{}};
 };
 

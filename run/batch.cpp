@@ -167,7 +167,7 @@ class Unwatched : public WorkObserver {
 // nobody watching: no window, no pause, and nothing but an exit signal stops the work.
 void split_one(const std::string& name, const Options& options, const BatchPrepare& prepare, SignalTrap* signals,
                FileReport& report) {
-  DosTextReader input;
+  LineReader input;
   std::string reason;
   RunDecisions run;
   if (!open_input(input, name, options.stdin_path, options.page_files, run, &reason)) {

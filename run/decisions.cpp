@@ -4,7 +4,7 @@
 
 namespace pagetwin {
 
-bool open_input(DosTextReader& input, const std::string& typed, const std::string& stdin_path,
+bool open_input(LineReader& input, const std::string& typed, const std::string& stdin_path,
                 const PageFileOptions& options, RunDecisions& run, std::string* reason) {
   const std::string& path = names_standard_input(typed) ? stdin_path : typed;
   if (!input.open(path, reason)) return false;

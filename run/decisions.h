@@ -63,7 +63,7 @@ inline bool names_standard_input(const std::string& typed) {
 
 // Opens the input the user named ("-": standard input, at `stdin_path`) and notes
 // its names in `run`; false, with the system's `reason`, when it cannot be opened.
-bool open_input(DosTextReader& input, const std::string& typed, const std::string& stdin_path,
+bool open_input(LineReader& input, const std::string& typed, const std::string& stdin_path,
                 const PageFileOptions& options, RunDecisions& run, std::string* reason);
 
 // The line-length class of the sample's longest length, and the gutter it gives.

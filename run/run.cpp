@@ -198,7 +198,7 @@ bool printer_there(Program& p) {
 // What would keep the page files from being written, told at once with the
 // split's own message, before the sample or the first question: false when there
 // is something. `layout` none: the checks that need no layout.
-bool page_files_writable(Program& p, const DosTextReader& input, Layout layout) {
+bool page_files_writable(Program& p, const LineReader& input, Layout layout) {
   RunDecisions& run = p.run;
   const SplitOutcome found = check_page_files(page_file_names(run.page_name, p.page_files.output_dir), input.identity(),
                                               layout, p.page_files.replace);
@@ -212,7 +212,7 @@ bool page_files_writable(Program& p, const DosTextReader& input, Layout layout) 
 // Samples the opened input, decides its layout and shows the verdict. False when
 // the sample could not be read (its message said so, and `p.run.split` tells why)
 // or the input holds no text (`p.run.no_text`; its message said so).
-bool analyse(Program& p, DosTextReader& input) {
+bool analyse(Program& p, LineReader& input) {
   ScreenContext& s = p.screen;
   RunDecisions& run = p.run;
   const int longest = load_sample_on_screen(s, input, p.sample);
@@ -253,7 +253,7 @@ bool analyse(Program& p, DosTextReader& input) {
 }
 
 // Writes the page files and shows the pitch advice; false when ESC ended page writing.
-bool split_and_advise(Program& p, DosTextReader& input) {
+bool split_and_advise(Program& p, LineReader& input) {
   ScreenContext& s = p.screen;
   RunDecisions& run = p.run;
   if (run.layout != Layout::none) {
@@ -306,7 +306,7 @@ int run_sequence(Program& p, const std::vector<std::string>& args) {
   use_message_pair(colours);
   show_timed(s, banner_window, 3);
 
-  DosTextReader input;
+  LineReader input;
   std::string reason;
   if (args.empty()) {
     show_timed(s, usage_window, 8);

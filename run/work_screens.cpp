@@ -39,7 +39,7 @@ void close_window(WindowKit& kit, WindowHandle& slot) {
   slot = nullptr;
 }
 
-int load_sample_on_screen(ScreenContext& s, DosTextReader& input, Sample& sample) {
+int load_sample_on_screen(ScreenContext& s, LineReader& input, Sample& sample) {
   s.windows.message = open_screen(s.kit, loading_sample_window, s.colours);
   const int longest = load_sample(input, sample);
   close_window(s.kit, s.windows.message);

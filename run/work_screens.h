@@ -40,7 +40,7 @@ void close_window(WindowKit& kit, WindowHandle& slot);
 
 // The analysis's steps, each behind its window in the message slot, which is closed
 // again when the step is done.
-int load_sample_on_screen(ScreenContext& s, DosTextReader& input, Sample& sample);
+int load_sample_on_screen(ScreenContext& s, LineReader& input, Sample& sample);
 FormfeedVerdict count_formfeeds_on_screen(ScreenContext& s, const Sample& sample);
 bool blank_line_pages_on_screen(ScreenContext& s, const Sample& sample);
 

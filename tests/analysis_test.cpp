@@ -30,7 +30,7 @@ std::string with_formfeeds(int count, std::initializer_list<int> at) {
 struct Sampled {
   Sampled(const ScratchDir& dir, const std::string& bytes) {
     write_file(dir.file("case.txt"), bytes);
-    DosTextReader input;
+    LineReader input;
     EXPECT_TRUE(input.open(dir.file("case.txt")));
     longest = load_sample(input, sample);
   }
@@ -48,7 +48,7 @@ class AnalysisTest : public ::testing::Test {
  protected:
   int sample(const std::string& bytes) {
     write_file(dir.file("in.txt"), bytes);
-    DosTextReader input;
+    LineReader input;
     EXPECT_TRUE(input.open(dir.file("in.txt")));
     return load_sample(input, loaded);
   }

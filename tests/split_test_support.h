@@ -102,7 +102,7 @@ inline std::vector<std::string> printed_sheets(std::string_view bytes, int lines
 
 // The lines of a file exactly as the line reader delivers them.
 inline std::vector<std::string> lines_as_read(const std::string& path) {
-  DosTextReader reader;
+  LineReader reader;
   std::vector<std::string> lines;
   if (!reader.open(path)) return lines;
   std::string_view line;

@@ -35,7 +35,7 @@ class WorkScreensTest : public ::testing::Test {
   // Loads `bytes` into the sample behind the loading window.
   int load(const std::string& bytes) {
     write_file(dir.file("in.txt"), bytes);
-    DosTextReader input;
+    LineReader input;
     EXPECT_TRUE(input.open(dir.file("in.txt")));
     return load_sample_on_screen(screen, input, sample);
   }

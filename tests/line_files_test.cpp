@@ -29,7 +29,7 @@ using testing_support::ScratchDir;
 using testing_support::write_file;
 
 std::vector<std::string> read_all_lines(const std::string& path, size_t block_size = read_block_size) {
-  DosTextReader reader(block_size);
+  LineReader reader(block_size);
   EXPECT_TRUE(reader.open(path));
   std::vector<std::string> lines;
   std::string_view line;
@@ -44,7 +44,7 @@ std::string cyrillic(size_t n) {
   return text;
 }
 
-TEST(DosTextReader, DeliversLinesAsDosTextMode) {
+TEST(LineReader, DeliversLinesAsDosTextMode) {
   const std::string a130(130, 'a'), a131(131, 'a'), a132(132, 'a');
   struct Case {
     const char* name;
@@ -98,7 +98,7 @@ TEST(DosTextReader, DeliversLinesAsDosTextMode) {
   }
 }
 
-TEST(DosTextReader, LinesSpanningBlockBoundariesComeWhole) {
+TEST(LineReader, LinesSpanningBlockBoundariesComeWhole) {
   // Several megabytes, so that lines straddle the reader's blocks, in each kind of
   // line end, with a stray carriage return now and then and a Ctrl-Z at the end.
   ScratchDir dir;
@@ -145,11 +145,11 @@ TEST(ChunkScan, EveryScanFindsExactlyTheStopBytes) {
   }
 }
 
-TEST(DosTextReader, RefusesAnythingButARegularFileWithoutBlocking) {
+TEST(LineReader, RefusesAnythingButARegularFileWithoutBlocking) {
   ScratchDir dir;
   ASSERT_EQ(mkfifo(dir.file("fifo").c_str(), 0600), 0);
   for (const std::string& path : {dir.path().string(), dir.file("missing"), dir.file("fifo"), std::string("/dev/null")}) {
-    DosTextReader reader;
+    LineReader reader;
     std::string error;
     EXPECT_FALSE(reader.open(path, &error)) << path;
     EXPECT_FALSE(error.empty()) << path;
@@ -159,7 +159,7 @@ TEST(DosTextReader, RefusesAnythingButARegularFileWithoutBlocking) {
 // A pipe is read as a file is, across reads that each bring only a part of it, and
 // replay() starts it again from its first byte, then goes on with the rest of the
 // pipe: the lines are those of the same text in a file, both times.
-TEST(DosTextReader, APipeIsReadAsAFileAndReadAgainFromItsStart) {
+TEST(LineReader, APipeIsReadAsAFileAndReadAgainFromItsStart) {
   ScratchDir dir;
   std::string text;
   for (int i = 1; i <= 3000; ++i) text += cyrillic(100) + "\t" + std::to_string(i) + (i % 7 == 0 ? "\r\n" : "\n");
@@ -168,7 +168,7 @@ TEST(DosTextReader, APipeIsReadAsAFileAndReadAgainFromItsStart) {
   for (const size_t taken : {size_t{0}, size_t{264}, lines.size()}) {
     SCOPED_TRACE("replayed after " + std::to_string(taken) + " lines");
     PipeFeed feed(text, 1000);
-    DosTextReader reader;
+    LineReader reader;
     std::string error;
     ASSERT_TRUE(reader.open(feed.path(), &error)) << error;
     EXPECT_TRUE(reader.is_pipe());
@@ -183,16 +183,16 @@ TEST(DosTextReader, APipeIsReadAsAFileAndReadAgainFromItsStart) {
     EXPECT_EQ(again, lines);
     EXPECT_EQ(reader.line_number(), 3000);
   }
-  DosTextReader file;
+  LineReader file;
   ASSERT_TRUE(file.open(dir.file("in")));
   EXPECT_FALSE(file.is_pipe());
 }
 
-TEST(DosAppendWriter, WritesLineFeedsAsCrLfAndAppends) {
+TEST(PageFileWriter, WritesLineFeedsAsCrLfAndAppends) {
   ScratchDir dir;
   const std::string path = dir.file("out");
   {
-    DosAppendWriter writer;
+    PageFileWriter writer;
     ASSERT_TRUE(writer.open(path));
     EXPECT_TRUE(writer.created());
     writer.write("a\nb");
@@ -201,7 +201,7 @@ TEST(DosAppendWriter, WritesLineFeedsAsCrLfAndAppends) {
   }
   EXPECT_EQ(read_file(path), std::string("a\r\nb\0\r\n\r\n", 9));
   {
-    DosAppendWriter writer;
+    PageFileWriter writer;
     ASSERT_TRUE(writer.open(path));
     EXPECT_FALSE(writer.created());
     writer.write("c\n");
@@ -212,7 +212,7 @@ TEST(DosAppendWriter, WritesLineFeedsAsCrLfAndAppends) {
 // Only whole blocks go out, each ending on a multiple of the block size, so that a
 // file that held 1000 bytes takes a short block first; the last block goes out as it
 // is at the flush. What reached the file is looked at after each write returned.
-TEST(DosAppendWriter, WritesWholeAlignedBlocksAndTheRestAtTheEnd) {
+TEST(PageFileWriter, WritesWholeAlignedBlocksAndTheRestAtTheEnd) {
   ScratchDir dir;
   const std::string path = dir.file("ODD");
   write_file(path, std::string(1000, 'o'));
@@ -220,7 +220,7 @@ TEST(DosAppendWriter, WritesWholeAlignedBlocksAndTheRestAtTheEnd) {
   std::string expected(1000, 'o');
   std::vector<size_t> sizes;
   {
-    DosAppendWriter writer;
+    PageFileWriter writer;
     ASSERT_TRUE(writer.open(path));
     for (size_t i = 0; expected.size() < 1000 + 3 * write_block_size + write_block_size / 2; ++i) {
       writer.write(line);
@@ -268,7 +268,7 @@ TEST(PageEnds, CutBackLeavesWholePagesAtMostOnePageApart) {
       std::signal(SIGXFSZ, SIG_IGN);
       const rlimit limit{c.size_limit, c.size_limit};
       if (c.size_limit != 0 && setrlimit(RLIMIT_FSIZE, &limit) != 0) return std::string("skip: no file-size limit");
-      DosAppendWriter odd, even;
+      PageFileWriter odd, even;
       if (!odd.open(dir.file("ODD")) || !even.open(dir.file("EVEN"))) return std::string("not opened");
       PageEnds ends(odd, even);
       for (int page = 1; page <= c.pages && odd.ok() && even.ok(); ++page) {
@@ -301,17 +301,17 @@ TEST(PageEnds, CutBackLeavesWholePagesAtMostOnePageApart) {
   }
 }
 
-TEST(DosAppendWriter, ReportsOpenFailures) {
+TEST(PageFileWriter, ReportsOpenFailures) {
   ScratchDir dir;
   write_file(dir.file("plain"), "x");
-  DosAppendWriter writer;
+  PageFileWriter writer;
   std::string error;
   EXPECT_FALSE(writer.open(dir.file("plain") + "/REPORT.1ST", &error));  // through a regular file
   EXPECT_FALSE(error.empty());
   EXPECT_FALSE(writer.open(dir.path().string(), &error));  // a directory
 }
 
-TEST(DosAppendWriter, WriteErrorIsDetectedAndStopsWriting) {
+TEST(PageFileWriter, WriteErrorIsDetectedAndStopsWriting) {
   // A file-size limit in a child process: the writes fail with EFBIG.
   ScratchDir dir;
   const std::string path = dir.file("limited");
@@ -321,7 +321,7 @@ TEST(DosAppendWriter, WriteErrorIsDetectedAndStopsWriting) {
     std::signal(SIGXFSZ, SIG_IGN);
     rlimit limit{4096, 4096};
     setrlimit(RLIMIT_FSIZE, &limit);
-    DosAppendWriter writer;
+    PageFileWriter writer;
     if (!writer.open(path)) _exit(10);
     for (int i = 0; i < 2000; ++i) writer.write("0123456789\n");
     const bool closed = writer.close();
@@ -338,13 +338,13 @@ TEST(DosAppendWriter, WriteErrorIsDetectedAndStopsWriting) {
 // writer in write() for ever, so it is refused before it is opened. Once an exit
 // signal has come the writer gives up on any write that would wait; a regular file
 // never does, and still takes every byte.
-TEST(DosAppendWriter, AFifoIsRefusedAndARegularFileIsWrittenWholeAfterAnExitSignal) {
+TEST(PageFileWriter, AFifoIsRefusedAndARegularFileIsWrittenWholeAfterAnExitSignal) {
   ScratchDir dir;
   const std::string fifo = dir.file("REPORT.1ST");
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
   ASSERT_GE(reader, 0);
-  DosAppendWriter refused;
+  PageFileWriter refused;
   std::string why;
   EXPECT_FALSE(refused.open(fifo, &why));
   EXPECT_NE(why.find("FIFO"), std::string::npos) << why;
@@ -355,7 +355,7 @@ TEST(DosAppendWriter, AFifoIsRefusedAndARegularFileIsWrittenWholeAfterAnExitSign
   const std::string path = dir.file("REPORT.2ND");
   SignalTrap trap;
   ASSERT_TRUE(trap.install());
-  DosAppendWriter writer;
+  PageFileWriter writer;
   ASSERT_TRUE(writer.open(path));
   writer.write(lines);
   raise(SIGTERM);
@@ -367,14 +367,14 @@ TEST(DosAppendWriter, AFifoIsRefusedAndARegularFileIsWrittenWholeAfterAnExitSign
 
 // Two opens of a name that does not exist yet, at the same moment: one creates the
 // file, and the other opens it as it stands, never "File exists".
-TEST(DosAppendWriter, TwoOpensAtOnceBothReachTheOneFile) {
+TEST(PageFileWriter, TwoOpensAtOnceBothReachTheOneFile) {
   ScratchDir dir;
   const std::string path = dir.file("RACE.1ST");
   std::atomic<int> refused{0}, created{0};
   for (int round = 0; round < 2000; ++round) {
     std::atomic<int> ready{0};
     const auto open_once = [&] {
-      DosAppendWriter writer;
+      PageFileWriter writer;
       std::string error;
       ready.fetch_add(1);
       while (ready.load() < 2) {
@@ -391,7 +391,7 @@ TEST(DosAppendWriter, TwoOpensAtOnceBothReachTheOneFile) {
   }
 }
 
-TEST(DosFiles, MemoryRunningOutAtOpenIsAReasonAndLeavesNoFile) {
+TEST(LineFiles, MemoryRunningOutAtOpenIsAReasonAndLeavesNoFile) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the address-space limit this needs cannot be set under AddressSanitizer";
 #else
@@ -408,8 +408,8 @@ TEST(DosFiles, MemoryRunningOutAtOpenIsAReasonAndLeavesNoFile) {
     reader_error.clear();
     std::vector<void*> taken;
     taken.reserve(1 << 16);
-    DosAppendWriter writer;
-    DosTextReader reader;
+    PageFileWriter writer;
+    LineReader reader;
     std::FILE* statm = std::fopen("/proc/self/statm", "r");
     unsigned long pages = 0;
     if (statm == nullptr || std::fscanf(statm, "%lu", &pages) != 1) return std::string("no statm");
@@ -465,8 +465,8 @@ TEST(CopyLines, GivesWhatReadingAndWritingLineByLineGives) {
     const std::string prefix = stop ? "" : "            ";
     // Line by line.
     {
-      DosTextReader reader;
-      DosAppendWriter writer;
+      LineReader reader;
+      PageFileWriter writer;
       ASSERT_TRUE(reader.open(dir.file("in")) && writer.open(dir.file("expected")));
       std::string_view line;
       while (reader.read_line(line)) {
@@ -477,8 +477,8 @@ TEST(CopyLines, GivesWhatReadingAndWritingLineByLineGives) {
     // In moves of up to 65 lines, taking up each held line by hand.
     size_t held = 0;
     {
-      DosTextReader reader;
-      DosAppendWriter writer;
+      LineReader reader;
+      PageFileWriter writer;
       ASSERT_TRUE(reader.open(dir.file("in")) && writer.open(dir.file("moved")));
       for (;;) {
         const CopyResult r = reader.copy_lines(writer, prefix, 65, stop);
@@ -585,8 +585,8 @@ std::string move_all(const std::string& in, const std::string& out, std::string_
                      bool expand_tabs, std::vector<std::string>& held, size_t block_size) {
   std::filesystem::remove(out);
   {
-    DosTextReader reader(block_size);
-    DosAppendWriter writer;
+    LineReader reader(block_size);
+    PageFileWriter writer;
     EXPECT_TRUE(reader.open(in) && writer.open(out));
     for (;;) {
       const CopyResult r = reader.copy_lines(writer, prefix, run, stop, expand_tabs);
