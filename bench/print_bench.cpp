@@ -18,10 +18,10 @@
 #include <fstream>
 #include <string>
 
-#include "scripted_machine.h"
 #include "print/cups_print_service.h"
 #include "print/print_flow.h"
 #include "print/private_cups.h"
+#include "scripted_machine.h"
 #include "timeval_seconds.h"
 
 namespace {
@@ -113,8 +113,7 @@ int main(int argc, char** argv) {
               static_cast<double>(received) / 1e6);
   std::printf("printing in this process: user %.2f s, system %.2f s; its peak memory %ld KiB\n",
               timeval_seconds(self.ru_utime) - timeval_seconds(before.ru_utime),
-              timeval_seconds(self.ru_stime) - timeval_seconds(before.ru_stime),
-              self.ru_maxrss);
+              timeval_seconds(self.ru_stime) - timeval_seconds(before.ru_stime), self.ru_maxrss);
   std::printf("cupsd: %.2f s of CPU (its filters and backend not counted)\n", cupsd_cpu);
   std::filesystem::remove(dir + "/BIG.1ST");
   std::filesystem::remove(dir + "/BIG.2ND");

@@ -251,7 +251,8 @@ class Terminal {
   // Reads until `marker` has been drawn since the last call (or `timeout` passes);
   // the time its bytes arrived.
   std::optional<Clock::time_point> wait_for(std::string_view marker, double timeout = 120) {
-    const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(timeout));
+    const auto deadline =
+        Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(timeout));
     for (;;) {
       const size_t at = seen_.find(marker, searched_);
       if (at != std::string::npos) {
@@ -390,7 +391,9 @@ struct Best {
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: %s PAGETWIN [--size-mib=N] [--rounds=N] [--settle=SECONDS] [--dir=DIR] [--layouts=123]\n", argv[0]);
+    std::fprintf(stderr,
+                 "usage: %s PAGETWIN [--size-mib=N] [--rounds=N] [--settle=SECONDS] [--dir=DIR] [--layouts=123]\n",
+                 argv[0]);
     return 2;
   }
   const std::string program = fs::absolute(argv[1]).string();
@@ -412,9 +415,10 @@ int main(int argc, char** argv) {
   const fs::path out = dir / "out";
   fs::create_directories(out);
 
-  std::printf("input %llu MiB per layout, best of %d rounds, %.1f s to settle before each run; MB/s are MiB of "
-              "input per second\n",
-              static_cast<unsigned long long>(size_mib), rounds, settle);
+  std::printf(
+      "input %llu MiB per layout, best of %d rounds, %.1f s to settle before each run; MB/s are MiB of "
+      "input per second\n",
+      static_cast<unsigned long long>(size_mib), rounds, settle);
   std::printf("%-6s %-5s %8s %8s %8s %8s %8s %8s  %7s %7s %7s %7s   %-22s %s\n", "layout", "cache", "screen", "batch",
               "late", "batch", "cp", "copy", "scr/bat", "scr/lat", "bat/cp", "spl/cp", "peak RSS MiB", "CPU s");
   std::printf("%-6s %-5s %8s %8s %8s %8s %8s %8s  %7s %7s %7s %7s   %-22s %s\n", "", "", "split", "split", "split",
@@ -497,9 +501,10 @@ int main(int argc, char** argv) {
     }
     fs::remove(input);
   }
-  std::printf("start to first frame: %.1f ms (best); key to answer: %.1f ms in a pause, %.1f ms in a key wait "
-              "(worst)\n",
-              first_frame * 1e3, pause_answer * 1e3, wait_answer * 1e3);
+  std::printf(
+      "start to first frame: %.1f ms (best); key to answer: %.1f ms in a pause, %.1f ms in a key wait "
+      "(worst)\n",
+      first_frame * 1e3, pause_answer * 1e3, wait_answer * 1e3);
   std::printf(
       "split: from the first page file created to the last closed; whole: the batch process from start "
       "to exit; late: batch started as long after the settling as the full-screen split starts\n"

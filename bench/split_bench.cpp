@@ -73,7 +73,8 @@ bool make_input(const fs::path& path, uint64_t size, int formfeed_every) {
       if (formfeed_every > 0 && line_number % formfeed_every == 0) block.push_back('\f');
       const size_t length = 40 + rng() % 41;
       from = (from + rng()) % (pool.size() - 80);
-      block.insert(block.end(), pool.begin() + static_cast<long>(from), pool.begin() + static_cast<long>(from + length));
+      block.insert(block.end(), pool.begin() + static_cast<long>(from),
+                   pool.begin() + static_cast<long>(from + length));
       block.push_back('\n');
     }
     const size_t take = static_cast<size_t>(std::min<uint64_t>(block.size(), size - written));
@@ -83,9 +84,7 @@ bool make_input(const fs::path& path, uint64_t size, int formfeed_every) {
   return ::close(fd) == 0 && ok;
 }
 
-double seconds_since(Clock::time_point start) {
-  return std::chrono::duration<double>(Clock::now() - start).count();
-}
+double seconds_since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 // Runs cp and gives its wall time, or a negative value when it failed.
 double time_cp(const fs::path& from, const fs::path& to) {

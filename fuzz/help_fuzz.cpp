@@ -6,8 +6,8 @@
 #include <string>
 
 #include "help/help_index.h"
-#include "scripted_machine.h"
 #include "run/program.h"
+#include "scripted_machine.h"
 #include "test_support.h"
 
 namespace {
@@ -30,7 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const size_t cut1 = all.find('\xFF');
   const size_t cut2 = cut1 == std::string_view::npos ? cut1 : all.find('\xFF', cut1 + 1);
   const std::string_view index = all.substr(0, cut1);
-  const std::string_view text = cut1 == std::string_view::npos ? std::string_view() : all.substr(cut1 + 1, cut2 - cut1 - 1);
+  const std::string_view text =
+      cut1 == std::string_view::npos ? std::string_view() : all.substr(cut1 + 1, cut2 - cut1 - 1);
   const std::string_view keys = cut2 == std::string_view::npos ? std::string_view() : all.substr(cut2 + 1);
 
   write_file(work_dir().file("pagetwin.ndx"), std::string(index));

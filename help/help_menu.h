@@ -11,6 +11,7 @@
 namespace pagetwin {
 
 // The menu's text; its choices are lines 2 to 5, with the codes 1 to 4.
+// clang-format off
 inline constexpr ScreenTable help_menu_screen = make_table(2, 5, {
     {1, 2, "         Pagetwin", 0},
     {2, 2, "        Quick - Help", 0},
@@ -22,6 +23,7 @@ inline constexpr ScreenTable help_menu_screen = make_table(2, 5, {
     {11, 2, " Keys to Position Cursor then", 0},
     {12, 2, " press RETURN for MORE info.", 0},
 });
+// clang-format on
 
 // Where the menu stands, as passed to the open-window operation.
 inline constexpr MessageWindow help_menu_window{WindowStyle::bordered, 2, 2, 33, 14, &help_menu_screen};

@@ -23,7 +23,7 @@ inline constexpr size_t help_read_max = 79;   // bytes a line read takes at most
 inline constexpr long help_index_max_bytes = long{help_topic_slots} * 2 * long{help_read_max};
 
 struct HelpTopic {
-  std::string name;  // the topic line exactly as read, '%' and CR LF included; empty: no topic
+  std::string name;    // the topic line exactly as read, '%' and CR LF included; empty: no topic
   int32_t offset = 0;  // where the topic's first screen begins in the help text
 };
 

@@ -27,8 +27,8 @@ struct SplitFrame {
   WorkObserver& observer;
   const SplitRequest& request;
   LineReader own_input;
-  LineReader& input;   // own_input opened again, or the request's pipe
-  FileStamp input_stamp;  // the input's size and time when the split began
+  LineReader& input;             // own_input opened again, or the request's pipe
+  FileStamp input_stamp;         // the input's size and time when the split began
   FileStamp input_stamp_at_end;  // the same when the input was closed at its end, before the finish
   PageFileWriter odd_file;
   PageFileWriter even_file;
@@ -36,7 +36,7 @@ struct SplitFrame {
   std::string odd_name;
   std::string even_name;
   std::string_view gutter;
-  int page_number = 0;  // pages started so far; the first page is page 1
+  int page_number = 0;     // pages started so far; the first page is page 1
   int pages_left_out = 0;  // started, but empty at the input's end: not written
   bool next_page_is_odd = true;
   // Formfeed pages: the page file holds bytes after its last formfeed, a sheet that

@@ -8,6 +8,7 @@ namespace {
 
 // The 256 characters, 16 bytes a row from 0x00. Every one lies in the Basic
 // Multilingual Plane, so one UTF-16 unit stands for each.
+// clang-format off
 constexpr char16_t unicode_rows[] =
     u" ☺☻♥♦♣♠•◘○◙♂♀♪♫☼"   // 0x00 (0 shows as a blank)
     u"►◄↕‼¶§▬↨↑↓→←∟↔▲▼"   // 0x10
@@ -25,6 +26,7 @@ constexpr char16_t unicode_rows[] =
     u"╨╤╥╙╘╒╓╫╪┘┌█▄▌▐▀"   // 0xD0
     u"αßΓπΣσµτΦΘΩδ∞φε∩"   // 0xE0
     u"≡±≥≤⌠⌡÷≈°∙·√ⁿ²■\u00A0";  // 0xF0 (0xFF is the no-break space)
+// clang-format on
 constexpr std::u16string_view unicode_table(unicode_rows, sizeof unicode_rows / sizeof unicode_rows[0] - 1);
 static_assert(unicode_table.size() == 256, "one character per byte");
 
@@ -50,11 +52,13 @@ constexpr std::string_view line_drawing_rows =
 constexpr int line_drawing_first = 0xB0;
 static_assert(line_drawing_rows.size() == 0xE0 - line_drawing_first);
 
+// clang-format off
 // ASCII look-alikes for the bytes outside 0x20..0x7E.
 constexpr std::string_view low_lookalikes =
     " oo*****#o#oo##*"   // 0x00 ☺☻♥♦♣♠•◘○◙♂♀♪♫☼
     "><|!PS-|^v><L-^v";  // 0x10 ►◄↕‼¶§▬↨↑↓→←∟↔▲▼
 constexpr char delete_lookalike = '^';  // 0x7F ⌂
+// clang-format on
 constexpr std::string_view high_lookalikes =
     "CueaaaaceeeiiiAA"   // 0x80 ÇüéâäàåçêëèïîìÄÅ
     "EaAooouuyOUcLYPf"   // 0x90 ÉæÆôöòûùÿÖÜ¢£¥₧ƒ

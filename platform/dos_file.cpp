@@ -71,9 +71,9 @@ inline uint64_t stop_mask(const unsigned char* p, char extra_stop) {
   uint64_t mask = 0;
   for (int i = 0; i < 4; ++i) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
-    const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)),
-                                     _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, z), _mm_cmpeq_epi8(v, tab)),
-                                                  _mm_cmpeq_epi8(v, extra)));
+    const __m128i hit = _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)),
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, z), _mm_cmpeq_epi8(v, tab)), _mm_cmpeq_epi8(v, extra)));
     mask |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(hit))) << (16 * i);
   }
   return mask;
@@ -361,7 +361,7 @@ bool LineReader::read_line_by_character(std::string_view& line) {
 }
 
 size_t LineReader::move_plain_lines(PageFileWriter& out, std::string_view prefix, const char* padded_prefix,
-                                       size_t max_lines, char extra_stop) {
+                                    size_t max_lines, char extra_stop) {
   // The stop bytes of one 64-byte chunk of the block at a time, found in one pass,
   // instead of a search for each line; a line that is not plain (a carriage return,
   // a Ctrl-Z, a tab or the stop byte before its line feed, more than 131 bytes, the
@@ -425,8 +425,8 @@ done:
   return moved;
 }
 
-CopyResult LineReader::copy_lines(PageFileWriter& out, std::string_view prefix, size_t max_lines,
-                                     StopByte stop_byte, bool expand_tabs) {
+CopyResult LineReader::copy_lines(PageFileWriter& out, std::string_view prefix, size_t max_lines, StopByte stop_byte,
+                                  bool expand_tabs) {
   // Every line holds a line feed but the last, and the fast move would not stop at it.
   assert(stop_byte != '\n' && "a line feed is no stop byte");
   CopyResult result;

@@ -22,6 +22,7 @@ struct KeyRow {
 };
 
 // Keys with names of their own, and their other spellings.
+// clang-format off
 constexpr KeyRow named_rows[] = {
     // Keys the program itself reacts to.
     {27, key::esc}, {'\r', key::enter}, {'\n', key::enter}, {KEY_ENTER, key::enter},
@@ -41,6 +42,7 @@ constexpr KeyRow named_rows[] = {
     {KEY_A1, key::home}, {KEY_A3, key::pgup}, {KEY_B2, key::pad_centre}, {KEY_C1, key::end},
     {KEY_C3, key::pgdn}, {KEY_BEG, key::pad_centre}, {KEY_FIND, key::home}, {KEY_SELECT, key::end},
 };
+// clang-format on
 
 // The PC keyboard's rows of character keys, unshifted and shifted, from the row's
 // first key on: along a row the scan codes run on.
@@ -135,6 +137,7 @@ struct KeySequence {
   std::string_view behind_esc;
   uint16_t word;
 };
+// clang-format off
 constexpr KeySequence key_sequences[] = {
     // VT100 and xterm: SS3 and a letter.
     {"OP", key::f1}, {"OQ", key::f2}, {"OR", key::f3}, {"OS", key::f4},
@@ -144,6 +147,7 @@ constexpr KeySequence key_sequences[] = {
     // The Linux console: CSI, [ and a letter.
     {"[[A", key::f1}, {"[[B", key::f2}, {"[[C", key::f3}, {"[[D", key::f4}, {"[[E", key::f5},
 };
+// clang-format on
 
 constexpr bool sequences_fit() {
   for (const KeySequence& row : key_sequences)

@@ -6,7 +6,7 @@ namespace pagetwin {
 
 namespace {
 
-constexpr int last_row = VideoMemory::rows - 1;   // the status line's row
+constexpr int last_row = VideoMemory::rows - 1;    // the status line's row
 constexpr int border_row = VideoMemory::rows - 2;  // the main window's bottom border
 
 // A line-drawing character of code page 437: a border.

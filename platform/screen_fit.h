@@ -16,8 +16,8 @@ namespace pagetwin {
 inline constexpr int fewest_terminal_rows = VideoMemory::rows - 1;
 
 struct ScreenPlace {
-  int top = 0, left = 0;             // the terminal cell of video cell (0, 0)
-  int rows = VideoMemory::rows;      // the rows of the picture: 25, or 24 folded
+  int top = 0, left = 0;         // the terminal cell of video cell (0, 0)
+  int rows = VideoMemory::rows;  // the rows of the picture: 25, or 24 folded
   bool folded = false;
   bool operator==(const ScreenPlace&) const = default;
 };

@@ -94,8 +94,7 @@ SignalRole signal_role(int sig) {
     case SIGTTIN:
     case SIGTTOU:
     case SIGCHLD:
-    case SIGURG:
-      return SignalRole::left_alone;
+    case SIGURG: return SignalRole::left_alone;
     // SIGQUIT and SIGXCPU come from outside, like SIGTERM, and end the run as it does:
     // a restore and re-raise would leave the page files up to a block apart.
     case SIGILL:
@@ -104,15 +103,11 @@ SignalRole signal_role(int sig) {
     case SIGBUS:
     case SIGFPE:
     case SIGSEGV:
-    case SIGSYS:
-      return SignalRole::crash;
-    case SIGWINCH:
-      return SignalRole::resize;
-    case SIGCONT:
-      return SignalRole::resume;
+    case SIGSYS: return SignalRole::crash;
+    case SIGWINCH: return SignalRole::resize;
+    case SIGCONT: return SignalRole::resume;
     case SIGPIPE:
-    case SIGXFSZ:
-      return SignalRole::ignored;
+    case SIGXFSZ: return SignalRole::ignored;
     default:
       // SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGUSR1, SIGALRM, SIGXCPU, SIGSTKFLT, SIGIO,
       // SIGPWR, the real-time signals, and any other whose default is to end the process.

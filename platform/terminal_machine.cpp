@@ -9,8 +9,8 @@
 // through the signal trap, and attribute bytes are turned into looks by attribute_look.
 #include "platform/terminal_machine.h"
 
-#include <langinfo.h>
 #include <fcntl.h>
+#include <langinfo.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
@@ -138,7 +138,7 @@ struct TerminalMachine::State {
   Picture frame{};
   Picture picture{};
   HardwareCursor frame_cursor;
-  bool frame_valid = false;  // false: the next present sends every cell
+  bool frame_valid = false;    // false: the next present sends every cell
   bool frame_pending = false;  // cells changed since the last present
   int cursor_visibility = -1;  // as last given to curs_set
 
@@ -243,8 +243,8 @@ std::string check_terminal_type(const char* name, int fd, int* rows, int* cols) 
   if (setupterm(name, fd, &error) != OK)
     return error == -1 ? "no terminal descriptions were found for TERM " + quoted
                        : "unknown terminal type " + quoted + ": a full-screen terminal is needed";
-  const bool drivable = is_capability(tigetstr("cup")) && tigetflag("hc") <= 0 && tigetflag("gn") <= 0 &&
-                        std::strcmp(name, "dumb") != 0;
+  const bool drivable =
+      is_capability(tigetstr("cup")) && tigetflag("hc") <= 0 && tigetflag("gn") <= 0 && std::strcmp(name, "dumb") != 0;
   // The size curses will use: the window size, or LINES and COLUMNS from the environment.
   *rows = LINES;
   *cols = COLS;

@@ -88,8 +88,8 @@ CupsApi load_cups() {
     api.load_error = "the CUPS library (libcups2) cannot be loaded";
     return api;
   }
-#define PAGETWIN_CUPS_LOOKUP(name)                                                  \
-  api.name = reinterpret_cast<decltype(&::name)>(dlsym(library, #name));            \
+#define PAGETWIN_CUPS_LOOKUP(name)                                       \
+  api.name = reinterpret_cast<decltype(&::name)>(dlsym(library, #name)); \
   if (api.name == nullptr && api.load_error.empty()) api.load_error = "the CUPS library lacks " #name;
   PAGETWIN_CUPS_FUNCTIONS(PAGETWIN_CUPS_LOOKUP)
 #undef PAGETWIN_CUPS_LOOKUP
@@ -150,7 +150,8 @@ ipp_t* ask(http_t* http, ipp_op_t operation, const char* uri_attribute, const st
   cups().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, uri_attribute, nullptr, uri.c_str());
   if (job_id > 0) cups().ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", job_id);
   cups().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cups().cupsUser());
-  cups().ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", wanted_count, nullptr, wanted);
+  cups().ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", wanted_count, nullptr,
+                       wanted);
   ipp_t* response = cups().cupsDoRequest(http, request, resource);
   if (response != nullptr && cups().ippGetStatusCode(response) > IPP_STATUS_OK_CONFLICTING) {
     cups().ippDelete(response);

@@ -46,7 +46,8 @@ Miniature MiniatureBuilder::finish() const {
     std::string& row = m[static_cast<size_t>(r)];
     for (int c = 0; c < miniature_cols; ++c) {
       const int width = cell_start(c + 1, columns_) - cell_start(c, columns_);
-      row.push_back(static_cast<char>(shade_for(ink_[static_cast<size_t>(r)][static_cast<size_t>(c)], width * lines_per_cell)));
+      row.push_back(
+          static_cast<char>(shade_for(ink_[static_cast<size_t>(r)][static_cast<size_t>(c)], width * lines_per_cell)));
     }
   }
   return m;
@@ -69,7 +70,8 @@ Miniature page_miniature(const PageFile& file, int page, int pitch) {
     // The builder stops after 66 lines; a page without line ends stops here.
     const uint64_t limit = index.starts[static_cast<size_t>(page)] + max_page_bytes;
     for (uint64_t at = index.starts[static_cast<size_t>(page)]; at < index.page_end(page) && at < limit;) {
-      const ssize_t got = file.read_at(at, buffer.get(), static_cast<size_t>(std::min<uint64_t>(piece, index.page_end(page) - at)));
+      const ssize_t got =
+          file.read_at(at, buffer.get(), static_cast<size_t>(std::min<uint64_t>(piece, index.page_end(page) - at)));
       if (got <= 0) break;
       builder.add(std::string_view(buffer.get(), static_cast<size_t>(got)));
       at += static_cast<uint64_t>(got);

@@ -173,7 +173,8 @@ bool send_job_pages(PageBreaks breaks, int64_t count, const std::function<JobPag
       }
       const size_t n = static_cast<size_t>(got);
       if (by_lines)
-        for (const char* p = into; (p = static_cast<const char*>(std::memchr(p, line_feed, static_cast<size_t>(into + n - p))));) {
+        for (const char* p = into;
+             (p = static_cast<const char*>(std::memchr(p, line_feed, static_cast<size_t>(into + n - p))));) {
           ++lines;
           ++p;
         }

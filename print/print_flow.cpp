@@ -29,8 +29,8 @@ using namespace print_screens;
 constexpr double points_per_inch = 72;
 constexpr double page_length = 11 * points_per_inch;  // 66 lines at 6 a inch
 constexpr double line_width = 8 * points_per_inch;    // 80, 96 or 136 columns at the advised pitch
-constexpr int poll_ticks = 9;                          // about half a second between questions to the server
-constexpr int unreachable_ticks = 273;                 // 15 seconds of a printer that cannot be reached
+constexpr int poll_ticks = 9;                         // about half a second between questions to the server
+constexpr int unreachable_ticks = 273;                // 15 seconds of a printer that cannot be reached
 Media assumed_media() { return Media{"na_letter_8.5x11in", "Letter (taken)", 612, 792}; }
 
 enum class Pass { fronts, backs, test, none };
@@ -66,8 +66,8 @@ struct Flow {
   bool raw = false;  // the queue passes the bytes on unchanged
   PaperHandling handling;
   bool confirmed = false;  // the summary was answered: a pass that goes missing now can be printed again
-  bool duplex = false;   // the printer prints both sides itself: one job, no turning
-  bool escaped = false;  // Esc was pressed while a call waited on the server
+  bool duplex = false;     // the printer prints both sides itself: one job, no turning
+  bool escaped = false;    // Esc was pressed while a call waited on the server
 };
 
 // Whether Esc gave up the last call to the server; it counts as taken.
@@ -134,6 +134,7 @@ std::pair<std::string, std::string> two_rows(const std::string& text, size_t roo
 
 // The line that says which passes are missing; long file names are cut, not the line.
 // `unconfirmed`: the pass's job was sent whole, and the server then gave no answer.
+// clang-format off
 std::string missing_text(const Flow& f, Pass pass, bool unconfirmed = false) {
   constexpr size_t name_room = 16;
   const std::string odd = fitted(file_part(f.request.odd_file), name_room);
@@ -380,6 +381,7 @@ class JobGuard {
   std::unique_ptr<PrintJob> job_;
   bool armed_ = true;
 };
+// clang-format on
 
 // The bytes of a job go straight on to the server.
 class JobSink : public ByteSink {
@@ -467,6 +469,7 @@ JobEnd run_job(Flow& f, const PassJob& print_job) {
     bool sent = true;
     {
       JobSink sink(guard.job());
+      // clang-format off
       const auto before_page = [&](int64_t done) {
         f.s.machine.check_interrupt();
         if (poll_abort_key(f.s)) {
@@ -477,6 +480,7 @@ JobEnd run_job(Flow& f, const PassJob& print_job) {
                                              std::to_string(print_job.pages));
         return true;
       };
+      // clang-format on
       sent = print_job.send(sink, before_page, &error);
       if (sent) sent = guard.job().finish(&error);
       escaped |= took_escape(f);
@@ -724,8 +728,7 @@ bool choose_paper_path(Flow& f) {
     settings.set_duplex(f.printer);
   else
     settings.set(f.printer, f.path);
-  if (f.request.settings_file.empty())
-    error = "no place for it: neither XDG_CONFIG_HOME nor HOME is set";
+  if (f.request.settings_file.empty()) error = "no place for it: neither XDG_CONFIG_HOME nor HOME is set";
   if (!error.empty() || !write_printer_settings(f.request.settings_file, settings, &error))
     show_message(f, settings_not_saved_window, f.request.settings_file, error, Pass::none);
   return true;
@@ -805,8 +808,9 @@ bool turn_the_stack(Flow& f, const PrintPlan& plan) {
                     (plan.copies > 1 ? ", " + std::to_string(plan.copies) + " copies one after the other." : "."));
   const int64_t blanks = plan.backs.blank_pages();
   if (blanks > 0)
-    s.kit.wn_puts(w, turn_blank_row, turn_col,
-                  pages_word(blanks, "sheet gets a blank back", "sheets get a blank back") + ", so the stack stays whole.");
+    s.kit.wn_puts(
+        w, turn_blank_row, turn_col,
+        pages_word(blanks, "sheet gets a blank back", "sheets get a blank back") + ", so the stack stays whole.");
   if (f.handling.rotate_backs)
     s.kit.wn_puts(w, turn_turned_row, turn_col, "The printer prints the backs turned round.");
   const bool go = !is_escape(wait_key(s));

@@ -18,11 +18,11 @@ struct PrintOptions {
   std::string destination;  // empty: the default printer, or a menu of them
   int copies = 1;
   std::optional<PaperPath> paper_path;
-  bool duplex = false;  // --paper-path=duplex: the printer prints both sides itself
+  bool duplex = false;        // --paper-path=duplex: the printer prints both sides itself
   bool reprint = false;       // --reprint[=DEST]: the page files of FILE printed again, not split
   SheetRange sheets;          // --sheets=RANGE, with --reprint
   Sides sides = Sides::both;  // --side=fronts|backs|both, with --reprint
-  std::string note;  // a line for the user before the run, as for an option in its old form
+  std::string note;           // a line for the user before the run, as for an option in its old form
 };
 
 // getopt_long's codes for the three options: above every character.
@@ -47,7 +47,7 @@ inline constexpr std::array<option, 6> print_long_options = {{
 enum class OptionTaken {
   other,  // not one of printing's options
   taken,
-  bad,    // `message` says why, in one line
+  bad,  // `message` says why, in one line
 };
 
 // Takes what getopt_long returned for one of these options.

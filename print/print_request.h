@@ -10,18 +10,18 @@
 namespace pagetwin {
 
 struct PrintRequest {
-  std::string odd_file;   // NAME.1ST: the fronts
-  std::string even_file;  // NAME.2ND: the backs
-  std::string title;      // the input's name, which the jobs are named after
-  int layout = 1;         // 1: 66-line pages, 2: numbered pages, 3: formfeed pages
-  int pitch = 10;         // the advised characters per inch: 10, 12 or 17
-  bool formfeeds = false;  // every page of the page files ends with a formfeed
+  std::string odd_file;     // NAME.1ST: the fronts
+  std::string even_file;    // NAME.2ND: the backs
+  std::string title;        // the input's name, which the jobs are named after
+  int layout = 1;           // 1: 66-line pages, 2: numbered pages, 3: formfeed pages
+  int pitch = 10;           // the advised characters per inch: 10, 12 or 17
+  bool formfeeds = false;   // every page of the page files ends with a formfeed
   std::string destination;  // the printer asked for; empty: the default or a menu
   int copies = 1;
   std::optional<PaperPath> paper_path;  // for this run only, instead of the settings file
   bool duplex = false;                  // for this run: the printer prints both sides itself
-  std::string settings_file;  // where each printer's paper path is kept
-  std::string output_dir;     // --output-dir as given, for the command that prints again
+  std::string settings_file;            // where each printer's paper path is kept
+  std::string output_dir;               // --output-dir as given, for the command that prints again
   // This run's pages start at this page (from 0) of both page files: the pages of
   // earlier runs stay in the files, unprinted. With --reprint: 0.
   int first_page = 0;

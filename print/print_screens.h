@@ -204,7 +204,8 @@ consteval ScreenTable message_screen(const char* first, const char* fifth = null
   if (fifth == nullptr) return make_table({{1, 3, first}, {7, 3, "Press any key to continue..."}});
   return make_table({{1, 3, first}, {message_pass_row, 3, fifth}, {7, 3, "Press any key to continue..."}});
 }
-inline constexpr ScreenTable no_printer_screen = message_screen("No printer: no print server answers, or it knows none.");
+inline constexpr ScreenTable no_printer_screen =
+    message_screen("No printer: no print server answers, or it knows none.");
 inline constexpr ScreenTable unknown_printer_screen = message_screen("The print server knows no printer of this name:");
 inline constexpr ScreenTable printer_stopped_screen = message_screen("The printer is stopped, or takes no jobs now:");
 inline constexpr ScreenTable server_lost_screen = message_screen("The print server stopped answering about the job:");
@@ -219,8 +220,8 @@ inline constexpr ScreenTable no_duplex_screen =
     message_screen("The printer does not print both sides itself:", "The stack is turned by hand instead.");
 inline constexpr ScreenTable settings_damaged_screen = message_screen(
     "The printer settings file is damaged or unreadable:", "Pagetwin asks again how paper goes through the printer.");
-inline constexpr ScreenTable settings_not_saved_screen = message_screen(
-    "The printer settings couldn't be saved:", "Printing goes on; Pagetwin will ask again next time.");
+inline constexpr ScreenTable settings_not_saved_screen =
+    message_screen("The printer settings couldn't be saved:", "Printing goes on; Pagetwin will ask again next time.");
 
 consteval MessageWindow message_at(const ScreenTable* table) { return MessageWindow{exploding, 7, 9, 60, 8, table}; }
 inline constexpr MessageWindow no_printer_window = message_at(&no_printer_screen);

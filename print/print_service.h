@@ -31,7 +31,7 @@ struct PrinterState {
 
 // Paper size in points (1/72 inch).
 struct Media {
-  std::string name;  // as the server names it ("iso_a4_210x297mm")
+  std::string name;   // as the server names it ("iso_a4_210x297mm")
   std::string shown;  // for people ("A4"), or the name
   double width = 0;
   double length = 0;
@@ -41,9 +41,9 @@ struct Media {
 enum class JobState { pending, held, processing, stopped, cancelled, aborted, completed };
 
 struct JobStatus {
-  bool answered = false;     // false: the server gave no answer
+  bool answered = false;  // false: the server gave no answer
   JobState state = JobState::pending;
-  int sheets_done = -1;      // -1 where the server does not count them
+  int sheets_done = -1;  // -1 where the server does not count them
   bool printer_stopped = false;
   // The printer's own words as the server reports them, each maybe empty: its state
   // message ("Connecting to printer."), its state reasons other than "none"

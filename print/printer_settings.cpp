@@ -115,7 +115,8 @@ std::string damaged_line_problem(int number) {
 }
 
 std::string settings_file_path(const char* xdg_config_home, const char* home) {
-  if (xdg_config_home != nullptr && xdg_config_home[0] == '/') return std::string(xdg_config_home) + "/pagetwin/printers";
+  if (xdg_config_home != nullptr && xdg_config_home[0] == '/')
+    return std::string(xdg_config_home) + "/pagetwin/printers";
   if (home != nullptr && home[0] != '\0') return std::string(home) + "/.config/pagetwin/printers";
   return {};
 }

@@ -14,8 +14,8 @@
 namespace pagetwin {
 
 struct SettingsLine {
-  std::string text;                 // the line as it stands, without its line feed
-  std::string printer;              // empty for comments, blank and damaged lines
+  std::string text;     // the line as it stands, without its line feed
+  std::string printer;  // empty for comments, blank and damaged lines
   std::optional<PaperPath> path;
   bool duplex = false;  // "NAME duplex": the printer prints both sides itself
   bool damaged = false;

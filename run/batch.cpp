@@ -48,9 +48,7 @@ struct PageFileBefore {
   bool blank_page = false;  // a blank page went in first, so that the pages pair
 };
 
-std::string count_of(long n, const char* thing) {
-  return std::to_string(n) + " " + thing + (n == 1 ? "" : "s");
-}
+std::string count_of(long n, const char* thing) { return std::to_string(n) + " " + thing + (n == 1 ? "" : "s"); }
 
 std::string layout_sentence(const RunDecisions& run) {
   if (run.layout_chosen) {

@@ -3,8 +3,8 @@
 #include <unistd.h>
 
 #include <csignal>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <filesystem>
 #include <string>
@@ -33,8 +33,8 @@ std::string find_data_dir() {
   std::error_code ec;
   const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
   if (ec) return {};
-  for (const fs::path& dir : {exe.parent_path().parent_path() / PAGETWIN_INSTALL_DATA_SUBDIR,
-                              exe.parent_path() / "share" / "pagetwin"})
+  for (const fs::path& dir :
+       {exe.parent_path().parent_path() / PAGETWIN_INSTALL_DATA_SUBDIR, exe.parent_path() / "share" / "pagetwin"})
     if (fs::is_directory(dir, ec)) return dir.string();
   return {};
 }

@@ -175,8 +175,7 @@ bool parse_options(const std::vector<std::string>& args, Options* options, std::
       case 'h': options->help = true; break;
       case 'V': options->version = true; break;
       case ':':
-        *error = "option " + typed_option(arg, optopt) +
-                 (optopt == 'o' ? " needs a directory" : " needs a value");
+        *error = "option " + typed_option(arg, optopt) + (optopt == 'o' ? " needs a directory" : " needs a value");
         return false;
       default:
         if (const OptionTaken taken = take_print_option(c, optarg, options->print, error);

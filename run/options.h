@@ -15,7 +15,7 @@ struct Options {
   bool help = false;
   bool version = false;
   PageFileOptions page_files;
-  PrintOptions print;  // --print, --paper-path, --copies
+  PrintOptions print;                 // --print, --paper-path, --copies
   std::vector<std::string> operands;  // the words that are not options, in their order
   // Not an option: what an operand of "-" reads, standard input or where main kept it.
   std::string stdin_path = "/dev/stdin";

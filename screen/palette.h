@@ -15,11 +15,11 @@ struct ColourScheme {
 };
 
 namespace palette {
-inline constexpr uint16_t plain = 0x07;          // light grey on black: the screen Ctrl-C leaves
-inline constexpr uint16_t bright_bit = 0x08;     // set for one write to make its text bright
-inline constexpr uint16_t help_menu = 0x70;      // black on light grey
-inline constexpr uint16_t help_topic = 0x17;     // light grey on blue, border and text alike
-inline constexpr uint16_t red_on_grey = 0x74;    // message borders, the closing box's text
+inline constexpr uint16_t plain = 0x07;        // light grey on black: the screen Ctrl-C leaves
+inline constexpr uint16_t bright_bit = 0x08;   // set for one write to make its text bright
+inline constexpr uint16_t help_menu = 0x70;    // black on light grey
+inline constexpr uint16_t help_topic = 0x17;   // light grey on blue, border and text alike
+inline constexpr uint16_t red_on_grey = 0x74;  // message borders, the closing box's text
 
 // The status line and the main window: white text, light cyan border, on the background.
 inline constexpr uint16_t main_text(uint16_t background) { return static_cast<uint16_t>(background * 16 + 0x0F); }

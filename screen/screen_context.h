@@ -6,9 +6,9 @@
 #include <functional>
 
 #include "platform/machine.h"
-#include "screen/window_kit.h"
 #include "screen/menu_state.h"
 #include "screen/screen_table.h"
+#include "screen/window_kit.h"
 
 namespace pagetwin {
 

@@ -8,8 +8,8 @@
 #include <initializer_list>
 #include <string_view>
 
-#include "screen/window_kit.h"
 #include "screen/palette.h"
+#include "screen/window_kit.h"
 
 namespace pagetwin {
 

@@ -97,8 +97,8 @@ void WindowKit::draw_border(const Window& w) {
 
 // Clears inside rows top..bottom of the window to its window attribute.
 void WindowKit::fill_inside(const Window& w, int top, int bottom) {
-  machine_.video().blank(w.inside_top() + top, w.inside_left(), w.inside_top() + bottom,
-                         w.inside_left() + w.width - 1, static_cast<uint8_t>(w.window_attr));
+  machine_.video().blank(w.inside_top() + top, w.inside_left(), w.inside_top() + bottom, w.inside_left() + w.width - 1,
+                         static_cast<uint8_t>(w.window_attr));
 }
 
 // The exploding opening: a box grows from the window's centre to its outer edges,

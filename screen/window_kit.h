@@ -24,8 +24,8 @@ inline constexpr uint8_t horizontal = 205, vertical = 186;
 // A window record. The kit tells a live one from a closed or foreign one by its
 // address alone: a handle is valid while it is on the kit's stack of open windows.
 struct Window {
-  int row = 0, col = 0;        // outer top-left corner
-  int width = 0, height = 0;   // inside size
+  int row = 0, col = 0;       // outer top-left corner
+  int width = 0, height = 0;  // inside size
   bool bordered = true;
   // The program changes these two directly for bright writes.
   uint16_t window_attr = 0;

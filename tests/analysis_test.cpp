@@ -70,6 +70,7 @@ TEST_F(AnalysisTest, LongestLineGivesTheLineLengthClass) {
     int longest;
     int line_class;
   };
+  // clang-format off
   const Case cases[] = {
       {std::string(64, 'x') + "\n", 65, 1},  {std::string(65, 'x') + "\n", 66, 2},
       {std::string(83, 'x') + "\n", 84, 2},  {std::string(84, 'x') + "\n", 85, 3},
@@ -84,6 +85,7 @@ TEST_F(AnalysisTest, LongestLineGivesTheLineLengthClass) {
       // Bytes of a single-byte code page count one each.
       {std::string(70, '\xE9') + "\n", 71, 2},
   };
+  // clang-format on
   for (const Case& c : cases) {
     Sampled s(dir, "short\n" + c.line);
     EXPECT_EQ(s.longest, c.longest) << c.line.size();

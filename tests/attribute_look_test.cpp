@@ -55,8 +55,8 @@ TEST(AttributeLookTest, DepthFollowsTheColoursTheTerminalReports) {
   const struct {
     int colours;
     ColourDepth depth;
-  } cases[] = {{0, ColourDepth::none},     {2, ColourDepth::none},     {7, ColourDepth::none},
-               {8, ColourDepth::eight},    {15, ColourDepth::eight},   {16, ColourDepth::sixteen},
+  } cases[] = {{0, ColourDepth::none},     {2, ColourDepth::none},   {7, ColourDepth::none},
+               {8, ColourDepth::eight},    {15, ColourDepth::eight}, {16, ColourDepth::sixteen},
                {256, ColourDepth::sixteen}};
   for (const auto& c : cases) EXPECT_EQ(colour_depth(c.colours), c.depth) << c.colours << " colours";
 }

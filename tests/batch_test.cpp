@@ -111,7 +111,8 @@ struct ScreenRun {
   int status = -1;
   std::vector<std::vector<std::string>> prompts;
 };
-ScreenRun run_screen_in(const fs::path& dir, const std::vector<std::string>& args, const PageFileOptions& page_files = {}) {
+ScreenRun run_screen_in(const fs::path& dir, const std::vector<std::string>& args,
+                        const PageFileOptions& page_files = {}) {
   AnsweringMachine machine;
   ScreenRun run;
   in_directory(dir, [&] { run.status = run_program(machine, args, ProgramConfig{"", page_files}); });
@@ -151,7 +152,8 @@ TEST(Batch, WritesWhatTheFullScreenRunWrites) {
     std::string first_line;  // after "TYPED: "
     std::string lines_per_page;
   };
-  const std::string numbered = "The file has neither formfeeds nor blanks between pages: Pagetwin set 58 lines to each page.";
+  const std::string numbered =
+      "The file has neither formfeeds nor blanks between pages: Pagetwin set 58 lines to each page.";
   const std::vector<Case> cases = {
       {"formfeed pages",
        "manual.txt",
@@ -497,23 +499,24 @@ TEST(Batch, LinesTellThePagesTheFilesAndThePitch) {
   const BatchRun run = run_batch_in(dir.path(), {"report.txt", "wide.txt"});
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.err, "");
-  EXPECT_EQ(lines_of(run.out),
-            (std::vector<std::string>{
-                "report.txt: The file has neither formfeeds nor blanks between pages: Pagetwin set 58 lines to each "
-                "page.",
-                "  Lines per page: 58, then the page number, 66 in all.",
-                "  Odd pages: 2, behind a gutter of 12 spaces, written to REPORT.1ST.",
-                "  Even pages: 2, written to REPORT.2ND.",
-                "  The longest line in the sample has 66 to 84 characters: print both files at 12 characters per inch "
-                "(Elite).",
-                "wide.txt: The file has no formfeeds, but blank lines at 66-line intervals: its pages have the standard "
-                "length.",
-                "  Lines per page: 66.",
-                "  Odd pages: 1, with no gutter (the lines are too long for one), written to WIDE.1ST.",
-                "  Even pages: 0, written to WIDE.2ND.",
-                "  The longest line in the sample has more than 120 characters: print both files at 17 characters per "
-                "inch (Compressed); there is no room for margins.",
-            }));
+  EXPECT_EQ(
+      lines_of(run.out),
+      (std::vector<std::string>{
+          "report.txt: The file has neither formfeeds nor blanks between pages: Pagetwin set 58 lines to each "
+          "page.",
+          "  Lines per page: 58, then the page number, 66 in all.",
+          "  Odd pages: 2, behind a gutter of 12 spaces, written to REPORT.1ST.",
+          "  Even pages: 2, written to REPORT.2ND.",
+          "  The longest line in the sample has 66 to 84 characters: print both files at 12 characters per inch "
+          "(Elite).",
+          "wide.txt: The file has no formfeeds, but blank lines at 66-line intervals: its pages have the standard "
+          "length.",
+          "  Lines per page: 66.",
+          "  Odd pages: 1, with no gutter (the lines are too long for one), written to WIDE.1ST.",
+          "  Even pages: 0, written to WIDE.2ND.",
+          "  The longest line in the sample has more than 120 characters: print both files at 17 characters per "
+          "inch (Compressed); there is no room for margins.",
+      }));
 }
 
 // Short lines with some longer ones past the sample, at the given line numbers.
@@ -578,6 +581,7 @@ TEST(Batch, AppendingTellsThePagesAlreadyThere) {
     const char* fixture;
     std::string odd_line, even_line;
   };
+  // clang-format off
   const Case cases[] = {
       {"report.txt", "  Odd pages: 2, behind a gutter of 12 spaces, appended to REPORT.1ST, which already held 2 pages.",
        "  Even pages: 2, appended to REPORT.2ND, which already held 2 pages."},
@@ -585,6 +589,7 @@ TEST(Batch, AppendingTellsThePagesAlreadyThere) {
       {"manual.txt", "  Odd pages: 3, behind a gutter of 12 spaces, appended to MANUAL.1ST, which already held 3 pages.",
        "  Even pages: 3, appended to MANUAL.2ND, which already held 3 pages."},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fixture);
     ScratchDir dir;
@@ -680,7 +685,7 @@ TEST(Batch, ExitStatuses) {
     const char* what;
     std::vector<std::string> args;
     int status;
-    std::vector<std::string> errors;  // each line of standard error, after "pagetwin: "
+    std::vector<std::string> errors;   // each line of standard error, after "pagetwin: "
     std::vector<std::string> written;  // odd page files that must exist afterwards
   };
   const std::vector<Case> cases = {
@@ -906,7 +911,8 @@ TEST(PageFileOptions, AnOutputDirectoryGetsThePageFilesAndNothingGoesBesideTheIn
   write_file(dir.file("pages/NOTES.1ST"), "notes\n");
   const BatchRun self = run_batch_in(dir.path(), {"-o", "pages/", "pages/NOTES.1ST"});
   EXPECT_EQ(self.status, 5);
-  EXPECT_EQ(self.err, "pagetwin: pages/NOTES.1ST: is itself one of its page files, pages/NOTES.1ST; nothing was written\n");
+  EXPECT_EQ(self.err,
+            "pagetwin: pages/NOTES.1ST: is itself one of its page files, pages/NOTES.1ST; nothing was written\n");
 }
 
 TEST(PageFileOptions, AMissingOutputDirectoryIsNamedInBothModes) {
@@ -938,7 +944,8 @@ TEST(PageFileOptions, AReadOnlyOutputDirectoryGivesFive) {
     return "status " + std::to_string(run.status) + "\n" + run.err;
   });
   if (outcome.starts_with("skip: ")) GTEST_SKIP() << outcome.substr(6);
-  EXPECT_TRUE(outcome == "status 5\npagetwin: ro: page files cannot be created in this directory: Read-only file system\n" ||
+  EXPECT_TRUE(outcome ==
+                  "status 5\npagetwin: ro: page files cannot be created in this directory: Read-only file system\n" ||
               outcome == "status 5\npagetwin: ro: page files cannot be created in this directory: Permission denied\n")
       << outcome;
   EXPECT_EQ(tree_of(dir.path() / "ro").size(), 0u);
@@ -972,8 +979,9 @@ TEST(PageFileOptions, ReplaceEmptiesOldPagesButNeverTheInput) {
     if (batch) {
       const BatchRun run = run_batch_in(dir.path(), {"--replace", "report.txt"});
       EXPECT_EQ(run.status, 0) << run.err;
-      EXPECT_NE(run.out.find("  Odd pages: 1, behind a gutter of 12 spaces, written to REPORT.1ST in place of what it held."),
-                std::string::npos)
+      EXPECT_NE(
+          run.out.find("  Odd pages: 1, behind a gutter of 12 spaces, written to REPORT.1ST in place of what it held."),
+          std::string::npos)
           << run.out;
     } else {
       EXPECT_EQ(run_screen_in(dir.path(), {"report.txt"}, replace).status, 1);

@@ -20,6 +20,7 @@ TEST(Cp437Test, RepresentativeBytesShowTheirPcCharacters) {
     uint8_t byte;
     char32_t unicode;
   };
+  // clang-format off
   const Case cases[] = {
       {0x00, U' '},      {0x01, U'\u263A'}, {0x0F, U'\u263C'}, {0x18, U'\u2191'}, {0x1F, U'\u25BC'},
       {0x7F, U'\u2302'}, {0x80, U'\u00C7'}, {0x81, U'\u00FC'}, {0x9B, U'\u00A2'}, {0x9E, U'\u20A7'},
@@ -39,6 +40,7 @@ TEST(Cp437Test, RepresentativeBytesShowTheirPcCharacters) {
       {0xFA, U'\u00B7'}, {0xFB, U'\u221A'}, {0xFC, U'\u207F'}, {0xFD, U'\u00B2'}, {0xFE, U'\u25A0'},
       {0xFF, U'\u00A0'},
   };
+  // clang-format on
   for (const Case& c : cases) {
     EXPECT_EQ(cp437_to_unicode(c.byte), c.unicode) << "byte " << int(c.byte);
     // Back again, except for byte 0, whose blank is byte 0x20.
@@ -50,11 +52,16 @@ TEST(Cp437Test, RepresentativeBytesShowTheirPcCharacters) {
 // table kept apart from the one the program uses.
 TEST(Cp437Test, EveryByteMatchesThePcCharacterSet) {
   const std::u32string control = U" ☺☻♥♦♣♠•◘○◙♂♀♪♫☼►◄↕‼¶§▬↨↑↓→←∟↔▲▼";
-  const std::u32string upper = U"ÇüéâäàåçêëèïîìÄÅÉæÆôöòûùÿÖÜ¢£¥₧ƒáíóúñÑªº¿⌐¬½¼¡«»░▒▓│┤╡╢╖╕╣║╗╝╜╛┐└┴┬├─┼╞╟╚╔╩╦╠═╬╧╨╤╥╙╘╒╓╫╪┘┌█▄▌▐▀αßΓπΣσµτΦΘΩδ∞φε∩≡±≥≤⌠⌡÷≈°∙·√ⁿ²■ ";
+  const std::u32string upper =
+      U"ÇüéâäàåçêëèïîìÄÅÉæÆôöòûùÿÖÜ¢£¥₧ƒáíóúñÑªº¿⌐¬½¼¡«»░▒▓│┤╡╢╖╕╣║╗╝╜╛┐└┴┬├─┼╞╟╚╔╩╦╠═╬╧╨╤╥╙╘╒╓╫╪┘┌█▄▌▐▀αßΓπΣσµτΦΘΩδ∞φε"
+      U"∩≡±≥≤⌠⌡÷≈°∙·√ⁿ²■ ";
   ASSERT_EQ(control.size(), 32u);
   ASSERT_EQ(upper.size(), 128u);
   for (size_t b = 0; b < 256; ++b) {
-    char32_t expected = b < 32 ? control[b] : b < 127 ? static_cast<char32_t>(b) : b == 127 ? U'\u2302' : upper[b - 128];
+    char32_t expected = b < 32     ? control[b]
+                        : b < 127  ? static_cast<char32_t>(b)
+                        : b == 127 ? U'\u2302'
+                                   : upper[b - 128];
     EXPECT_EQ(cp437_to_unicode(static_cast<uint8_t>(b)), expected) << "byte " << b;
   }
 }
@@ -70,6 +77,7 @@ TEST(Cp437Test, WithoutUnicodeLinesUseTheLineDrawingSetAndTheRestAsciiLookAlikes
     uint8_t byte;
     Cp437Fallback fallback;
   };
+  // clang-format off
   const Case cases[] = {
       // Double lines become the single lines of the set.
       {201, {'l', '+'}}, {187, {'k', '+'}}, {200, {'m', '+'}}, {188, {'j', '+'}}, {205, {'q', '='}},
@@ -84,8 +92,8 @@ TEST(Cp437Test, WithoutUnicodeLinesUseTheLineDrawingSetAndTheRestAsciiLookAlikes
       {0xA4, {0, 'n'}}, {0xA8, {0, '?'}}, {0xE0, {0, 'a'}}, {0xE1, {0, 'B'}}, {0xF1, {0, '+'}},
       {0xF8, {0, 'o'}}, {0xFE, {0, '#'}}, {0xFF, {0, ' '}},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(cp437_fallback(c.byte), c.fallback) << "byte " << int(c.byte);
+  // clang-format on
+  for (const Case& c : cases) EXPECT_EQ(cp437_fallback(c.byte), c.fallback) << "byte " << int(c.byte);
 }
 
 TEST(Cp437Test, EveryFallbackIsPrintableAscii) {

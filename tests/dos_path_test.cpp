@@ -9,6 +9,7 @@ TEST(DosPath, SplitFindsTheExtensionInTheLastComponentOnlyAndJoinGivesThePathBac
   struct Case {
     std::string path, directory, base, extension;
   };
+  // clang-format off
   const Case cases[] = {
       {"a/b/c.d", "a/b/", "c", ".d"},
       {"c.d", "", "c", ".d"},
@@ -24,6 +25,7 @@ TEST(DosPath, SplitFindsTheExtensionInTheLastComponentOnlyAndJoinGivesThePathBac
       {"name.", "", "name", "."},
       {"", "", "", ""},
   };
+  // clang-format on
   for (const Case& c : cases) {
     const PathParts parts = split_path(c.path);
     EXPECT_EQ(parts.directory, c.directory) << c.path;

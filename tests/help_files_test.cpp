@@ -10,8 +10,8 @@
 #include "help/help_index.h"
 #include "help/help_menu.h"
 #include "help/help_pager.h"
-#include "scripted_machine.h"
 #include "run/program.h"
+#include "scripted_machine.h"
 #include "test_support.h"
 
 namespace pagetwin {
@@ -121,8 +121,8 @@ TEST_F(HelpFilesTest, EveryScreenFitsTheWindowAndEveryTopicEndsWithItsMarker) {
 int generate(const ScratchDir& dir, const std::string& source, std::string* said, const std::string& hlp = "out.hlp",
              const std::string& ndx = "out.ndx") {
   write_file(dir.file("help.txt"), source);
-  const std::string command = "'" + make_help.string() + "' '" + dir.file("help.txt") + "' '" + dir.file(hlp) +
-                              "' '" + dir.file(ndx) + "' 2>'" + dir.file("said") + "'";
+  const std::string command = "'" + make_help.string() + "' '" + dir.file("help.txt") + "' '" + dir.file(hlp) + "' '" +
+                              dir.file(ndx) + "' 2>'" + dir.file("said") + "'";
   const int status = std::system(command.c_str());
   *said = read_file(dir.file("said"));
   return status;
@@ -135,6 +135,7 @@ std::string lines(int count, size_t width) {
 }
 
 TEST(HelpGenerator, RefusesWhatWouldNotFitTheHelpWindow) {
+  // clang-format off
   const std::pair<std::string, std::string> cases[] = {
       {"@topic t\n" + lines(23, 10), "help.txt:2: error: screen 1 of topic \"t\" has 23 lines; a help screen holds at most 22"},
       {"@topic t\nfirst\n@page\n" + lines(5, 10) + std::string(78, 'x') + "\n",
@@ -153,6 +154,7 @@ TEST(HelpGenerator, RefusesWhatWouldNotFitTheHelpWindow) {
       {"@topic  t\nx\n", "help.txt:1: error: topic name \" t\" begins or ends with a blank"},
       {"@pages\n", "help.txt:1: error: unknown directive \"@pages\""},
   };
+  // clang-format on
   for (const auto& [source, message] : cases) {
     ScratchDir dir;
     std::string said;

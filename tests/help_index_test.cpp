@@ -8,8 +8,8 @@
 #include <cstdio>
 
 #include "help/help_pager.h"
-#include "scripted_machine.h"
 #include "run/program.h"
+#include "scripted_machine.h"
 #include "test_support.h"
 
 namespace pagetwin {
@@ -35,6 +35,7 @@ class HelpIndexTest : public ::testing::Test {
     if (hlp != nullptr) write_file(dir.file("pagetwin.hlp"), *hlp);
   }
   // Help::open run from the empty current directory, the files in the data directory.
+  // clang-format off
   bool load(const std::string& ndx, const std::string& hlp = "*END*\r\n") {
     write_help(data, ndx, &hlp);
     return open_here();
@@ -78,6 +79,7 @@ TEST(ParseOffset, LeadingBlanksOneSignDigitsToTheFirstOther) {
       {"2147483648\r\n", INT32_MAX}, {"99999999999999999999\r\n", INT32_MAX},
       {"-2147483648\r\n", INT32_MIN}, {"-99999999999999999999\r\n", INT32_MIN},
   };
+  // clang-format on
   for (const auto& [line, offset] : cases) EXPECT_EQ(parse_offset(line), offset) << line;
 }
 

@@ -4,8 +4,8 @@
 
 #include <filesystem>
 
-#include "scripted_machine.h"
 #include "run/program.h"
+#include "scripted_machine.h"
 #include "test_support.h"
 
 namespace pagetwin {
@@ -26,7 +26,8 @@ class HelpMenuTest : public ::testing::Test {
       : machine(display), p(machine, ProgramConfig{std::move(data_dir)}) {
     // A recognisable screen beneath the help.
     for (int r = 0; r < VideoMemory::rows; ++r)
-      for (int c = 0; c < VideoMemory::cols; ++c) machine.video().at(r, c) = Cell{static_cast<uint8_t>('a' + c % 26), 0x1F};
+      for (int c = 0; c < VideoMemory::cols; ++c)
+        machine.video().at(r, c) = Cell{static_cast<uint8_t>('a' + c % 26), 0x1F};
     machine.video().cursor = HardwareCursor{20, 40, false};
   }
 
@@ -37,7 +38,8 @@ class HelpMenuTest : public ::testing::Test {
     if (p.screen.kit.topmost() == p.screen.menu.menu_window) {
       std::string bar;
       for (int r = 4; r <= 7; ++r)
-        if (v.at(inside_top + r, inside_left + 5).attr == highlight) bar += screen_row_text(v, inside_top + r, inside_left + 5, 21);
+        if (v.at(inside_top + r, inside_left + 5).attr == highlight)
+          bar += screen_row_text(v, inside_top + r, inside_left + 5, 21);
       return "menu|" + bar.erase(bar.find_last_not_of(' ') + 1);
     }
     std::string row = screen_row_text(v, 1, 1, 78);
@@ -110,20 +112,20 @@ TEST_F(HelpMenuTest, TopicsArePagedAndTheMenuComesBackOnTheSameChoice) {
                  key::down, key::enter, key::esc,                           // testing, left with Esc
                  key::down, key::down, key::enter, key::pgup,               // printing, PgUp on its only screen
                  key::esc}),
-            (std::vector<std::string>{
-                "menu|_ General Information", "topic|General one", "topic|General two", "topic|General one",
-                "topic|General two", "menu|_ General Information", "menu|_ Testing the File", "topic|Testing",
-                "menu|_ Testing the File", "menu|_ Splitting the File", "menu|_ Printing the File",
-                "topic|Printing", "menu|_ Printing the File"}));
+            (std::vector<std::string>{"menu|_ General Information", "topic|General one", "topic|General two",
+                                      "topic|General one", "topic|General two", "menu|_ General Information",
+                                      "menu|_ Testing the File", "topic|Testing", "menu|_ Testing the File",
+                                      "menu|_ Splitting the File", "menu|_ Printing the File", "topic|Printing",
+                                      "menu|_ Printing the File"}));
   EXPECT_FALSE(p.screen.menu.menu_open);
   EXPECT_EQ(p.screen.kit.open_windows(), 0u);
 }
 
 TEST_F(HelpMenuTest, TopicMissingFromTheIndexIsNotFound) {
-  EXPECT_EQ(run({key::down, key::down, key::enter, key::space, key::esc}),
-            (std::vector<std::string>{"menu|_ General Information", "menu|_ Testing the File",
-                                      "menu|_ Splitting the File", "topic| Sorry... No info on %splitting file",
-                                      "menu|_ Splitting the File"}));
+  EXPECT_EQ(
+      run({key::down, key::down, key::enter, key::space, key::esc}),
+      (std::vector<std::string>{"menu|_ General Information", "menu|_ Testing the File", "menu|_ Splitting the File",
+                                "topic| Sorry... No info on %splitting file", "menu|_ Splitting the File"}));
 }
 
 TEST_F(HelpMenuTest, EveryEntryOpensAfreshOnTheFirstChoice) {
@@ -144,17 +146,16 @@ class HelpMenuWithoutIndexTest : public HelpMenuTest {
 };
 
 TEST_F(HelpMenuWithoutIndexTest, MessagesOnStandardOutputThenTheMenuWithNothingFound) {
-  const auto seen = run({key::space, key::enter, key::enter, key::down, key::enter, key::enter, key::down,
-                         key::enter, key::enter, key::down, key::enter, key::enter, key::esc});
+  const auto seen = run({key::space, key::enter, key::enter, key::down, key::enter, key::enter, key::down, key::enter,
+                         key::enter, key::down, key::enter, key::enter, key::esc});
   EXPECT_EQ(machine.standard_output(), "Can't find index file\nPress any key to continue...");
-  EXPECT_EQ(seen, (std::vector<std::string>{
-                      "no window",
-                      "menu|_ General Information", "topic| Sorry... No info on %general information",
-                      "menu|_ General Information", "menu|_ Testing the File", "topic| Sorry... No info on %testing file",
-                      "menu|_ Testing the File", "menu|_ Splitting the File",
-                      "topic| Sorry... No info on %splitting file", "menu|_ Splitting the File",
-                      "menu|_ Printing the File", "topic| Sorry... No info on %printing file",
-                      "menu|_ Printing the File"}));
+  EXPECT_EQ(seen,
+            (std::vector<std::string>{
+                "no window", "menu|_ General Information", "topic| Sorry... No info on %general information",
+                "menu|_ General Information", "menu|_ Testing the File", "topic| Sorry... No info on %testing file",
+                "menu|_ Testing the File", "menu|_ Splitting the File", "topic| Sorry... No info on %splitting file",
+                "menu|_ Splitting the File", "menu|_ Printing the File", "topic| Sorry... No info on %printing file",
+                "menu|_ Printing the File"}));
   // A second entry writes the messages again.
   run({key::space, key::esc});
   EXPECT_EQ(machine.standard_output(),

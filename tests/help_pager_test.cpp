@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "help/help_index.h"
-#include "scripted_machine.h"
 #include "run/program.h"
+#include "scripted_machine.h"
 #include "test_support.h"
 
 namespace pagetwin {
@@ -173,7 +173,7 @@ TEST_F(HelpPagerTest, LongLinesAreCutAtTheWindowEdge) {
   const auto shots = page(x78 + "\r\n" + std::string(90, 'y') + "\r\n*END*\r\n", {key::esc});
   ASSERT_EQ(shots.size(), 1u);
   EXPECT_EQ(shots[0].rows[0], x78);
-  EXPECT_EQ(shots[0].rows[1], "");               // the 78-character line's own line feed
+  EXPECT_EQ(shots[0].rows[1], "");                    // the 78-character line's own line feed
   EXPECT_EQ(shots[0].rows[2], std::string(78, 'y'));  // 79 bytes read, 78 shown
   EXPECT_EQ(shots[0].rows[3], std::string(11, 'y'));
 }
@@ -192,7 +192,8 @@ TEST_F(HelpPagerTest, OffsetsOutsideTheFileShowAnEmptyLastScreen) {
 TEST_F(HelpPagerTest, ManyScreensPageAllTheWayForwardAndBack) {
   constexpr int screens = 300;  // more than the 255 places a fixed history would hold
   std::string hlp;
-  for (int i = 0; i < screens; ++i) hlp += "S" + std::to_string(i) + "\r\n" + (i + 1 < screens ? ".cp\r\n" : "*END*\r\n");
+  for (int i = 0; i < screens; ++i)
+    hlp += "S" + std::to_string(i) + "\r\n" + (i + 1 < screens ? ".cp\r\n" : "*END*\r\n");
   load(hlp);
   for (int i = 0; i + 1 < screens; ++i) machine.press(key::space);
   for (int i = 0; i + 1 < screens; ++i) machine.press(key::pgup);

@@ -2,8 +2,8 @@
 // windows, with the help files the build ships.
 #include <gtest/gtest.h>
 
-#include "scripted_machine.h"
 #include "run/run.h"
+#include "scripted_machine.h"
 #include "test_support.h"
 
 namespace pagetwin {
@@ -78,8 +78,7 @@ TEST(HelpRun, F1DuringTheBannerShowsTheHelpAndTheRunGoesOn) {
   for (const auto& frame : recorder.frames)
     if (describe(frame) == "topic: GENERAL INFORMATION") topic = topic != nullptr ? topic : &frame;
   ASSERT_NE(topic, nullptr);
-  EXPECT_EQ(trimmed(topic->row(23, 1, 78)),
-            "Esc to quit help, PgUp for previous screen, any other key to continue...");
+  EXPECT_EQ(trimmed(topic->row(23, 1, 78)), "Esc to quit help, PgUp for previous screen, any other key to continue...");
   EXPECT_EQ(topic->video.at(23, 2).attr, 0x1F);
   EXPECT_EQ(topic->video.at(1, 30).attr, 0x17);
 

@@ -4,8 +4,8 @@
 // or a message that says what went wrong), leave the input as it was, and never
 // leave a page file written in part without a message saying so.
 #include <fcntl.h>
-#include <gtest/gtest.h>
 #include <grp.h>
+#include <gtest/gtest.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
@@ -81,17 +81,19 @@ Outcome run_whole(const fs::path& dir, const std::vector<std::string>& args,
 }
 
 // The page files of pages of `length` lines, numbered or not, as they stand on disk.
-std::pair<std::string, std::string> fixed_page_files(const std::vector<std::string>& lines,
-                                                     const std::string& gutter, size_t length, bool numbered) {
+std::pair<std::string, std::string> fixed_page_files(const std::vector<std::string>& lines, const std::string& gutter,
+                                                     size_t length, bool numbered) {
   std::string odd, even;
   int page = 1;
   for (size_t first = 0; first < lines.size(); first += length, ++page) {
     std::string& file = page % 2 == 1 ? odd : even;
     const std::string lead = page % 2 == 1 ? gutter : "";
     const size_t count = std::min(length, lines.size() - first);
-    for (size_t i = 0; i < count; ++i) file += page % 2 == 1 ? lead + model_expanded(lines[first + i]) : lines[first + i];
+    for (size_t i = 0; i < count; ++i)
+      file += page % 2 == 1 ? lead + model_expanded(lines[first + i]) : lines[first + i];
     if (!file.empty() && file.back() != '\n') file += '\n';  // the input's last line ends on the page
-    if (numbered) file += std::string(length - count, '\n') + "\n\n" + lead + "Page " + std::to_string(page) + "\n\n\n\n\n\n";
+    if (numbered)
+      file += std::string(length - count, '\n') + "\n\n" + lead + "Page " + std::to_string(page) + "\n\n\n\n\n\n";
   }
   return {on_disk(odd), on_disk(even)};
 }
@@ -205,7 +207,8 @@ TEST(HostileContent, EveryLineAsReadReachesThePageFiles) {
       EXPECT_TRUE(odd == expected_odd) << "INPUT.1ST is not the odd pages";
       EXPECT_TRUE(even == expected_even) << "INPUT.2ND is not the even pages";
     } else {
-      const auto [expected_odd, expected_even] = fixed_page_files(lines, run.gutter, c.layout == 1 ? 66 : 58, c.layout == 2);
+      const auto [expected_odd, expected_even] =
+          fixed_page_files(lines, run.gutter, c.layout == 1 ? 66 : 58, c.layout == 2);
       EXPECT_TRUE(odd == expected_odd) << "INPUT.1ST is not the odd pages";
       EXPECT_TRUE(even == expected_even) << "INPUT.2ND is not the even pages";
     }
@@ -236,7 +239,7 @@ TEST(HostileNames, WhatCannotBeOpenedIsRefusedAtOnce) {
   while (too_long.size() < 4200) too_long += std::string(200, 'd') + "/";
   too_long += "file.txt";
 
-  const std::vector<std::string> names = {"a directory", "fifo", "/dev/zero", "socket", "loop", "dangling",
+  const std::vector<std::string> names = {"a directory",          "fifo",   "/dev/zero", "socket", "loop", "dangling",
                                           "plain.txt/inside.txt", too_long, ""};
   for (const std::string& name : names) {
     SCOPED_TRACE(name.substr(0, 40));
@@ -313,12 +316,14 @@ TEST(HostilePlaces, FullDiskIsReportedAndTheInputIsKept) {
     const char* what;
     const char* reason;
   };
-  for (const Case& c : {Case{"file-size limit", "File too large"}, Case{"small file system", "No space left on device"}}) {
+  for (const Case& c :
+       {Case{"file-size limit", "File too large"}, Case{"small file system", "No space left on device"}}) {
     SCOPED_TRACE(c.what);
     ScratchDir scratch;
     const std::string disk = scratch.file("disk");
     fs::create_directory(disk);
     const bool size_limit = std::string(c.what) == "file-size limit";
+    // clang-format off
     const std::string shown = in_child([&] {
       if (!size_limit && (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
                           mount("pagetwin-test", disk.c_str(), "tmpfs", 0, "size=256k") != 0))
@@ -334,6 +339,7 @@ TEST(HostilePlaces, FullDiskIsReportedAndTheInputIsKept) {
       out += read_file(disk + "/report.txt") == input ? "input kept\n" : "input changed\n";
       return out;
     });
+    // clang-format on
     if (shown.starts_with("skip: ")) {
       std::cout << "[  SKIPPED ] " << c.what << ": " << shown.substr(6) << "\n";
       continue;
@@ -356,8 +362,8 @@ TEST(HostilePlaces, ReadErrorInTheSampleIsToldBeforeAnyVerdict) {
   const Outcome run = run_whole(dir.path(), {"memory"});
   EXPECT_EQ(run.status, 1);
   ASSERT_EQ(run.prompts.size(), 1u) << "the message alone waits for a key";
-  for (const char* row : {"The file to print couldn't be read:", "memory", "Input/output error",
-                          "No page files were written."})
+  for (const char* row :
+       {"The file to print couldn't be read:", "memory", "Input/output error", "No page files were written."})
     EXPECT_TRUE(run.asked_under(0, row)) << row;
   EXPECT_FALSE(run.showed("for formfeeds")) << "the sample was looked at";
   EXPECT_FALSE(run.showed(advice_first_line));
@@ -395,6 +401,7 @@ TEST(HostilePlaces, PageFileThatIsAFifoWithoutReaderIsRefused) {
 // Any byte but '/' and NUL may stand in a name: the page files go beside the input
 // with its base name's ASCII letters in capitals, every other byte as it was.
 TEST(HostileNames, OddBytesInNamesReachThePageFileNames) {
+  // clang-format off
   const std::pair<std::string, std::string> names[] = {
       {"my report.txt", "MY REPORT"},
       {"it's \"quoted\".txt", "IT'S \"QUOTED\""},
@@ -407,6 +414,7 @@ TEST(HostileNames, OddBytesInNamesReachThePageFileNames) {
       {"no extension", "NO EXTENSION"},
       {"many.dots.in.it.txt", "MANY.DOTS.IN.IT"},
   };
+  // clang-format on
   const std::string input = "one line\nand another\n";
   for (const auto& [name, base] : names) {
     SCOPED_TRACE(name);
@@ -416,7 +424,8 @@ TEST(HostileNames, OddBytesInNamesReachThePageFileNames) {
     EXPECT_EQ(run.status, 1);
     EXPECT_TRUE(run.asked_under(1, advice_first_line));
     EXPECT_EQ(read_file(dir.file(name)), input);
-    EXPECT_EQ(read_file(dir.file(base + ".1ST")), on_disk(std::string(12, ' ') + "one line\n" + std::string(12, ' ') + "and another\n"));
+    EXPECT_EQ(read_file(dir.file(base + ".1ST")),
+              on_disk(std::string(12, ' ') + "one line\n" + std::string(12, ' ') + "and another\n"));
     EXPECT_TRUE(file_exists(dir.file(base + ".2ND")));
   }
 }
@@ -437,8 +446,8 @@ TEST(HostileNames, LongPathsThroughNestedDirectories) {
     while (path.size() + 201 + 12 < c.length) path += std::string(200, 'd') + "/";
     path += std::string(c.length - path.size() - 1, 'n') + "x";  // no extension: ".1ST" adds 4 bytes
     ASSERT_EQ(path.size(), c.length);
-    const std::string page_file = fs::path(path).parent_path().string() + "/" +
-                                  upper_ascii(fs::path(path).filename().string()) + ".1ST";
+    const std::string page_file =
+        fs::path(path).parent_path().string() + "/" + upper_ascii(fs::path(path).filename().string()) + ".1ST";
     // Whole, the paths are too long to be named from outside the scratch directory.
     std::string read_back, page_file_bytes;
     bool page_file_there = true;
@@ -509,7 +518,7 @@ TEST(HostileTiming, InputChangedBetweenAnalysisAndSplitting) {
   struct Case {
     const char* what;
     std::function<void(const ScratchDir&)> change;
-    const char* message;   // null: the pages are written from what is there
+    const char* message;  // null: the pages are written from what is there
     const char* reason;
     std::string now_read;  // the input's contents the pages must hold
   };
@@ -643,6 +652,7 @@ TEST(HostileHelp, LyingIndexAndHelpTextInAWholeRun) {
   through_500.push_back(key::esc);
   const auto seen = help_run(ndx, hlp, {{key::space}, {key::space}, {key::pgdn, key::pgup, key::esc}, through_500});
 
+  // clang-format off
   std::vector<TopicSeen> expected = {
       {"", last_prompt},          // before the start: an empty last screen
       {"", last_prompt},          // past the end: the same
@@ -650,7 +660,9 @@ TEST(HostileHelp, LyingIndexAndHelpTextInAWholeRun) {
       {"row 23", last_prompt},    // the rest, to the end of the file, on the last
       {"row 1", next_prompt},
   };
-  for (int i = 0; i < 500; ++i) expected.push_back({"screen " + std::to_string(i), i < 499 ? next_prompt : last_prompt});
+  // clang-format on
+  for (int i = 0; i < 500; ++i)
+    expected.push_back({"screen " + std::to_string(i), i < 499 ? next_prompt : last_prompt});
   EXPECT_EQ(seen, expected);
 }
 

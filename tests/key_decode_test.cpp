@@ -115,8 +115,7 @@ TEST(KeyDecodeTest, LettersAndFunctionKeysCarryTheScanCodesOfTheirPcKeys) {
       }
     }
   }
-  for (int n = 1; n <= 10; ++n)
-    EXPECT_EQ(decode_key(fn(KEY_F(n))), static_cast<uint16_t>((0x3A + n) << 8)) << "F" << n;
+  for (int n = 1; n <= 10; ++n) EXPECT_EQ(decode_key(fn(KEY_F(n))), static_cast<uint16_t>((0x3A + n) << 8)) << "F" << n;
 }
 
 TEST(KeyDecodeTest, EveryPrintableCharacterKeepsItsCharacterCode) {
@@ -128,8 +127,8 @@ TEST(KeyDecodeTest, EveryPrintableCharacterKeepsItsCharacterCode) {
 }
 
 TEST(KeyDecodeTest, KeysThePcLacksAreDropped) {
-  for (TerminalKey k : {fn(KEY_MOUSE), fn(KEY_F(20)), fn(KEY_SRESET), fn(KEY_MAX), ch(U'\u20AC'), ch(0x85),
-                        ch(U'\U0001F600')})
+  for (TerminalKey k :
+       {fn(KEY_MOUSE), fn(KEY_F(20)), fn(KEY_SRESET), fn(KEY_MAX), ch(U'\u20AC'), ch(0x85), ch(U'\U0001F600')})
     EXPECT_EQ(decode_key(k), no_pc_key) << (k.function_key ? "key " : "char ") << k.code;
 }
 
@@ -168,8 +167,8 @@ TEST(KeyDecodeTest, EscWithAPrintableCharacterBehindIsThatKeyHeldWithAlt) {
   };
   for (const Case& c : cases) {
     const EscOrAlt read = decode_esc_or_alt(c.next);
-    const std::string behind = !c.next ? "nothing"
-                               : (c.next->function_key ? "key " : "char ") + std::to_string(c.next->code);
+    const std::string behind =
+        !c.next ? "nothing" : (c.next->function_key ? "key " : "char ") + std::to_string(c.next->code);
     EXPECT_EQ(read.word, c.word) << "behind: " << behind;
     EXPECT_EQ(read.takes_next, c.takes_next) << "behind: " << behind;
   }
@@ -190,6 +189,7 @@ TEST(KeyDecodeTest, CommonFunctionKeySequencesAreReadWhateverTheTerminalDescript
     uint16_t word;
     size_t length;
   };
+  // clang-format off
   const Case cases[] = {
       // VT100 and xterm.
       {"OP", Kind::key, key::f1, 2}, {"OQ", Kind::key, key::f2, 2},
@@ -216,6 +216,7 @@ TEST(KeyDecodeTest, CommonFunctionKeySequencesAreReadWhateverTheTerminalDescript
       // A function key from curses is never part of one.
       {"*P", Kind::none, 0, 0}, {"O*", Kind::none, 0, 0},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string("ESC ") + std::string(c.behind));
     const std::vector<TerminalKey> keys = keys_of(c.behind);

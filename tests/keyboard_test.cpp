@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "scripted_machine.h"
 #include "run/program.h"
+#include "scripted_machine.h"
 #include "test_support.h"
 
 namespace pagetwin {

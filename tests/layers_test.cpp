@@ -54,7 +54,7 @@ TEST(Layers, TheCheckSeesAnUpwardInclude) {
   std::ofstream(root / "pages" / "split.cpp") << "  #include \"run/program.h\"\n";
   std::ofstream(root / "help" / "help_menu.cpp") << "#include \"pages/sample.h\"\n";
   EXPECT_EQ(upward_includes(root), (std::vector<std::string>{"help_menu.cpp: #include \"pages/sample.h\"",
-                                                            "split.cpp:   #include \"run/program.h\""}));
+                                                             "split.cpp:   #include \"run/program.h\""}));
   fs::remove_all(root);
 }
 

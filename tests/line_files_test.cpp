@@ -51,6 +51,7 @@ TEST(LineReader, DeliversLinesAsDosTextMode) {
     std::string bytes;
     std::vector<std::string> lines;
   };
+  // clang-format off
   const std::vector<Case> cases = {
       {"empty file", "", {}},
       {"plain lines", "one\ntwo\n", {"one\n", "two\n"}},
@@ -91,6 +92,7 @@ TEST(LineReader, DeliversLinesAsDosTextMode) {
       {"NUL is data", std::string("a\0b\n", 4), {std::string("a\0b\n", 4)}},
       {"formfeed is data", "\fpage\n", {"\fpage\n"}},
   };
+  // clang-format on
   ScratchDir dir;
   for (const Case& c : cases) {
     write_file(dir.file("in"), c.bytes);
@@ -148,7 +150,8 @@ TEST(ChunkScan, EveryScanFindsExactlyTheStopBytes) {
 TEST(LineReader, RefusesAnythingButARegularFileWithoutBlocking) {
   ScratchDir dir;
   ASSERT_EQ(mkfifo(dir.file("fifo").c_str(), 0600), 0);
-  for (const std::string& path : {dir.path().string(), dir.file("missing"), dir.file("fifo"), std::string("/dev/null")}) {
+  for (const std::string& path :
+       {dir.path().string(), dir.file("missing"), dir.file("fifo"), std::string("/dev/null")}) {
     LineReader reader;
     std::string error;
     EXPECT_FALSE(reader.open(path, &error)) << path;
@@ -556,20 +559,28 @@ std::string model_dos(std::string_view text) {
 // around every offset of the reader's 64-byte chunks, in lengths about the 96-byte
 // copy and the 131-character limit.
 std::string chunk_edge_text(unsigned seed) {
-  static const size_t lengths[] = {0, 1, 15, 16, 17, 31, 32, 33, 62, 63, 64, 65, 95, 96, 97,
-                                   127, 128, 129, 130, 131, 132, 133, 190, 200, 263};
+  static const size_t lengths[] = {0,  1,  15,  16,  17,  31,  32,  33,  62,  63,  64,  65, 95,
+                                   96, 97, 127, 128, 129, 130, 131, 132, 133, 190, 200, 263};
   std::string bytes;
   unsigned r = seed;
   const auto next = [&r] { return r = r * 1103515245u + 12345u, (r >> 16) & 0x7fff; };
   for (int i = 0; i < 3000; ++i) {
     std::string line(lengths[next() % std::size(lengths)], static_cast<char>('a' + i % 26));
     switch (next() % 11) {
-      case 0: if (!line.empty()) line[next() % line.size()] = '\f'; break;
-      case 1: if (!line.empty()) line[next() % line.size()] = '\r'; break;
-      case 2: line += '\r'; break;       // a DOS line end
+      case 0:
+        if (!line.empty()) line[next() % line.size()] = '\f';
+        break;
+      case 1:
+        if (!line.empty()) line[next() % line.size()] = '\r';
+        break;
+      case 2: line += '\r'; break;  // a DOS line end
       case 3: line += "\r\r"; break;
-      case 4: if (!line.empty()) line[next() % line.size()] = '\0'; break;
-      case 5: if (!line.empty()) line[next() % line.size()] = '\t'; break;
+      case 4:
+        if (!line.empty()) line[next() % line.size()] = '\0';
+        break;
+      case 5:
+        if (!line.empty()) line[next() % line.size()] = '\t';
+        break;
       case 6: line.insert(next() % (line.size() + 1), "\xD0\x96\xE2\x82\xAC"); break;  // two characters
       case 7: line.insert(next() % (line.size() + 1), "\xF0\x9F\x98\x80\xE2"); break;  // one, and a lone byte
       default: break;
@@ -647,12 +658,12 @@ TEST(BlockReader, MatchesTheByteRulesAtEveryChunkOffset) {
     expect_model(dir, chunk_edge_text(seed), "seed " + std::to_string(seed), all_prefixes, formfeed_and_nul);
   // Each special byte as the last and first byte of a chunk, behind lines of each length.
   for (size_t before = 0; before < 140; ++before)
-    for (const std::string& special : {std::string("\n"), std::string("\r\n"), std::string("\r"), std::string("\f"),
-                                       std::string("\x1A"), std::string(1, '\0'), std::string("\t"),
-                                       std::string("\xE2\x82\xAC")}) {
+    for (const std::string& special :
+         {std::string("\n"), std::string("\r\n"), std::string("\r"), std::string("\f"), std::string("\x1A"),
+          std::string(1, '\0'), std::string("\t"), std::string("\xE2\x82\xAC")}) {
       const std::string bytes = std::string(before, 'x') + special + std::string(before % 67, 'y') + "\nend\n";
-      expect_model(dir, bytes, "special " + std::to_string(static_cast<int>(special[0])) + " after " +
-                                   std::to_string(before),
+      expect_model(dir, bytes,
+                   "special " + std::to_string(static_cast<int>(special[0])) + " after " + std::to_string(before),
                    two_prefixes, formfeed_and_nul);
     }
 }
@@ -667,8 +678,14 @@ TEST(BlockReader, MatchesTheByteRulesAtTheBlockEdge) {
   std::string filler;
   while (filler.size() + 64 <= edge - 40) filler += std::string(63, 'f') + "\n";
   for (int shift = -3; shift <= 3; ++shift)
-    for (const std::string end : {"\n", "\r\n", "\n\r", "\x1A" "after\n", "\fff\n", "tail", "\t\n",
-                                  "\xF0\x9F\x98\x80" "x\n", "\xE2\x82\xAC\xE2\x82\xAC" "x\n"}) {
+    for (const std::string end : {"\n", "\r\n", "\n\r",
+                                  "\x1A"
+                                  "after\n",
+                                  "\fff\n", "tail", "\t\n",
+                                  "\xF0\x9F\x98\x80"
+                                  "x\n",
+                                  "\xE2\x82\xAC\xE2\x82\xAC"
+                                  "x\n"}) {
       // The end's first byte lands at edge - 4 + shift + 3, from 4 bytes before the edge to 2 after.
       const size_t before = edge + static_cast<size_t>(shift + 3) - 3 - 1 - filler.size();
       std::string bytes = filler + std::string(before, 'x') + end;

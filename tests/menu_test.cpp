@@ -2,13 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include "scripted_machine.h"
 #include "run/program.h"
+#include "scripted_machine.h"
 
 namespace pagetwin {
 namespace {
 
 // A title, three choices and a footer; choices are lines 1 to 3.
+// clang-format off
 constexpr ScreenTable three_choices = make_table(1, 3, {
     {1, 1, "Title", 0},
     {3, 2, "Alpha", 11},
@@ -16,13 +17,16 @@ constexpr ScreenTable three_choices = make_table(1, 3, {
     {5, 2, "Gamma", 13},
     {7, 1, "Footer", 0},
 });
+// clang-format on
 static_assert(table_fits(three_choices, 20, 8));
 
 // One choice only: every move comes back to it.
+// clang-format off
 constexpr ScreenTable one_choice = make_table(1, 1, {
     {1, 1, "Title", 0},
     {3, 2, "Only", 21},
 });
+// clang-format on
 
 constexpr uint16_t normal = 0x70, highlight = 0x17;
 constexpr int win_row = 4, win_col = 10;
@@ -85,12 +89,14 @@ TEST_F(MenuTest, CursorFollowsTheBarToTheFirstCharacterOfEachLine) {
   std::vector<HardwareCursor> cursors;
   machine.on_wait = [&](ScriptedMachine& m) { cursors.push_back(m.video().cursor); };
   // Gamma's line starts a column further in, so a cursor left at the old column shows.
+  // clang-format off
   constexpr ScreenTable ragged = make_table(1, 3, {
       {1, 1, "Title", 0},
       {3, 2, "Alpha", 11},
       {4, 4, "Beta", 12},
       {5, 3, "Gamma", 13},
   });
+  // clang-format on
   machine.press_all({key::down, key::down, key::down, key::up, key::esc});
   EXPECT_EQ(select(ragged), std::nullopt);
   const int inside = win_col + 1;
@@ -247,8 +253,8 @@ TEST_F(MenuTest, RememberedChoiceOutsideTheTableStartsOnFirst) {
   machine.press(key::enter);
   EXPECT_EQ(select(two), 31);
   // And one whose choices begin after it.
-  constexpr ScreenTable later = make_table(4, 5, {{1, 1, "T", 0}, {2, 1, "", 0}, {3, 1, "", 0}, {4, 1, "", 0},
-                                                  {5, 2, "Four", 44}, {6, 2, "Five", 45}});
+  constexpr ScreenTable later = make_table(
+      4, 5, {{1, 1, "T", 0}, {2, 1, "", 0}, {3, 1, "", 0}, {4, 1, "", 0}, {5, 2, "Four", 44}, {6, 2, "Five", 45}});
   p.screen.menu.menu_choice = 1;
   machine.press(key::enter);
   EXPECT_EQ(select(later), 44);

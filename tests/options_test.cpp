@@ -165,8 +165,8 @@ TEST(Options, WrongCommandLinesSayWhatIsWrongInOneLine) {
 TEST(Options, PrintingOptionsStandWithTheOthersAndNotWithBatch) {
   Options o;
   std::string error;
-  ASSERT_TRUE(parse_options({"--print=office", "--copies", "3", "--paper-path=same,reverse,blank", "-q", "--", "-r.txt"},
-                            &o, &error))
+  ASSERT_TRUE(parse_options(
+      {"--print=office", "--copies", "3", "--paper-path=same,reverse,blank", "-q", "--", "-r.txt"}, &o, &error))
       << error;
   EXPECT_TRUE(o.print.print);
   EXPECT_EQ(o.print.destination, "office");

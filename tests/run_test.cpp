@@ -34,7 +34,8 @@ std::string status_row() { return std::string(status_line) + std::string(80 - st
 
 std::string text_lines(int count, int width) {
   std::string out;
-  for (int i = 0; i < count; ++i) out += std::string(static_cast<size_t>(width), static_cast<char>('a' + i % 26)) + "\n";
+  for (int i = 0; i < count; ++i)
+    out += std::string(static_cast<size_t>(width), static_cast<char>('a' + i % 26)) + "\n";
   return out;
 }
 
@@ -56,7 +57,8 @@ class RunMachine : public ScriptedMachine {
   // col) with this inside size: its last step has the sides in the outer corners.
   bool exploded_to(int row, int col, int width, int height) const {
     for (const VideoMemory& v : steps)
-      if (v.at(row, col).ch == box::vertical && v.at(row + height + 1, col + width + 1).ch == box::vertical) return true;
+      if (v.at(row, col).ch == box::vertical && v.at(row + height + 1, col + width + 1).ch == box::vertical)
+        return true;
     return false;
   }
   std::vector<VideoMemory> steps;
@@ -68,7 +70,8 @@ class RunTest : public ::testing::Test {
 
   static void fill_user_screen(ScriptedMachine& m) {
     for (int r = 0; r < VideoMemory::rows; ++r)
-      for (int c = 0; c < VideoMemory::cols; ++c) m.video().at(r, c) = Cell{static_cast<uint8_t>('!' + (r * 7 + c) % 90), 0x07};
+      for (int c = 0; c < VideoMemory::cols; ++c)
+        m.video().at(r, c) = Cell{static_cast<uint8_t>('!' + (r * 7 + c) % 90), 0x07};
     m.video().cursor = HardwareCursor{17, 4, true};
   }
 
@@ -87,6 +90,7 @@ class RunTest : public ::testing::Test {
     return status;
   }
   // The same on a file, named by the first argument, with the given bytes.
+  // clang-format off
   int run_on(const std::string& bytes, Program& p, const std::vector<std::string>& args = {"input.txt"}) {
     write_file(dir.file(args[0]), bytes);
     return run_with(p, args);
@@ -169,6 +173,7 @@ TEST_F(RunTest, MainTitleBrightWriteGivesTheBorderAttributeBack) {
     record(m);
     if (p.screen.kit.open_windows() >= 2) border_attrs.push_back(p.screen.windows.main->border_attr);
   };
+  // clang-format on
   run_with(p, {});
   ASSERT_FALSE(border_attrs.empty());
   for (uint16_t attr : border_attrs) EXPECT_EQ(attr, 0x1B);
@@ -368,8 +373,8 @@ TEST_F(RunTest, NoStructureWindowTellsOfFiftyEightLinePages) {
                  "    words, if you printed this using a normal DOS COPY ",
                  "    or PRINT command, it would come out in one unbroken",
                  "    strip, with the only possible breaks between pages ",
-                 "    decided on by your printer - and most printers do", "    not necessarily provide those breaks.", "",
-                 "    Pagetwin will set 58 lines to each page and", "    insert page numbers.", "",
+                 "    decided on by your printer - and most printers do", "    not necessarily provide those breaks.",
+                 "", "    Pagetwin will set 58 lines to each page and", "    insert page numbers.", "",
                  "    Press: any key to proceed."});
 }
 
@@ -458,7 +463,7 @@ TEST_F(RunTest, OneKeyTypedAheadIsDroppedAndASecondAnswersTheVerdict) {
     KeysOnScreenText m(9, 12, "  The file appears ", std::vector<uint16_t>(typed, 'k'));
     ScreenRecorder rec(m);
     Program p(m);
-    m.press('x', 95);   // answers the verdict when one key was typed ahead
+    m.press('x', 95);  // answers the verdict when one key was typed ahead
     m.press('y', 96);
     run_on("a\n\fb\n", p);
     const auto* advice = rec.find("  The maximum line length found in the sample is", 7, 13);

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "scripted_machine.h"
 #include "screen/window_kit.h"
+#include "scripted_machine.h"
 
 namespace pagetwin {
 namespace {
@@ -15,6 +15,7 @@ TEST(ScreenFit, CentredOnALargerTerminalFoldedOnOneOf24Rows) {
     int rows, cols;
     ScreenPlace place;
   };
+  // clang-format off
   const Case cases[] = {
       {25, 80, {0, 0, 25, false}},
       {24, 80, {0, 0, 24, true}},
@@ -27,6 +28,7 @@ TEST(ScreenFit, CentredOnALargerTerminalFoldedOnOneOf24Rows) {
       {60, 200, {17, 60, 25, false}},
       {15, 60, {0, 0, 25, false}},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.cols) + " x " + std::to_string(c.rows));
     EXPECT_EQ(place_screen(c.rows, c.cols), c.place);
@@ -57,7 +59,8 @@ class FoldTest : public ::testing::Test {
     return shown;
   }
   void expect_rows_above_kept(const VideoMemory& shown) const {
-    for (int r = 0; r < 23; ++r) EXPECT_EQ(screen_row_text(shown, r, 0, 80), screen_row_text(machine.video(), r, 0, 80));
+    for (int r = 0; r < 23; ++r)
+      EXPECT_EQ(screen_row_text(shown, r, 0, 80), screen_row_text(machine.video(), r, 0, 80));
   }
 
   ScriptedMachine machine;

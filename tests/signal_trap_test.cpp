@@ -108,12 +108,13 @@ TEST(SignalTrap, EverySignalThatWouldEndTheProcessIsCaught) {
     SCOPED_TRACE(std::to_string(sig) + " " + (sigabbrev_np(sig) ? sigabbrev_np(sig) : "(real-time)"));
     struct sigaction now {};
     if (sigaction(sig, nullptr, &now) != 0) continue;  // kept by the C library for itself
-    if (sig == SIGKILL || sig == SIGSTOP) continue;     // cannot be caught
+    if (sig == SIGKILL || sig == SIGSTOP) continue;    // cannot be caught
 
     const Fate by_default = fate_of([sig](int) {
       signal(sig, SIG_DFL);
       raise_unblocked(sig);
     });
+    // clang-format off
     const Fate trapped = fate_of([sig, &reset_text](int fd) {
       SignalTrap trap;
       if (!trap.install()) _exit(1);
@@ -127,6 +128,7 @@ TEST(SignalTrap, EverySignalThatWouldEndTheProcessIsCaught) {
                                   trap.take_resume() ? 1 : 0, woke ? 1 : 0);
       [[maybe_unused]] const ssize_t put = write(fd, report, static_cast<size_t>(n));
     });
+    // clang-format on
     const bool ends_by_default = by_default.ended_by == sig;
     const std::string quiet = "exit=0 requested=0 resized=0 resumed=0 woke=0";
     if (ends_by_default && faults.count(sig)) {
@@ -193,7 +195,8 @@ TEST(SignalTrap, WritingToAVanishedReaderFailsInsteadOfEndingTheProgram) {
 void mark_usr1(int) {}
 
 TEST(SignalTrap, RemovingGivesBackTheActionsItReplacedAndIsIdempotent) {
-  struct sigaction own {}, before {};
+  struct sigaction own {
+  }, before{};
   own.sa_handler = mark_usr1;
   sigemptyset(&own.sa_mask);
   ASSERT_EQ(sigaction(SIGUSR1, &own, &before), 0);

@@ -59,11 +59,12 @@ TEST(FormfeedPages, EverySheetHoldsExactlyItsPage) {
   struct Case {
     const char* what;
     std::string input;
-    std::string odd, even;            // the page files' bytes, line feeds as written
-    std::vector<std::string> pages;   // what the sheets show, page 1 first
+    std::string odd, even;           // the page files' bytes, line feeds as written
+    std::vector<std::string> pages;  // what the sheets show, page 1 first
     int titles;
   };
   const std::string piece(131, 'a');
+  // clang-format off
   const std::vector<Case> cases = {
       // pr -f: a formfeed and the next page's first line feed open every page after
       // the first, and a last formfeed ends the file.
@@ -90,6 +91,7 @@ TEST(FormfeedPages, EverySheetHoldsExactlyItsPage) {
        "next\n\f", {"|x\n|" + piece + "\n", "next\n"}, 2},
       {"no formfeed at all: one page", "a\nb\n", "|a\n|b\n\f", "", {"|a\n|b\n"}, 1},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     SplitRun run(3, gutter);

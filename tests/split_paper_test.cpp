@@ -20,7 +20,8 @@ using namespace testing_support;
 // character one.
 size_t printed_columns(const std::string& line) {
   size_t column = 0;
-  for (size_t i = 0; i < line.size(); i += model_character_size(line, i)) column += line[i] == '\t' ? 8 - column % 8 : 1;
+  for (size_t i = 0; i < line.size(); i += model_character_size(line, i))
+    column += line[i] == '\t' ? 8 - column % 8 : 1;
   return column;
 }
 

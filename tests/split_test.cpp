@@ -53,7 +53,9 @@ std::string footer(const std::string& gutter, int page) {
   return "\n\n" + gutter + "Page " + std::to_string(page) + "\n\n\n\n\n\n";
 }
 
-size_t count_of(const std::string& text, char ch) { return static_cast<size_t>(std::count(text.begin(), text.end(), ch)); }
+size_t count_of(const std::string& text, char ch) {
+  return static_cast<size_t>(std::count(text.begin(), text.end(), ch));
+}
 
 // The start of `text` up to its `lines`-th line feed (all of it when it has fewer).
 std::string first_lines(const std::string& text, size_t lines) {
@@ -250,9 +252,9 @@ TEST(SplitPages, LongLinesComeInPiecesEachALineOfItsOwnBehindTheGutter) {
   SplitRun run(1, gutter12);
   // Two long lines make four pieces, so 62 more lines fill page 1 and line 63 starts page 2.
   EXPECT_EQ(run.split(long_line + visible_131 + numbered_lines(1, 63)), SplitResult::done);
-  EXPECT_EQ(run.odd(), on_disk(gutter12 + std::string(131, 'x') + "\n" + gutter12 + std::string(9, 'y') + "\n" +
-                               gutter12 + std::string(131, 'z') + "\n" + gutter12 + "\n" +
-                               behind(gutter12, numbered_lines(1, 62))));
+  EXPECT_EQ(run.odd(),
+            on_disk(gutter12 + std::string(131, 'x') + "\n" + gutter12 + std::string(9, 'y') + "\n" + gutter12 +
+                    std::string(131, 'z') + "\n" + gutter12 + "\n" + behind(gutter12, numbered_lines(1, 62))));
   EXPECT_EQ(run.even(), on_disk(numbered_lines(63, 63)));
   // A piece at a page's end ends there: the next page starts on a line of its own.
   SplitRun at_end(1, "");
@@ -342,6 +344,7 @@ void expect_page_files(const std::vector<PageFilesCase>& cases, int lines_per_pa
 
 TEST(SplitPages, AFormfeedEndsAFixedPageWhereItStands) {
   // Numbered pages of three text lines, so that a page and its footer stay short.
+  // clang-format off
   const std::vector<PageFilesCase> cases = {
       {"text before the formfeed is the page's last line, text after it the next page's first", 1,
        "a\nb\fc\nd\n", "|a\n|b\n" + empty_lines(64), "c\nd\n"},
@@ -361,10 +364,12 @@ TEST(SplitPages, AFormfeedEndsAFixedPageWhereItStands) {
        "|a\n|b\n" + empty_lines(1) + footer("|", 1), "c\nd\n" + empty_lines(1) + footer("", 2)},
       {"numbered: a formfeed opening the input is left out", 2, "\fa\n", "|a\n" + empty_lines(2) + footer("|", 1), ""},
   };
+  // clang-format on
   expect_page_files(cases, 3, false);
 }
 
 TEST(SplitPages, WithFormfeedsEveryFixedPageEndsWithOneOnItsLastLine) {
+  // clang-format off
   const std::vector<PageFilesCase> cases = {
       {"a short last page", 1, "a\nb\n", "|a\n|b\r\f", ""},
       {"a full page, then a short one", 1, numbered_lines(1, 67),
@@ -375,6 +380,7 @@ TEST(SplitPages, WithFormfeedsEveryFixedPageEndsWithOneOnItsLastLine) {
       {"numbered pages end on their footer", 2, "a\nb\nc\nd\n",
        "|a\n|b\n|c\n\n\n|Page 1\n\n\n\n\n\r\f", "d\n\n\n\n\nPage 2\n\n\n\n\n\r\f"},
   };
+  // clang-format on
   expect_page_files(cases, 3, true, [](const PageFilesCase& c, SplitRun& run) {
     // On sheets of 66 lines (Letter) and of 70 (A4), each page has a sheet of its own.
     for (int sheet_lines : {66, 70}) {
@@ -485,7 +491,8 @@ TEST(SplitPages, PageFilesLandInTheDirectoryTheInputWasNamedWith) {
     EXPECT_EQ(run.titles(), (std::vector<std::string>{box_top_with(" Writing Page 1 in " + c.odd_name + " "),
                                                       box_top_with(" Writing Page 2 in " + c.even_name + " ")}));
     size_t beside_the_directory = 0;
-    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(run.dir.path())) ++beside_the_directory;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(run.dir.path()))
+      ++beside_the_directory;
     EXPECT_EQ(beside_the_directory, 1u);  // nothing written outside it
   }
 }
@@ -642,9 +649,14 @@ std::string message_rows(const MessageSeen& seen, int height) {
 }
 
 // The message of a page file that is not written to: its name, and `reason`.
-std::vector<std::string> page_file_message(const std::string& first, const std::string& name,
-                                           const std::string& reason, const std::string& last) {
-  return {"", "   " + first, "     " + name, reason.empty() ? "" : "     " + reason, "", "   " + last,
+std::vector<std::string> page_file_message(const std::string& first, const std::string& name, const std::string& reason,
+                                           const std::string& last) {
+  return {"",
+          "   " + first,
+          "     " + name,
+          reason.empty() ? "" : "     " + reason,
+          "",
+          "   " + last,
           "   Press any key to continue..."};
 }
 
@@ -671,8 +683,8 @@ TEST(SplitFaults, InputReachedThroughAnotherNameIsRecognised) {
     const char* page_file;
     bool symbolic;
   };
-  for (const Case& c : {Case{"hard link as even file", "REPORT.2ND", false},
-                        Case{"symbolic link as odd file", "REPORT.1ST", true}}) {
+  for (const Case& c :
+       {Case{"hard link as even file", "REPORT.2ND", false}, Case{"symbolic link as odd file", "REPORT.1ST", true}}) {
     SCOPED_TRACE(c.how);
     SplitRun run(1, gutter12);
     MessageSeen seen;
@@ -975,8 +987,8 @@ TEST(SplitLocks, PageFileLockedByAnotherRunIsLeftAlone) {
     bool replace;
   };
   const std::string page = on_disk(numbered_lines(1, 66));
-  for (const Case& c : {Case{"REPORT.1ST", true, false}, Case{"REPORT.2ND", false, false},
-                        Case{"REPORT.1ST", true, true}}) {
+  for (const Case& c :
+       {Case{"REPORT.1ST", true, false}, Case{"REPORT.2ND", false, false}, Case{"REPORT.1ST", true, true}}) {
     SCOPED_TRACE(std::string(c.locked) + (c.replace ? ", replacing" : ""));
     SplitRun run(1, gutter12);
     run.request.replace = c.replace;
@@ -991,10 +1003,11 @@ TEST(SplitLocks, PageFileLockedByAnotherRunIsLeftAlone) {
     ASSERT_EQ(flock(holder, LOCK_EX | LOCK_NB), 0);
     expect_refused(run, run.split(numbered_lines(1, 100)), seen);
     close(holder);
-    expect_window(seen.video, 7, 11, 56, 7,
-                  {"", "   A page file is in use:", "     " + std::string(c.locked) + " is being written by another run.",
-                   "", "   Let that run finish, then start this one again.", "   No pages were written.",
-                   "   Press any key to continue..."});
+    expect_window(
+        seen.video, 7, 11, 56, 7,
+        {"", "   A page file is in use:", "     " + std::string(c.locked) + " is being written by another run.", "",
+         "   Let that run finish, then start this one again.", "   No pages were written.",
+         "   Press any key to continue..."});
     EXPECT_EQ(read_file(locked), page);
     if (c.other_exists) {
       EXPECT_EQ(read_file(other), page);

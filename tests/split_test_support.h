@@ -17,9 +17,9 @@
 #include "pages/split.h"
 #include "pages/split_formfeed.h"
 #include "platform/dos_file.h"
-#include "scripted_machine.h"
 #include "run/program.h"
 #include "run/work_screens.h"
+#include "scripted_machine.h"
 #include "test_support.h"
 #include "text_model.h"
 
@@ -209,7 +209,8 @@ struct SplitRun {
 // NUL bytes, carriage returns, sometimes no last line feed. With `bytes_outside_utf8`
 // false every byte above 126 stands in a well-formed UTF-8 sequence.
 inline std::string random_input(std::mt19937& rng, bool bytes_outside_utf8 = true) {
-  static const char* const letters[] = {"\xC3\xA9", "\xD0\x96", "\xE2\x82\xAC", "\xE4\xB8\xAD", "\xF0\x9F\x98\x80", "a", " "};
+  static const char* const letters[] = {"\xC3\xA9", "\xD0\x96", "\xE2\x82\xAC", "\xE4\xB8\xAD", "\xF0\x9F\x98\x80",
+                                        "a",        " "};
   std::uniform_int_distribution<int> line_count(0, 400), kind(0, 11), length(0, 300), byte(0, 255);
   std::string text;
   const int lines = line_count(rng);

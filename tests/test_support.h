@@ -22,8 +22,8 @@
 
 #include <gtest/gtest.h>
 
-#include "scripted_machine.h"
 #include "screen/window_kit.h"
+#include "scripted_machine.h"
 
 namespace pagetwin::testing_support {
 
@@ -214,9 +214,7 @@ inline std::string in_child(const std::function<std::string()>& body) {
 inline constexpr uid_t nobody = 65534;
 
 // Takes on the user nobody, for whom permissions hold as they do not for root.
-inline bool become_nobody() {
-  return setgroups(0, nullptr) == 0 && setgid(nobody) == 0 && setuid(nobody) == 0;
-}
+inline bool become_nobody() { return setgroups(0, nullptr) == 0 && setgid(nobody) == 0 && setuid(nobody) == 0; }
 
 // The directory is made read-only for the calling process (a child, see in_child)
 // alone: a read-only bind mount in a mount namespace of its own where that is

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "scripted_machine.h"
 #include "screen/screen_table.h"
+#include "scripted_machine.h"
 
 namespace pagetwin {
 namespace {
@@ -80,8 +80,9 @@ std::string step_mismatch(const VideoMemory& v, const Box& b, uint8_t window_att
         ok = cell == background(r, c) || cell == side;
       else
         ok = cell == background(r, c);
-      if (!ok) return "cell " + std::to_string(r) + "," + std::to_string(c) + " holds " + std::to_string(cell.ch) + "/" +
-                      std::to_string(cell.attr);
+      if (!ok)
+        return "cell " + std::to_string(r) + "," + std::to_string(c) + " holds " + std::to_string(cell.ch) + "/" +
+               std::to_string(cell.attr);
     }
   return "";
 }
@@ -94,6 +95,7 @@ TEST(ExplodingOpening, BoxGrowsFromTheCentreARowAndThreeColumnsAStep) {
   };
   // Outer rectangles: rows 7-18 and columns 14-67, centre (12, 40); rows 2-17 and
   // columns 30-35, centre (9, 32). Each edge stops at its own outer edge.
+  // clang-format off
   const Case cases[] = {
       {"wide: the columns take longest", 7, 14, 52, 10,
        {{11, 13, 37, 43}, {10, 14, 34, 46}, {9, 15, 31, 49}, {8, 16, 28, 52}, {7, 17, 25, 55}, {7, 18, 22, 58},
@@ -102,6 +104,7 @@ TEST(ExplodingOpening, BoxGrowsFromTheCentreARowAndThreeColumnsAStep) {
        {{8, 10, 30, 35}, {7, 11, 30, 35}, {6, 12, 30, 35}, {5, 13, 30, 35}, {4, 14, 30, 35}, {3, 15, 30, 35},
         {2, 16, 30, 35}, {2, 17, 30, 35}}},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     StepMachine m;
@@ -109,7 +112,8 @@ TEST(ExplodingOpening, BoxGrowsFromTheCentreARowAndThreeColumnsAStep) {
     WindowKit kit(m);
     kit.wn_open(WindowStyle::exploding, c.row, c.col, c.width, c.height, 0x71, 0x74);
     ASSERT_EQ(m.steps.size(), c.steps.size());
-    for (size_t i = 0; i < c.steps.size(); ++i) EXPECT_EQ(step_mismatch(m.steps[i], c.steps[i], 0x71, 0x74), "") << "step " << i + 1;
+    for (size_t i = 0; i < c.steps.size(); ++i)
+      EXPECT_EQ(step_mismatch(m.steps[i], c.steps[i], 0x71, 0x74), "") << "step " << i + 1;
 
     // The finished opening looks exactly like a plain one.
     StepMachine plain;
@@ -259,10 +263,16 @@ TEST_F(WindowKitTest, WindowReachingPastTheScreenEdgeIsClippedThere) {
   kit.wn_title(w, "a title");  // centred on column 81: only "a " is on the screen
   for (int i = 0; i < 12; ++i) kit.wn_printf(w, "%s\n", "a line longer than the part on screen");
   kit.wn_puts(w, 2, 0, "abcdefghijklmnop");
-  EXPECT_EQ(text(20, 70, 10), "\xC9\xCD\xCD\xCD\xCD\xCD\xCD\xCD" "a ");
+  EXPECT_EQ(text(20, 70, 10),
+            "\xC9\xCD\xCD\xCD\xCD\xCD\xCD\xCD"
+            "a ");
   EXPECT_EQ(at(20, 78), (Cell{'a', 0x1E}));
-  EXPECT_EQ(text(21, 70, 10), "\xBA" "a line lo");  // printed lines, scrolled up
-  EXPECT_EQ(text(23, 70, 10), "\xBA" "abcdefghi");
+  EXPECT_EQ(text(21, 70, 10),
+            "\xBA"
+            "a line lo");  // printed lines, scrolled up
+  EXPECT_EQ(text(23, 70, 10),
+            "\xBA"
+            "abcdefghi");
   // Nothing beside or above the window's part of the screen changed: no cell ran on
   // into the next row.
   for (int r = 0; r < VideoMemory::rows; ++r)
@@ -347,7 +357,7 @@ TEST_F(WindowKitTest, BadHandlesClearTheScreenAndEndTheProgram) {
       }
       EXPECT_EQ(m.standard_output(), std::string(k.name) + " called with a bad handle!!\n");
       EXPECT_EQ(screen_row_text(m.video(), 0, 0, 80), std::string(k.name) + " called with a bad handle!!" +
-                                                           std::string(80 - 27 - std::string(k.name).size(), ' '));
+                                                          std::string(80 - 27 - std::string(k.name).size(), ' '));
       EXPECT_EQ(m.video().at(10, 10), (Cell{' ', 0x07}));
       EXPECT_EQ(m.video().cursor.row, 1);
       EXPECT_EQ(m.video().cursor.col, 0);

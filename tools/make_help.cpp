@@ -63,9 +63,9 @@ std::vector<Topic> parse(std::istream& in) {
     drop_trailing_blank_lines(screen);
     if (screen.lines.size() > max_screen_lines)
       throw SourceError{screen.first_source_line,
-                        "screen " + std::to_string(topics.back().screens.size()) + " of topic \"" +
-                            topics.back().name + "\" has " + std::to_string(screen.lines.size()) +
-                            " lines; a help screen holds at most " + std::to_string(max_screen_lines)};
+                        "screen " + std::to_string(topics.back().screens.size()) + " of topic \"" + topics.back().name +
+                            "\" has " + std::to_string(screen.lines.size()) + " lines; a help screen holds at most " +
+                            std::to_string(max_screen_lines)};
   };
   auto finish_topic = [&] {
     if (topics.empty()) return;
@@ -85,14 +85,14 @@ std::vector<Topic> parse(std::istream& in) {
       if (name.find_first_not_of(' ') == std::string::npos) throw SourceError{number, "@topic needs a name"};
       // The menu asks for the name exactly: a blank at either end would never match.
       if (name.front() == ' ' || name.back() == ' ')
-        throw SourceError{number, "topic name \"" + name + "\" begins or ends with a blank; no menu key would match it"};
+        throw SourceError{number,
+                          "topic name \"" + name + "\" begins or ends with a blank; no menu key would match it"};
       if (!printable_ascii(name)) throw SourceError{number, "a topic name must be plain printable ASCII"};
       if (name.size() + 3 > max_topic_line)
         throw SourceError{number, "topic name \"" + name + "\" is too long: at most " +
                                       std::to_string(max_topic_line - 3) + " characters"};
       if (!names.insert(name).second) throw SourceError{number, "topic \"" + name + "\" appears twice"};
-      if (topics.size() == max_topics)
-        throw SourceError{number, "more than " + std::to_string(max_topics) + " topics"};
+      if (topics.size() == max_topics) throw SourceError{number, "more than " + std::to_string(max_topics) + " topics"};
       topics.push_back(Topic{name, number, {Screen{{}, number + 1}}});
       continue;
     }

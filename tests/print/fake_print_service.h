@@ -21,7 +21,7 @@ class FakePrintService : public PrintService {
     Destination destination;
     Media media;  // not known(): the queue names no paper
     PrinterState state;
-    bool held = false;  // finished jobs stay "processing" until cancelled
+    bool held = false;    // finished jobs stay "processing" until cancelled
     bool duplex = false;  // prints both sides itself
   };
   // What a job was given, as the server would keep it.

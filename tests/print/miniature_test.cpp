@@ -47,7 +47,7 @@ TEST(Miniature, ShadesByShareOfInk) {
     char shade;
   };
   const Case cases[] = {{0, 12, blank}, {1, 12, light}, {3, 12, light}, {4, 12, medium}, {6, 12, medium},
-                        {7, 12, dark},  {9, 12, dark},  {10, 12, full}, {12, 12, full}, {5, 0, blank}};
+                        {7, 12, dark},  {9, 12, dark},  {10, 12, full}, {12, 12, full},  {5, 0, blank}};
   for (const Case& c : cases) EXPECT_EQ(static_cast<char>(shade_for(c.ink, c.room)), c.shade) << c.ink << "/" << c.room;
 }
 

@@ -56,7 +56,9 @@ class PageIndexTest : public ::testing::Test {
     EXPECT_TRUE(file.open(dir.file("PAGES.2ND"), breaks, nullptr));
     StringSink sink;
     std::string error;
-    EXPECT_TRUE(send_pages(file, plan, sink, [](int64_t) { return true; }, &error)) << error;
+    EXPECT_TRUE(send_pages(
+        file, plan, sink, [](int64_t) { return true; }, &error))
+        << error;
     return sink.got;
   }
   ScratchDir dir;
@@ -69,6 +71,7 @@ TEST_F(PageIndexTest, PagesStartAfterEvery66LinesOrEveryFormfeed) {
     PageBreaks breaks;
     std::vector<uint64_t> starts;
   };
+  // clang-format off
   const Case cases[] = {
       {"", PageBreaks::lines, {}},
       {a, PageBreaks::lines, {0}},  // a file ending at a page's end has no page after it
@@ -81,6 +84,7 @@ TEST_F(PageIndexTest, PagesStartAfterEvery66LinesOrEveryFormfeed) {
       {"one\f\r\n", PageBreaks::formfeeds, {0, 4}},  // a byte after the last formfeed makes a page
       {a + "\f" + b, PageBreaks::formfeeds, {0, a.size() + 1}},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.bytes.substr(0, 20)) + " of " + std::to_string(c.bytes.size()));
     EXPECT_EQ(starts(c.bytes, c.breaks), c.starts);

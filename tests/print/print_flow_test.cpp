@@ -16,8 +16,8 @@
 #include "print/miniature.h"
 #include "print/print_test_support.h"
 #include "print/test_sheet.h"
-#include "scripted_machine.h"
 #include "screen/screen_context.h"
+#include "scripted_machine.h"
 #include "test_support.h"
 
 namespace pagetwin {
@@ -272,11 +272,11 @@ TEST_F(PrintFlowTest, TheSummaryShowsTheSheetsDrawnFromThePageFiles) {
 TEST_F(PrintFlowTest, AStoppedQueueSaysWhichPassIsMissingAndLeavesTheFilesAlone) {
   service.printer("office")->state.stopped = true;
   EXPECT_EQ(run(request(), {{press_any_key, key::space}}), PrintEnd::failed);
-  EXPECT_EQ(message_rows("The printer is stopped"),
-            (std::vector<std::string>{"", "   The printer is stopped, or takes no jobs now:", "   office",
-                                      "   cupsenable office starts it again.", "",
-                                      "   Not printed: R.1ST (fronts), R.2ND (backs).", "",
-                                      "   Press any key to continue..."}));
+  EXPECT_EQ(
+      message_rows("The printer is stopped"),
+      (std::vector<std::string>{
+          "", "   The printer is stopped, or takes no jobs now:", "   office", "   cupsenable office starts it again.",
+          "", "   Not printed: R.1ST (fronts), R.2ND (backs).", "", "   Press any key to continue..."}));
   EXPECT_TRUE(service.jobs().empty());
   EXPECT_EQ(read_file(dir.file("R.1ST")), page(1, 12) + page(3, 12));
   EXPECT_EQ(read_file(dir.file("R.2ND")), page(2));

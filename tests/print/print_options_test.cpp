@@ -20,8 +20,10 @@ std::string parse(std::vector<std::string> args, PrintOptions& options, int* fir
   optind = 0;  // getopt_long starts afresh
   opterr = 0;
   std::string message;
-  for (int code; (code = getopt_long(static_cast<int>(argv.size()) - 1, argv.data(), "+", table.data(), nullptr)) != -1;) {
-    if (take_print_option(code, optarg, options, &message) != OptionTaken::taken) return message.empty() ? "?" : message;
+  for (int code;
+       (code = getopt_long(static_cast<int>(argv.size()) - 1, argv.data(), "+", table.data(), nullptr)) != -1;) {
+    if (take_print_option(code, optarg, options, &message) != OptionTaken::taken)
+      return message.empty() ? "?" : message;
   }
   if (first_operand != nullptr) *first_operand = optind;
   return print_options_problem(options);

@@ -42,7 +42,8 @@ TEST(PrinterSettings, ThePathFollowsXdgConfigHomeOrHome) {
       {nullptr, "", ""},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(settings_file_path(c.xdg, c.home), c.path) << (c.xdg ? c.xdg : "(unset)") << " " << (c.home ? c.home : "(unset)");
+    EXPECT_EQ(settings_file_path(c.xdg, c.home), c.path)
+        << (c.xdg ? c.xdg : "(unset)") << " " << (c.home ? c.home : "(unset)");
 }
 
 TEST(PrinterSettings, WrittenInANewDirectoryAndReadBack) {

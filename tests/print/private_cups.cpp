@@ -2,10 +2,10 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <pwd.h>
-#include <grp.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/prctl.h>
@@ -224,8 +224,8 @@ PrivateCups::PrivateCups(const std::string& dir, bool tcp) : dir_(dir), socket_(
   const std::string user = root ? "lp" : (me != nullptr ? me->pw_name : "nobody");
   const std::string group_name = root ? "lp" : (my_group != nullptr ? my_group->gr_name : "nogroup");
   write_text(dir + "/cups-files.conf",
-             "ServerRoot " + dir + "\nRequestRoot " + dir + "/spool\nTempDir " + dir + "/spool/tmp\nStateDir " +
-                 dir + "/state\nCacheDir " + dir + "/cache\nServerBin /usr/lib/cups\nDataDir /usr/share/cups\n" +
+             "ServerRoot " + dir + "\nRequestRoot " + dir + "/spool\nTempDir " + dir + "/spool/tmp\nStateDir " + dir +
+                 "/state\nCacheDir " + dir + "/cache\nServerBin /usr/lib/cups\nDataDir /usr/share/cups\n" +
                  "AccessLog " + dir + "/log/access_log\nErrorLog " + dir + "/log/error_log\nPageLog " + dir +
                  "/log/page_log\nPrintcap " + dir + "/printcap\nUser " + user + "\nGroup " + group_name +
                  "\nSystemGroup " + (root ? "root" : group_name) + "\nFileDevice No\n");
@@ -329,7 +329,8 @@ std::map<std::string, std::string> PrivateCups::job_attributes(int job) const {
     const size_t name_start = line.find_first_not_of(' ');
     const size_t type = line.find(" (");
     const size_t equals = line.find(") = ");
-    if (name_start == std::string::npos || type == std::string::npos || equals == std::string::npos || type < name_start)
+    if (name_start == std::string::npos || type == std::string::npos || equals == std::string::npos ||
+        type < name_start)
       continue;
     attributes[line.substr(name_start, type - name_start)] = line.substr(equals + 4);
   }
