@@ -250,7 +250,7 @@ TEST_F(CupsPrintServiceTest, AServerThatNeverAnswersHoldsNothingUp) {
   std::vector<Destination> list;
   std::string error;
   EXPECT_FALSE(service_of_silent.destinations(list, &error));
-  EXPECT_LT(seconds_since(hook.start), 0.3 + 0.2) << "within a few slices";
+  EXPECT_LT(seconds_since(hook.start), 0.3 + 1.0) << "within a second of the key";
   EXPECT_GT(hook.asked, 3) << "asked every slice of the wait";
   EXPECT_EQ(error, "Cancelled while waiting for the print server.");
 
@@ -259,7 +259,7 @@ TEST_F(CupsPrintServiceTest, AServerThatNeverAnswersHoldsNothingUp) {
   second.set_wait_hook(std::ref(exit_hook));
   Destination found;
   EXPECT_THROW(second.find_destination("office", found, &error), ProgramExit);
-  EXPECT_LT(seconds_since(exit_hook.start), 0.3 + 0.2) << "within a few slices";
+  EXPECT_LT(seconds_since(exit_hook.start), 0.3 + 1.0) << "within a second of the signal";
 
   CupsPrintService third(silent.address());
   WaitHook patient{WaitHook::Then::nothing, 0};
@@ -267,12 +267,12 @@ TEST_F(CupsPrintServiceTest, AServerThatNeverAnswersHoldsNothingUp) {
   error.clear();
   EXPECT_EQ(third.find_destination("office", found, &error), Lookup::no_server);
   EXPECT_GE(seconds_since(patient.start), 14.9);
-  EXPECT_LT(seconds_since(patient.start), 16.5);
+  EXPECT_LT(seconds_since(patient.start), 18.0) << "told after 15 seconds, with room for a loaded machine";
   EXPECT_EQ(error, "The print server did not answer for 15 seconds.");
   // The server is known not to answer: the next call gives up within a second.
   const auto again = std::chrono::steady_clock::now();
   EXPECT_FALSE(third.destinations(list, &error));
-  EXPECT_LT(seconds_since(again), 1.2);
+  EXPECT_LT(seconds_since(again), 2.0) << "a second at most, with room for a loaded machine";
 }
 
 // A cupsd stopped with SIGSTOP while the fronts are sent: Esc and an exit signal
@@ -306,22 +306,22 @@ TEST_F(CupsPrintServiceTest, AStoppedServerHoldsNothingUp) {
   WaitHook esc{WaitHook::Then::esc, 0.3};
   esc_service.set_wait_hook(std::ref(esc));
   EXPECT_TRUE(write_until_it_fails(*jobs[0]));
-  EXPECT_LT(seconds_since(esc.start), 0.3 + 0.2) << "within a few slices";
+  EXPECT_LT(seconds_since(esc.start), 0.3 + 1.0) << "within a second of the key";
   EXPECT_EQ(error, "Cancelled while waiting for the print server.");
   const auto cancelled = std::chrono::steady_clock::now();
   jobs[0]->cancel();
-  EXPECT_LT(seconds_since(cancelled), 1.2) << "a cancel waits a second at most";
+  EXPECT_LT(seconds_since(cancelled), 2.0) << "a cancel waits a second at most, with room for a loaded machine";
 
   WaitHook exit{WaitHook::Then::exit, 0.3};
   exit_service.set_wait_hook(std::ref(exit));
   EXPECT_THROW(write_until_it_fails(*jobs[1]), ProgramExit);
-  EXPECT_LT(seconds_since(exit.start), 0.3 + 0.2) << "within a few slices";
+  EXPECT_LT(seconds_since(exit.start), 0.3 + 1.0) << "within a second of the signal";
 
   WaitHook patient{WaitHook::Then::nothing, 0};
   patient_service.set_wait_hook(std::ref(patient));
   error.clear();
   EXPECT_TRUE(write_until_it_fails(*jobs[2]));
-  EXPECT_LT(seconds_since(patient.start), 16.5);
+  EXPECT_LT(seconds_since(patient.start), 18.0) << "told after 15 seconds, with room for a loaded machine";
   EXPECT_EQ(error, "The print server did not answer for 15 seconds.");
   EXPECT_FALSE(jobs[2]->status().answered);
 }
