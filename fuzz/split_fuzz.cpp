@@ -15,7 +15,7 @@
 
 #include "pages/split.h"
 #include "pages/split_formfeed.h"
-#include "platform/dos_file.h"
+#include "platform/line_reader.h"
 #include "test_support.h"
 
 namespace {

@@ -9,7 +9,7 @@
 
 #include "pages/sample.h"
 #include "pages/work_observer.h"
-#include "platform/dos_file.h"
+#include "platform/line_reader.h"
 
 namespace pagetwin {
 

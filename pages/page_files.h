@@ -7,7 +7,7 @@
 
 #include "pages/page_names.h"
 #include "pages/split.h"
-#include "platform/dos_file.h"
+#include "platform/file_identity.h"
 
 namespace pagetwin {
 

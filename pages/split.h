@@ -7,7 +7,7 @@
 
 #include "pages/page_geometry.h"
 #include "pages/work_observer.h"
-#include "platform/dos_file.h"
+#include "platform/line_reader.h"
 
 namespace pagetwin {
 

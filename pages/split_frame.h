@@ -10,7 +10,7 @@
 #include "pages/split.h"
 #include "pages/work_observer.h"
 #include "platform/columns.h"
-#include "platform/dos_file.h"
+#include "platform/line_reader.h"
 
 namespace pagetwin {
 

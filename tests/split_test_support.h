@@ -16,7 +16,7 @@
 #include "pages/page_names.h"
 #include "pages/split.h"
 #include "pages/split_formfeed.h"
-#include "platform/dos_file.h"
+#include "platform/line_reader.h"
 #include "run/program.h"
 #include "run/work_screens.h"
 #include "scripted_machine.h"

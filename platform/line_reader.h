@@ -1,0 +1,138 @@
+// The line reader: DOS-style text files on this system, read line by line as DOS
+// text mode read them: carriage returns dropped wherever they stand, Ctrl-Z ends the
+// input, at most 131 characters a line with the line feed counted and kept. A
+// longer line comes in pieces, each given a line feed of its own so that it is a
+// line on paper as well; characters and columns are counted as platform/columns.h
+// says (a UTF-8 sequence is one character, a tab reaches the next multiple of 8),
+// and a piece never ends inside a character. Lines are byte strings with a length:
+// a NUL byte is data. The reader moves lines straight into a page file's writer (copy_lines), scanning
+// 64 bytes at a time for the bytes that end a plain line.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/file_identity.h"
+#include "platform/page_file_writer.h"
+#include "platform/text_block.h"
+
+namespace pagetwin {
+
+// Finds the stop bytes of `chunks` chunks of 64 bytes from p: bit i of masks[k] is set
+// when p[64k + i] is a line feed, a carriage return, a Ctrl-Z, a tab or `extra_stop`.
+using ChunkScan = void (*)(const unsigned char* p, size_t chunks, char extra_stop, uint64_t* masks);
+// The scan that every x86-64 processor runs (SSE2), and the fastest one this
+// processor has (AVX2 where it can), which the reader takes.
+ChunkScan portable_chunk_scan();
+ChunkScan fastest_chunk_scan();
+
+// The byte at which copy_lines stops, at the line that holds it; any byte but a line
+// feed, or no_stop_byte.
+using StopByte = std::optional<char>;
+inline constexpr StopByte no_stop_byte = std::nullopt;
+
+// What copy_lines did: the lines it moved, and whether it stopped at a line holding
+// the stop byte, which it left unwritten in `held` (valid until the next read).
+struct CopyResult {
+  size_t moved = 0;
+  bool held = false;
+  std::string_view held_line;
+};
+
+// The widths of the lines written from the input, in columns with whatever stands
+// before them and without their line feed, so that advice can fit every line: the
+// widest and its line, and the lines wider than `fold_width` and the first of them.
+// Lines are the input's own, counted by line feeds from 1.
+struct LineWidths {
+  size_t fold_width = 0;  // 0: no line folds
+  size_t widest = 0;
+  int64_t widest_line = 0;
+  int64_t folding = 0;
+  int64_t first_folding = 0;
+
+  void note(size_t width, int64_t line) {
+    if (width > widest) {
+      widest = width;
+      widest_line = line;
+    }
+    if (fold_width != 0 && width > fold_width && folding++ == 0) first_folding = line;
+  }
+};
+
+class LineReader {
+ public:
+  // `block_size` is for tests that put lines across the block's edge (at least 4 KiB).
+  explicit LineReader(size_t block_size = read_block_size);
+  ~LineReader();
+  LineReader(const LineReader&) = delete;
+  LineReader& operator=(const LineReader&) = delete;
+
+  // Opens a regular file for reading, or a pipe that a shell names; anything else (a
+  // directory, a FIFO in a directory, a device) is refused.
+  bool open(const std::string& path, std::string* error = nullptr);
+  void close();
+  bool is_open() const { return fd_ >= 0; }
+  // A pipe cannot be opened again: what is read from it is kept until replay(), which
+  // starts the input again from its first byte, then goes on with the pipe.
+  bool is_pipe() const { return pipe_; }
+  void replay();
+
+  // The next line, valid until the next call; false at the end of the input (end of
+  // file, a Ctrl-Z, or a read error: see failed()).
+  bool read_line(std::string_view& line);
+  bool failed() const { return read_error_ != 0; }
+  int read_error() const { return read_error_; }
+  FileIdentity identity() const;
+  // The open input's size and modification time as they are now.
+  FileStamp stamp() const;
+
+  // Moves up to `max_lines` lines to `out`, each behind `prefix`, exactly as
+  // read_line() followed by out.write(prefix) and out.write(line) would, with
+  // `expand_tabs` every tab written as the spaces up to its stop; it stops before
+  // writing a line that holds `stop_byte` and hands that line back. Fewer lines and
+  // no held line: the input has ended.
+  CopyResult copy_lines(PageFileWriter& out, std::string_view prefix, size_t max_lines, StopByte stop_byte,
+                        bool expand_tabs = false);
+
+  // The input line that the last line handed out or moved belongs to (a piece of a
+  // long line belongs to that line), counted from 1; 0 before the first.
+  int64_t line_number() const { return last_line_; }
+  // The widths of the lines that copy_lines wrote, and of those noted by its caller;
+  // emptied by open() but for `fold_width`.
+  LineWidths& widths() { return widths_; }
+
+ private:
+  // Reads on behind the bytes not yet taken, which move to the block's start; false
+  // when nothing is left.
+  bool refill();
+  // The line character by character: a tab, a carriage return, a Ctrl-Z, a byte
+  // outside ASCII or the block's end came before its line feed.
+  bool read_line_by_character(std::string_view& line);
+  // Moves plain lines (whole in the block, no carriage return, no Ctrl-Z, no tab, no
+  // `extra_stop`) to `out` until max_lines or the first other line; gives the count.
+  // `padded_prefix`, when not null, is the prefix in 16 bytes.
+  size_t move_plain_lines(PageFileWriter& out, std::string_view prefix, const char* padded_prefix, size_t max_lines,
+                          char extra_stop);
+
+  int fd_ = -1;
+  size_t block_size_;
+  ChunkScan scan_chunks_;  // chosen for the processor when the reader is made
+  std::unique_ptr<unsigned char[], BlockFree> block_;
+  size_t pos_ = 0;
+  size_t end_ = 0;
+  bool at_end_ = false;
+  int read_error_ = 0;
+  bool pipe_ = false;
+  bool keeping_ = false;  // what is read from the pipe goes into kept_ too
+  std::string kept_;
+  size_t replayed_ = 0;      // of kept_, read again since replay()
+  int64_t lines_ended_ = 0;  // line feeds read so far
+  int64_t last_line_ = 0;
+  LineWidths widths_;
+  char line_[max_line_bytes];
+};
+
+}  // namespace pagetwin

@@ -1,0 +1,364 @@
+#include "platform/page_file_writer.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <pthread.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cassert>
+#include <cerrno>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <new>
+#include <system_error>
+#include <thread>
+
+#include "platform/open_file.h"
+
+namespace pagetwin {
+
+namespace {
+// Bytes the line mover and write() may put past the point where a writer's block is
+// whole; they open the next block. More than the longest line behind any gutter.
+constexpr size_t overflow_room = 2048;
+// Page ends kept for a cut back beyond which both files are written out at once.
+constexpr size_t max_page_ends = 8192;
+}  // namespace
+
+// The writer's blocks and its thread. The writer fills one block at a time; a whole
+// block goes into `queue`, the thread writes the queue's blocks in order and gives
+// each back to `spare`. Under `lock`: the queue, the spares, `stopping`.
+struct PageFileWriter::Ring {
+  struct Full {
+    char* data;
+    size_t size;
+  };
+  std::array<std::unique_ptr<char[], BlockFree>, write_ring_blocks> blocks;
+  int made = 0;  // blocks allocated so far
+  std::mutex lock;
+  std::condition_variable queued;    // a block to write, or the end
+  std::condition_variable returned;  // a block written
+  std::array<Full, write_ring_blocks> queue{};
+  size_t queue_head = 0, queue_count = 0;
+  std::array<char*, write_ring_blocks> spare{};
+  size_t spare_count = 0;
+  bool stopping = false;
+  std::thread thread;
+  bool no_thread = false;  // it could not be started: blocks are written at once
+  int fd = -1;
+  std::atomic<int> error{0};
+  std::atomic<uint64_t> on_disk{0};
+
+  static size_t block_bytes() { return write_block_size + overflow_room; }
+
+  // Writes one block to the file; after an error nothing more is written.
+  void write_block(const char* data, size_t size) {
+    size_t done = 0;
+    while (done < size && error.load(std::memory_order_relaxed) == 0) {
+      // A page file is a regular file (anything else is refused before it is opened),
+      // so a write never waits for a reader: an exit signal needs no care here.
+      const ssize_t put = ::write(fd, data + done, size - done);
+      if (put > 0) {
+        done += static_cast<size_t>(put);
+        on_disk.fetch_add(static_cast<uint64_t>(put), std::memory_order_release);
+      } else if (put < 0 && errno == EINTR) {
+        continue;
+      } else {
+        error.store(put < 0 ? errno : ENOSPC);
+      }
+    }
+  }
+
+  void run() {
+    for (;;) {
+      Full job{};
+      {
+        std::unique_lock<std::mutex> hold(lock);
+        queued.wait(hold, [this] { return queue_count > 0 || stopping; });
+        if (queue_count == 0) return;
+        job = queue[queue_head];
+      }
+      write_block(job.data, job.size);
+      {
+        std::lock_guard<std::mutex> hold(lock);
+        queue_head = (queue_head + 1) % write_ring_blocks;
+        --queue_count;
+        spare[spare_count++] = job.data;
+      }
+      returned.notify_all();
+    }
+  }
+
+  // Starts the thread with every signal blocked in it: the signals are the main
+  // thread's to take. False when no thread can be had.
+  bool start() {
+    sigset_t all, before;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &before);
+    try {
+      thread = std::thread([this] { run(); });
+    } catch (const std::system_error&) {
+      no_thread = true;
+    }
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    return !no_thread;
+  }
+
+  // Gives `data` to the thread, or writes it at once without one; the block to fill next.
+  char* hand(char* data, size_t size) {
+    if (!thread.joinable() && (no_thread || !start())) {
+      write_block(data, size);
+      return data;
+    }
+    std::unique_lock<std::mutex> hold(lock);
+    queue[(queue_head + queue_count) % write_ring_blocks] = Full{data, size};
+    ++queue_count;
+    queued.notify_one();
+    if (spare_count == 0 && made < write_ring_blocks) {
+      try {
+        blocks[made].reset(static_cast<char*>(new_block(block_bytes())));
+        return blocks[made++].get();
+      } catch (const std::bad_alloc&) {
+        // The blocks there are will do.
+      }
+    }
+    returned.wait(hold, [this] { return spare_count > 0; });
+    return spare[--spare_count];
+  }
+
+  // Waits until every block given to the thread is written.
+  void drain() {
+    std::unique_lock<std::mutex> hold(lock);
+    returned.wait(hold, [this] { return queue_count == 0; });
+  }
+
+  void stop() {
+    if (!thread.joinable()) return;
+    {
+      std::lock_guard<std::mutex> hold(lock);
+      stopping = true;
+    }
+    queued.notify_one();
+    thread.join();
+    stopping = false;
+  }
+};
+
+PageFileWriter::PageFileWriter() = default;
+PageFileWriter::~PageFileWriter() { close(); }
+
+bool PageFileWriter::open(const std::string& path, std::string* error) {
+  close();
+  created_ = false;
+  special_kind_ = nullptr;
+  if (!ring_) {
+    try {
+      ring_ = std::make_unique<Ring>();
+    } catch (const std::bad_alloc&) {
+      set_error(error, ENOMEM);
+      return false;
+    }
+  }
+  ring_->error = 0;
+  ring_->on_disk = 0;
+  if (!ensure_block(ring_->blocks[0], Ring::block_bytes(), error)) return false;
+  ring_->made = std::max(ring_->made, 1);
+  // Every block made before is spare again: the thread of the last open is stopped.
+  ring_->spare_count = 0;
+  for (int i = 1; i < ring_->made; ++i) ring_->spare[ring_->spare_count++] = ring_->blocks[i].get();
+  // What is not a regular file is refused before it is opened: opening a device may
+  // do something of its own, and a link planted in a shared directory would send
+  // the pages into any file that the user may write.
+  const auto refuse_special = [&](mode_t mode) {
+    special_kind_ = special_file_kind(mode);
+    if (error != nullptr) *error = special_kind_;
+    return false;
+  };
+  struct stat st {};
+  if (lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return refuse_special(st.st_mode);
+  // O_NOFOLLOW and the look at the open file stop a name swapped in meanwhile; a
+  // FIFO that nothing reads fails at once (ENXIO) instead of waiting.
+  int fd = open_without_waiting(path, O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0 && errno == ENOENT) {
+    fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
+    created_ = fd >= 0;
+    // Another run created it in between: it is opened as it stands (and its lock tells).
+    if (fd < 0 && errno == EEXIST)
+      fd = open_without_waiting(path, O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
+  }
+  if (fd < 0) {
+    const int err = errno;
+    if (lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return refuse_special(st.st_mode);
+    set_error(error, err);
+    return false;
+  }
+  if (fstat(fd, &st) != 0) {
+    const int err = errno;
+    ::close(fd);
+    set_error(error, err);
+    return false;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return refuse_special(st.st_mode);
+  }
+  block_ = ring_->blocks[0].get();
+  used_ = 0;
+  handed_ = 0;
+  start_size_ = static_cast<uint64_t>(st.st_size);
+  // The first block ends where the file reaches a multiple of the block size.
+  whole_ = write_block_size - static_cast<size_t>(start_size_ % write_block_size);
+  fd_ = fd;
+  ring_->fd = fd;
+  return true;
+}
+
+bool PageFileWriter::lock(const std::string& path) {
+  if (fd_ < 0) return false;
+  if (flock(fd_, LOCK_EX | LOCK_NB) != 0) return errno != EWOULDBLOCK;
+  locked_ = true;
+  // The run that held the lock before may have taken away the file it made and
+  // left empty, which this open then still reaches.
+  return identity_of_name(path) == identity();
+}
+
+FileIdentity PageFileWriter::identity() const { return identity_of_descriptor(fd_); }
+
+uint64_t PageFileWriter::on_disk() const { return ring_ ? ring_->on_disk.load(std::memory_order_acquire) : 0; }
+
+bool PageFileWriter::ok() const { return !ring_ || ring_->error.load(std::memory_order_relaxed) == 0; }
+
+int PageFileWriter::write_error() const { return ring_ ? ring_->error.load() : 0; }
+
+std::span<char> PageFileWriter::reserve() {
+  if (fd_ < 0 || !ok()) return {};
+  return {block_ + used_, whole_ + overflow_room - used_};
+}
+
+void PageFileWriter::hand_off() {
+  const size_t over = used_ - whole_;
+  char* const next = ring_->hand(block_, whole_);
+  // Without a thread the block comes straight back: what stands past it moves down.
+  if (next == block_)
+    std::memmove(next, block_ + whole_, over);
+  else
+    std::memcpy(next, block_ + whole_, over);
+  block_ = next;
+  handed_ += whole_;
+  used_ = over;
+  whole_ = write_block_size;
+}
+
+void PageFileWriter::hand_partial() {
+  if (used_ == 0) return;
+  block_ = ring_->hand(block_, used_);
+  handed_ += used_;
+  used_ = 0;
+  whole_ = write_block_size - static_cast<size_t>((start_size_ + handed_) % write_block_size);
+}
+
+void PageFileWriter::put(const char* data, size_t size) {
+  while (size > 0) {
+    const size_t room = whole_ + overflow_room - used_;
+    const size_t take = size < room ? size : room;
+    std::memcpy(block_ + used_, data, take);
+    used_ += take;
+    data += take;
+    size -= take;
+    if (used_ >= whole_) hand_off();
+  }
+}
+
+void PageFileWriter::write(std::string_view text) {
+  if (fd_ < 0 || !ok()) return;
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  while (p != end) {
+    const auto* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
+    if (lf == nullptr) {
+      put(p, static_cast<size_t>(end - p));
+      return;
+    }
+    const size_t before = static_cast<size_t>(lf - p);
+    if (before + 2 <= whole_ + overflow_room - used_) {
+      // The usual case, a line that fits the block: copy it and end it with CR LF.
+      std::memcpy(block_ + used_, p, before);
+      used_ += before;
+      block_[used_++] = '\r';
+      block_[used_++] = '\n';
+      if (used_ >= whole_) hand_off();
+    } else {
+      put(p, before);
+      put("\r\n", 2);
+    }
+    p = lf + 1;
+  }
+}
+
+bool PageFileWriter::flush() {
+  if (fd_ < 0) return ok();
+  hand_partial();
+  ring_->drain();
+  return ok();
+}
+
+bool PageFileWriter::cut_to(uint64_t size) {
+  if (fd_ < 0) return false;
+  struct stat st {};
+  const uint64_t end = start_size_ + size;
+  if (fstat(fd_, &st) != 0) return false;
+  if (static_cast<uint64_t>(st.st_size) <= end) return true;
+  while (ftruncate(fd_, static_cast<off_t>(end)) != 0)
+    if (errno != EINTR) return false;
+  ring_->on_disk = size;
+  return true;
+}
+
+bool PageFileWriter::close() {
+  if (fd_ < 0) return ok();
+  flush();
+  ring_->stop();
+  // The lock goes with the descriptor.
+  if (::close(fd_) != 0 && ok()) ring_->error = errno;
+  fd_ = -1;
+  ring_->fd = -1;
+  locked_ = false;
+  return ok();
+}
+
+void PageEnds::mark(int odd_pages, int even_pages) {
+  ends_.push_back(End{odd_.taken(), even_.taken(), odd_pages, even_pages});
+  // Only the last end that both files hold on disk, and those after it, may still be cut back to.
+  const auto prune = [this] {
+    const uint64_t odd_disk = odd_.on_disk(), even_disk = even_.on_disk();
+    while (ends_.size() >= 2 && ends_[1].odd <= odd_disk && ends_[1].even <= even_disk) ends_.pop_front();
+  };
+  prune();
+  // Pages so short that a ring holds thousands of them: both files go out now.
+  if (ends_.size() > max_page_ends) {
+    odd_.flush();
+    even_.flush();
+    prune();
+  }
+}
+
+PageEnds::Kept PageEnds::cut_back() {
+  odd_.flush();
+  even_.flush();
+  const uint64_t odd_disk = odd_.on_disk(), even_disk = even_.on_disk();
+  End last = ends_.front();
+  for (const End& end : ends_)
+    if (end.odd <= odd_disk && end.even <= even_disk) last = end;
+  odd_.cut_to(last.odd);
+  even_.cut_to(last.even);
+  return Kept{last.odd_pages, last.even_pages};
+}
+
+}  // namespace pagetwin
