@@ -17,9 +17,14 @@ cases=(
   "80|25|ulimit -n 7; exec \"\$PAGETWIN\"|the open-file limit (ulimit -n) is 7: at least 8"
 )
 # With one file to spare, the sanitizers' own checks cannot make the pipe they test
-# memory through, and report a fault that is none before the program starts.
-grep -qa __ubsan_handle "$PAGETWIN" ||
+# memory through, and report a fault that is none before the program starts. For
+# the same reason a sanitized build gets two files more for its whole run below.
+enough=8
+if grep -qa __ubsan_handle "$PAGETWIN"; then
+  enough=10
+else
   cases+=("80|25|ulimit -n 4; exec \"\$PAGETWIN\" some.txt|the open-file limit (ulimit -n) is 4: at least 8 is needed")
+fi
 for case in "${cases[@]}"; do
   IFS='|' read -r width height command message <<<"$case"
   tt_start "$width" "$height" "$command"
@@ -37,13 +42,14 @@ for case in "${cases[@]}"; do
   echo "ok: $command -> $shown"
 done
 
-# The open-file limit that the refusal names is enough for a whole run.
+# The open-file limit that the refusal names is enough for a whole run (with the
+# sanitizers' pipe, two more).
 source "$2/e2e.bash"
 cp "$E2E_FIXTURES/report.txt" "$TT_DIR/work/report.txt"
-tt_start 80 25 'ulimit -n 8; exec "$PAGETWIN" report.txt'
+tt_start 80 25 "ulimit -n $enough; exec \"\$PAGETWIN\" report.txt"
 tt_go
 e2e_run_through Enter Enter "Press: any key to proceed." "Press any key to continue..."
 tt_expect_restored
 e2e_expect_same_bytes "$TT_DIR/work/REPORT.1ST" "$E2E_FIXTURES/expected/REPORT.1ST"
 e2e_expect_same_bytes "$TT_DIR/work/REPORT.2ND" "$E2E_FIXTURES/expected/REPORT.2ND"
-echo "ok: ulimit -n 8 is enough for a whole run"
+echo "ok: ulimit -n $enough is enough for a whole run"
