@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "pages/split.h"
 #include "pages/split_formfeed.h"
@@ -60,15 +61,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   {
     LineReader reader;
     check(reader.open(name));
-    std::string_view line;
+    std::vector<std::string> read;
+    for (std::string_view line; reader.read_line(line);) read.emplace_back(line);
     size_t page = 0, on_page = 0;  // the page (from 0) and its text lines so far
     const auto end_page = [&](bool by_formfeed) {
       if ((layout == 2 || by_formfeed) && on_page > 0) expected[page % 2] += expected_page_length - on_page;
       ++page;
       on_page = 0;
     };
-    while (reader.read_line(line)) {
-      ++lines;
+    for (const std::string& line : read) {
+      // In layouts 1 and 2 the input's last line is given a line feed where it has none.
+      const bool last = ++lines == read.size();
       if (layout == 3) {
         const BreakLineKind kind = classify_break_line(line);
         if (kind == BreakLineKind::leading) end_page(false);
@@ -77,10 +80,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (kind == BreakLineKind::trailing) end_page(false);
         continue;
       }
-      for (std::string_view text = line;;) {
+      for (std::string_view text(line);;) {
         const size_t at = text.find('\f');
         if (at == std::string_view::npos) {
-          expected[page % 2] += text.back() == '\n';
+          expected[page % 2] += text.back() == '\n' || last;
           if (++on_page == lines_per_page) end_page(false);
           break;
         }
