@@ -45,6 +45,15 @@ int load_sample(LineReader& input, Sample& sample) {
   return longest;
 }
 
+int end_sample(LineReader& input) {
+  const int read_error = input.read_error();
+  if (input.is_pipe() && read_error == 0)
+    input.replay();
+  else
+    input.close();
+  return read_error;
+}
+
 std::optional<ControlZCut> find_control_z_cut(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) return std::nullopt;

@@ -18,6 +18,9 @@ enum class FormfeedVerdict { none = 0, too_few = 1, enough = 2 };
 // Fills the sample from the open input: the longest line length (0 for an empty
 // file), or -1 when memory for a line ran out (the lines before it stay).
 int load_sample(LineReader& input, Sample& sample);
+// Ends the sample's reading and gives its read error, or 0. A pipe read whole so
+// far stays open, to be split again from its first byte; a file is closed.
+int end_sample(LineReader& input);
 
 // A string of `width` spaces; one space for any width below 2.
 std::string make_gutter(int width);

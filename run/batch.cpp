@@ -185,12 +185,7 @@ void split_one(const std::string& name, const Options& options, const BatchPrepa
     Unwatched unwatched(signals);
     Sample sample;
     const int longest = load_sample(input, sample);
-    const int read_error = input.read_error();
-    // A pipe stays open, to be split from its first byte again.
-    if (input.is_pipe() && read_error == 0)
-      input.replay();
-    else
-      input.close();
+    const int read_error = end_sample(input);
     // No verdict on a sample that the file did not give whole.
     if (read_error != 0) {
       report_split_failure(report, name,

@@ -216,12 +216,7 @@ bool analyse(Program& p, LineReader& input) {
   ScreenContext& s = p.screen;
   RunDecisions& run = p.run;
   const int longest = load_sample_on_screen(s, input, p.sample);
-  const int read_error = input.read_error();
-  // A pipe stays open, to be split from its first byte again.
-  if (input.is_pipe() && read_error == 0)
-    input.replay();
-  else
-    input.close();
+  const int read_error = end_sample(input);
   // No verdict on a sample that the file did not give whole.
   if (read_error != 0) {
     run.split = failed_split(SplitFailure::cannot_read_sample, run.typed_name, std::strerror(read_error));
