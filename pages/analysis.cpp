@@ -57,44 +57,27 @@ int end_sample(LineReader& input) {
 std::optional<ControlZCut> find_control_z_cut(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) return std::nullopt;
-  // On the stack: a large block from the heap would raise the allocator's threshold
-  // for mapping blocks of their own, and the reader's and writer's blocks would then
-  // stay in the heap after each file of a batch.
+  // On the stack, as the cut's own look: see control_z_cut_at.
   std::array<char, size_t{64} << 10> block;
-  // Most files hold no Ctrl-Z: one fast search a block settles them, and the lines
-  // before it are counted only once it is found.
-  long long offset = 0, at = -1;
-  bool text_after = false;
-  ControlZCut cut;
-  for (;;) {
+  // Most files hold no Ctrl-Z: one fast search a block settles them, and the line
+  // feeds before it are counted only once it is found and text follows it.
+  int64_t at = -1;
+  for (int64_t offset = 0; at < 0;) {
     const ssize_t got = ::read(fd, block.data(), block.size());
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) break;
-    std::string_view rest(block.data(), static_cast<size_t>(got));
-    if (at < 0) {
-      const void* found = std::memchr(rest.data(), ctrl_z, rest.size());
-      if (found == nullptr) {
-        offset += got;
-        continue;
-      }
-      const size_t in_block = static_cast<size_t>(static_cast<const char*>(found) - rest.data());
-      at = offset + static_cast<long long>(in_block);
-      rest.remove_prefix(in_block + 1);
-    }
-    cut.bytes_left_out += static_cast<long long>(rest.size());
-    text_after = text_after || rest.find_first_not_of("\x1A\r\n \t") != std::string_view::npos;
+    const void* const found = std::memchr(block.data(), ctrl_z, static_cast<size_t>(got));
+    if (found != nullptr) at = offset + (static_cast<const char*>(found) - block.data());
+    offset += got;
   }
-  if (at < 0 || !text_after) {
-    ::close(fd);
-    return std::nullopt;
-  }
+  std::optional<ControlZCut> cut = at < 0 ? std::nullopt : control_z_cut_at(fd, at, 1);
   // The line of the Ctrl-Z: the line feeds before it, read again.
-  cut.line = 1;
-  for (long long done = 0; done < at;) {
+  for (int64_t done = 0; cut && done < at;) {
     const ssize_t got =
-        ::pread(fd, block.data(), static_cast<size_t>(std::min<long long>(at - done, block.size())), done);
+        ::pread(fd, block.data(), static_cast<size_t>(std::min<int64_t>(at - done, block.size())), done);
+    if (got < 0 && errno == EINTR) continue;
     if (got <= 0) break;
-    cut.line += static_cast<long>(std::count(block.data(), block.data() + got, '\n'));
+    cut->line += static_cast<long>(std::count(block.data(), block.data() + got, '\n'));
     done += got;
   }
   ::close(fd);

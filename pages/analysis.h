@@ -34,13 +34,6 @@ FormfeedVerdict count_formfeeds(WorkObserver& observer, const Sample& sample);
 // 1 when the line holds a character other than space, tab, formfeed, line feed and NUL.
 int line_has_text(const std::optional<std::string>& line);
 
-// Where a Ctrl-Z ends the input's text early: its line (counted by line feeds from
-// 1) and the bytes after it that are left out.
-struct ControlZCut {
-  long line = 0;
-  long long bytes_left_out = 0;
-};
-
 // The Ctrl-Z that ends the file at `path` as DOS text, when more than Ctrl-Z bytes,
 // carriage returns, line feeds and blanks follow it; empty otherwise, and when the
 // file cannot be read.

@@ -245,9 +245,8 @@ struct FixedPage {
   void look_for_open_line() {
     if (!copied_last || !file.flush()) return;
     // The input is read to its end: its descriptor makes room for the look, since a
-    // run may be at its open-file limit. Its stamp is taken as it goes.
-    f.input_stamp_at_end = f.input.stamp();
-    f.input.close();
+    // run may be at its open-file limit.
+    f.close_input_at_end();
     line_open = !page_file_ends_line({odd ? f.odd_name : f.even_name, file.identity()});
   }
   // Ends the input's last line where it had no line feed, so that the page keeps its
@@ -406,6 +405,8 @@ void finish_split(SplitFrame& f, LoopEnd end, SplitOutcome& out) {
     }
   }
   // The input as it is once its pages are on disk, looked at on the file that was read.
+  if (end == LoopEnd::finished) f.close_input_at_end();
+  out.control_z_cut = f.control_z_cut;
   const FileStamp input_now = f.input.is_open() ? f.input.stamp() : f.input_stamp_at_end;
   const bool changed = end == LoopEnd::finished && !read_failed && f.input_stamp.known && input_now.known &&
                        !(input_now == f.input_stamp);

@@ -2,6 +2,7 @@
 // gutter, the even pages to NAME.2ND.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -71,6 +72,8 @@ struct SplitOutcome {
   std::string failed_file;  // the file the failure is about
   std::string reason;       // the system's reason, where it gave one
   LineWidths widths;        // of every line written, gutter included
+  // A Ctrl-Z that ended the input before text: where, and what it left out (a file only).
+  std::optional<ControlZCut> control_z_cut;
   // What the page files held before this run's pages (both 0 when they were new or
   // replaced), and what was put behind it so that this run's pages start a sheet of
   // their own: empty lines that completed a short last page, and a blank page in the

@@ -24,12 +24,22 @@ struct SplitFrame {
   SplitFrame(const SplitFrame&) = delete;
   SplitFrame& operator=(const SplitFrame&) = delete;
 
+  // The input, read to its end, closes: its stamp and what a Ctrl-Z left out are
+  // taken while it is open.
+  void close_input_at_end() {
+    if (!input.is_open()) return;
+    input_stamp_at_end = input.stamp();
+    control_z_cut = input.control_z_cut();
+    input.close();
+  }
+
   WorkObserver& observer;
   const SplitRequest& request;
   LineReader own_input;
-  LineReader& input;             // own_input opened again, or the request's pipe
-  FileStamp input_stamp;         // the input's size and time when the split began
-  FileStamp input_stamp_at_end;  // the same when the input was closed at its end, before the finish
+  LineReader& input;                         // own_input opened again, or the request's pipe
+  FileStamp input_stamp;                     // the input's size and time when the split began
+  FileStamp input_stamp_at_end;              // the same when the input was closed at its end, before the finish
+  std::optional<ControlZCut> control_z_cut;  // what a Ctrl-Z that ended the input left out
   PageFileWriter odd_file;
   PageFileWriter even_file;
   PageEnds page_ends{odd_file, even_file};

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cassert>
 #include <cerrno>
@@ -137,6 +138,8 @@ bool LineReader::open(const std::string& path, std::string* error) {
   posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
   fd_ = fd;
   pos_ = end_ = 0;
+  block_offset_ = 0;
+  control_z_at_ = -1;
   at_end_ = false;
   read_error_ = 0;
   lines_ended_ = last_line_ = 0;
@@ -148,6 +151,8 @@ void LineReader::replay() {
   keeping_ = false;
   replayed_ = 0;
   pos_ = end_ = 0;
+  block_offset_ = 0;
+  control_z_at_ = -1;
   at_end_ = false;
   lines_ended_ = last_line_ = 0;
   widths_ = LineWidths{widths_.fold_width};
@@ -166,8 +171,34 @@ FileStamp LineReader::stamp() const {
   return FileStamp{st.st_size, st.st_mtim.tv_sec, st.st_mtim.tv_nsec, true};
 }
 
+std::optional<ControlZCut> control_z_cut_at(int fd, int64_t at, long line) {
+  // On the stack: a large block from the heap would raise the allocator's threshold
+  // for mapping blocks of their own, and the reader's and writer's blocks would then
+  // stay in the heap after each file of a batch.
+  std::array<char, size_t{64} << 10> block;
+  ControlZCut cut{line, 0};
+  bool text_after = false;
+  for (off_t offset = at + 1;;) {
+    const ssize_t got = ::pread(fd, block.data(), block.size(), offset);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    const std::string_view rest(block.data(), static_cast<size_t>(got));
+    text_after = text_after || rest.find_first_not_of("\x1A\r\n \t") != std::string_view::npos;
+    cut.bytes_left_out += got;
+    offset += got;
+  }
+  if (!text_after) return std::nullopt;
+  return cut;
+}
+
+std::optional<ControlZCut> LineReader::control_z_cut() const {
+  if (control_z_at_ < 0 || pipe_ || fd_ < 0) return std::nullopt;
+  return control_z_cut_at(fd_, control_z_at_, control_z_line_);
+}
+
 bool LineReader::refill() {
   const size_t rest = end_ - pos_;
+  block_offset_ += static_cast<int64_t>(pos_);
   if (pos_ > 0) std::memmove(block_.get(), block_.get() + pos_, rest);
   pos_ = 0;
   end_ = rest;
@@ -255,6 +286,8 @@ bool LineReader::read_line_by_character(std::string_view& line) {
       continue;
     }
     if (ch == ctrl_z) {
+      control_z_at_ = block_offset_ + static_cast<int64_t>(pos_);
+      control_z_line_ = static_cast<long>(lines_ended_ + 1);
       at_end_ = true;
       pos_ = end_;
       break;

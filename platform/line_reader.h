@@ -62,6 +62,17 @@ struct LineWidths {
   }
 };
 
+// Where a Ctrl-Z ends the input's text early: its line (counted by line feeds from
+// 1) and the bytes after it that are left out.
+struct ControlZCut {
+  long line = 0;
+  long long bytes_left_out = 0;
+};
+
+// The cut a Ctrl-Z at offset `at` of the file open on `fd`, in line `line`, makes:
+// empty when only Ctrl-Z bytes, carriage returns, line feeds and blanks follow it.
+std::optional<ControlZCut> control_z_cut_at(int fd, int64_t at, long line);
+
 class LineReader {
  public:
   // `block_size` is for tests that put lines across the block's edge (at least 4 KiB).
@@ -100,6 +111,11 @@ class LineReader {
   // The input line that the last line handed out or moved belongs to (a piece of a
   // long line belongs to that line), counted from 1; 0 before the first.
   int64_t line_number() const { return last_line_; }
+  // When a Ctrl-Z ended the input of a file and more than Ctrl-Z bytes, carriage
+  // returns, line feeds and blanks follow it: where it stands and what it leaves out,
+  // from the bytes after it, read while the file is open. Empty otherwise, and for a
+  // pipe, whose rest may never end.
+  std::optional<ControlZCut> control_z_cut() const;
   // The widths of the lines that copy_lines wrote, and of those noted by its caller;
   // emptied by open() but for `fold_width`.
   LineWidths& widths() { return widths_; }
@@ -128,7 +144,10 @@ class LineReader {
   bool pipe_ = false;
   bool keeping_ = false;  // what is read from the pipe goes into kept_ too
   std::string kept_;
-  size_t replayed_ = 0;      // of kept_, read again since replay()
+  size_t replayed_ = 0;        // of kept_, read again since replay()
+  int64_t block_offset_ = 0;   // of block_[0] in the input
+  int64_t control_z_at_ = -1;  // the offset of the Ctrl-Z that ended the input
+  long control_z_line_ = 0;
   int64_t lines_ended_ = 0;  // line feeds read so far
   int64_t last_line_ = 0;
   LineWidths widths_;

@@ -208,14 +208,14 @@ void split_one(const std::string& name, const Options& options, const BatchPrepa
     const PageFileOptions& page_files = options.page_files;
     PageFileBefore odd, even;
     if (run.layout != Layout::none) {
-      // A pipe cannot be read ahead for a Ctrl-Z.
-      if (!input.is_pipe()) run.control_z_cut = find_control_z_cut(run.typed_name);
       const PageFileNames names = page_file_names(run.page_name, page_files.output_dir);
       odd = page_file_before(names.odd);
       even = page_file_before(names.even);
       SplitRequest request = split_request(run, page_files);
       request.pipe = input.is_pipe() ? &input : nullptr;
       run.split = split_pages(unwatched, request);
+      // Told after the page lines: the split's reader found it where it stopped.
+      run.control_z_cut = run.split.control_z_cut;
       report.wrote_pages = run.split.result == SplitResult::done || run.split.pages > 0;
       // What the page files held, as the splitter counted it before the pages went in.
       odd.pages = run.split.odd_pages_before;

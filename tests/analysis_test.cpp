@@ -193,5 +193,53 @@ TEST(MakeGutter, WidthInSpacesAtLeastOne) {
   EXPECT_EQ(make_gutter(-5), " ");
 }
 
+// A Ctrl-Z that cuts the text short is found the same way ahead of the split (by
+// name) and by the reader that stopped at it, by line and by the line mover alike,
+// also where it lies blocks from the start.
+TEST(ControlZCut, TheLookAheadAndTheReaderAgree) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::optional<ControlZCut> cut;
+  };
+  std::string lines_99;
+  for (int i = 1; i <= 99; ++i) lines_99 += "line " + std::to_string(i) + "\n";
+  const std::string blocks_of_text = lines(20000, std::string(49, 'x') + "\n");  // 1,000,000 bytes
+  // clang-format off
+  const Case cases[] = {
+      {"in line 100", lines_99 + "line\x1A 100\nline 101\n", ControlZCut{100, 14}},
+      {"after CR LF lines", "a\r\nb\r\n\x1Ax", ControlZCut{3, 1}},
+      {"inside a long line's piece", std::string(200, 'a') + "\x1A" "b\n", ControlZCut{1, 2}},
+      {"the first of two", "a\x1A" "b\x1A" "c", ControlZCut{1, 3}},
+      {"blocks from the start", blocks_of_text + "\x1A" + blocks_of_text, ControlZCut{20001, 1000000}},
+      {"only line ends and blanks after it", "a\n\x1A\r\n \t\x1A\n", std::nullopt},
+      {"at the end", "a\nb\n\x1A", std::nullopt},
+      {"none", "a\nb\n", std::nullopt},
+  };
+  // clang-format on
+  const auto same = [](const std::optional<ControlZCut>& a, const std::optional<ControlZCut>& b) {
+    return a.has_value() == b.has_value() && (!a || (a->line == b->line && a->bytes_left_out == b->bytes_left_out));
+  };
+  ScratchDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    write_file(dir.file("cut.txt"), c.bytes);
+    EXPECT_TRUE(same(find_control_z_cut(dir.file("cut.txt")), c.cut)) << "ahead";
+    LineReader by_line(4096);
+    ASSERT_TRUE(by_line.open(dir.file("cut.txt")));
+    for (std::string_view line; by_line.read_line(line);) {
+    }
+    EXPECT_TRUE(same(by_line.control_z_cut(), c.cut)) << "by line";
+    LineReader moved(4096);
+    PageFileWriter out;
+    ASSERT_TRUE(moved.open(dir.file("cut.txt")) && out.open(dir.file("CUT.1ST")));
+    while (moved.copy_lines(out, "    ", 66, no_stop_byte).moved == 66) {
+    }
+    EXPECT_TRUE(same(moved.control_z_cut(), c.cut)) << "moved";
+    out.close();
+    std::filesystem::remove(dir.file("CUT.1ST"));
+  }
+}
+
 }  // namespace
 }  // namespace pagetwin
