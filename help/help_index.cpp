@@ -6,6 +6,7 @@
 #include <string>
 
 #include "help/help_pager.h"
+#include "platform/fault_plan.h"
 #include "screen/palette.h"
 
 namespace pagetwin {
@@ -21,8 +22,7 @@ bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' |
 bool Help::prepare() {
   HelpState& h = h_;
   if (h.help_ready) return true;
-  if (h.prepares_before_failure == 0) return false;
-  if (h.prepares_before_failure > 0) --h.prepares_before_failure;
+  if (fault_due(s_.machine.fault_plan(), &FaultPlan::help_prepares)) return false;
   try {
     h.help_topics.assign(help_topic_slots, HelpTopic{});
     h.help_lines.assign(help_line_buffers, std::string());

@@ -46,10 +46,6 @@ struct HelpState {
 
   bool screen_end = false;  // the screen last read ended at a ".cp" line
   bool topic_end = false;   // the screen last read ended at "*END*" (or at the end of the file)
-
-  // For tests: the prepare request fails as if memory ran out once this many more
-  // prepares have been tried (-1: never).
-  int prepares_before_failure = -1;
 };
 
 }  // namespace pagetwin

@@ -18,9 +18,8 @@ namespace pagetwin {
 namespace {
 
 // Stores one line in entry k; false when memory for it ran out.
-bool store_line(Sample& sample, int k, std::string_view line) {
-  if (sample.allocations_before_failure == 0) return false;
-  if (sample.allocations_before_failure > 0) --sample.allocations_before_failure;
+bool store_line(Sample& sample, int k, std::string_view line, FaultPlan* faults) {
+  if (fault_due(faults, &FaultPlan::sample_lines)) return false;
   try {
     sample.entries[k].emplace(line);
   } catch (const std::bad_alloc&) {
@@ -32,12 +31,12 @@ bool store_line(Sample& sample, int k, std::string_view line) {
 
 }  // namespace
 
-int load_sample(LineReader& input, Sample& sample) {
+int load_sample(LineReader& input, Sample& sample, FaultPlan* faults) {
   int longest = 0;
   std::string_view line;
   // No line after the 264th is read, so a huge input is sampled as fast as a small one.
   for (int k = 0; k < sample_size && input.read_line(line); ++k) {
-    if (!store_line(sample, k, line)) return -1;
+    if (!store_line(sample, k, line, faults)) return -1;
     // Measured in columns, a piece's own line feed aside: at most 131.
     const int length = static_cast<int>(std::min(line_columns(line), max_line_length));
     if (length > longest) longest = length;

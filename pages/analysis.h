@@ -9,6 +9,7 @@
 
 #include "pages/sample.h"
 #include "pages/work_observer.h"
+#include "platform/fault_plan.h"
 #include "platform/line_reader.h"
 
 namespace pagetwin {
@@ -16,8 +17,9 @@ namespace pagetwin {
 enum class FormfeedVerdict { none = 0, too_few = 1, enough = 2 };
 
 // Fills the sample from the open input: the longest line length (0 for an empty
-// file), or -1 when memory for a line ran out (the lines before it stay).
-int load_sample(LineReader& input, Sample& sample);
+// file), or -1 when memory for a line ran out (the lines before it stay). `faults`
+// is a test's plan for the lines' copies.
+int load_sample(LineReader& input, Sample& sample, FaultPlan* faults = nullptr);
 // Ends the sample's reading and gives its read error, or 0. A pipe read whole so
 // far stays open, to be split again from its first byte; a file is closed.
 int end_sample(LineReader& input);

@@ -14,9 +14,6 @@ inline constexpr int sample_size = 4 * page_length;  // 264 lines: four pages
 
 struct Sample {
   std::array<std::optional<std::string>, sample_size> entries{};
-  // For tests: the allocation for a line fails once this many more lines have been
-  // stored (-1: never), as when memory runs out.
-  int allocations_before_failure = -1;
 };
 
 }  // namespace pagetwin

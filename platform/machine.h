@@ -12,6 +12,8 @@
 
 namespace pagetwin {
 
+struct FaultPlan;
+
 // Thrown by Machine::exit_program and caught in main (or by a test): unwinding
 // flushes and closes every open file on the way out.
 struct ProgramExit {
@@ -126,6 +128,10 @@ class Machine {
   // Standard output while the screen is in use: written at the hardware cursor as a
   // teletype would (CR to column 0, LF a row down, scrolling at the bottom).
   void teletype(std::string_view text);
+
+  // The faults a test has armed on this machine; null on a machine where nothing
+  // fails on purpose, as on the one users get.
+  virtual FaultPlan* fault_plan() { return nullptr; }
 
   // Ends the program with `status` by unwinding to main.
   [[noreturn]] void exit_program(int status) { throw ProgramExit{status}; }

@@ -41,7 +41,7 @@ void close_window(WindowKit& kit, WindowHandle& slot) {
 
 int load_sample_on_screen(ScreenContext& s, LineReader& input, Sample& sample) {
   s.windows.message = open_screen(s.kit, loading_sample_window, s.colours);
-  const int longest = load_sample(input, sample);
+  const int longest = load_sample(input, sample, s.machine.fault_plan());
   close_window(s.kit, s.windows.message);
   return longest;
 }

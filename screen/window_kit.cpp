@@ -7,6 +7,8 @@
 #include <new>
 #include <string>
 
+#include "platform/fault_plan.h"
+
 namespace pagetwin {
 
 namespace {
@@ -43,8 +45,7 @@ WindowHandle WindowKit::wn_open(WindowStyle style, int row, int col, int width, 
   const bool exploding = style == WindowStyle::exploding;
   if (!VideoMemory::inside(row, col) || width < 0 || height < 0) bad_handle("wns_savres");
 
-  if (opens_before_failure == 0) return nullptr;
-  if (opens_before_failure > 0) --opens_before_failure;
+  if (fault_due(machine_.fault_plan(), &FaultPlan::window_opens)) return nullptr;
 
   std::unique_ptr<Window> w;
   try {

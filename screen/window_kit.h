@@ -77,10 +77,6 @@ class WindowKit {
   }
   int output_method() const { return output_method_; }
 
-  // For tests: the open-window operation fails as if memory ran out once this many
-  // more windows have been opened (-1: never).
-  int opens_before_failure = -1;
-
   size_t open_windows() const { return stack_.size(); }
   // Whether `w` is a window that is open now.
   bool is_open(WindowHandle w) const { return valid(w); }

@@ -50,11 +50,12 @@ class AnalysisTest : public ::testing::Test {
     write_file(dir.file("in.txt"), bytes);
     LineReader input;
     EXPECT_TRUE(input.open(dir.file("in.txt")));
-    return load_sample(input, loaded);
+    return load_sample(input, loaded, &faults);
   }
 
   ScratchDir dir;
   Sample loaded;
+  FaultPlan faults;
 };
 
 // `n` Cyrillic letters, two bytes each in UTF-8.
@@ -113,7 +114,7 @@ TEST_F(AnalysisTest, EmptyFileLeavesEveryEntryEmpty) {
 }
 
 TEST_F(AnalysisTest, MemoryRunningOutKeepsTheLinesReadSoFar) {
-  loaded.allocations_before_failure = 3;
+  faults.sample_lines = 3;
   EXPECT_EQ(sample(lines(10, std::string(90, 'x') + "\n")), -1);
   EXPECT_TRUE(loaded.entries[2].has_value());
   EXPECT_FALSE(loaded.entries[3].has_value());

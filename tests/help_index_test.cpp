@@ -283,7 +283,7 @@ TEST_F(HelpIndexTest, EveryOpenRereadsTheFilesButAllocatesOnce) {
 
 TEST_F(HelpIndexTest, FailedPrepareLeavesTheHelpNotReady) {
   write_help(data, "%t\r\n0\r\n", nullptr);
-  p.help.prepares_before_failure = 0;
+  machine.faults.help_prepares = 0;
   EXPECT_FALSE(open_here());
   EXPECT_FALSE(p.help.help_ready);
   EXPECT_FALSE(Help(p.screen, p.help).load("pagetwin"));  // a load while not ready: nothing, no message
@@ -295,14 +295,14 @@ TEST_F(HelpIndexTest, FailedPrepareLeavesTheHelpNotReady) {
   EXPECT_EQ(machine.video().cells, before.cells);
   EXPECT_EQ(p.screen.kit.open_windows(), 0u);
 
-  p.help.prepares_before_failure = -1;
+  machine.faults.help_prepares = -1;
   EXPECT_TRUE(Help(p.screen, p.help).prepare());
   EXPECT_TRUE(p.help.help_ready);
 }
 
 TEST_F(HelpIndexTest, TopicWindowThatCannotOpenShowsNothing) {
   ASSERT_TRUE(load("%t\r\n0\r\n", "text\r\n*END*\r\n"));
-  p.screen.kit.opens_before_failure = 0;
+  machine.faults.window_opens = 0;
   machine.press(key::enter);
   EXPECT_FALSE(Help(p.screen, p.help).show("%t\r\n"));
   EXPECT_EQ(machine.keys_left(), 1u);

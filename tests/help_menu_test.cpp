@@ -135,7 +135,7 @@ TEST_F(HelpMenuTest, EveryEntryOpensAfreshOnTheFirstChoice) {
 }
 
 TEST_F(HelpMenuTest, MenuThatCannotOpenReturnsAtOnce) {
-  p.screen.kit.opens_before_failure = 0;
+  machine.faults.window_opens = 0;
   EXPECT_TRUE(run({}).empty());
 }
 

@@ -262,7 +262,7 @@ TEST_F(MenuTest, RememberedChoiceOutsideTheTableStartsOnFirst) {
 
 TEST_F(MenuTest, WindowThatCannotOpenGivesNothingAtOnce) {
   const VideoMemory before = machine.video();
-  p.screen.kit.opens_before_failure = 0;
+  machine.faults.window_opens = 0;
   machine.press(key::enter);
   EXPECT_EQ(select(), std::nullopt);
   EXPECT_FALSE(p.screen.menu.menu_open);

@@ -477,7 +477,7 @@ TEST_F(RunTest, MemoryRunningOutWhileSamplingGivesClassOneAndTheRunGoesOn) {
   // lines, load_sample's -1 is classed 1: a 12-space gutter; the advice after the
   // split fits the lines written, 112 columns with the gutter, at 17 pitch.
   Program p(machine);
-  p.sample.allocations_before_failure = 3;
+  machine.faults.sample_lines = 3;
   machine.press('x', 91);
   machine.press('x', 92);
   const std::string input = text_lines(10, 100);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/fault_plan.h"
 #include "platform/machine.h"
 
 namespace pagetwin {
@@ -57,6 +58,10 @@ class ScriptedMachine : public Machine {
 
   // A test fails with ScriptExhausted once the clock passes this many ticks.
   uint32_t tick_limit = 1'000'000;
+
+  // The faults a test arms; the program finds them through fault_plan().
+  FaultPlan faults;
+  FaultPlan* fault_plan() override { return &faults; }
 
  protected:
   void on_standard_output(std::string_view text) override { standard_output_.append(text); }

@@ -310,7 +310,7 @@ TEST_F(WindowKitTest, StartUpAndShutDownGiveTheScreenBackOnce) {
 
 TEST_F(WindowKitTest, NullHandleWhenMemoryRunsOutDrawsNothing) {
   const VideoMemory before = machine.video();
-  kit.opens_before_failure = 0;
+  machine.faults.window_opens = 0;
   EXPECT_EQ(kit.wn_open(WindowStyle::bordered, 1, 1, 10, 5, 0x71, 0x74), nullptr);
   EXPECT_EQ(machine.video().cells, before.cells);
 }
@@ -367,7 +367,7 @@ TEST_F(WindowKitTest, BadHandlesClearTheScreenAndEndTheProgram) {
 
 TEST_F(WindowKitTest, OpenScreenWithoutAWindowIsRefusedAtItsFirstLine) {
   static constexpr ScreenTable one_line = make_table({{1, 2, "text"}});
-  kit.opens_before_failure = 0;
+  machine.faults.window_opens = 0;
   EXPECT_THROW(open_screen(kit, WindowStyle::bordered, 1, 1, 10, 5, 0x71, 0x74, one_line), ProgramExit);
   EXPECT_EQ(machine.standard_output(), "wn_puts called with a bad handle!!\n");
 
@@ -376,7 +376,7 @@ TEST_F(WindowKitTest, OpenScreenWithoutAWindowIsRefusedAtItsFirstLine) {
   ScriptedMachine m;
   fill_background(m);
   WindowKit kit2(m);
-  kit2.opens_before_failure = 0;
+  m.faults.window_opens = 0;
   const VideoMemory before = m.video();
   WindowHandle w = open_screen(kit2, WindowStyle::bordered, 1, 1, 10, 5, 0x71, 0x74, no_lines);
   EXPECT_EQ(w, nullptr);

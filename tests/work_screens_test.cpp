@@ -76,7 +76,7 @@ TEST_F(WorkScreensTest, LoadingShowsItsExplodingWindowWhileLoadingAndClosesIt) {
 
 TEST_F(WorkScreensTest, LoadingWindowIsClosedWhenMemoryRunsOut) {
   const VideoMemory before = machine.video();
-  sample.allocations_before_failure = 1;
+  machine.faults.sample_lines = 1;
   EXPECT_EQ(load("a\nb\n"), -1);
   EXPECT_TRUE(window_shown({"Putting first 264", "lines into memory"}, 13));
   expect_closed(before);
