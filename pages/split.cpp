@@ -377,10 +377,13 @@ void finish_split(SplitFrame& f, LoopEnd end, SplitOutcome& out) {
     // The run ends at once; the files keep every whole page, unless they could not
     // take them. Before the first page, page files that this run created are taken
     // away again.
-    f.page_ends.cut_back();
+    const PageEnds::Kept kept = f.page_ends.cut_back();
     if (f.odd_file.ok() && f.even_file.ok()) {
       if (f.page_number == 0) discard_new_page_files(f);
       out.result = SplitResult::escaped;
+      out.odd_pages_kept = kept.odd_pages;
+      out.even_pages_kept = kept.even_pages;
+      f.ended_early(kept);
       return;
     }
     end = LoopEnd::write_failed;
@@ -417,7 +420,11 @@ void finish_split(SplitFrame& f, LoopEnd end, SplitOutcome& out) {
     out.even_pages_kept = kept.even_pages;
     const std::string* name = nullptr;
     const int error = failed_page_file(f, &name).write_error();
-    report_failure(out, SplitFailure::cannot_write, *name, std::strerror(error));
+    if (kept.cut_error == 0)
+      report_failure(out, SplitFailure::cannot_write, *name, std::strerror(error));
+    else
+      report_failure(out, SplitFailure::cannot_cut_back, *name,
+                     std::string(std::strerror(error)) + "; cut back: " + std::strerror(kept.cut_error));
     discard_new_page_files(f);
     f.odd_file.close();
     f.even_file.close();

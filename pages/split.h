@@ -20,6 +20,14 @@ enum class Layout {
   formfeeds = 3,  // the input's own formfeeds end its pages
 };
 
+// What the page files kept of a split that Esc or an exit signal ended early. An
+// exit signal unwinds past the split's outcome, so the split leaves this where its
+// caller asked.
+struct EarlyEnd {
+  bool ended = false;
+  PageEnds::Kept kept;
+};
+
 struct SplitRequest {
   std::string typed_name;  // the input exactly as typed; the page files are named after it
   std::string gutter;      // put in front of every line of an odd page
@@ -33,6 +41,7 @@ struct SplitRequest {
   // opening typed_name; the page files are then named after page_name.
   LineReader* pipe = nullptr;
   std::string page_name{};
+  EarlyEnd* early_end = nullptr;  // where an early end tells what the page files kept; null: nowhere
 
   // What the page files are named after.
   const std::string& named() const { return page_name.empty() ? typed_name : page_name; }
@@ -60,6 +69,7 @@ enum class SplitFailure {
   input_changed,          // the input's size or time changed during the split; the pages may not match it
   cannot_read_sample,     // the input could not be read while it was sampled; no verdict, nothing written
   page_files_unpaired,    // the odd file holds neither as many pages as the even one nor one more; nothing written
+  cannot_cut_back,        // a page file could not be written, nor cut back to whole pages: they may not pair
   end_of_failures,        // not a failure: every failure stands above it
 };
 

@@ -3,6 +3,7 @@
 // the file that the next page goes to. The layouts' page loops share it.
 #pragma once
 
+#include <exception>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,9 +18,14 @@ namespace pagetwin {
 struct SplitFrame {
   SplitFrame(WorkObserver& o, const SplitRequest& r)
       : observer(o), request(r), input(r.pipe != nullptr ? *r.pipe : own_input), gutter(r.gutter) {}
-  // A split left by unwinding (an exit signal) ends on whole pages.
+  // A split left by unwinding (an exit signal) ends on whole pages, and says so.
   ~SplitFrame() {
-    if (odd_file.is_open() || even_file.is_open()) page_ends.cut_back();
+    if (!odd_file.is_open() && !even_file.is_open()) return;
+    const PageEnds::Kept kept = page_ends.cut_back();
+    if (std::uncaught_exceptions() > 0) ended_early(kept);
+  }
+  void ended_early(const PageEnds::Kept& kept) const {
+    if (request.early_end != nullptr) *request.early_end = EarlyEnd{true, kept};
   }
   SplitFrame(const SplitFrame&) = delete;
   SplitFrame& operator=(const SplitFrame&) = delete;

@@ -309,16 +309,16 @@ bool PageFileWriter::flush() {
   return ok();
 }
 
-bool PageFileWriter::cut_to(uint64_t size) {
-  if (fd_ < 0) return false;
+int PageFileWriter::cut_to(uint64_t size) {
+  if (fd_ < 0) return 0;  // closed whole, at the split's end
   struct stat st {};
   const uint64_t end = start_size_ + size;
-  if (fstat(fd_, &st) != 0) return false;
-  if (static_cast<uint64_t>(st.st_size) <= end) return true;
+  if (fstat(fd_, &st) != 0) return errno;
+  if (static_cast<uint64_t>(st.st_size) <= end) return 0;
   while (ftruncate(fd_, static_cast<off_t>(end)) != 0)
-    if (errno != EINTR) return false;
+    if (errno != EINTR) return errno;
   ring_->on_disk = size;
-  return true;
+  return 0;
 }
 
 bool PageFileWriter::close() {
@@ -356,9 +356,9 @@ PageEnds::Kept PageEnds::cut_back() {
   End last = ends_.front();
   for (const End& end : ends_)
     if (end.odd <= odd_disk && end.even <= even_disk) last = end;
-  odd_.cut_to(last.odd);
-  even_.cut_to(last.even);
-  return Kept{last.odd_pages, last.even_pages};
+  const int odd_error = odd_.cut_to(last.odd);
+  const int even_error = even_.cut_to(last.even);
+  return Kept{last.odd_pages, last.even_pages, odd_error != 0 ? odd_error : even_error};
 }
 
 }  // namespace pagetwin

@@ -56,8 +56,9 @@ class PageFileWriter {
   bool ok() const;
   int write_error() const;
   // Cuts the file back to where it stood once `size` bytes of this open were in it,
-  // when it holds more. Only after flush(), with nothing on its way.
-  bool cut_to(uint64_t size);
+  // when it holds more. Only after flush(), with nothing on its way. Gives 0, or
+  // the error that kept the file from being cut.
+  int cut_to(uint64_t size);
 
   // Writing into the buffer directly, for the line mover: reserve() gives the
   // buffer's free room (none when the writer is closed or has failed), the mover
@@ -102,12 +103,15 @@ class PageEnds {
   struct Kept {
     int odd_pages = 0;
     int even_pages = 0;
+    // Why a file could not be cut back (an errno value), which may then end inside
+    // a page; 0 when both were.
+    int cut_error = 0;
   };
   // What both files have taken so far ends a page; `odd_pages` and `even_pages` are
   // the pages of this split they then hold.
   void mark(int odd_pages, int even_pages);
   // Writes out what both files hold, then cuts both back to the last page end that
-  // both have on disk; the pages they keep.
+  // both have on disk; the pages they keep, and whether the cut could be made.
   Kept cut_back();
 
  private:

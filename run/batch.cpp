@@ -37,6 +37,7 @@ struct FileReport {
     status = std::max(status, s);
   }
   bool wrote_pages = false;  // the page files got pages of this input
+  EarlyEnd early_end;        // what they kept when an exit signal ended the split
 };
 
 // A page file as it stood before the pages were written.
@@ -213,6 +214,7 @@ void split_one(const std::string& name, const Options& options, const BatchPrepa
       even = page_file_before(names.even);
       SplitRequest request = split_request(run, page_files);
       request.pipe = input.is_pipe() ? &input : nullptr;
+      request.early_end = &report.early_end;
       run.split = split_pages(unwatched, request);
       // Told after the page lines: the split's reader found it where it stopped.
       run.control_z_cut = run.split.control_z_cut;
@@ -308,9 +310,12 @@ int run_batch(const Options& options, std::FILE* out, std::FILE* err, const Batc
       else
         split_one(name, options, prepare, signals, report);
     } catch (const ProgramExit& exit) {
-      // An exit signal, taken at a page start: the pages written so far are whole.
-      std::fprintf(err, "pagetwin: %s: ended by signal %d (%s); the page files keep the pages written so far\n",
-                   name.c_str(), exit.status - 128, strsignal(exit.status - 128));
+      // An exit signal, taken at a page start or inside a long page: the split cut
+      // both files back to whole pages.
+      const std::string kept =
+          report.early_end.ended ? kept_words(report.early_end.kept) : "no pages of it were written";
+      std::fprintf(err, "pagetwin: %s: ended by signal %d (%s); %s\n", name.c_str(), exit.status - 128,
+                   strsignal(exit.status - 128), kept.c_str());
       return exit.status;
     }
     if (report.wrote_pages) written.push_back({identity_of_path(names.odd), identity_of_path(names.even), name});

@@ -1,5 +1,7 @@
 #include "run/decisions.h"
 
+#include <cstring>
+
 #include "run/line_classes.h"
 
 namespace pagetwin {
@@ -63,6 +65,14 @@ SplitRequest split_request(const RunDecisions& run, const PageFileOptions& optio
                        options.output_dir, options.replace, options.formfeeds, columns_at(widest_pitch)};
   request.page_name = run.page_name;
   return request;
+}
+
+std::string kept_words(const PageEnds::Kept& kept) {
+  if (kept.cut_error != 0)
+    return std::string("the page files could not be cut back to whole pages (") + std::strerror(kept.cut_error) +
+           ") and may end inside a page";
+  return "the page files keep whole pages: " + std::to_string(kept.odd_pages) + " odd, " +
+         std::to_string(kept.even_pages) + " even";
 }
 
 std::string control_z_words(const ControlZCut& cut) {

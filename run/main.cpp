@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <string>
@@ -14,6 +15,7 @@
 #include "platform/terminal_machine.h"
 #include "print/printer_settings.h"
 #include "run/batch.h"
+#include "run/decisions.h"
 #include "run/options.h"
 #include "run/run.h"
 #include "run/standard_output.h"
@@ -69,6 +71,8 @@ int main(int argc, char** argv) {
   config.printer_settings = pagetwin::settings_file_path(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
   std::string recovery;
   config.recovery_line = &recovery;
+  pagetwin::EarlyEnd early_end;
+  config.early_end = &early_end;
 #ifdef PAGETWIN_WITH_CUPS
   pagetwin::CupsPrintService cups;
   config.print_service = &cups;
@@ -112,6 +116,11 @@ int main(int argc, char** argv) {
   try {
     const int status = pagetwin::run_program(*terminal, options.operands, config);
     terminal->close();
+    // An exit signal gave the user's screen back: what the page files kept goes below
+    // it. After ESC the windows stay as they were, the page being written in view.
+    if (early_end.ended && status > 128)
+      std::fprintf(stderr, "pagetwin: ended by signal %d (%s); %s\n", status - 128, strsignal(status - 128),
+                   pagetwin::kept_words(early_end.kept).c_str());
     // On the terminal once the screen is given back, so that it can be copied.
     if (!recovery.empty()) std::printf("pagetwin: to print what is missing: %s\n", recovery.c_str());
     return status;

@@ -28,6 +28,9 @@ struct ProgramConfig {
   std::string printer_settings{};
   // Where a print leaves the command that prints a missing pass; null: nowhere.
   std::string* recovery_line = nullptr;
+  // Where a split that Esc or an exit signal ends early tells what the page files
+  // kept, for main to say once the screen is given back; null: nowhere.
+  EarlyEnd* early_end = nullptr;
   // What an input named "-" opens: standard input, or where main kept it when the
   // terminal took its place.
   std::string stdin_path = "/dev/stdin";
@@ -41,6 +44,7 @@ struct Program {
         print_service(config.print_service),
         printer_settings(config.printer_settings),
         recovery_line(config.recovery_line),
+        early_end(config.early_end),
         stdin_path(config.stdin_path) {
     help.data_dir = config.data_dir;
     screen.help = [this] { help_menu(screen, help); };
@@ -54,6 +58,7 @@ struct Program {
   PrintService* print_service;
   std::string printer_settings;
   std::string* recovery_line;
+  EarlyEnd* early_end;
   std::string stdin_path;
   RunDecisions run;
   Sample sample;

@@ -263,6 +263,7 @@ bool split_and_advise(Program& p, LineReader& input) {
     }
     SplitRequest request = split_request(run, p.page_files);
     request.pipe = input.is_pipe() ? &input : nullptr;
+    request.early_end = p.early_end;
     run.split = split_on_screen(s, request);
     if (run.split.result == SplitResult::escaped) return false;
     if (run.split.result == SplitResult::failed) return true;  // its message said why; straight to the closing box

@@ -89,6 +89,13 @@ constexpr std::array catalogue = {
         {6, 3, "Press any key to continue..."},
     }), with_reason, {}, about_file,
         "the page files do not pair: {clause}; nothing was written for {input} (--replace starts them afresh)"},
+    FailureEntry{cannot_cut_back, page_files_failed, 7, make_table({
+        {1, 3, "A page file couldn't be written, nor cut back:"},
+        {5, 3, "The page files may end inside a page."},
+        {6, 3, "Press any key to continue..."},
+    }), with_reason, {}, about_file,
+        "the page file cannot be written, nor cut back to whole pages: {reason}; the page files of {input} "
+        "may end inside a page (--replace starts them afresh)"},
 };
 // clang-format on
 

@@ -866,21 +866,33 @@ TEST(Batch, InputChangedDuringTheSplitGivesFour) {
   GTEST_SKIP() << "every split ended before its input could be changed";
 }
 
+// A report too big for a file-size limit of 20,000 bytes, as big.txt in `dir`.
+std::string write_report_too_big(const ScratchDir& dir) {
+  std::string big;
+  for (int i = 1; i <= 4000; ++i) big += "line " + std::to_string(i) + " of a report that will not fit\n";
+  write_file(dir.file("big.txt"), big);
+  return big;
+}
+
+// Batch on `operands` under that limit, in a child: "status N" and standard error,
+// or "skip: " and why.
+std::string run_batch_under_size_limit(const ScratchDir& dir, const std::vector<std::string>& operands) {
+  return in_child([&] {
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{20000, 20000};
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return std::string("skip: no file-size limit");
+    const BatchRun run = run_batch_in(dir.path(), operands);
+    return "status " + std::to_string(run.status) + "\n" + run.err;
+  });
+}
+
 // A page file that reaches the file-size limit: status 5, the file and the reason
 // named, and the next file is still split.
 TEST(Batch, PageFilesLeftIncompleteGiveFiveAndTheOthersGoOn) {
   ScratchDir dir;
-  std::string big;
-  for (int i = 1; i <= 4000; ++i) big += "line " + std::to_string(i) + " of a report that will not fit\n";
-  write_file(dir.file("big.txt"), big);
+  const std::string big = write_report_too_big(dir);
   write_file(dir.file("small.txt"), "a small report\n");
-  const std::string outcome = in_child([&] {
-    std::signal(SIGXFSZ, SIG_IGN);
-    const rlimit limit{20000, 20000};
-    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return std::string("skip: no file-size limit");
-    const BatchRun run = run_batch_in(dir.path(), {"big.txt", "small.txt"});
-    return "status " + std::to_string(run.status) + "\n" + run.err;
-  });
+  const std::string outcome = run_batch_under_size_limit(dir, {"big.txt", "small.txt"});
   if (outcome.starts_with("skip: ")) GTEST_SKIP() << outcome.substr(6);
   EXPECT_EQ(outcome,
             "status 5\npagetwin: BIG.1ST: the page file cannot be written: File too large; the page files of big.txt "
@@ -891,6 +903,23 @@ TEST(Batch, PageFilesLeftIncompleteGiveFiveAndTheOthersGoOn) {
   EXPECT_TRUE(even.ends_with("Page 12\r\n\r\n\r\n\r\n\r\n\r\n")) << even.substr(even.size() - 40);
   EXPECT_EQ(read_file(dir.file("SMALL.1ST")), on_disk(std::string(12, ' ') + "a small report\n"));
   EXPECT_EQ(read_file(dir.file("big.txt")), big);
+}
+
+// The same, where the odd page file cannot be cut back to its last whole page (it
+// is append-only): the message does not say that whole pages are kept.
+TEST(Batch, APageFileThatCannotBeCutBackIsNotCalledWhole) {
+  ScratchDir dir;
+  write_report_too_big(dir);
+  write_file(dir.file("BIG.1ST"), "");
+  const AppendOnly append_only(dir.file("BIG.1ST"));
+  if (!append_only.ok()) GTEST_SKIP() << "no append-only files here";
+  const std::string outcome = run_batch_under_size_limit(dir, {"big.txt"});
+  if (outcome.starts_with("skip: ")) GTEST_SKIP() << outcome.substr(6);
+  EXPECT_EQ(outcome,
+            "status 5\npagetwin: BIG.1ST: the page file cannot be written, nor cut back to whole pages: File too "
+            "large; cut back: Operation not permitted; the page files of big.txt may end inside a page (--replace "
+            "starts them afresh)\n");
+  EXPECT_EQ(read_file(dir.file("BIG.1ST")).size(), 20000u) << "as far as the limit let it go";
 }
 
 // ---- The options for the page files, in both modes -------------------------------------

@@ -1094,12 +1094,18 @@ TEST(SplitCrash, EveryEarlyEndLeavesWholePagesAtMostOnePageApart) {
         };
       MessageSeen message;
       capture_message(run, message);
+      EarlyEnd early_end;
+      run.request.early_end = &early_end;
       std::string result;
       try {
         result = std::to_string(static_cast<int>(run.split_again()));
       } catch (const ProgramExit& exit) {
         result = "exit " + std::to_string(exit.status);
       }
+      // What the split left for its caller: the pages kept at Esc or a signal.
+      if (early_end.ended)
+        result += " kept " + std::to_string(early_end.kept.odd_pages) + " " +
+                  std::to_string(early_end.kept.even_pages) + " " + std::to_string(early_end.kept.cut_error);
       const std::string dir = c.end == End::full_disk ? disk : run.dir.path().string();
       result += "|" + (message.waited ? message_rows(message, 7) : std::string("no message\n")) + "|";
       result += read_file(dir + "/REPORT.1ST") + "|" + read_file(dir + "/REPORT.2ND");
@@ -1121,16 +1127,17 @@ TEST(SplitCrash, EveryEarlyEndLeavesWholePagesAtMostOnePageApart) {
     EXPECT_TRUE(odd_pages == even_pages || odd_pages == even_pages + 1) << odd_pages << " and " << even_pages;
     switch (c.end) {
       case End::signal:
-        EXPECT_EQ(result, "exit 143");
+        EXPECT_EQ(result, "exit 143 kept " + std::to_string(odd_pages) + " " + std::to_string(even_pages) + " 0");
         EXPECT_EQ(odd_pages + even_pages, c.at_poll - 1) << "every page started before the signal";
         break;
       case End::escape:
-        EXPECT_EQ(result, std::to_string(static_cast<int>(SplitResult::escaped)));
+        EXPECT_EQ(result, std::to_string(static_cast<int>(SplitResult::escaped)) + " kept " +
+                              std::to_string(odd_pages) + " " + std::to_string(even_pages) + " 0");
         EXPECT_EQ(odd_pages + even_pages, c.at_poll - 1);
         break;
       case End::size_limit:
       case End::full_disk:
-        EXPECT_EQ(result, std::to_string(static_cast<int>(SplitResult::failed)));
+        EXPECT_EQ(result, std::to_string(static_cast<int>(SplitResult::failed))) << "its message tells the pages";
         EXPECT_NE(message.find("They keep whole pages: " + std::to_string(odd_pages) + " odd, " +
                                std::to_string(even_pages) + " even."),
                   std::string::npos)

@@ -4,7 +4,9 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <linux/fs.h>
 #include <sched.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -228,6 +230,36 @@ inline std::string make_read_only(const std::string& dir) {
     return "no read-only bind mount";
   return "";
 }
+
+// Makes the file append-only while it is in scope: writes go to its end, and
+// nothing can cut it shorter. Only where the file system has the attribute and the
+// caller may set it (root); ok() says whether it is set.
+class AppendOnly {
+ public:
+  explicit AppendOnly(std::string path) : path_(std::move(path)) { ok_ = set(true); }
+  ~AppendOnly() {
+    if (ok_) set(false);
+  }
+  AppendOnly(const AppendOnly&) = delete;
+  AppendOnly& operator=(const AppendOnly&) = delete;
+  bool ok() const { return ok_; }
+
+ private:
+  bool set(bool on) const {
+    const int fd = open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    int flags = 0;
+    bool done = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (done) {
+      flags = on ? flags | FS_APPEND_FL : flags & ~FS_APPEND_FL;
+      done = ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    close(fd);
+    return done;
+  }
+  std::string path_;
+  bool ok_ = false;
+};
 
 // Puts the regular file `file` on a full disk for the calling process alone (a
 // child, see in_child): a small file system of its own is mounted at the empty

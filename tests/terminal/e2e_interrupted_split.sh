@@ -5,7 +5,8 @@
 # end it with 128 + the signal, the user's screen given back and page files of
 # whole pages, the odd file at most one page ahead. Batch mode ends the same way on
 # SIGTERM, SIGINT, SIGHUP, SIGALRM, SIGXCPU and SIGQUIT, at several points of the
-# split, with a message. The terminal's modes and stty are as before every time, and
+# split, with a message. Each message says how many whole pages each page file
+# kept. The terminal's modes and stty are as before every time, and
 # the input is never changed.
 source "$2/lib.bash"
 source "$2/e2e.bash"
@@ -19,7 +20,8 @@ before=$(e2e_checksum "$TT_DIR/work/big.txt")
 # Starts a run on big.txt and answers the verdict; returns once pages are being written.
 start_writing() {
   rm -f "$TT_DIR/work/BIG.1ST" "$TT_DIR/work/BIG.2ND"
-  tt_start 80 25 'exec "$PAGETWIN" big.txt'
+  # Its messages for after the screen is given back go to a file, so that the screen is as before.
+  tt_start 80 25 'exec "$PAGETWIN" big.txt 2> "$TT_DIR/run.err"'
   tt_go
   e2e_to_verdict "Press: any key to proceed."
   tt_keys Enter
@@ -59,6 +61,7 @@ even_pages=$(whole_pages_in "$TT_DIR/work/BIG.2ND") || exit 1
 [ "$(last_page_number "$TT_DIR/work/BIG.1ST")" = $((2 * odd_pages - 1)) ] || tt_fail "BIG.1ST does not end with its last page"
 [ "$even_pages" = 0 ] || [ "$(last_page_number "$TT_DIR/work/BIG.2ND")" = $((2 * even_pages)) ] ||
   tt_fail "BIG.2ND does not end with its last page"
+[ ! -s "$TT_DIR/run.err" ] || tt_fail "after ESC, with the windows left, it printed: $(cat "$TT_DIR/run.err")"
 echo "ok: ESC after $((odd_pages + even_pages)) of $all_pages pages: whole pages kept, the windows left visible"
 
 # Both page files hold whole pages, the odd file as many as the even one or one more.
@@ -72,13 +75,23 @@ expect_paired_pages() {
   echo $((odd + even))
 }
 
+# The message names the pages that each page file kept, as they are on disk.
+expect_kept_told() {
+  local told
+  told=$(grep -o "ended by signal [0-9]* ([^)]*); the page files keep whole pages: [0-9]* odd, [0-9]* even" <<<"$2")
+  [ -n "$told" ] || tt_fail "$1: no message of the pages kept in: $2"
+  [[ "$told" == *": $(whole_pages_in "$TT_DIR/work/BIG.1ST") odd, $(whole_pages_in "$TT_DIR/work/BIG.2ND") even" ]] ||
+    tt_fail "$1: the message says '$told'"
+}
+
 for signal in TERM HUP QUIT XCPU PWR RTMIN+3; do
   start_writing
   kill -s "$signal" "$(tt_pid)"
   tt_expect_status $((128 + $(kill -l "$signal")))
   tt_expect_restored
   pages=$(expect_paired_pages "SIG$signal") || exit 1
-  echo "ok: SIG$signal while writing: terminal given back, $pages whole pages in the page files, paired"
+  expect_kept_told "SIG$signal" "$(cat "$TT_DIR/run.err")"
+  echo "ok: SIG$signal while writing: terminal given back, $pages whole pages in the page files, paired and told"
 done
 
 # Batch mode, ended when the odd page file has reached a given size.
@@ -99,6 +112,7 @@ for signal in TERM INT HUP ALRM XCPU QUIT; do
   grep -q "^pagetwin: big.txt: ended by signal $(kill -l "$signal") " "$TT_DIR/batch.err" ||
     tt_fail "batch, SIG$signal: the message is $(cat "$TT_DIR/batch.err")"
   pages=$(expect_paired_pages "batch, SIG$signal") || exit 1
+  expect_kept_told "batch, SIG$signal" "$(cat "$TT_DIR/batch.err")"
   echo "ok: batch, SIG$signal once BIG.1ST held $bytes bytes: status $status, $pages whole pages, paired"
 done
 
