@@ -1,5 +1,8 @@
 #include "platform/columns.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace pagetwin {
 
 size_t character_size(const unsigned char* p, size_t available) {
@@ -24,8 +27,16 @@ size_t character_size(const unsigned char* p, size_t available) {
 }
 
 size_t line_columns(std::string_view line) {
-  size_t column = 0;
-  for (size_t at = 0; at < line.size();) {
+  // Eight bytes at a time while they are ASCII without a tab, as most lines are: a
+  // column a byte.
+  size_t at = 0;
+  for (uint64_t word; at + 8 <= line.size(); at += 8) {
+    std::memcpy(&word, line.data() + at, 8);
+    const uint64_t tabs = word ^ 0x0909090909090909;  // a zero byte where a tab stood
+    if (((word | ((tabs - 0x0101010101010101) & ~tabs)) & 0x8080808080808080) != 0) break;
+  }
+  size_t column = at;
+  while (at < line.size()) {
     if (line[at] == '\t') {
       column += tab_width(column);
       ++at;

@@ -29,8 +29,9 @@ constexpr size_t prefix_store = 16;  // a prefix up to this long is stored as th
 
 // Bit i is set when p[i] ends a plain line's fast move: a line feed, a carriage
 // return, a Ctrl-Z, a tab (whose columns need counting) or `extra_stop` (a line
-// feed when no other byte is wanted). Reads 64 bytes.
-inline uint64_t stop_mask(const unsigned char* p, char extra_stop) {
+// feed when no other byte is wanted). Reads 64 bytes; their bytes OR'ed together go
+// into `any`, when given.
+inline uint64_t stop_mask(const unsigned char* p, char extra_stop, unsigned char* any = nullptr) {
 #if defined(__SSE2__)
   const __m128i lf = _mm_set1_epi8('\n');
   const __m128i cr = _mm_set1_epi8('\r');
@@ -38,13 +39,16 @@ inline uint64_t stop_mask(const unsigned char* p, char extra_stop) {
   const __m128i tab = _mm_set1_epi8('\t');
   const __m128i extra = _mm_set1_epi8(extra_stop);
   uint64_t mask = 0;
+  __m128i all = _mm_setzero_si128();
   for (int i = 0; i < 4; ++i) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
     const __m128i hit = _mm_or_si128(
         _mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)),
         _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, z), _mm_cmpeq_epi8(v, tab)), _mm_cmpeq_epi8(v, extra)));
     mask |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(hit))) << (16 * i);
+    all = _mm_or_si128(all, v);
   }
+  if (any != nullptr && _mm_movemask_epi8(all) != 0) *any |= 0x80;
   return mask;
 #else
   uint64_t mask = 0;
@@ -52,24 +56,29 @@ inline uint64_t stop_mask(const unsigned char* p, char extra_stop) {
     const unsigned char ch = p[i];
     if (ch == '\n' || ch == '\r' || ch == ctrl_z || ch == '\t' || ch == static_cast<unsigned char>(extra_stop))
       mask |= uint64_t{1} << i;
+    if (any != nullptr) *any |= ch;
   }
   return mask;
 #endif
 }
 
-// The stop masks of `chunks` chunks of 64 bytes from p, one to an element of `masks`.
-void scan_chunks_portable(const unsigned char* p, size_t chunks, char extra_stop, uint64_t* masks) {
-  for (size_t i = 0; i < chunks; ++i) masks[i] = stop_mask(p + i * chunk_size, extra_stop);
+// The stop masks of `chunks` chunks of 64 bytes from p, one to an element of `masks`;
+// whether a byte of 0x80 or above stands among them.
+bool scan_chunks_portable(const unsigned char* p, size_t chunks, char extra_stop, uint64_t* masks) {
+  unsigned char any = 0;
+  for (size_t i = 0; i < chunks; ++i) masks[i] = stop_mask(p + i * chunk_size, extra_stop, &any);
+  return any >= 0x80;
 }
 
 #if defined(__x86_64__) || defined(__i386__)
 // The same in 32-byte steps, for a processor that has AVX2: half the instructions.
-[[gnu::target("avx2")]] void scan_chunks_avx2(const unsigned char* p, size_t chunks, char extra_stop, uint64_t* masks) {
+[[gnu::target("avx2")]] bool scan_chunks_avx2(const unsigned char* p, size_t chunks, char extra_stop, uint64_t* masks) {
   const __m256i lf = _mm256_set1_epi8('\n');
   const __m256i cr = _mm256_set1_epi8('\r');
   const __m256i z = _mm256_set1_epi8(static_cast<char>(ctrl_z));
   const __m256i tab = _mm256_set1_epi8('\t');
   const __m256i extra = _mm256_set1_epi8(extra_stop);
+  __m256i all = _mm256_setzero_si256();
   for (size_t i = 0; i < chunks; ++i, p += chunk_size) {
     const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
     const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
@@ -83,7 +92,9 @@ void scan_chunks_portable(const unsigned char* p, size_t chunks, char extra_stop
                                         _mm256_cmpeq_epi8(high, extra)));
     masks[i] = static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(low_hit))) |
                static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(high_hit))) << 32;
+    all = _mm256_or_si256(all, _mm256_or_si256(low, high));
   }
+  return _mm256_movemask_epi8(all) != 0;
 }
 #endif
 
@@ -323,27 +334,43 @@ size_t LineReader::move_plain_lines(PageFileWriter& out, std::string_view prefix
   const std::span<char> room = out.reserve();
   if (room.empty()) return 0;
   const unsigned char* const block = block_.get();
+  // Members in locals: the lines' byte stores could alias them, and they would then
+  // be loaded and stored again for every line.
+  const size_t end = end_;
+  int64_t lines_ended = lines_ended_;
+  LineWidths widths = widths_;
+  const int64_t lines_before = lines_ended, lines_limit = lines_ended + static_cast<int64_t>(max_lines);
   const size_t prefix_size = prefix.size();
+  // While no more of the room is used than this, the longest plain line fits behind
+  // its prefix with its CR LF.
+  const size_t line_room = prefix_size + max_line_length + 1;
+  const size_t used_limit = room.size() > line_room ? room.size() - line_room : 0;
   size_t pos = pos_;
   size_t used = 0;  // of the room
-  size_t moved = 0;
   // The chunks' masks are scanned a few at a time, ahead of the lines.
   constexpr size_t scan_batch = 16;
   uint64_t masks[scan_batch];
   size_t index = 0, scanned = 0;  // masks[index] is the chunk at base, of `scanned` masks
+  // Where the masks scanned last start, and whether bytes of 0x80 or above stand in
+  // them and in those before: a line with such a byte, whose bytes may not be its
+  // columns, is measured character by character.
+  size_t batch_start = 0;
+  bool batch_high = false, high_before = false;
   const auto scan_from = [&](size_t at) {
-    const size_t left = (end_ - at + chunk_size - 1) / chunk_size;  // chunks that start before the end
+    const size_t left = (end - at + chunk_size - 1) / chunk_size;  // chunks that start before the end
     scanned = left < scan_batch ? left : scan_batch;
-    scan_chunks_(block + at, scanned, extra_stop, masks);
+    high_before = batch_high;
+    batch_high = scan_chunks_(block + at, scanned, extra_stop, masks);
+    batch_start = at;
     index = 0;
   };
   size_t base = pos & ~(chunk_size - 1);
   scan_from(base);
   uint64_t mask = masks[0] & (~uint64_t{0} << (pos - base));
-  while (moved < max_lines) {
+  while (lines_ended < lines_limit && used <= used_limit) {
     while (mask == 0) {
       base += chunk_size;
-      if (base >= end_ || base - pos >= max_line_length) goto done;
+      if (base >= end || base - pos >= max_line_length) goto done;
       if (++index == scanned) scan_from(base);
       mask = masks[index];
     }
@@ -351,7 +378,7 @@ size_t LineReader::move_plain_lines(PageFileWriter& out, std::string_view prefix
       const size_t stop = base + static_cast<size_t>(std::countr_zero(mask));
       if (block[stop] != '\n') break;
       const size_t take = stop - pos + 1;
-      if (take > max_line_length || prefix_size + take + 1 > room.size() - used) break;
+      if (take > max_line_length) break;
       // Fixed-size copies, over-long by design: what they write past the line is
       // written over by the line's CR LF and what follows; the blocks' slack takes the rest.
       char* to = room.data() + used;
@@ -365,14 +392,19 @@ size_t LineReader::move_plain_lines(PageFileWriter& out, std::string_view prefix
       to[take - 1] = '\r';
       to[take] = '\n';
       used += prefix_size + take + 1;
-      widths_.note(prefix_size + take - 1, ++lines_ended_);
+      const bool high = batch_high || (high_before && pos < batch_start);
+      const size_t columns =
+          high ? line_columns(std::string_view(reinterpret_cast<const char*>(block + pos), take - 1)) : take - 1;
+      widths.note(prefix_size + columns, ++lines_ended);
       pos = stop + 1;
       mask &= mask - 1;
-      ++moved;
     }
   }
 done:
+  const auto moved = static_cast<size_t>(lines_ended - lines_before);
   pos_ = pos;
+  lines_ended_ = lines_ended;
+  widths_ = widths;
   if (moved != 0) last_line_ = lines_ended_;
   out.commit(used);
   return moved;

@@ -23,7 +23,8 @@ namespace pagetwin {
 
 // Finds the stop bytes of `chunks` chunks of 64 bytes from p: bit i of masks[k] is set
 // when p[64k + i] is a line feed, a carriage return, a Ctrl-Z, a tab or `extra_stop`.
-using ChunkScan = void (*)(const unsigned char* p, size_t chunks, char extra_stop, uint64_t* masks);
+// True when a byte of 0x80 or above stands in the chunks.
+using ChunkScan = bool (*)(const unsigned char* p, size_t chunks, char extra_stop, uint64_t* masks);
 // The scan that every x86-64 processor runs (SSE2), and the fastest one this
 // processor has (AVX2 where it can), which the reader takes.
 ChunkScan portable_chunk_scan();

@@ -30,6 +30,8 @@ namespace {
 constexpr size_t overflow_room = 2048;
 // Page ends kept for a cut back beyond which both files are written out at once.
 constexpr size_t max_page_ends = 8192;
+// Whole blocks queued before a writer's thread that sleeps is woken for them.
+constexpr size_t blocks_per_wake = 2;
 }  // namespace
 
 // The writer's blocks and its thread. The writer fills one block at a time; a whole
@@ -120,21 +122,34 @@ struct PageFileWriter::Ring {
     std::unique_lock<std::mutex> hold(lock);
     queue[(queue_head + queue_count) % write_ring_blocks] = Full{data, size};
     ++queue_count;
-    queued.notify_one();
-    if (spare_count == 0 && made < write_ring_blocks) {
+    char* next = nullptr;
+    if (spare_count > 0) {
+      next = spare[--spare_count];
+    } else if (made < write_ring_blocks) {
       try {
         blocks[made].reset(static_cast<char*>(new_block(block_bytes())));
-        return blocks[made++].get();
+        next = blocks[made++].get();
       } catch (const std::bad_alloc&) {
         // The blocks there are will do.
       }
     }
-    returned.wait(hold, [this] { return spare_count > 0; });
-    return spare[--spare_count];
+    // A sleeping thread is woken for a few blocks at a time, not for each: waking
+    // it costs this thread more than filling a block's worth of lines.
+    if (queue_count >= blocks_per_wake || next == nullptr) {
+      hold.unlock();
+      queued.notify_one();
+      hold.lock();
+    }
+    if (next == nullptr) {
+      returned.wait(hold, [this] { return spare_count > 0; });
+      next = spare[--spare_count];
+    }
+    return next;
   }
 
   // Waits until every block given to the thread is written.
   void drain() {
+    queued.notify_one();
     std::unique_lock<std::mutex> hold(lock);
     returned.wait(hold, [this] { return queue_count == 0; });
   }

@@ -520,12 +520,16 @@ TEST(Batch, LinesTellThePagesTheFilesAndThePitch) {
 }
 
 // Short lines with some longer ones past the sample, at the given line numbers.
-std::string short_lines_with(int count, const std::vector<int>& at, size_t width) {
+std::string short_lines_with(int count, const std::vector<int>& at, size_t width, std::string_view letter = "w") {
   std::string text;
-  for (int i = 1; i <= count; ++i)
-    text +=
-        (std::find(at.begin(), at.end(), i) != at.end() ? std::string(width, 'w') : "short line " + std::to_string(i)) +
-        "\n";
+  for (int i = 1; i <= count; ++i) {
+    if (std::find(at.begin(), at.end(), i) == at.end()) {
+      text += "short line " + std::to_string(i) + "\n";
+      continue;
+    }
+    for (size_t k = 0; k < width; ++k) text += letter;
+    text += "\n";
+  }
   return text;
 }
 
@@ -557,6 +561,16 @@ TEST(Batch, TheAdviceFitsEveryLineOfTheFile) {
        "  No pitch fits every line: at 17 characters per inch (Compressed), line 290 is the one line that folds "
        "(wider than 136 columns with the gutter).",
        "  Line 290 is the one line that folds."},
+      // A letter of two bytes is one column: 75 of them are 150 bytes, but 87 columns.
+      {short_lines_with(300, {280}, 75, "\xD0\x96"),
+       "  Line 280 is 87 columns wide on its page, longer than any in the sample: print both files at 12 "
+       "characters per inch (Elite).",
+       "  Line 280 is 87 columns wide on its page."},
+      // 60 of them, 120 bytes, fit behind the gutter at 10 pitch as the sample's lines do.
+      {short_lines_with(300, {280}, 60, "\xD0\x96"),
+       "  The longest line in the sample has 65 characters or less: print both files at 10 characters per inch "
+       "(Pica).",
+       "  Pica style.  This is the normal style that most"},
       // On an even page there is no gutter: 130 columns fit at 17 pitch.
       {short_lines_with(400, {300}, 130),
        "  Line 300 is 130 columns wide on its page, longer than any in the sample: print both files at 17 "

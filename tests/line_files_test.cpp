@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/columns.h"
 #include "platform/signal_trap.h"
 #include "test_support.h"
 #include "text_model.h"
@@ -125,7 +126,8 @@ TEST(LineReader, LinesSpanningBlockBoundariesComeWhole) {
   }
 }
 
-// Both chunk scans find exactly the stop bytes, on random bytes dense with them.
+// Both chunk scans find exactly the stop bytes, on random bytes dense with them, and
+// tell whether a byte of 0x80 or above is among them.
 TEST(ChunkScan, EveryScanFindsExactlyTheStopBytes) {
   std::mt19937 rng(2512);
   const unsigned char pool[] = {'\n', '\r', '\t', 0x1A, '\f', 0, 'a', 0x80, 0xFF, ' ', 0x0B, 0x19};
@@ -140,9 +142,18 @@ TEST(ChunkScan, EveryScanFindsExactlyTheStopBytes) {
     }
     for (const ChunkScan scan : {portable_chunk_scan(), fastest_chunk_scan()}) {
       std::vector<uint64_t> masks(37, 0);
-      scan(bytes.data(), 37, extra, masks.data());
-      EXPECT_TRUE(masks == model) << "extra stop " << static_cast<int>(extra)
-                                  << (scan == portable_chunk_scan() ? ", portable" : ", fastest");
+      const bool high = scan(bytes.data(), 37, extra, masks.data());
+      const char* const which = scan == portable_chunk_scan() ? ", portable" : ", fastest";
+      EXPECT_TRUE(masks == model) << "extra stop " << static_cast<int>(extra) << which;
+      EXPECT_TRUE(high) << which;
+      // Whether a byte of 0x80 or above stands in the chunks, wherever it stands.
+      std::vector<unsigned char> ascii(bytes.size(), 'a');
+      EXPECT_FALSE(scan(ascii.data(), 37, extra, masks.data())) << which;
+      for (const size_t at : {size_t{0}, size_t{31}, size_t{32}, ascii.size() - 1}) {
+        ascii[at] = 0x80;
+        EXPECT_TRUE(scan(ascii.data(), 37, extra, masks.data())) << which << ", at " << at;
+        ascii[at] = 'a';
+      }
     }
   }
 }
@@ -456,6 +467,9 @@ TEST(CopyLines, GivesWhatReadingAndWritingLineByLineGives) {
   std::string bytes;
   for (int i = 0; bytes.size() < (5u << 20); ++i) {
     std::string line(static_cast<size_t>((i * 37) % 190), static_cast<char>('a' + i % 26));
+    // Two-byte letters now and then, so that bytes and columns differ.
+    if (i % 5 == 0)
+      for (size_t k = 0; k + 1 < line.size() && k < static_cast<size_t>(i % 70); k += 2) line.replace(k, 2, "\xD0\x96");
     if (i % 11 == 0 && !line.empty()) line[line.size() / 2] = '\f';
     if (i % 13 == 0) line += '\r';
     if (i % 17 == 0) line.insert(0, std::string("\0", 1));
@@ -466,7 +480,8 @@ TEST(CopyLines, GivesWhatReadingAndWritingLineByLineGives) {
 
   for (const StopByte stop : {no_stop_byte, StopByte('\f')}) {
     const std::string prefix = stop ? "" : "            ";
-    // Line by line.
+    // Line by line, with the widths measured character by character.
+    LineWidths expected_widths{100};
     {
       LineReader reader;
       PageFileWriter writer;
@@ -475,14 +490,17 @@ TEST(CopyLines, GivesWhatReadingAndWritingLineByLineGives) {
       while (reader.read_line(line)) {
         writer.write(prefix);
         writer.write(line);
+        expected_widths.note(prefix.size() + line_columns(line) - (line.ends_with('\n') ? 1 : 0), reader.line_number());
       }
     }
+    LineWidths moved_widths;
     // In moves of up to 65 lines, taking up each held line by hand.
     size_t held = 0;
     {
       LineReader reader;
       PageFileWriter writer;
       ASSERT_TRUE(reader.open(dir.file("in")) && writer.open(dir.file("moved")));
+      reader.widths().fold_width = 100;
       for (;;) {
         const CopyResult r = reader.copy_lines(writer, prefix, 65, stop);
         if (r.held) {
@@ -490,15 +508,48 @@ TEST(CopyLines, GivesWhatReadingAndWritingLineByLineGives) {
           EXPECT_NE(r.held_line.find('\f'), std::string_view::npos);
           writer.write(prefix);
           writer.write(r.held_line);
+          // The mover leaves a held line's width to whoever writes it.
+          reader.widths().note(prefix.size() + line_columns(r.held_line) - (r.held_line.ends_with('\n') ? 1 : 0),
+                               reader.line_number());
         } else if (r.moved < 65) {
           break;
         }
       }
+      moved_widths = reader.widths();
     }
+    EXPECT_EQ(moved_widths.widest, expected_widths.widest);
+    EXPECT_EQ(moved_widths.widest_line, expected_widths.widest_line);
+    EXPECT_EQ(moved_widths.folding, expected_widths.folding);
+    EXPECT_EQ(moved_widths.first_folding, expected_widths.first_folding);
     EXPECT_EQ(held > 0, stop.has_value());
     EXPECT_TRUE(read_file(dir.file("moved")) == read_file(dir.file("expected"))) << "stop " << stop.has_value();
     std::filesystem::remove(dir.file("moved"));
     std::filesystem::remove(dir.file("expected"));
+  }
+}
+
+// A line that starts with two-byte letters is measured in columns wherever it lies:
+// inside one of the mover's scans, or across the edge of two, the second all ASCII.
+TEST(CopyLines, MeasuresEveryLineInColumnsWhereverItsBytesLie) {
+  ScratchDir dir;
+  std::string letters;
+  for (int k = 0; k < 30; ++k) letters += "\xD0\x96";
+  letters += std::string(60, 'c');  // 120 bytes, 90 columns
+  for (int before = 0; before <= 40; ++before) {
+    SCOPED_TRACE(before);
+    std::string bytes;
+    for (int i = 0; i < before; ++i) bytes += std::string(40, 'a') + "\n";
+    bytes += letters + "\n";
+    for (int i = 0; i < 60; ++i) bytes += std::string(10, 'b') + "\n";
+    write_file(dir.file("in"), bytes);
+    LineReader reader;
+    PageFileWriter writer;
+    ASSERT_TRUE(reader.open(dir.file("in")) && writer.open(dir.file("OUT")));
+    EXPECT_EQ(reader.copy_lines(writer, "", 1000, no_stop_byte).moved, static_cast<size_t>(before + 61));
+    EXPECT_EQ(reader.widths().widest, 90u);
+    EXPECT_EQ(reader.widths().widest_line, before + 1);
+    writer.close();
+    std::filesystem::remove(dir.file("OUT"));
   }
 }
 
