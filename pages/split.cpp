@@ -316,30 +316,41 @@ LoopEnd write_fixed_pages(SplitFrame& f, int page_length, bool numbered) {
   // Layout 1 ends a page on a line of the input, whose line feed is held back for it;
   // layout 2 ends every page on its footer.
   const bool hold_line_end = f.request.formfeeds && !numbered;
+  // The next page's first line, unless the page can go to its file in one move: its
+  // line ends are not held and its first line does not start with a formfeed (which
+  // the page would leave out). False when the input has ended.
+  bool in_hand = true;  // `line` holds the page's next line; else the reader stands at it
   std::string_view line;
-  bool have = f.input.read_line(line);
-  while ((have = skip_formfeeds_before_page(f, line, have))) {
+  const auto next_page = [&] {
+    in_hand = hold_line_end || !f.input.next_line_starts_without(formfeed);
+    return !in_hand || f.input.read_line(line);
+  };
+  bool have = next_page();
+  while (in_hand ? (have = skip_formfeeds_before_page(f, line, have)) : have) {
     if (auto end = start_page(f)) return *end;
     const bool odd = f.next_page_is_odd;
     FixedPage page{f, odd, hold_line_end};
     bool ended_by_formfeed = false;
     for (;;) {
-      const size_t at = line.find(formfeed);
-      if (at != std::string_view::npos) {
-        if (at > 0) page.put(line.substr(0, at), true);
-        line.remove_prefix(at + 1);
-        have = !(line.empty() || line == "\n") || f.input.read_line(line);
-        ended_by_formfeed = true;
-        break;
-      }
-      page.put_line(line);
-      if (page.count < page_length && hold_line_end) {
-        if (!f.input.read_line(line)) {
-          have = false;
+      if (in_hand) {
+        const size_t at = line.find(formfeed);
+        if (at != std::string_view::npos) {
+          if (at > 0) page.put(line.substr(0, at), true);
+          line.remove_prefix(at + 1);
+          have = !(line.empty() || line == "\n") || f.input.read_line(line);
+          ended_by_formfeed = true;
           break;
         }
-        continue;
+        page.put_line(line);
+        if (page.count < page_length && hold_line_end) {
+          if (!f.input.read_line(line)) {
+            have = false;
+            break;
+          }
+          continue;
+        }
       }
+      in_hand = true;
       if (page.count < page_length) {
         // The rest of the page goes from the reader to the page's file in one move, up
         // to a line that holds a formfeed.
@@ -352,7 +363,7 @@ LoopEnd write_fixed_pages(SplitFrame& f, int page_length, bool numbered) {
           continue;
         }
       }
-      have = page.count == page_length && f.input.read_line(line);
+      have = page.count == page_length && next_page();
       break;
     }
     if (!have && !hold_line_end) {

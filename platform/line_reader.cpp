@@ -241,6 +241,12 @@ bool LineReader::refill() {
   return pos_ < end_;
 }
 
+bool LineReader::next_line_starts_without(char byte) {
+  if (pos_ == end_ && !refill()) return false;
+  const unsigned char ch = block_[pos_];
+  return ch != static_cast<unsigned char>(byte) && ch != '\r' && ch != ctrl_z;
+}
+
 bool LineReader::read_line(std::string_view& line) {
   if (pos_ == end_ && !refill()) {
     line = {};

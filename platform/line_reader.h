@@ -109,6 +109,11 @@ class LineReader {
   CopyResult copy_lines(PageFileWriter& out, std::string_view prefix, size_t max_lines, StopByte stop_byte,
                         bool expand_tabs = false);
 
+  // Whether the next line starts with a byte that the reader hands out as it stands
+  // and that is not `byte`: false at the input's end, and where the next byte is
+  // `byte`, a carriage return or a Ctrl-Z. Reads on when the block is used up.
+  bool next_line_starts_without(char byte);
+
   // The input line that the last line handed out or moved belongs to (a piece of a
   // long line belongs to that line), counted from 1; 0 before the first.
   int64_t line_number() const { return last_line_; }
