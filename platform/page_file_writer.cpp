@@ -30,8 +30,6 @@ namespace {
 constexpr size_t overflow_room = 2048;
 // Page ends kept for a cut back beyond which both files are written out at once.
 constexpr size_t max_page_ends = 8192;
-// Whole blocks queued before a writer's thread that sleeps is woken for them.
-constexpr size_t blocks_per_wake = 2;
 }  // namespace
 
 // The writer's blocks and its thread. The writer fills one block at a time; a whole
@@ -133,13 +131,10 @@ struct PageFileWriter::Ring {
         // The blocks there are will do.
       }
     }
-    // A sleeping thread is woken for a few blocks at a time, not for each: waking
-    // it costs this thread more than filling a block's worth of lines.
-    if (queue_count >= blocks_per_wake || next == nullptr) {
-      hold.unlock();
-      queued.notify_one();
-      hold.lock();
-    }
+    // Woken outside the lock, so that the thread does not wake only to wait for it.
+    hold.unlock();
+    queued.notify_one();
+    hold.lock();
     if (next == nullptr) {
       returned.wait(hold, [this] { return spare_count > 0; });
       next = spare[--spare_count];
@@ -149,7 +144,6 @@ struct PageFileWriter::Ring {
 
   // Waits until every block given to the thread is written.
   void drain() {
-    queued.notify_one();
     std::unique_lock<std::mutex> hold(lock);
     returned.wait(hold, [this] { return queue_count == 0; });
   }
