@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -205,9 +206,10 @@ constexpr std::string_view sheet_end = "\r\f";
 // The footer's text: what comes before the gutter, and then the footer line and the
 // empty lines after it, up to the page's last line end.
 constexpr std::string_view before_footer = "\n\n";
-constexpr const char* footer_format = "Page %d\n\n\n\n\n";
+constexpr std::string_view footer_word = "Page ";
+constexpr std::string_view after_footer = "\n\n\n\n\n";
 constexpr auto line_ends = [](std::string_view text) { return std::count(text.begin(), text.end(), '\n'); };
-static_assert(line_ends(before_footer) + line_ends(footer_format) + 1 == footer_lines);
+static_assert(line_ends(before_footer) + line_ends(after_footer) + 1 == footer_lines);
 
 // The footer of a numbered page: two empty lines, "Page N" (behind the gutter on an
 // odd page) and five empty lines, the last of them ended by `sheet_end` when pages
@@ -216,9 +218,12 @@ void write_footer(SplitFrame& f, bool odd_page) {
   PageFileWriter& file = odd_page ? f.odd_file : f.even_file;
   file.write(before_footer);
   if (odd_page) file.write(f.gutter);
+  // The number by hand, not by a format: a footer a page adds up over a large file.
   char text[32];
-  const int length = std::snprintf(text, sizeof text, footer_format, f.page_number);
-  file.write(std::string_view(text, static_cast<size_t>(length)));
+  char* const number = std::copy(footer_word.begin(), footer_word.end(), text);
+  char* const end = std::to_chars(number, text + sizeof text - after_footer.size(), f.page_number).ptr;
+  file.write(
+      std::string_view(text, static_cast<size_t>(std::copy(after_footer.begin(), after_footer.end(), end) - text)));
   file.write(f.request.formfeeds ? sheet_end : "\n");
 }
 
