@@ -55,8 +55,9 @@ namespace {
 constexpr int64_t ns_per_ms = 1'000'000;
 // Outside a wait, changes reach the terminal at most this often (about 30 a second).
 constexpr int64_t frame_interval_ns = 33 * ns_per_ms;
-// key_waiting() reads the terminal at most once in this time and otherwise answers
-// from the queue: the splitter asks once per page.
+// key_waiting() reads the terminal at most once in this time (or in the coarse
+// clock's tick, where that is longer) and otherwise answers from the queue: the
+// splitter asks once per page.
 constexpr int64_t read_interval_ns = 1 * ns_per_ms;
 // An exploding opening shows each step this long, and spends at most the budget.
 constexpr int64_t animation_step_ns = 5 * ns_per_ms;
@@ -69,6 +70,15 @@ constexpr int escape_delay_ms = 25;
 int64_t monotonic_ns() {
   timespec ts;
   clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<int64_t>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+}
+
+// The same clock to the kernel's tick (a few milliseconds), a fifth of the cost to
+// read: enough for the frame and read intervals, which the splitter asks about at
+// every page.
+int64_t coarse_ns() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
   return static_cast<int64_t>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
 }
 
@@ -415,7 +425,7 @@ void TerminalMachine::present() {
   }
   if (visibility == 1) wmove(stdscr, cursor_row, cursor_col);
   wrefresh(stdscr);
-  s.last_present_ns = monotonic_ns();
+  s.last_present_ns = coarse_ns();
 }
 
 // Curses learns the terminal's size, which may have changed, and the whole frame is drawn again.
@@ -503,7 +513,7 @@ uint16_t read_behind_esc(State& s) {
 // Takes every key the terminal has sent into the queue.
 void TerminalMachine::read_terminal() {
   State& s = *state_;
-  s.last_read_ns = monotonic_ns();
+  s.last_read_ns = coarse_ns();
   TerminalKey typed;
   while (take_terminal_key(s, typed)) {
     if (typed.function_key && typed.code == KEY_RESIZE) {
@@ -538,7 +548,7 @@ bool TerminalMachine::key_waiting() {
   State& s = *state_;
   handle_signals();
   if (!s.keys.empty()) return true;
-  const int64_t now = monotonic_ns();
+  const int64_t now = coarse_ns();
   if (s.frame_pending && now - s.last_present_ns >= frame_interval_ns) present();
   if (now - s.last_read_ns >= read_interval_ns) read_terminal();
   return !s.keys.empty();
@@ -601,7 +611,7 @@ void TerminalMachine::screen_changed() {
   State& s = *state_;
   s.frame_pending = true;
   s.animation_spent_ns = 0;  // whatever opening was growing has finished
-  if (monotonic_ns() - s.last_present_ns >= frame_interval_ns) present();
+  if (coarse_ns() - s.last_present_ns >= frame_interval_ns) present();
 }
 
 void TerminalMachine::animation_step() {

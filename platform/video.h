@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 namespace pagetwin {
 
@@ -38,6 +39,15 @@ struct VideoMemory {
   // since a window may reach past the screen's edge.
   void put(int row, int col, Cell cell) {
     if (inside(row, col)) at(row, col) = cell;
+  }
+  // Writes `text` from (row, col) on, a cell a byte in `attr`, as put() would each:
+  // what lies off the screen is not written. The row is clipped once, not each cell.
+  void put_text(int row, int col, std::string_view text, uint8_t attr) {
+    if (row < 0 || row >= rows) return;
+    const int first = col < 0 ? 0 : col;
+    const int last = col + static_cast<int>(text.size()) < cols ? col + static_cast<int>(text.size()) : cols;
+    Cell* const cell = &at(row, 0);
+    for (int c = first; c < last; ++c) cell[c] = Cell{static_cast<uint8_t>(text[static_cast<size_t>(c - col)]), attr};
   }
 
   // Blanks the rectangle to spaces in `attr`, as the BIOS scroll service does with a count of 0.

@@ -143,8 +143,7 @@ bool WindowKit::wn_title(WindowHandle w, std::string_view text) {
   if (length > outer) return false;
   VideoMemory& video = machine_.video();
   const auto attr = static_cast<uint8_t>(w->border_attr);
-  int col = w->col + outer / 2 - length / 2;
-  for (const char ch : text) video.put(w->row, col++, Cell{static_cast<uint8_t>(ch), attr});
+  video.put_text(w->row, w->col + outer / 2 - length / 2, text, attr);
   video.cursor.shown = false;
   machine_.screen_changed();
   return true;
@@ -154,9 +153,8 @@ void WindowKit::put_text(Window& w, int row, int col, std::string_view text, uin
   VideoMemory& video = machine_.video();
   if (row >= 0 && row < w.height && col >= 0) {
     const int room = std::max(0, w.width - col);
-    int screen_col = w.inside_left() + col;
-    for (const char ch : text.substr(0, static_cast<size_t>(room)))
-      video.put(w.inside_top() + row, screen_col++, Cell{static_cast<uint8_t>(ch), static_cast<uint8_t>(attr)});
+    video.put_text(w.inside_top() + row, w.inside_left() + col, text.substr(0, static_cast<size_t>(room)),
+                   static_cast<uint8_t>(attr));
   }
   w.cur_row = row;
   w.cur_col = std::min(col + static_cast<int>(text.size()), w.width);
