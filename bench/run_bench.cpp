@@ -12,7 +12,11 @@
 // once after the outputs before it were removed and its input evicted fills cheaper
 // pages than the full-screen split, which starts seconds later (seen here: `dd`
 // read a just-evicted 256 MiB file in 0.08-0.10 s, and in 0.18-0.20 s two seconds
-// after the eviction). Cold, both programs find what the sample's read brought in.
+// after the eviction). Cold, both programs find what the sample's read brought in;
+// the full-screen run also looks through the whole input for a Ctrl-Z before its
+// split (its notice comes before any page is written), so its split finds the input
+// cached, and key/bat times it from the verdict's key instead. Every eviction is
+// checked with mincore() and tried again while pages stay cached.
 //
 // The split itself is timed the same way for the full-screen program and for batch,
 // from outside: from the creation of the first page file to the last close of one
@@ -33,6 +37,7 @@
 #include <pty.h>
 #include <spawn.h>
 #include <sys/inotify.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -97,12 +102,38 @@ bool make_input(const fs::path& path, uint64_t size, int layout) {
   return std::fclose(out) == 0;
 }
 
-void evict(const fs::path& path) {
+// The pages of the open file `fd` of `size` bytes that are in the page cache.
+size_t resident_pages(int fd, size_t size) {
+  if (size == 0) return 0;
+  void* map = mmap(nullptr, size, PROT_READ, MAP_SHARED, fd, 0);
+  if (map == MAP_FAILED) return 0;
+  const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  std::vector<unsigned char> in_core((size + page - 1) / page);
+  size_t resident = 0;
+  if (mincore(map, size, in_core.data()) == 0)
+    for (const unsigned char c : in_core) resident += c & 1;
+  munmap(map, size);
+  return resident;
+}
+
+// Takes the file's pages out of the page cache, and looks that they went: a page
+// that another processor has just read may still be on its way into the kernel's
+// lists, where the first try cannot take it. Gives the pages still cached.
+size_t evict(const fs::path& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return;
-  fdatasync(fd);
-  posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+  if (fd < 0) return 0;
+  struct stat st {};
+  fstat(fd, &st);
+  size_t left = 0;
+  for (int attempt = 0; attempt < 10; ++attempt) {
+    fdatasync(fd);
+    posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    left = resident_pages(fd, static_cast<size_t>(st.st_size));
+    if (left == 0) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
   ::close(fd);
+  return left;
 }
 
 void warm(const fs::path& path) {
@@ -192,8 +223,9 @@ class SplitWatch {
     if (!created_ || !closed_) return std::nullopt;
     return seconds_between(*created_, *closed_);
   }
-  // When the first page file was created; only after seconds().
+  // When the first page file was created, and the last closed; only after seconds().
   std::optional<Clock::time_point> created() const { return created_; }
+  std::optional<Clock::time_point> closed() const { return closed_; }
 
  private:
   void stop() {
@@ -323,7 +355,8 @@ class Terminal {
 
 struct Interactive {
   double split_seconds = 0;
-  double split_start = 0;  // from the program's start to the first page file
+  double from_key_seconds = 0;  // from the verdict's key, the look for a Ctrl-Z included, to the last close
+  double split_start = 0;       // from the program's start to the first page file
   double rss_mib = 0;
   double cpu_seconds = 0;
   double first_frame = 0;
@@ -348,6 +381,7 @@ Interactive run_interactive(const std::string& program, const fs::path& input, c
   if (!t.wait_for("proceed.")) return r;
   // A key in a key wait: Enter answers the verdict and the pages are written.
   t.drain();
+  const Clock::time_point verdict_key = Clock::now();
   t.send("\r");
   const auto advice = t.wait_for("continue...");
   if (!advice || !pause_answer) return r;
@@ -365,6 +399,7 @@ Interactive run_interactive(const std::string& program, const fs::path& input, c
   r.ok = r.ok && split.has_value();
   r.split_seconds = split.value_or(0);
   if (const auto created = watch.created()) r.split_start = seconds_between(t.started(), *created);
+  if (const auto closed = watch.closed()) r.from_key_seconds = seconds_between(verdict_key, *closed);
   return r;
 }
 
@@ -419,10 +454,11 @@ int main(int argc, char** argv) {
       "input %llu MiB per layout, best of %d rounds, %.1f s to settle before each run; MB/s are MiB of "
       "input per second\n",
       static_cast<unsigned long long>(size_mib), rounds, settle);
-  std::printf("%-6s %-5s %8s %8s %8s %8s %8s %8s  %7s %7s %7s %7s   %-22s %s\n", "layout", "cache", "screen", "batch",
-              "late", "batch", "cp", "copy", "scr/bat", "scr/lat", "bat/cp", "spl/cp", "peak RSS MiB", "CPU s");
-  std::printf("%-6s %-5s %8s %8s %8s %8s %8s %8s  %7s %7s %7s %7s   %-22s %s\n", "", "", "split", "split", "split",
-              "whole", "", "", "", "", "", "", "(screen batch cp copy)", "(screen batch)");
+  std::printf("%-6s %-5s %8s %8s %8s %8s %8s %8s  %7s %7s %7s %7s %7s   %-22s %s\n", "layout", "cache", "screen",
+              "batch", "late", "batch", "cp", "copy", "scr/bat", "scr/lat", "key/bat", "bat/cp", "spl/cp",
+              "peak RSS MiB", "CPU s");
+  std::printf("%-6s %-5s %8s %8s %8s %8s %8s %8s  %7s %7s %7s %7s %7s   %-22s %s\n", "", "", "split", "split", "split",
+              "whole", "", "", "", "", "", "", "", "(screen batch cp copy)", "(screen batch)");
   bool all_ok = true;
   double first_frame = 1e30, pause_answer = 0, wait_answer = 0;
   for (int layout = 1; layout <= 3; ++layout) {
@@ -434,7 +470,8 @@ int main(int argc, char** argv) {
     }
     const double input_mib = static_cast<double>(fs::file_size(input)) / mib;
     for (const bool cold : {false, true}) {
-      Best screen, batch, batch_split, batch_late, cp, copy;
+      Best screen, screen_from_key, batch, batch_split, batch_late, cp, copy;
+      size_t not_evicted = 0;  // pages of the input the most that an eviction left cached
       // Batch started as late after the input was read or evicted as the full-screen
       // split starts, measured on the last full-screen run (about 2 s here).
       double late_start = 2.04;
@@ -443,7 +480,7 @@ int main(int argc, char** argv) {
           remove_outputs(out);
           sync();
           if (cold)
-            evict(input);
+            not_evicted = std::max(not_evicted, evict(input));
           else
             warm(input);
           std::this_thread::sleep_for(std::chrono::duration<double>(settle));
@@ -451,6 +488,7 @@ int main(int argc, char** argv) {
         const auto run_screen = [&] {
           const Interactive r = run_interactive(program, input, out);
           screen.take(r.split_seconds, r.rss_mib, r.ok, r.cpu_seconds);
+          screen_from_key.take(r.from_key_seconds, 0, r.ok);
           if (r.ok) late_start = r.split_start;
           first_frame = std::min(first_frame, r.first_frame);
           pause_answer = std::max(pause_answer, r.pause_answer);
@@ -490,13 +528,14 @@ int main(int argc, char** argv) {
       all_ok = all_ok && screen.ok && batch.ok && batch_late.ok && cp.ok && copy.ok;
       const bool good = screen.ok && batch.ok && batch_split.ok && batch_late.ok && cp.ok && copy.ok;
       std::printf(
-          "%-6d %-5s %8.0f %8.0f %8.0f %8.0f %8.0f %8.0f  %7.3f %7.3f %7.3f %7.3f   "
+          "%-6d %-5s %8.0f %8.0f %8.0f %8.0f %8.0f %8.0f  %7.3f %7.3f %7.3f %7.3f %7.3f   "
           "%4.1f %4.1f %4.1f %4.1f    %5.2f %5.2f%s\n",
           layout, cold ? "cold" : "warm", input_mib / screen.seconds, input_mib / batch_split.seconds,
           input_mib / batch_late.seconds, input_mib / batch.seconds, input_mib / cp.seconds, input_mib / copy.seconds,
-          screen.seconds / batch_split.seconds, screen.seconds / batch_late.seconds, cp.seconds / batch.seconds,
-          cp.seconds / batch_split.seconds, screen.rss, batch.rss, cp.rss, copy.rss, screen.cpu, batch.cpu,
-          good ? "" : "  (a run failed)");
+          screen.seconds / batch_split.seconds, screen.seconds / batch_late.seconds,
+          screen_from_key.seconds / batch_split.seconds, cp.seconds / batch.seconds, cp.seconds / batch_split.seconds,
+          screen.rss, batch.rss, cp.rss, copy.rss, screen.cpu, batch.cpu, good ? "" : "  (a run failed)");
+      if (not_evicted != 0) std::printf("       (an eviction left %zu pages of the input cached)\n", not_evicted);
       std::fflush(stdout);
     }
     fs::remove(input);
@@ -509,7 +548,9 @@ int main(int argc, char** argv) {
       "split: from the first page file created to the last closed; whole: the batch process from start "
       "to exit; late: batch started as long after the settling as the full-screen split starts\n"
       "scr/bat: full-screen split time over batch split time (target at most 1.05); scr/lat: the same over "
-      "the late batch split's; bat/cp: cp time over the whole batch run's, so batch throughput over cp's "
+      "the late batch split's; key/bat: the full-screen run from the verdict's key to the last close, its look "
+      "for a Ctrl-Z before the split included (which also brings a cold input into the cache), over the batch "
+      "split time; bat/cp: cp time over the whole batch run's, so batch throughput over cp's "
       "(targets at least 1.0 in layout 1 and 0.9 in layouts 2 and 3 warm, 0.95 cold); spl/cp: the same for "
       "batch's split alone; copy: read/write in whole aligned blocks of 256 KiB; CPU s: user and system time "
       "of the whole process (the least of the rounds)\n");
