@@ -1,5 +1,6 @@
 #include "pages/split_formfeed.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -49,8 +50,11 @@ class Sheets {
         // The line without its formfeeds is one line on paper, its tabs counted from its
         // start and its width measured whole.
         joined_.assign(before);
-        for (const char ch : after)
-          if (ch != formfeed) joined_ += ch;
+        for (size_t from = 0; from <= after.size();) {
+          const size_t next = std::min(after.find(formfeed, from), after.size());
+          joined_.append(after.substr(from, next - from));
+          from = next + 1;
+        }
         before = joined_;
         after = {};
       }
@@ -69,6 +73,15 @@ class Sheets {
     write_page_line(f_, odd_page, before);
     writer(odd_page ? odd : even).write(after);
   }
+
+  // Whether text on the current page in the file `odd_page` names goes out as it is,
+  // with no blank sheet and no opening formfeed owed before it: its lines may then be
+  // moved to the file directly, and text_written() says that some were.
+  bool writes_straight(bool odd_page) const {
+    return page_written_ ||
+           (blanks_owed_[odd] == 0 && blanks_owed_[even] == 0 && !opening_owed_[odd_page ? odd : even]);
+  }
+  void text_written() { page_written_ = true; }
 
   // Pages that stayed empty up to the input's end: they get no sheet and are not written.
   int blanks_owed() const { return blanks_owed_[odd] + blanks_owed_[even]; }
@@ -121,6 +134,7 @@ LoopEnd write_formfeed_pages(SplitFrame& f) {
   // The pending break line is the line just read: nothing is read between taking it
   // up and writing it, so it stays valid in the reader's buffer without a copy.
   BreakLineKind pending = BreakLineKind::none;
+  bool in_hand = true;  // `line` holds the next line; else the reader stands at it
   bool end_of_input = false;
   while (!end_of_input) {
     if (auto end = start_page(f)) return *end;
@@ -132,15 +146,27 @@ LoopEnd write_formfeed_pages(SplitFrame& f) {
       sheets.end_page(!odd);
       if (pending == BreakLineKind::leading) sheets.write_line(odd, line, true);
       pending = BreakLineKind::none;
-      if (!f.input.read_line(line)) end_of_input = true;
+      in_hand = false;
     }
     while (!end_of_input) {
-      const BreakLineKind kind = classify_break_line(line);
-      if (kind != BreakLineKind::none) {
-        pending = kind;
-        break;
+      // The page's first line is read by itself where something goes out before it;
+      // otherwise the lines up to the next break line are moved in one go.
+      if (!in_hand && !sheets.writes_straight(odd)) {
+        if (!f.input.read_line(line)) {
+          end_of_input = true;
+          break;
+        }
+        in_hand = true;
       }
-      sheets.write_line(odd, line, false);
+      if (in_hand) {
+        const BreakLineKind kind = classify_break_line(line);
+        if (kind != BreakLineKind::none) {
+          pending = kind;
+          break;
+        }
+        sheets.write_line(odd, line, false);
+      }
+      in_hand = true;
       // Lines without a formfeed go straight to the page's file up to the next break
       // line. A page may run for gigabytes, so a signal is looked for now and then.
       CopyResult run;
@@ -148,6 +174,7 @@ LoopEnd write_formfeed_pages(SplitFrame& f) {
         f.observer.check_interrupt();
         run = f.input.copy_lines(odd ? f.odd_file : f.even_file, odd ? f.gutter : std::string_view(),
                                  lines_between_interrupt_checks, formfeed, odd);
+        if (run.moved > 0) sheets.text_written();
       } while (!run.held && run.moved == lines_between_interrupt_checks);
       if (run.held)
         line = run.held_line;
