@@ -440,7 +440,7 @@ void finish_split(SplitFrame& f, LoopEnd end, SplitOutcome& out) {
       report_failure(out, SplitFailure::cannot_write, *name, std::strerror(error));
     else
       report_failure(out, SplitFailure::cannot_cut_back, *name,
-                     std::string(std::strerror(error)) + "; cut back: " + std::strerror(kept.cut_error));
+                     std::string(std::strerror(error)) + "; " + std::strerror(kept.cut_error));
     discard_new_page_files(f);
     f.odd_file.close();
     f.even_file.close();

@@ -35,7 +35,7 @@ struct VideoMemory {
   const Cell& at(int row, int col) const { return cells[index(row, col)]; }
   static bool inside(int row, int col) { return row >= 0 && row < rows && col >= 0 && col < cols; }
 
-  // Writes one cell; a cell off the screen is not written. Every drawing ends here,
+  // Writes one cell; a cell off the screen is not written. Every drawing ends here or in put_text,
   // since a window may reach past the screen's edge.
   void put(int row, int col, Cell cell) {
     if (inside(row, col)) at(row, col) = cell;

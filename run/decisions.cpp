@@ -71,7 +71,7 @@ std::string kept_words(const PageEnds::Kept& kept) {
   if (kept.cut_error != 0)
     return std::string("the page files could not be cut back to whole pages (") + std::strerror(kept.cut_error) +
            ") and may end inside a page";
-  return "the page files keep whole pages: " + std::to_string(kept.odd_pages) + " odd, " +
+  return "the page files keep whole pages of this run: " + std::to_string(kept.odd_pages) + " odd, " +
          std::to_string(kept.even_pages) + " even";
 }
 

@@ -82,8 +82,9 @@ PitchAdvice advise_pitch(int line_length_class, const LineWidths* written);
 
 // Where a Ctrl-Z cut the input, and what it left out, in the words of both modes.
 std::string control_z_words(const ControlZCut& cut);
-// What the page files of a split that ended early kept, as a clause: "the page files
-// keep whole pages: 3 odd, 2 even", or that they could not be cut back to them.
+// What the page files of a split that ended early kept of it, as a clause: "the page
+// files keep whole pages of this run: 3 odd, 2 even", or that they could not be cut
+// back to them.
 std::string kept_words(const PageEnds::Kept& kept);
 
 // What the splitter is asked to do with the decisions and the options.

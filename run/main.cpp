@@ -117,10 +117,13 @@ int main(int argc, char** argv) {
     const int status = pagetwin::run_program(*terminal, options.operands, config);
     terminal->close();
     // An exit signal gave the user's screen back: what the page files kept goes below
-    // it. After ESC the windows stay as they were, the page being written in view.
+    // it. After ESC the windows stay as they were, the page being written in view,
+    // unless the files could not be cut back to whole pages.
     if (early_end.ended && status > 128)
       std::fprintf(stderr, "pagetwin: ended by signal %d (%s); %s\n", status - 128, strsignal(status - 128),
                    pagetwin::kept_words(early_end.kept).c_str());
+    else if (early_end.ended && early_end.kept.cut_error != 0)
+      std::fprintf(stderr, "pagetwin: page writing was stopped; %s\n", pagetwin::kept_words(early_end.kept).c_str());
     // On the terminal once the screen is given back, so that it can be copied.
     if (!recovery.empty()) std::printf("pagetwin: to print what is missing: %s\n", recovery.c_str());
     return status;

@@ -931,7 +931,7 @@ TEST(Batch, APageFileThatCannotBeCutBackIsNotCalledWhole) {
   if (outcome.starts_with("skip: ")) GTEST_SKIP() << outcome.substr(6);
   EXPECT_EQ(outcome,
             "status 5\npagetwin: BIG.1ST: the page file cannot be written, nor cut back to whole pages: File too "
-            "large; cut back: Operation not permitted; the page files of big.txt may end inside a page (--replace "
+            "large; Operation not permitted; the page files of big.txt may end inside a page (--replace "
             "starts them afresh)\n");
   EXPECT_EQ(read_file(dir.file("BIG.1ST")).size(), 20000u) << "as far as the limit let it go";
 }

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <string>
 
 namespace pagetwin {
@@ -33,6 +34,22 @@ TEST(AdvisePitch, TheWidestLineWrittenDecidesAgainstTheSample) {
     EXPECT_EQ(advice.kind, c.kind);
     EXPECT_EQ(advice.widths.widest_line, c.kind == AdviceKind::sample ? 0 : 7);
   }
+}
+
+// What an early end says the page files kept: the whole pages of this run, or, when a
+// file could not be cut back to them, that they may end inside a page.
+TEST(KeptWords, TellsThePagesKeptOrThatTheCutFailed) {
+  struct Case {
+    PageEnds::Kept kept;
+    const char* words;
+  };
+  const Case cases[] = {
+      {{3, 2, 0}, "the page files keep whole pages of this run: 3 odd, 2 even"},
+      {{0, 0, 0}, "the page files keep whole pages of this run: 0 odd, 0 even"},
+      {{3, 2, EPERM},
+       "the page files could not be cut back to whole pages (Operation not permitted) and may end inside a page"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(kept_words(c.kept), c.words);
 }
 
 }  // namespace

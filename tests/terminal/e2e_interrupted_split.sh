@@ -78,7 +78,7 @@ expect_paired_pages() {
 # The message names the pages that each page file kept, as they are on disk.
 expect_kept_told() {
   local told
-  told=$(grep -o "ended by signal [0-9]* ([^)]*); the page files keep whole pages: [0-9]* odd, [0-9]* even" <<<"$2")
+  told=$(grep -o "ended by signal [0-9]* ([^)]*); the page files keep whole pages of this run: [0-9]* odd, [0-9]* even" <<<"$2")
   [ -n "$told" ] || tt_fail "$1: no message of the pages kept in: $2"
   [[ "$told" == *": $(whole_pages_in "$TT_DIR/work/BIG.1ST") odd, $(whole_pages_in "$TT_DIR/work/BIG.2ND") even" ]] ||
     tt_fail "$1: the message says '$told'"
