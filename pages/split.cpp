@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -393,13 +392,11 @@ void finish_split(SplitFrame& f, LoopEnd end, SplitOutcome& out) {
     // The run ends at once; the files keep every whole page, unless they could not
     // take them. Before the first page, page files that this run created are taken
     // away again.
-    const PageEnds::Kept kept = f.page_ends.cut_back();
+    out.kept = f.page_ends.cut_back();
     if (f.odd_file.ok() && f.even_file.ok()) {
       if (f.page_number == 0) discard_new_page_files(f);
       out.result = SplitResult::escaped;
-      out.odd_pages_kept = kept.odd_pages;
-      out.even_pages_kept = kept.even_pages;
-      f.ended_early(kept);
+      f.ended_early(out.kept);
       return;
     }
     end = LoopEnd::write_failed;
@@ -426,21 +423,19 @@ void finish_split(SplitFrame& f, LoopEnd end, SplitOutcome& out) {
   // The input as it is once its pages are on disk, looked at on the file that was read.
   if (end == LoopEnd::finished) f.close_input_at_end();
   out.control_z_cut = f.control_z_cut;
-  const FileStamp input_now = f.input.is_open() ? f.input.stamp() : f.input_stamp_at_end;
+  const FileStamp& input_now = f.input_stamp_at_end;
   const bool changed = end == LoopEnd::finished && !read_failed && f.input_stamp.known && input_now.known &&
                        !(input_now == f.input_stamp);
   if (end == LoopEnd::write_failed) {
     // Both files go back to the last pair of whole pages that reached the disk.
-    const PageEnds::Kept kept = f.page_ends.cut_back();
-    out.odd_pages_kept = kept.odd_pages;
-    out.even_pages_kept = kept.even_pages;
+    out.kept = f.page_ends.cut_back();
     const std::string* name = nullptr;
     const int error = failed_page_file(f, &name).write_error();
-    if (kept.cut_error == 0)
+    if (out.kept.cut_error == 0)
       report_failure(out, SplitFailure::cannot_write, *name, std::strerror(error));
     else
       report_failure(out, SplitFailure::cannot_cut_back, *name,
-                     std::string(std::strerror(error)) + "; " + std::strerror(kept.cut_error));
+                     std::string(std::strerror(error)) + "; " + std::strerror(out.kept.cut_error));
     discard_new_page_files(f);
     f.odd_file.close();
     f.even_file.close();

@@ -93,10 +93,9 @@ struct SplitOutcome {
   int odd_lines_completed = 0;
   int even_lines_completed = 0;
   bool blank_page = false;
-  // After a write error, the pages of this run that each file kept: whole pages,
-  // the odd file level with the even one or a page ahead.
-  int odd_pages_kept = 0;
-  int even_pages_kept = 0;
+  // After Esc or a write error, the pages of this run that each file kept: whole
+  // pages, the odd file level with the even one or a page ahead.
+  PageEnds::Kept kept;
 };
 
 // Writes the page files of the request, telling the observer of every page.

@@ -134,12 +134,10 @@ struct PageFileWriter::Ring {
     // Woken outside the lock, so that the thread does not wake only to wait for it.
     hold.unlock();
     queued.notify_one();
+    if (next != nullptr) return next;
     hold.lock();
-    if (next == nullptr) {
-      returned.wait(hold, [this] { return spare_count > 0; });
-      next = spare[--spare_count];
-    }
-    return next;
+    returned.wait(hold, [this] { return spare_count > 0; });
+    return spare[--spare_count];
   }
 
   // Waits until every block given to the thread is written.

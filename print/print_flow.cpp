@@ -175,6 +175,17 @@ void show_message(Flow& f, const MessageWindow& window, std::string_view name, s
   s.windows.message = nullptr;
 }
 
+constexpr std::string_view cancelled_reason = "You cancelled it with Esc.";
+
+// A call to the server that failed: its window with the server's words, or the
+// cancel window where Esc gave the call up.
+void show_call_failure(Flow& f, const MessageWindow& window, const std::string& error, Pass pass) {
+  if (took_escape(f))
+    show_message(f, job_cancelled_window, f.printer, cancelled_reason, pass);
+  else
+    show_message(f, window, f.printer, error, pass);
+}
+
 // Waits for Enter (true) or Esc (false); other keys are dropped.
 bool enter_or_escape(ScreenContext& s) {
   for (;;) {
@@ -315,10 +326,7 @@ bool printer_ready(Flow& f, Pass pass) {
   PrinterState state;
   std::string error;
   if (!f.service.printer_state(f.printer, state, &error)) {
-    if (took_escape(f))
-      show_message(f, job_cancelled_window, f.printer, "You cancelled it with Esc.", pass);
-    else
-      show_message(f, server_lost_window, f.printer, error, pass);
+    show_call_failure(f, server_lost_window, error, pass);
     return false;
   }
   f.raw = state.raw;
@@ -451,10 +459,7 @@ JobEnd run_job(Flow& f, const PassJob& print_job) {
   std::unique_ptr<PrintJob> created =
       f.service.create_job(f.printer, print_job.title, print_job.document_name, print_job.options, &error);
   if (created == nullptr) {
-    if (took_escape(f))
-      show_message(f, job_cancelled_window, f.printer, "You cancelled it with Esc.", print_job.pass);
-    else
-      show_message(f, job_refused_window, f.printer, error, print_job.pass);
+    show_call_failure(f, job_refused_window, error, print_job.pass);
     return JobEnd::failed;
   }
   const int job = created->id();
@@ -488,7 +493,7 @@ JobEnd run_job(Flow& f, const PassJob& print_job) {
     if (escaped) {
       guard.cancel();
       failure = &job_cancelled_window;
-      reason = "You cancelled it with Esc.";
+      reason = cancelled_reason;
     } else if (!sent) {
       // A document the server would not take: the job's own state may say why.
       const JobStatus status = guard.job().status();
@@ -502,7 +507,7 @@ JobEnd run_job(Flow& f, const PassJob& print_job) {
       if (took_escape(f)) {
         guard.cancel();
         failure = &job_cancelled_window;
-        reason = "You cancelled it with Esc.";
+        reason = cancelled_reason;
         break;
       }
       if (!status.answered) {
@@ -542,7 +547,7 @@ JobEnd run_job(Flow& f, const PassJob& print_job) {
       if (idle_for(f.s, poll_ticks)) {
         guard.cancel();
         failure = &job_cancelled_window;
-        reason = "You cancelled it with Esc.";
+        reason = cancelled_reason;
       }
     }
   }

@@ -134,8 +134,8 @@ std::string filled_in(std::string_view text, const SplitOutcome& outcome, const 
     out += name == "file"        ? outcome.failed_file
            : name == "input"     ? input
            : name == "reason"    ? outcome.reason
-           : name == "odd_kept"  ? std::to_string(outcome.odd_pages_kept)
-           : name == "even_kept" ? std::to_string(outcome.even_pages_kept)
+           : name == "odd_kept"  ? std::to_string(outcome.kept.odd_pages)
+           : name == "even_kept" ? std::to_string(outcome.kept.even_pages)
                                  : as_clause(outcome.reason);
     at = close + 1;
   }

@@ -8,6 +8,7 @@
 namespace pagetwin {
 namespace {
 
+using testing_support::cyrillic;
 using testing_support::ScratchDir;
 using testing_support::write_file;
 
@@ -57,13 +58,6 @@ class AnalysisTest : public ::testing::Test {
   Sample loaded;
   FaultPlan faults;
 };
-
-// `n` Cyrillic letters, two bytes each in UTF-8.
-std::string cyrillic(size_t n) {
-  std::string text;
-  for (size_t i = 0; i < n; ++i) text += "\xD0\x96";
-  return text;
-}
 
 TEST_F(AnalysisTest, LongestLineGivesTheLineLengthClass) {
   struct Case {

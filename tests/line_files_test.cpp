@@ -24,6 +24,7 @@
 namespace pagetwin {
 namespace {
 
+using testing_support::cyrillic;
 using testing_support::PipeFeed;
 using testing_support::read_file;
 using testing_support::ScratchDir;
@@ -36,13 +37,6 @@ std::vector<std::string> read_all_lines(const std::string& path, size_t block_si
   std::string_view line;
   while (reader.read_line(line)) lines.emplace_back(line);
   return lines;
-}
-
-// `n` Cyrillic letters, two bytes each in UTF-8.
-std::string cyrillic(size_t n) {
-  std::string text;
-  for (size_t i = 0; i < n; ++i) text += "\xD0\x96";
-  return text;
 }
 
 TEST(LineReader, DeliversLinesAsDosTextMode) {
@@ -532,9 +526,7 @@ TEST(CopyLines, GivesWhatReadingAndWritingLineByLineGives) {
 // inside one of the mover's scans, or across the edge of two, the second all ASCII.
 TEST(CopyLines, MeasuresEveryLineInColumnsWhereverItsBytesLie) {
   ScratchDir dir;
-  std::string letters;
-  for (int k = 0; k < 30; ++k) letters += "\xD0\x96";
-  letters += std::string(60, 'c');  // 120 bytes, 90 columns
+  const std::string letters = cyrillic(30) + std::string(60, 'c');  // 120 bytes, 90 columns
   for (int before = 0; before <= 40; ++before) {
     SCOPED_TRACE(before);
     std::string bytes;

@@ -157,6 +157,13 @@ class PipeFeed {
   std::thread writer_;
 };
 
+// `n` Cyrillic letters, two bytes each in UTF-8.
+inline std::string cyrillic(size_t n) {
+  std::string text;
+  for (size_t i = 0; i < n; ++i) text += "\xD0\x96";
+  return text;
+}
+
 inline void write_file(const std::string& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));

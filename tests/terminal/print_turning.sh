@@ -7,16 +7,6 @@ source "$2/e2e.bash"
 
 e2e_start_print_server || exit 0
 
-# From the banner through the verdict and the advice to where printing begins.
-through_to_printing() {
-  tt_wait_text "P A G E T W I N"
-  tt_keys Escape
-  tt_wait_text "Pagetwin will set 58 lines to each page"
-  tt_keys Enter
-  tt_wait_text "Press any key to continue..."
-  tt_keys Enter
-}
-
 # The example report: three numbered pages, so the backs get a blank for page 3.
 mkdir -p "$TT_DIR/work"
 cp "$(dirname "$2")/../examples/report.txt" "$TT_DIR/work/report.txt"
@@ -25,7 +15,7 @@ cp "$(dirname "$2")/../examples/report.txt" "$TT_DIR/work/report.txt"
 tt_start 80 25 'exec "$PAGETWIN" --print=office --paper-path=tray-up,output-down report.txt' \
   -e CUPS_SERVER="$SERVER" -e XDG_CONFIG_HOME="$TT_DIR/config"
 tt_go
-through_to_printing
+e2e_through_to_printing
 tt_wait_text "Ready to print"
 tt_screen > "$TT_DIR/summary"
 grep -qF "Paper:  A4" "$TT_DIR/summary" || tt_fail "the summary does not name the paper"
