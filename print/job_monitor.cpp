@@ -45,13 +45,20 @@ JobOutcome monitor_job(PrintService& service, const std::string& printer, const 
   std::string error;
   std::unique_ptr<PrintJob> created =
       service.create_job(printer, pass_job.title, pass_job.document_name, pass_job.options, &error);
-  if (created == nullptr) return {observer.gave_up() ? JobEnd::given_up : JobEnd::not_created, 0, error};
+  if (created == nullptr) {
+    if (observer.gave_up()) return {JobEnd::given_up, 0, {}};
+    return {JobEnd::not_created, 0, error};
+  }
   const int job = created->id();
   JobGuard guard(std::move(created));
   observer.created(job);
+  // Every end but one the server reached takes the job back: a job whose end is not
+  // known (given up, refused, unconfirmed, its printer stopped) must not print later.
   const auto end = [&](JobEnd e, std::string reason = {}) {
-    if (e == JobEnd::given_up || e == JobEnd::refused || e == JobEnd::printer_stopped) guard.cancel();
-    guard.release();
+    if (e == JobEnd::completed || e == JobEnd::cancelled || e == JobEnd::aborted)
+      guard.release();
+    else
+      guard.cancel();
     return JobOutcome{e, job, std::move(reason)};
   };
 
@@ -72,7 +79,9 @@ JobOutcome monitor_job(PrintService& service, const std::string& printer, const 
   if (!sent) {
     // A document the server would not take: the job's own state may say why.
     const JobStatus status = guard.job().status();
-    return end(status.answered && status.state == JobState::cancelled ? JobEnd::cancelled : JobEnd::refused, error);
+    const JobEnd e = status.answered && status.state == JobState::cancelled ? JobEnd::cancelled : JobEnd::refused;
+    guard.cancel();
+    return end(e, error);
   }
   // Seconds in a row that the printer could not be reached: the waits since the
   // last answer that found it reachable.
