@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "print/print_flow.h"
+#include "print/sheet_geometry.h"
 #include "print/private_cups.h"
 #include "test_support.h"
 
