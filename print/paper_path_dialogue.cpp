@@ -22,8 +22,26 @@ struct PathChoice {
   PaperPath path;
   std::string text;
 };
-std::array<PathChoice, 4> path_choices() {
-  std::array<PathChoice, 4> choices;
+constexpr size_t count_of(PathPart part) {
+  size_t n = 0;
+  for (const PaperPathWord& w : paper_path_words) n += w.part == part ? 1 : 0;
+  return n;
+}
+constexpr int16_t first_path_choice = 1, test_choice = 5;  // the lines' codes
+constexpr size_t path_choice_count = count_of(PathPart::tray) * count_of(PathPart::output);
+// A tray or output word added to the table needs its lines in the menu's screen.
+constexpr bool menu_has_the_paths() {
+  if (first_path_choice + static_cast<int>(path_choice_count) != test_choice ||
+      paper_path_menu_screen.first != first_path_choice || paper_path_menu_screen.last != test_choice)
+    return false;
+  for (int16_t i = first_path_choice; i <= test_choice; ++i)
+    if (paper_path_menu_screen.lines[static_cast<size_t>(i)].code != i) return false;
+  return true;
+}
+static_assert(menu_has_the_paths());
+
+std::array<PathChoice, path_choice_count> path_choices() {
+  std::array<PathChoice, path_choice_count> choices;
   size_t i = 0;
   for (const PaperPathWord& tray : paper_path_words) {
     if (tray.part != PathPart::tray) continue;
@@ -45,7 +63,6 @@ constexpr bool choices_fit() {
   return true;
 }
 static_assert(choices_fit());
-constexpr int16_t first_path_choice = 1, test_choice = 5;  // the lines' codes
 
 PassJob test_job(Flow& f, int digit) {
   PassJob print_job;
@@ -97,7 +114,7 @@ std::optional<PaperPath> one_sheet_test(Flow& f) {
 // the words' table.
 std::optional<PaperPath> ask_paper_path(Flow& f) {
   const std::string name = fitted(f.printer + ":", 60);
-  const std::array<PathChoice, 4> choices = path_choices();
+  const std::array<PathChoice, path_choice_count> choices = path_choices();
   ScreenTable table = paper_path_menu_screen;
   for (size_t i = 0; i < choices.size(); ++i) {
     ScreenLine& line = table.lines.at(static_cast<size_t>(first_path_choice) + i);
