@@ -181,21 +181,9 @@ bool enter_or_escape(ScreenContext& s) {
 }
 
 std::optional<double> idle_seconds(ScreenContext& s, double seconds) {
-  Machine& m = s.machine;
-  const int ticks = ticks_in(seconds);
-  uint16_t seen = m.tick_word();
-  int changes = 0;
-  while (changes < ticks) {
-    if (poll_abort_key(s)) return std::nullopt;
-    const uint16_t now = m.tick_word();
-    if (now != seen) {
-      changes += static_cast<uint16_t>(now - seen);
-      seen = now;
-    } else {
-      m.idle();
-    }
-  }
-  return changes / ticks_a_second;
+  int waited = 0;
+  if (pause_ticks_until_escape(s, ticks_in(seconds), &waited)) return std::nullopt;
+  return waited / ticks_a_second;
 }
 
 bool run_job(Flow& f, const PassJob& pass_job) {
