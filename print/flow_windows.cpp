@@ -101,6 +101,7 @@ class ProgressWindow : public JobObserver {
     put(progress_advice_row + 2, second);
   }
   std::optional<double> pause(double seconds) override { return idle_seconds(f_.s, seconds); }
+  void ended(const JobOutcome&) override { close(); }
 
  private:
   static constexpr size_t room = static_cast<size_t>(progress_window.width - progress_col - 1);
@@ -189,7 +190,6 @@ std::optional<double> idle_seconds(ScreenContext& s, double seconds) {
 bool run_job(Flow& f, const PassJob& pass_job) {
   ProgressWindow window(f, pass_job);
   const JobOutcome outcome = monitor_job(f.service, f.printer, pass_job, window);
-  window.close();
   const MessageWindow* failure = nullptr;
   std::string reason = outcome.reason;
   switch (outcome.end) {

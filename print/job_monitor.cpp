@@ -38,10 +38,9 @@ class JobSink : public ByteSink {
   PrintJob& job_;
 };
 
-}  // namespace
-
-JobOutcome monitor_job(PrintService& service, const std::string& printer, const PassJob& pass_job,
-                       JobObserver& observer, const JobTimes& times) {
+// The job from its creation to its end.
+JobOutcome follow_job(PrintService& service, const std::string& printer, const PassJob& pass_job, JobObserver& observer,
+                      const JobTimes& times) {
   std::string error;
   std::unique_ptr<PrintJob> created =
       service.create_job(printer, pass_job.title, pass_job.document_name, pass_job.options, &error);
@@ -106,6 +105,15 @@ JobOutcome monitor_job(PrintService& service, const std::string& printer, const 
     if (!passed) return end(JobEnd::given_up);
     waited = *passed;
   }
+}
+
+}  // namespace
+
+JobOutcome monitor_job(PrintService& service, const std::string& printer, const PassJob& pass_job,
+                       JobObserver& observer, const JobTimes& times) {
+  const JobOutcome outcome = follow_job(service, printer, pass_job, observer, times);
+  observer.ended(outcome);
+  return outcome;
 }
 
 }  // namespace pagetwin

@@ -43,22 +43,6 @@ struct JobProgress {
   bool unreachable_long = false;
 };
 
-class JobObserver {
- public:
-  virtual ~JobObserver() = default;
-  // The server took the job: its number.
-  virtual void created(int job) = 0;
-  // Page `done` + 1 of `pages` is about to be sent; false: the user gave up.
-  virtual bool sending(int job, int64_t done, int64_t pages) = 0;
-  // Whether the user gave up the last call to the server while it waited; asking
-  // takes the answer.
-  virtual bool gave_up() = 0;
-  virtual void progress(const JobProgress& progress) = 0;
-  // Waits about `seconds` before the next question; the seconds that passed, or
-  // nothing when the user gave up.
-  virtual std::optional<double> pause(double seconds) = 0;
-};
-
 enum class JobEnd {
   completed,
   not_created,      // the server did not take the job: `reason` is its words
@@ -74,6 +58,25 @@ struct JobOutcome {
   JobEnd end = JobEnd::completed;
   int job = 0;  // 0 where none was created
   std::string reason;
+};
+
+class JobObserver {
+ public:
+  virtual ~JobObserver() = default;
+  // The server took the job: its number.
+  virtual void created(int job) = 0;
+  // Page `done` + 1 of `pages` is about to be sent; false: the user gave up.
+  virtual bool sending(int job, int64_t done, int64_t pages) = 0;
+  // Whether the user gave up the last call to the server while it waited; asking
+  // takes the answer.
+  virtual bool gave_up() = 0;
+  virtual void progress(const JobProgress& progress) = 0;
+  // Waits about `seconds` before the next question; the seconds that passed, or
+  // nothing when the user gave up.
+  virtual std::optional<double> pause(double seconds) = 0;
+  // The job's end, once the monitor has done with the server (a job given up is
+  // cancelled by then).
+  virtual void ended(const JobOutcome& outcome) = 0;
 };
 
 // Creates the job on `printer`, sends it and follows it to its end.

@@ -23,7 +23,8 @@ using testing_support::FakePrintService;
 struct RecordingObserver : JobObserver {
   std::vector<std::string> log;
   std::vector<JobProgress> answers;
-  int give_up_at_page = -1;  // sending() answers false for this page (from 0)
+  std::optional<JobOutcome> end;  // as ended() was told it
+  int give_up_at_page = -1;       // sending() answers false for this page (from 0)
   int give_up_at_pause = -1;
   bool call_given_up = false;  // gave_up() answers true once
   double seconds_per_pause = 0.5;
@@ -43,6 +44,10 @@ struct RecordingObserver : JobObserver {
     if (at_pause) at_pause(n);
     if (n == give_up_at_pause) return std::nullopt;
     return seconds_per_pause;
+  }
+  void ended(const JobOutcome& outcome) override {
+    EXPECT_FALSE(end.has_value()) << "told of the end twice";
+    end = outcome;
   }
 };
 
@@ -92,6 +97,8 @@ TEST_F(JobMonitorTest, AJobIsToldPageByPageThenFollowedToItsEnd) {
   EXPECT_EQ(service.jobs()[0].bytes, "page 1\fpage 2\fpage 3\f");
   EXPECT_EQ(service.jobs()[0].option("cpi"), "12");
   EXPECT_EQ(server_state(), JobState::completed);
+  ASSERT_TRUE(observer.end.has_value());
+  EXPECT_EQ(observer.end->end, JobEnd::completed);
 }
 
 // Each way a followed job ends, brought about at the second pause; the job is
@@ -137,6 +144,8 @@ TEST_F(JobMonitorTest, EachEndWhileTheJobIsFollowed) {
     ASSERT_EQ(fresh.jobs().size(), 1u);
     EXPECT_EQ(fresh.jobs()[0].state, c.on_server);
     EXPECT_EQ(o.answers.size(), c.answers);
+    ASSERT_TRUE(o.end.has_value());
+    EXPECT_EQ(o.end->end, c.end);
   }
 }
 
@@ -198,6 +207,9 @@ TEST_F(JobMonitorTest, EachEndBeforeTheJobIsFollowed) {
     EXPECT_EQ(outcome.job, c.job);
     EXPECT_EQ(outcome.reason, c.reason);
     EXPECT_TRUE(o.answers.empty()) << "followed, though it ended before";
+    ASSERT_TRUE(o.end.has_value());
+    EXPECT_EQ(o.end->end, c.end);
+    EXPECT_EQ(o.end->job, c.job);
     if (c.bytes == "-") {
       EXPECT_TRUE(fresh.jobs().empty());
       EXPECT_TRUE(o.log.empty());
