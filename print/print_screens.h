@@ -51,15 +51,16 @@ inline constexpr MessageWindow finished_turn_over_window{bordered, 7, 5, 70, 7, 
 static_assert(table_fits(finished_turn_over_screen, 70, 7));
 
 // The first-use question: the five choices stand together in the table, the
-// picture of the test after them.
+// picture of the test after them. The four paper paths' lines are written when the
+// menu opens, from the paper-path words' table (paper_path_dialogue.cpp).
 inline constexpr ScreenTable paper_path_menu_screen =
     make_table(1, 5,
                {
                    {1, 2, "Pagetwin does not know yet how paper goes through"},
-                   {4, 3, "Prints the underside of the tray's top sheet; it lands face down", 1},
-                   {6, 3, "Prints the underside of the tray's top sheet; it lands face up", 2},
-                   {8, 3, "Prints the upper side of the tray's top sheet; it lands face down", 3},
-                   {10, 3, "Prints the upper side of the tray's top sheet; it lands face up", 4},
+                   {4, 3, "", 1},
+                   {6, 3, "", 2},
+                   {8, 3, "", 3},
+                   {10, 3, "", 4},
                    {13, 3, "I don't know: print a one-sheet test to find out", 5},
                    {15, 8, cp437<"╔═══════╗──► ▓ 1 ▓  then, put back in,  ▓ 2 ▓">},
                    {16, 8, cp437<"╚═══════╝    a sheet with a large 1 and a 2 behind">},

@@ -1,6 +1,7 @@
 #include "print/printer_model.h"
 
 #include <array>
+#include <optional>
 #include <vector>
 
 namespace pagetwin {
@@ -18,24 +19,41 @@ std::vector<std::string_view> words_of(std::string_view text) {
   }
 }
 
+// The value a word stands for in `part`; empty for any other word.
+std::optional<int> value_of(std::string_view word, PathPart part) {
+  for (const PaperPathWord& w : paper_path_words)
+    if (w.part == part && w.word == word) return w.value;
+  return std::nullopt;
+}
+
 // The words of one form: `fixed` of them, then TURN or nothing.
 bool form_fits(const std::vector<std::string_view>& w, size_t fixed, PaperPath& path) {
   if (w.size() == fixed) return true;
-  if (w.size() != fixed + 1 || (w[fixed] != "upright" && w[fixed] != "turned")) return false;
-  path.turn = w[fixed] == "turned" ? Turn::turned : Turn::upright;
+  const std::optional<int> turn = w.size() == fixed + 1 ? value_of(w[fixed], PathPart::turn) : std::nullopt;
+  if (!turn) return false;
+  path.turn = static_cast<Turn>(*turn);
   return true;
 }
 
 }  // namespace
 
+std::string paper_path_choices(PathPart part) {
+  std::string text;
+  for (const PaperPathWord& w : paper_path_words)
+    if (w.part == part) text += (text.empty() ? "" : " or ") + std::string(w.word);
+  return text;
+}
+
 std::optional<PaperPath> parse_paper_path(std::string_view text, bool* old_form) {
   const std::vector<std::string_view> w = words_of(text);
   PaperPath path;
-  const bool new_form = w[0] == "tray-down" || w[0] == "tray-up";
+  const std::optional<int> tray = value_of(w[0], PathPart::tray);
+  const bool new_form = tray.has_value();
   if (new_form) {
-    if (w.size() < 2 || (w[1] != "output-down" && w[1] != "output-up") || !form_fits(w, 2, path)) return std::nullopt;
-    path.tray = w[0] == "tray-up" ? Tray::up : Tray::down;
-    path.output = w[1] == "output-up" ? Output::up : Output::down;
+    const std::optional<int> output = w.size() < 2 ? std::nullopt : value_of(w[1], PathPart::output);
+    if (!output || !form_fits(w, 2, path)) return std::nullopt;
+    path.tray = static_cast<Tray>(*tray);
+    path.output = static_cast<Output>(*output);
   } else {
     if (w.size() < 3 || !form_fits(w, 3, path)) return std::nullopt;
     for (size_t i = 0; i < 2; ++i)
@@ -51,9 +69,8 @@ std::optional<PaperPath> parse_paper_path(std::string_view text, bool* old_form)
 }
 
 std::string paper_path_text(const PaperPath& path) {
-  return std::string(path.tray == Tray::up ? "tray-up" : "tray-down") + "," +
-         (path.output == Output::up ? "output-up" : "output-down") + "," +
-         (path.turn == Turn::turned ? "turned" : "upright");
+  return std::string(paper_path_word(path.tray)) + "," + std::string(paper_path_word(path.output)) + "," +
+         std::string(paper_path_word(path.turn));
 }
 
 PaperHandling handling_for(const PaperPath& path, bool printer_rotates) {

@@ -22,6 +22,87 @@ struct PaperPath {
   bool operator==(const PaperPath&) const = default;
 };
 
+// The three parts of a paper path, in the order they are written.
+enum class PathPart { tray, output, turn };
+
+// One word of a paper path: the part it sets, the value it stands for, and for the
+// tray and output the half of the first-use menu's line that says it.
+struct PaperPathWord {
+  std::string_view word;
+  PathPart part;
+  int value;
+  std::string_view menu_text;
+};
+
+// Every word of the written form, in the order the help gives them. The parser, the
+// settings file, the first-use menu and the summary all read this table.
+inline constexpr PaperPathWord paper_path_words[] = {
+    {"tray-down", PathPart::tray, static_cast<int>(Tray::down), "Prints the underside of the tray's top sheet"},
+    {"tray-up", PathPart::tray, static_cast<int>(Tray::up), "Prints the upper side of the tray's top sheet"},
+    {"output-down", PathPart::output, static_cast<int>(Output::down), "it lands face down"},
+    {"output-up", PathPart::output, static_cast<int>(Output::up), "it lands face up"},
+    {"upright", PathPart::turn, static_cast<int>(Turn::upright), ""},
+    {"turned", PathPart::turn, static_cast<int>(Turn::turned), ""},
+};
+
+// The row of a part's value; null where the table has none.
+constexpr const PaperPathWord* paper_path_row(PathPart part, int value) {
+  for (const PaperPathWord& w : paper_path_words)
+    if (w.part == part && w.value == value) return &w;
+  return nullptr;
+}
+constexpr std::string_view paper_path_word(Tray t) { return paper_path_row(PathPart::tray, static_cast<int>(t))->word; }
+constexpr std::string_view paper_path_word(Output o) {
+  return paper_path_row(PathPart::output, static_cast<int>(o))->word;
+}
+constexpr std::string_view paper_path_word(Turn t) { return paper_path_row(PathPart::turn, static_cast<int>(t))->word; }
+
+// Whether a number is one of the enum's values. The switches name every value, so
+// a value added to an enum fails the build (-Wswitch) until it is named here, and
+// then the assertion below until the table has its row.
+constexpr bool is_value(Tray t) {
+  switch (t) {
+    case Tray::down:
+    case Tray::up: return true;
+  }
+  return false;
+}
+constexpr bool is_value(Output o) {
+  switch (o) {
+    case Output::down:
+    case Output::up: return true;
+  }
+  return false;
+}
+constexpr bool is_value(Turn t) {
+  switch (t) {
+    case Turn::upright:
+    case Turn::turned: return true;
+  }
+  return false;
+}
+template <typename Enum>
+constexpr bool every_value_has_its_row(PathPart part) {
+  for (int v = 0; v < 16; ++v)
+    if (is_value(static_cast<Enum>(v)) && paper_path_row(part, v) == nullptr) return false;
+  return true;
+}
+// Each row stands for a value, and no two rows for the same one.
+constexpr bool every_row_is_one_value() {
+  for (const PaperPathWord& w : paper_path_words) {
+    const bool known = w.part == PathPart::tray     ? is_value(static_cast<Tray>(w.value))
+                       : w.part == PathPart::output ? is_value(static_cast<Output>(w.value))
+                                                    : is_value(static_cast<Turn>(w.value));
+    if (!known || paper_path_row(w.part, w.value) != &w) return false;
+  }
+  return true;
+}
+static_assert(every_value_has_its_row<Tray>(PathPart::tray) && every_value_has_its_row<Output>(PathPart::output) &&
+              every_value_has_its_row<Turn>(PathPart::turn) && every_row_is_one_value());
+
+// The words of one part as a list for people: "tray-down or tray-up".
+std::string paper_path_choices(PathPart part);
+
 // Reads "TRAY,OUTPUT[,TURN]" (tray-down|tray-up, output-down|output-up,
 // upright|turned), or the older "FRONTS,BACKS,BLANK[,TURN]" (same|reverse twice,
 // blank|noblank), in which BACKS=same stood for a face-down printer that is turned

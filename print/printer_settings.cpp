@@ -16,11 +16,15 @@ namespace pagetwin {
 namespace {
 
 constexpr size_t max_file_size = 1 << 16;  // far more than any number of printers needs
-constexpr std::string_view header =
-    "# Pagetwin: the paper path of each printer, one line each:\n"
-    "#   PRINTER TRAY,OUTPUT,TURN\n"
-    "# TRAY: tray-down or tray-up, the side of the tray's top sheet that is printed;\n"
-    "# OUTPUT: output-down or output-up, how sheets land; TURN: upright or turned.\n";
+// The words each part takes come from the words' table.
+std::string header() {
+  return "# Pagetwin: the paper path of each printer, one line each:\n"
+         "#   PRINTER TRAY,OUTPUT,TURN\n"
+         "# TRAY: " +
+         paper_path_choices(PathPart::tray) +
+         ", the side of the tray's top sheet that is printed;\n# OUTPUT: " + paper_path_choices(PathPart::output) +
+         ", how sheets land; TURN: " + paper_path_choices(PathPart::turn) + ".\n";
+}
 constexpr std::string_view kept_damaged = "# damaged, kept as it was: ";
 
 bool blank_or_comment(std::string_view line) {
@@ -184,7 +188,7 @@ bool write_printer_settings(const std::string& path, const PrinterSettings& sett
   if (ec) return fail(ec.message());
 
   std::string bytes;
-  if (settings.lines.empty() || settings.lines.front().text.rfind("# Pagetwin", 0) != 0) bytes = header;
+  if (settings.lines.empty() || settings.lines.front().text.rfind("# Pagetwin", 0) != 0) bytes = header();
   for (const SettingsLine& line : settings.lines) {
     bytes += line.text;
     bytes += '\n';

@@ -40,17 +40,18 @@ bool poll_help_key(ScreenContext& s) {
   return help_test(s, s.machine.take_key());
 }
 
-void pause_ticks(ScreenContext& s, int n) {
+namespace {
+
+// Every pause's loop: n changes of the tick word, idling between them, one waiting
+// key taken a pass; `ends` says whether a key ends the pause early. The changes
+// counted.
+template <typename Ends>
+int count_ticks(ScreenContext& s, int n, Ends ends) {
   Machine& m = s.machine;
   uint16_t remembered = m.tick_word();
   int changes = 0;
   while (changes < n) {
-    // One key a pass: the abort tests first, then the help test on the same key.
-    if (m.key_waiting()) {
-      const uint16_t key_word = m.take_key();
-      if (abort_test(s, key_word) == KeyVerdict::escape) return;
-      if (help_test(s, key_word)) return;
-    }
+    if (m.key_waiting() && ends(m.take_key())) break;
     const uint16_t now = m.tick_word();
     if (now != remembered) {
       ++changes;
@@ -59,6 +60,26 @@ void pause_ticks(ScreenContext& s, int n) {
     }
     m.idle();
   }
+  return changes;
+}
+
+}  // namespace
+
+void pause_ticks(ScreenContext& s, int n) {
+  // The abort tests first, then the help test on the same key.
+  count_ticks(s, n, [&s](uint16_t key_word) {
+    return abort_test(s, key_word) == KeyVerdict::escape || help_test(s, key_word);
+  });
+}
+
+bool pause_ticks_until_escape(ScreenContext& s, int n, int* waited) {
+  bool escaped = false;
+  const int changes = count_ticks(s, n, [&](uint16_t key_word) {
+    escaped = abort_test(s, key_word) == KeyVerdict::escape;
+    return escaped;
+  });
+  if (waited != nullptr) *waited = changes;
+  return escaped;
 }
 
 void pause_seconds(ScreenContext& s, int seconds) {

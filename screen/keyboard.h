@@ -15,6 +15,9 @@ bool poll_abort_key(ScreenContext& s);
 bool poll_help_key(ScreenContext& s);
 // Waits for n changes of the tick word while watching the keyboard.
 void pause_ticks(ScreenContext& s, int n);
+// The same wait, which only Esc ends early (true); every other key is dropped, F1
+// too, and Ctrl-C ends the program. `waited`: the changes counted.
+bool pause_ticks_until_escape(ScreenContext& s, int n, int* waited = nullptr);
 void pause_seconds(ScreenContext& s, int seconds);
 // Sounds the bell and waits for any key; returns its key word.
 uint16_t wait_key(ScreenContext& s);

@@ -6,14 +6,6 @@ namespace pagetwin {
 
 namespace {
 
-enum class Move { none, next, previous };
-
-Move move_of(uint16_t key_word) {
-  if (moves_bar_forward(key_word)) return Move::next;
-  if (moves_bar_back(key_word)) return Move::previous;
-  return Move::none;
-}
-
 // Closes the menu window; the next call opens it afresh.
 void close_menu(ScreenContext& s) {
   s.kit.wn_close(s.menu.menu_window);
@@ -21,6 +13,20 @@ void close_menu(ScreenContext& s) {
   s.menu.menu_open = false;
 }
 }  // namespace
+
+MenuKey menu_key(uint16_t key_word) {
+  if (is_escape(key_word)) return MenuKey::leave;
+  if (is_enter(key_word)) return MenuKey::choose;
+  if (moves_bar_forward(key_word)) return MenuKey::next;
+  if (moves_bar_back(key_word)) return MenuKey::previous;
+  return MenuKey::other;
+}
+
+int moved_line(int line, MenuKey key, int first, int last) {
+  if (key == MenuKey::next) return line == last ? first : line + 1;
+  if (key == MenuKey::previous) return line == first ? last : line - 1;
+  return line;
+}
 
 std::optional<int16_t> menu_select(ScreenContext& s, WindowStyle style, int row, int col, int width, int height,
                                    uint16_t normal_attr, uint16_t highlight_attr, const ScreenTable& table,
@@ -50,22 +56,19 @@ std::optional<int16_t> menu_select(ScreenContext& s, WindowStyle style, int row,
     kit.wn_putsa(menu.menu_window, line.row, line.col, line.text, highlight_attr);
     kit.wn_locate(menu.menu_window, line.row, line.col);
 
-    const uint16_t key_word = s.machine.take_key();
-    if (is_escape(key_word)) {
+    const MenuKey key = menu_key(s.machine.take_key());
+    if (key == MenuKey::leave) {
       close_menu(s);
       return std::nullopt;
     }
-    if (is_enter(key_word)) {
+    if (key == MenuKey::choose) {
       if (close_on_choice) close_menu(s);
       menu.menu_choice = static_cast<int16_t>(i);
       return line.code;
     }
-    const Move move = move_of(key_word);
-    if (move == Move::none) continue;
+    if (key == MenuKey::other) continue;
     kit.wn_putsa(menu.menu_window, line.row, line.col, line.text, normal_attr);
-    i += move == Move::next ? 1 : -1;
-    if (i < table.first) i = table.last;
-    if (i > table.last) i = table.first;
+    i = moved_line(i, key, table.first, table.last);
   }
 }
 

@@ -143,6 +143,39 @@ TEST_F(KeyboardTest, TickWrapCountsAsOneChange) {
   EXPECT_EQ(machine.now(), 65540u);
 }
 
+// The pause the print windows wait in between questions to the server: only Esc
+// ends it early; F1 and other keys are dropped without running the help.
+TEST_F(KeyboardTest, PauseUntilEscapeEndsOnEscAloneAndCountsTheTicks) {
+  struct Case {
+    const char* name;
+    uint16_t key;  // 0: none
+    bool escaped;
+    int waited;  // the changes counted: the key is taken before the change it came with
+    uint32_t clock;
+  };
+  const Case cases[] = {
+      {"no key", 0, false, 9, 9},
+      {"Esc at tick 5", key::esc, true, 4, 5},
+      {"Esc with its top bit at tick 5", 0x019B, true, 4, 5},
+      {"F1 at tick 5", key::f1, false, 9, 9},
+      {"a letter at tick 5", 'x', false, 9, 9},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptedMachine m;
+    Program q(m);
+    int helped = 0;
+    q.screen.help = [&helped] { ++helped; };
+    if (c.key != 0) m.press(c.key, 5);
+    int waited = -1;
+    EXPECT_EQ(pause_ticks_until_escape(q.screen, 9, &waited), c.escaped);
+    EXPECT_EQ(waited, c.waited);
+    EXPECT_EQ(m.now(), c.clock);
+    EXPECT_EQ(helped, 0);
+    EXPECT_EQ(m.keys_left(), 0u);
+  }
+}
+
 TEST_F(KeyboardTest, PollAbortKeyTakesOnlyTheFirstOfTwoKeys) {
   EXPECT_FALSE(poll_abort_key(p.screen));
   machine.press_all({key::esc, 'x'});

@@ -1,6 +1,11 @@
 #include "screen/menu.h"
 
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
+
+#include "screen/list_menu.h"
 
 #include "run/program.h"
 #include "scripted_machine.h"
@@ -268,6 +273,95 @@ TEST_F(MenuTest, WindowThatCannotOpenGivesNothingAtOnce) {
   EXPECT_FALSE(p.screen.menu.menu_open);
   EXPECT_EQ(machine.keys_left(), 1u);  // no key was read
   EXPECT_EQ(machine.video().cells, before.cells);
+}
+
+// The list menu: five items in a window of three rows, the note under them.
+class ListMenuTest : public ::testing::Test {
+ protected:
+  ListMenuTest() {
+    look.row = 2;
+    look.col = 10;
+    look.width = 30;
+    look.question = "Which one?";
+    look.keys = "Enter chooses.";
+    look.first_row = 3;
+    look.text_col = 4;
+    look.max_items = 3;
+    look.normal = normal;
+    look.bar = highlight;
+    look.scroll_note = [](int first, int last, int count) {
+      return std::to_string(first) + "-" + std::to_string(last) + " of " + std::to_string(count) + "  ";
+    };
+  }
+  // The screen row of an inside row, and the text at the items' column.
+  std::string inside_text(int inside_row, int width = 8) const {
+    return screen_row_text(machine.video(), look.row + 1 + inside_row, look.col + 1 + look.text_col, width);
+  }
+  // The item under the bar: the row drawn in the bar's attribute.
+  std::string bar_text() const {
+    for (int r = 0; r < look.max_items; ++r)
+      if (machine.video().at(look.row + 1 + look.first_row + r, look.col + 1 + look.text_col).attr == highlight)
+        return inside_text(look.first_row + r);
+    return "";
+  }
+
+  const std::vector<std::string> items{"item 1  ", "item 2  ", "item 3  ", "item 4  ", "item 5  "};
+  ListMenuLook look;
+  ScriptedMachine machine;
+  Program p{machine};
+};
+
+// The bar moves with the cursor menu's keys, round from the last item to the first,
+// and the rows scroll so that the bar stays in view; the note says which are shown.
+TEST_F(ListMenuTest, TheRowsScrollUnderTheBarThatGoesRound) {
+  struct Case {
+    std::vector<uint16_t> keys;
+    size_t chosen;
+    const char* first_shown;
+    const char* note;
+  };
+  const Case cases[] = {
+      {{}, 0, "item 1  ", "1-3 of 5"},
+      {{key::down, key::down}, 2, "item 1  ", "1-3 of 5"},
+      {{key::down, key::down, key::down}, 3, "item 2  ", "2-4 of 5"},
+      {{key::up}, 4, "item 3  ", "3-5 of 5"},
+      {{key::up, key::down}, 0, "item 1  ", "1-3 of 5"},
+      {{key::space, key::right, key::tab, key::left, key::backspace, key::del}, 4, "item 3  ", "3-5 of 5"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.keys));
+    for (uint16_t k : c.keys) machine.press(k);
+    machine.press(key::enter);
+    std::string first_shown, note, bar;
+    machine.on_wait = [&](ScriptedMachine&) {
+      first_shown = inside_text(look.first_row);
+      note = inside_text(look.first_row + look.max_items);
+      bar = bar_text();
+    };
+    EXPECT_EQ(list_menu(p.screen, look, items), c.chosen);
+    EXPECT_EQ(first_shown, c.first_shown);
+    EXPECT_EQ(note, c.note);
+    EXPECT_EQ(bar, items[c.chosen]);
+    EXPECT_EQ(p.screen.kit.open_windows(), 0u);
+    machine.on_wait = nullptr;
+  }
+}
+
+TEST_F(ListMenuTest, AShortListDoesNotScrollAndEscGivesNothing) {
+  const VideoMemory before = machine.video();
+  std::string note, keys_row;
+  machine.on_wait = [&](ScriptedMachine&) {
+    note = inside_text(look.first_row + 2);
+    keys_row = screen_row_text(machine.video(), look.row + 1 + 2 + 5, look.col + 1 + 3, 14);
+  };
+  machine.press_all({key::down, key::esc});
+  EXPECT_EQ(list_menu(p.screen, look, {"one     ", "two     "}), std::nullopt);
+  EXPECT_EQ(note, "        ") << "no note under a list that fits";
+  EXPECT_EQ(keys_row, "Enter chooses.");
+  EXPECT_EQ(machine.video().cells, before.cells);
+  machine.on_wait = nullptr;
+  EXPECT_EQ(list_menu(p.screen, look, {}), std::nullopt);
+  EXPECT_EQ(p.screen.kit.open_windows(), 0u);
 }
 
 }  // namespace

@@ -21,8 +21,9 @@ class FakePrintService : public PrintService {
     Destination destination;
     Media media;  // not known(): the queue names no paper
     PrinterState state;
-    bool held = false;    // finished jobs stay "processing" until cancelled
-    bool duplex = false;  // prints both sides itself
+    bool held = false;         // finished jobs stay "processing" until cancelled
+    bool duplex = false;       // prints both sides itself
+    bool unreachable = false;  // the server says it cannot reach the printer
   };
   // What a job was given, as the server would keep it.
   struct Job {
@@ -43,7 +44,8 @@ class FakePrintService : public PrintService {
   std::string no_server;
 
   Printer& add(const std::string& name, Media media = {}, bool is_default = false, std::string info = {}) {
-    printers_.push_back(Printer{Destination{name, std::move(info), is_default}, std::move(media), {}, false, false});
+    printers_.push_back(
+        Printer{Destination{name, std::move(info), is_default}, std::move(media), {}, false, false, false});
     return printers_.back();
   }
   Printer* printer(const std::string& name) {
@@ -168,6 +170,7 @@ class FakePrintService : public PrintService {
       status.state = job().state;
       status.printer_stopped = p->state.stopped;
       status.message = p->state.message;
+      status.unreachable = p->unreachable;
       return status;
     }
     void cancel() override {

@@ -4,6 +4,7 @@
 #include "print/print_flow.h"
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -590,6 +591,39 @@ TEST_F(PrintFlowTest, TheFirstUseAsksKeepsTheAnswerAndADamagedFileAsksAgain) {
   EXPECT_EQ(frame_with("The printer settings file is damaged"), nullptr);
   EXPECT_EQ(read_file(r.settings_file).substr(read_file(r.settings_file).find("lab")),
             "lab same,sideways\noffice tray-down,output-down,upright\n");
+}
+
+// The first-use menu's four paper paths, each line as it reads and the path it keeps.
+TEST_F(PrintFlowTest, EachFirstUseChoiceIsThePaperPathItSays) {
+  struct Case {
+    int downs;
+    const char* line;
+    const char* kept;
+  };
+  const Case cases[] = {
+      {0, "Prints the underside of the tray's top sheet; it lands face down", "tray-down,output-down,upright"},
+      {1, "Prints the underside of the tray's top sheet; it lands face up", "tray-down,output-up,upright"},
+      {2, "Prints the upper side of the tray's top sheet; it lands face down", "tray-up,output-down,upright"},
+      {3, "Prints the upper side of the tray's top sheet; it lands face up", "tray-up,output-up,upright"},
+  };
+  PrintRequest r = request();
+  r.paper_path.reset();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kept);
+    std::filesystem::remove(r.settings_file);
+    frames.clear();
+    std::vector<Answer> answers;
+    for (int i = 0; i < c.downs; ++i) answers.push_back({i == 0 ? "Pagetwin does not know yet" : "", key::down});
+    answers.push_back({c.downs == 0 ? "Pagetwin does not know yet" : "", key::enter});
+    answers.push_back({ready_text, key::esc});
+    EXPECT_EQ(run(r, answers), PrintEnd::skipped);
+    const VideoMemory* question = frame_with("Pagetwin does not know yet");
+    ASSERT_NE(question, nullptr);
+    // The window's inside starts at row 2, column 5; the choices stand on rows 4 to 10.
+    const int width = static_cast<int>(strlen(c.line)) + 1;
+    EXPECT_EQ(screen_row_text(*question, 2 + 4 + 2 * c.downs, 8, width), c.line + std::string(" "));
+    EXPECT_NE(read_file(r.settings_file).find("\noffice " + std::string(c.kept) + "\n"), std::string::npos);
+  }
 }
 
 // A printer that prints both sides itself: asked about first, then one job with

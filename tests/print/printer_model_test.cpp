@@ -3,9 +3,14 @@
 // stack in reading order is the paper simulator's to say (paper_simulator_test.cpp).
 #include "print/printer_model.h"
 
+#include <filesystem>
+#include <regex>
 #include <string>
 
 #include <gtest/gtest.h>
+
+#include "run/options.h"
+#include "test_support.h"
 
 namespace pagetwin {
 namespace {
@@ -46,6 +51,51 @@ TEST(PrinterModel, WordsReadAndWritten) {
       EXPECT_EQ(paper_path_text(*path), c.written);
       EXPECT_EQ(old_form, c.old_form);
       EXPECT_EQ(parse_paper_path(paper_path_text(*path)), path) << "written, read back";
+    }
+  }
+}
+
+// The words stand in one table; what people read lists every one of them: the
+// --help text as "tray-down or tray-up", the help file and the man page word by word.
+TEST(PrinterModel, EveryPaperPathWordIsInWhatPeopleRead) {
+  const std::filesystem::path source = std::filesystem::path(__FILE__).parent_path().parent_path().parent_path();
+  const std::string help_file = testing_support::read_file((source / "data/pagetwin.help.txt").string());
+  // The man page escapes its hyphens.
+  const std::string man_page =
+      std::regex_replace(testing_support::read_file((source / "man/pagetwin.1").string()), std::regex(R"(\\-)"), "-");
+  ASSERT_FALSE(help_file.empty());
+  ASSERT_FALSE(man_page.empty());
+  for (PathPart part : {PathPart::tray, PathPart::output, PathPart::turn}) {
+    const std::string choices = paper_path_choices(part);
+    SCOPED_TRACE(choices);
+    EXPECT_NE(std::string(help_text).find(choices), std::string::npos);
+  }
+  for (const PaperPathWord& w : paper_path_words) {
+    SCOPED_TRACE(std::string(w.word));
+    EXPECT_NE(help_file.find("(" + std::string(w.word) + ")"), std::string::npos);
+    EXPECT_TRUE(man_page.find(".B " + std::string(w.word) + "\n") != std::string::npos ||
+                man_page.find(".BR " + std::string(w.word) + " ") != std::string::npos);
+    EXPECT_EQ(parse_paper_path(std::string(w.word)).has_value(), false) << "a word alone is no paper path";
+  }
+}
+
+TEST(PrinterModel, EachPartsWordsReadAsTheirValues) {
+  for (const PaperPathWord& tray : paper_path_words) {
+    if (tray.part != PathPart::tray) continue;
+    for (const PaperPathWord& output : paper_path_words) {
+      if (output.part != PathPart::output) continue;
+      for (const PaperPathWord& turn : paper_path_words) {
+        if (turn.part != PathPart::turn) continue;
+        const std::string text = std::string(tray.word) + "," + std::string(output.word) + "," + std::string(turn.word);
+        SCOPED_TRACE(text);
+        const std::optional<PaperPath> path = parse_paper_path(text);
+        ASSERT_TRUE(path.has_value());
+        EXPECT_EQ(*path, (PaperPath{static_cast<Tray>(tray.value), static_cast<Output>(output.value),
+                                    static_cast<Turn>(turn.value)}));
+        EXPECT_EQ(paper_path_text(*path), text);
+        // Each word in the wrong place is refused.
+        EXPECT_FALSE(parse_paper_path(std::string(output.word) + "," + std::string(tray.word)).has_value());
+      }
     }
   }
 }

@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "print/print_flow.h"
 #include "print/private_cups.h"
+#include "print/sheet_geometry.h"
 #include "test_support.h"
 
 namespace pagetwin {
