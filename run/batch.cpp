@@ -18,6 +18,7 @@
 #include "pages/split.h"
 #include "platform/machine.h"
 #include "run/decisions.h"
+#include "run/layouts.h"
 #include "run/line_classes.h"
 #include "run/split_failures.h"
 
@@ -30,9 +31,9 @@ namespace {
 struct FileReport {
   std::vector<std::string> lines;
   std::vector<std::string> errors;
-  BatchStatus status = BatchStatus::written;
+  ExitStatus status = ExitStatus::written;
 
-  void fail(BatchStatus s, const std::string& file, const std::string& reason) {
+  void fail(ExitStatus s, const std::string& file, const std::string& reason) {
     errors.push_back(file + ": " + reason);
     status = std::max(status, s);
   }
@@ -52,41 +53,12 @@ struct PageFileBefore {
 std::string count_of(long n, const char* thing) { return std::to_string(n) + " " + thing + (n == 1 ? "" : "s"); }
 
 std::string layout_sentence(const RunDecisions& run) {
-  if (run.layout_chosen) {
-    switch (run.layout) {
-      case Layout::fixed:
-        return "The layout was chosen with --layout=fixed: every " + std::to_string(page_length) +
-               " lines make a page.";
-      case Layout::numbered:
-        return "The layout was chosen with --layout=numbered: Pagetwin set " + std::to_string(run.lines_per_page) +
-               " lines to each page.";
-      case Layout::formfeeds:
-        return "The layout was chosen with --layout=formfeeds: the file's own formfeeds end its pages.";
-      case Layout::none: break;
-    }
-  }
-  switch (run.layout) {
-    case Layout::formfeeds: return "The file has formfeeds in it: its pages were decided when it was created.";
-    case Layout::fixed:
-      return "The file has no formfeeds, but blank lines at 66-line intervals: its pages have the standard length.";
-    case Layout::numbered:
-      return "The file has neither formfeeds nor blanks between pages: Pagetwin set " +
-             std::to_string(run.lines_per_page) + " lines to each page.";
-    case Layout::none: break;
-  }
-  return "The file has formfeeds in it, but too few in the sample: its pages are longer than 66 lines.";
+  const LayoutFacts& facts = layout_facts(run.layout);
+  return layout_words(run.layout_chosen ? facts.chosen_sentence : facts.verdict_sentence, run.lines_per_page);
 }
 
 std::string lines_per_page_line(const RunDecisions& run) {
-  switch (run.layout) {
-    case Layout::formfeeds: return "Lines per page: as the file's own formfeeds decide.";
-    case Layout::fixed: return "Lines per page: " + std::to_string(page_length) + ".";
-    case Layout::numbered:
-      return "Lines per page: " + std::to_string(run.lines_per_page) + ", then the page number, " +
-             std::to_string(page_length) + " in all.";
-    case Layout::none: break;
-  }
-  return "No page files were written: run Pagetwin again with --layout=numbered, where each formfeed ends its page.";
+  return layout_words(layout_facts(run.layout).lines_per_page_line, run.lines_per_page);
 }
 
 constexpr const char* pitch_names[] = {"Pica", "Elite", "Compressed"};  // 10, 12, 17
@@ -130,7 +102,7 @@ std::string pages_line(const char* which, long pages, const std::string& gutter_
 // The error of a split that did not write its page files whole.
 void report_split_failure(FileReport& report, const std::string& input, const SplitOutcome& split) {
   if (split.failure == SplitFailure::none) {
-    report.fail(BatchStatus::internal_fault, input, "the page writing stopped before its end");
+    report.fail(ExitStatus::internal_fault, input, "the page writing stopped before its end");
     return;
   }
   const FailureLine line = failure_line(split, input);
@@ -155,7 +127,7 @@ class Unwatched : public WorkObserver {
     return false;
   }
   void check_interrupt() override {
-    if (trap_ != nullptr && trap_->exit_signal() != 0) throw ProgramExit{128 + trap_->take_exit_signal()};
+    if (trap_ != nullptr && trap_->exit_signal() != 0) throw ProgramExit{signal_exit_code(trap_->take_exit_signal())};
   }
 
  private:
@@ -170,7 +142,7 @@ void split_one(const std::string& name, const Options& options, const BatchPrepa
   std::string reason;
   RunDecisions run;
   if (!open_input(input, name, options.stdin_path, options.page_files, run, &reason)) {
-    report.fail(BatchStatus::cannot_read_input, name, "cannot be opened: " + reason);
+    report.fail(ExitStatus::cannot_read_input, name, "cannot be opened: " + reason);
     return;
   }
   try {
@@ -194,14 +166,14 @@ void split_one(const std::string& name, const Options& options, const BatchPrepa
       return;
     }
     if (!sample.entries[0]) {
-      report.fail(BatchStatus::nothing_written, name, "the file holds no text; no page files were written");
+      report.fail(ExitStatus::nothing_written, name, "the file holds no text; no page files were written");
       return;
     }
     decide_line_class(run, longest);
     if (options.page_files.layout) {
       choose_layout(run, *options.page_files.layout);  // in place of the verdicts
     } else {
-      run.formfeed_verdict = count_formfeeds(unwatched, sample);
+      run.formfeed_verdict = formfeed_verdict(sample);
       if (run.formfeed_verdict == FormfeedVerdict::none) run.blank_line_verdict = blank_line_verdict(sample);
       decide_layout(run);
     }
@@ -234,7 +206,7 @@ void split_one(const std::string& name, const Options& options, const BatchPrepa
     report.lines.push_back(name + ": " + layout_sentence(run));
     report.lines.push_back("  " + lines_per_page_line(run));
     if (run.layout == Layout::none) {
-      report.fail(BatchStatus::nothing_written, name,
+      report.fail(ExitStatus::nothing_written, name,
                   "too few formfeeds for pages of 66 lines or less; no page files were written "
                   "(--layout=numbered splits it)");
     } else if (run.split.result != SplitResult::done) {
@@ -253,7 +225,7 @@ void split_one(const std::string& name, const Options& options, const BatchPrepa
     }
     report.lines.push_back("  " + advice_line(run));
   } catch (const std::exception& fault) {
-    report.fail(BatchStatus::internal_fault, name, std::string("stopped: ") + fault.what());
+    report.fail(ExitStatus::internal_fault, name, std::string("stopped: ") + fault.what());
   }
 }
 
@@ -283,10 +255,10 @@ int run_batch(const Options& options, std::FILE* out, std::FILE* err, const Batc
   std::string reason;
   if (!dir.empty() && !output_dir_usable(dir, &reason)) {
     std::fprintf(err, "pagetwin: %s: %s\n", dir.c_str(), reason.c_str());
-    return static_cast<int>(BatchStatus::page_files_failed);
+    return exit_code(ExitStatus::page_files_failed);
   }
 
-  BatchStatus highest = BatchStatus::written;
+  ExitStatus highest = ExitStatus::written;
   // The page files that each input's pages went to: another input's pages would be
   // merged into them, or would replace them with --replace.
   struct Written {
@@ -304,7 +276,7 @@ int run_batch(const Options& options, std::FILE* out, std::FILE* err, const Batc
     });
     try {
       if (earlier != written.end())
-        report.fail(BatchStatus::page_files_failed, name,
+        report.fail(ExitStatus::page_files_failed, name,
                     "its page files " + names.odd + " and " + names.even + " hold the pages of " + earlier->input +
                         ", written in this run; nothing was written");
       else
@@ -314,8 +286,8 @@ int run_batch(const Options& options, std::FILE* out, std::FILE* err, const Batc
       // both files back to whole pages.
       const std::string kept =
           report.early_end.ended ? kept_words(report.early_end.kept) : "no pages of it were written";
-      std::fprintf(err, "pagetwin: %s: ended by signal %d (%s); %s\n", name.c_str(), exit.status - 128,
-                   strsignal(exit.status - 128), kept.c_str());
+      std::fprintf(err, "pagetwin: %s: ended by signal %d (%s); %s\n", name.c_str(), exit_signal_of(exit.status),
+                   strsignal(exit_signal_of(exit.status)), kept.c_str());
       return exit.status;
     }
     if (report.wrote_pages) written.push_back({identity_of_path(names.odd), identity_of_path(names.even), name});
@@ -332,9 +304,9 @@ int run_batch(const Options& options, std::FILE* out, std::FILE* err, const Batc
   }
   if (report_error != 0) {
     std::fprintf(err, "pagetwin: cannot write to standard output: %s\n", std::strerror(report_error));
-    highest = std::max(highest, BatchStatus::usage);
+    highest = std::max(highest, ExitStatus::usage);
   }
-  return static_cast<int>(highest);
+  return exit_code(highest);
 }
 
 }  // namespace pagetwin

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "pages/analysis.h"
 #include "pages/page_files.h"
@@ -11,6 +12,9 @@
 #include "pages/split.h"
 #include "platform/open_file.h"
 #include "print/print_flow.h"
+#include "run/control_z_look.h"
+#include "run/exit_status.h"
+#include "run/layouts.h"
 #include "run/line_classes.h"
 #include "run/run_screens.h"
 #include "run/split_failures.h"
@@ -22,28 +26,6 @@ namespace pagetwin {
 namespace {
 
 using namespace run_screens;
-
-// The verdict window for the layout that the verdicts asked for.
-const MessageWindow& verdict_window(Layout layout) {
-  switch (layout) {
-    case Layout::none: break;
-    case Layout::formfeeds: return formfeeds_window;
-    case Layout::fixed: return blank_pages_window;
-    case Layout::numbered: return no_structure_window;
-  }
-  return few_formfeeds_window;
-}
-
-// The window of a layout chosen with --layout.
-const MessageWindow& chosen_layout_window(Layout layout) {
-  switch (layout) {
-    case Layout::fixed: return chosen_fixed_window;
-    case Layout::formfeeds: return chosen_formfeeds_window;
-    case Layout::numbered:
-    case Layout::none: break;
-  }
-  return chosen_numbered_window;
-}
 
 // Shows a message from the current pair and waits for any key under it.
 void show_and_wait(ScreenContext& s, const MessageWindow& window, bool drop_typed_ahead) {
@@ -116,9 +98,9 @@ PrintRequest print_request(const Program& p) {
   request.odd_file = run.split.odd_name;
   request.even_file = run.split.even_name;
   request.title = run.page_name;
-  request.layout = static_cast<int>(run.layout);
   request.pitch = run.advice.pitch;
   request.formfeeds = run.layout == Layout::formfeeds || p.page_files.formfeeds;
+  request.page_breaks = p.page_files.formfeeds ? PageBreaks::formfeeds : layout_facts(run.layout).page_breaks;
   take_print_choices(p, request);
   return request;
 }
@@ -162,7 +144,7 @@ void reprint_pages(Program& p, const std::string& typed) {
   request.even_file = names.even;
   request.title = typed;
   request.formfeeds = look.formfeeds;
-  request.layout = look.formfeeds ? 3 : 1;
+  request.page_breaks = look.formfeeds ? PageBreaks::formfeeds : PageBreaks::lines;
   request.pitch = line_classes.back().pitch;
   for (const LineClass& c : line_classes)
     if (look.longest_line <= static_cast<size_t>(c.longest) + static_cast<size_t>(c.gutter_width)) {
@@ -209,6 +191,16 @@ bool page_files_writable(Program& p, const LineReader& input, Layout layout) {
   return false;
 }
 
+// The verdict's window, which waits for a key. A file about to be split is looked
+// through for a Ctrl-Z meanwhile, so that what it cuts off can be told before the
+// pages are written; a pipe cannot be read ahead for it.
+void show_verdict(Program& p, const LineReader& input, const MessageWindow& window) {
+  std::optional<ControlZLook> look;
+  if (p.run.layout != Layout::none && !input.is_pipe()) look.emplace(p.run.typed_name);
+  show_and_wait(p.screen, window, true);
+  if (look) p.run.control_z_cut = look->cut();
+}
+
 // Samples the opened input, decides its layout and shows the verdict. False when
 // the sample could not be read (its message said so, and `p.run.split` tells why)
 // or the input holds no text (`p.run.no_text`; its message said so).
@@ -236,14 +228,14 @@ bool analyse(Program& p, LineReader& input) {
     // A chosen layout replaces the verdict: the sample is not searched for one.
     choose_layout(run, *p.page_files.layout);
     if (!page_files_writable(p, input, run.layout)) return false;
-    show_and_wait(s, chosen_layout_window(run.layout), true);
+    show_verdict(p, input, *layout_facts(run.layout).chosen_window);
     return true;
   }
   run.formfeed_verdict = count_formfeeds_on_screen(s, p.sample);
   if (run.formfeed_verdict == FormfeedVerdict::none) run.blank_line_verdict = blank_line_pages_on_screen(s, p.sample);
   decide_layout(run);
   if (!page_files_writable(p, input, run.layout)) return false;
-  show_and_wait(s, verdict_window(run.layout), true);
+  show_verdict(p, input, *layout_facts(run.layout).verdict_window);
   return true;
 }
 
@@ -252,9 +244,7 @@ bool split_and_advise(Program& p, LineReader& input) {
   ScreenContext& s = p.screen;
   RunDecisions& run = p.run;
   if (run.layout != Layout::none) {
-    // What a Ctrl-Z leaves out is told before any page is written, for a few seconds;
-    // a pipe cannot be read ahead for it.
-    if (!input.is_pipe()) run.control_z_cut = find_control_z_cut(run.typed_name);
+    // What a Ctrl-Z leaves out is told before any page is written, for a few seconds.
     if (run.control_z_cut) {
       s.windows.message = open_screen(s.kit, control_z_window, s.colours);
       s.kit.wn_puts(s.windows.message, control_z_row, control_z_col, control_z_words(*run.control_z_cut));
@@ -312,7 +302,7 @@ int run_sequence(Program& p, const std::vector<std::string>& args) {
     show_cannot_open(s, reason);
   } else if (page_files_writable(p, input, Layout::none) && printer_there(p) && analyse(p, input) &&
              !split_and_advise(p, input)) {
-    return 1;  // ESC during page writing: the windows stay
+    return exit_code(ExitStatus::screen_run_ended);  // ESC during page writing: the windows stay
   }
 
   kit.wn_clr(windows.main);
@@ -322,7 +312,7 @@ int run_sequence(Program& p, const std::vector<std::string>& args) {
   show_timed(s, closing_window, 2);
   close_window(kit, windows.main);
   close_window(kit, windows.status);
-  return kit.wn_exit();
+  return exit_code(kit.wn_exit() ? ExitStatus::screen_run_ended : ExitStatus::screen_not_started);
 }
 
 int run_program(Machine& machine, const std::vector<std::string>& args, const ProgramConfig& config) {
