@@ -18,6 +18,7 @@
 #include "pages/split.h"
 #include "platform/machine.h"
 #include "run/decisions.h"
+#include "run/job.h"
 #include "run/layouts.h"
 #include "run/line_classes.h"
 #include "run/split_failures.h"
@@ -134,91 +135,91 @@ class Unwatched : public WorkObserver {
   SignalTrap* trap_;
 };
 
-// One input through the same analysis and splitting as the full-screen run, with
-// nobody watching: no window, no pause, and nothing but an exit signal stops the work.
+// Batch mode's side of a job: nothing is shown while the work goes on, and nothing
+// but an exit signal stops it. What the page files held is noted before the pages go
+// in, for the report.
+class BatchJob : public JobObserver {
+ public:
+  BatchJob(const std::string& name, const BatchPrepare& prepare, SignalTrap* signals, FileReport& report)
+      : name_(name), prepare_(prepare), unwatched_(signals), report_(report) {}
+
+  bool ready(const RunDecisions& /*run*/) override {
+    if (prepare_) prepare_(name_);
+    return true;
+  }
+  SplitOutcome split(const SplitRequest& request) override {
+    const PageFileNames names = page_file_names(request.page_name, request.output_dir);
+    odd = page_file_before(names.odd);
+    even = page_file_before(names.even);
+    SplitRequest watched = request;
+    watched.early_end = &report_.early_end;
+    SplitOutcome outcome = split_pages(unwatched_, watched);
+    report_.wrote_pages = outcome.result == SplitResult::done || outcome.pages > 0;
+    // What the page files held, as the splitter counted it before the pages went in.
+    odd.pages = outcome.odd_pages_before;
+    odd.lines_completed = outcome.odd_lines_completed;
+    even.pages = outcome.even_pages_before;
+    even.lines_completed = outcome.even_lines_completed;
+    even.blank_page = outcome.blank_page;
+    return outcome;
+  }
+
+  PageFileBefore odd, even;
+
+ private:
+  const std::string& name_;
+  const BatchPrepare& prepare_;
+  Unwatched unwatched_;
+  FileReport& report_;
+};
+
+// One input through the job that the full-screen run runs, with nobody watching,
+// told in the report's lines.
 void split_one(const std::string& name, const Options& options, const BatchPrepare& prepare, SignalTrap* signals,
                FileReport& report) {
-  LineReader input;
-  std::string reason;
   RunDecisions run;
-  if (!open_input(input, name, options.stdin_path, options.page_files, run, &reason)) {
-    report.fail(ExitStatus::cannot_read_input, name, "cannot be opened: " + reason);
-    return;
-  }
   try {
-    if (prepare) prepare(name);
-    // What would keep the page files from being written is told before the sample is read.
-    const PageFileOptions& chosen = options.page_files;
-    if (const SplitOutcome found = check_page_files(page_file_names(run.page_name, chosen.output_dir), input.identity(),
-                                                    chosen.layout.value_or(Layout::none), chosen.replace);
-        found.failure != SplitFailure::none) {
-      report_split_failure(report, name, found);
-      return;
-    }
-    Unwatched unwatched(signals);
+    BatchJob job(name, prepare, signals, report);
     Sample sample;
-    const int longest = load_sample(input, sample);
-    const int read_error = end_sample(input);
-    // No verdict on a sample that the file did not give whole.
-    if (read_error != 0) {
-      report_split_failure(report, name,
-                           failed_split(SplitFailure::cannot_read_sample, name, std::strerror(read_error)));
-      return;
+    JobSettings settings{name, options.stdin_path, options.page_files};
+    const JobOutcome outcome = run_job(settings, run, sample, job);
+    switch (outcome.end) {
+      case JobEnd::cannot_open:
+        report.fail(ExitStatus::cannot_read_input, name, "cannot be opened: " + outcome.reason);
+        return;
+      case JobEnd::no_text:
+        report.fail(ExitStatus::nothing_written, name, "the file holds no text; no page files were written");
+        return;
+      case JobEnd::refused:
+        if (!outcome.verdict_taken) {
+          report_split_failure(report, name, run.split);
+          return;
+        }
+        break;
+      case JobEnd::not_ready:
+      case JobEnd::no_layout:
+      case JobEnd::split_failed:
+      case JobEnd::escaped:
+      case JobEnd::pages_written: break;
     }
-    if (!sample.entries[0]) {
-      report.fail(ExitStatus::nothing_written, name, "the file holds no text; no page files were written");
-      return;
-    }
-    decide_line_class(run, longest);
-    if (options.page_files.layout) {
-      choose_layout(run, *options.page_files.layout);  // in place of the verdicts
-    } else {
-      run.formfeed_verdict = formfeed_verdict(sample);
-      if (run.formfeed_verdict == FormfeedVerdict::none) run.blank_line_verdict = blank_line_verdict(sample);
-      decide_layout(run);
-    }
-
-    const PageFileOptions& page_files = options.page_files;
-    PageFileBefore odd, even;
-    if (run.layout != Layout::none) {
-      const PageFileNames names = page_file_names(run.page_name, page_files.output_dir);
-      odd = page_file_before(names.odd);
-      even = page_file_before(names.even);
-      SplitRequest request = split_request(run, page_files);
-      request.pipe = input.is_pipe() ? &input : nullptr;
-      request.early_end = &report.early_end;
-      run.split = split_pages(unwatched, request);
-      // Told after the page lines: the split's reader found it where it stopped.
-      run.control_z_cut = run.split.control_z_cut;
-      report.wrote_pages = run.split.result == SplitResult::done || run.split.pages > 0;
-      // What the page files held, as the splitter counted it before the pages went in.
-      odd.pages = run.split.odd_pages_before;
-      odd.lines_completed = run.split.odd_lines_completed;
-      even.pages = run.split.even_pages_before;
-      even.lines_completed = run.split.even_lines_completed;
-      even.blank_page = run.split.blank_page;
-    }
-    // Every line written counts, not only the sample's.
-    run.advice =
-        advise_pitch(run.line_length_class,
-                     run.layout != Layout::none && run.split.result == SplitResult::done ? &run.split.widths : nullptr);
 
     report.lines.push_back(name + ": " + layout_sentence(run));
     report.lines.push_back("  " + lines_per_page_line(run));
-    if (run.layout == Layout::none) {
+    if (outcome.end == JobEnd::no_layout) {
       report.fail(ExitStatus::nothing_written, name,
                   "too few formfeeds for pages of 66 lines or less; no page files were written "
                   "(--layout=numbered splits it)");
-    } else if (run.split.result != SplitResult::done) {
+    } else if (outcome.end != JobEnd::pages_written) {
       report_split_failure(report, name, run.split);
       return;
     } else {
       const std::string gutter_note =
           run.gutter.empty() ? ", with no gutter (the lines are too long for one)"
                              : ", behind a gutter of " + count_of(static_cast<long>(run.gutter.size()), "space");
-      const bool replaced = page_files.replace;
-      report.lines.push_back("  " + pages_line("Odd", (run.split.pages + 1) / 2, gutter_note, odd, replaced));
-      report.lines.push_back("  " + pages_line("Even", run.split.pages / 2, "", even, replaced));
+      const bool replaced = options.page_files.replace;
+      report.lines.push_back("  " + pages_line("Odd", (run.split.pages + 1) / 2, gutter_note, job.odd, replaced));
+      report.lines.push_back("  " + pages_line("Even", run.split.pages / 2, "", job.even, replaced));
+      // Told after the page lines: the split's reader found it where it stopped.
       if (run.control_z_cut)
         report.lines.push_back("  A Ctrl-Z ends the file as DOS text, before its end. " +
                                control_z_words(*run.control_z_cut));
