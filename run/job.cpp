@@ -4,6 +4,7 @@
 
 #include "pages/page_files.h"
 #include "pages/page_names.h"
+#include "run/layouts.h"
 
 namespace pagetwin {
 
@@ -77,6 +78,18 @@ JobOutcome run_job(const JobSettings& settings, RunDecisions& run, Sample& sampl
   // Every line written counts, not only the sample's.
   run.advice = advise_pitch(run.line_length_class, run.layout != Layout::none ? &run.split.widths : nullptr);
   return end(run.layout == Layout::none ? JobEnd::no_layout : JobEnd::pages_written);
+}
+
+PrintRequest job_print_request(const RunDecisions& run, const PageFileOptions& options) {
+  PrintRequest request;
+  request.odd_file = run.split.odd_name;
+  request.even_file = run.split.even_name;
+  request.title = run.page_name;
+  request.pitch = run.advice.pitch;
+  request.formfeeds = run.layout == Layout::formfeeds || options.formfeeds;
+  // Page files written with a formfeed after every page divide at their formfeeds.
+  request.page_breaks = options.formfeeds ? PageBreaks::formfeeds : layout_facts(run.layout).page_breaks;
+  return request;
 }
 
 }  // namespace pagetwin

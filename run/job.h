@@ -9,6 +9,7 @@
 #include "pages/analysis.h"
 #include "pages/sample.h"
 #include "pages/split.h"
+#include "print/print_request.h"
 #include "run/decisions.h"
 
 namespace pagetwin {
@@ -63,5 +64,10 @@ struct JobSettings {
 // Runs the job on `settings.typed`; `run` and `sample` are the run's, filled in as
 // the job goes.
 JobOutcome run_job(const JobSettings& settings, RunDecisions& run, Sample& sample, JobObserver& observer);
+
+// What printing is handed of the pages that the job wrote: their files and title,
+// the pitch advised, and the page breaks of the layout. The printer and the passes
+// are the caller's to add.
+PrintRequest job_print_request(const RunDecisions& run, const PageFileOptions& options);
 
 }  // namespace pagetwin

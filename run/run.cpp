@@ -94,14 +94,7 @@ void show_advice(ScreenContext& s, const PitchAdvice& advice, int line_length_cl
 
 // --print: the page files just written go to the printer, both passes.
 PrintRequest print_request(const Program& p) {
-  const RunDecisions& run = p.run;
-  PrintRequest request;
-  request.odd_file = run.split.odd_name;
-  request.even_file = run.split.even_name;
-  request.title = run.page_name;
-  request.pitch = run.advice.pitch;
-  request.formfeeds = run.layout == Layout::formfeeds || p.page_files.formfeeds;
-  request.page_breaks = p.page_files.formfeeds ? PageBreaks::formfeeds : layout_facts(run.layout).page_breaks;
+  PrintRequest request = job_print_request(p.run, p.page_files);
   take_print_choices(p, request);
   return request;
 }
