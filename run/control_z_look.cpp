@@ -3,11 +3,13 @@
 #include <pthread.h>
 #include <signal.h>
 
+#include <system_error>
+
 #include "pages/analysis.h"
 
 namespace pagetwin {
 
-ControlZLook::ControlZLook(const std::string& path) {
+ControlZLook::ControlZLook(const std::string& path) : path_(path) {
   // The thread is started with every signal blocked, so that none is ever taken on
   // it; the run's own mask is put back at once.
   sigset_t all, before;
@@ -17,16 +19,18 @@ ControlZLook::ControlZLook(const std::string& path) {
     const sigset_t& mask;
     ~Restore() { pthread_sigmask(SIG_SETMASK, &mask, nullptr); }
   } restore{before};
-  thread_ = std::jthread([this, path](std::stop_token stop) { cut_ = find_control_z_cut(path, stop); });
-}
-
-ControlZLook::~ControlZLook() {
-  thread_.request_stop();
-  // jthread joins as it goes.
+  try {
+    thread_ = std::jthread([this](std::stop_token stop) { cut_ = find_control_z_cut(path_, stop); });
+    looked_ = true;
+  } catch (const std::system_error&) {
+    // No thread to be had: the look is taken when it is asked for.
+  }
 }
 
 std::optional<ControlZCut> ControlZLook::cut() {
   if (thread_.joinable()) thread_.join();
+  if (!looked_) cut_ = find_control_z_cut(path_);
+  looked_ = true;
   return cut_;
 }
 

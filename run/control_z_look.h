@@ -14,10 +14,10 @@ namespace pagetwin {
 class ControlZLook {
  public:
   // Starts looking through the file at `path`. The thread takes no signal: they
-  // stay the run's.
+  // stay the run's. Where no thread can be started, cut() looks itself.
   explicit ControlZLook(const std::string& path);
-  // An early end of the run stops the look at its next block.
-  ~ControlZLook();
+  // An early end of the run stops the look at its next block (the thread's stop).
+  ~ControlZLook() = default;
   ControlZLook(const ControlZLook&) = delete;
   ControlZLook& operator=(const ControlZLook&) = delete;
 
@@ -25,7 +25,9 @@ class ControlZLook {
   std::optional<ControlZCut> cut();
 
  private:
+  std::string path_;
   std::optional<ControlZCut> cut_;
+  bool looked_ = false;  // by the thread, or by cut() itself
   std::jthread thread_;
 };
 
