@@ -148,7 +148,7 @@ class BatchJob : public JobObserver {
     return true;
   }
   SplitOutcome split(const SplitRequest& request) override {
-    const PageFileNames names = page_file_names(request.page_name, request.output_dir);
+    const PageFileNames names = page_file_names(request.named(), request.output_dir);
     odd = page_file_before(names.odd);
     even = page_file_before(names.even);
     SplitRequest watched = request;
