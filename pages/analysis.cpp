@@ -53,7 +53,7 @@ int end_sample(LineReader& input) {
   return read_error;
 }
 
-std::optional<ControlZCut> find_control_z_cut(const std::string& path) {
+std::optional<ControlZCut> find_control_z_cut(const std::string& path, std::stop_token stop) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) return std::nullopt;
   // On the stack, as the cut's own look: see control_z_cut_at.
@@ -62,6 +62,7 @@ std::optional<ControlZCut> find_control_z_cut(const std::string& path) {
   // feeds before it are counted only once it is found and text follows it.
   int64_t at = -1;
   for (int64_t offset = 0; at < 0;) {
+    if (stop.stop_requested()) break;
     const ssize_t got = ::read(fd, block.data(), block.size());
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) break;
@@ -72,6 +73,10 @@ std::optional<ControlZCut> find_control_z_cut(const std::string& path) {
   std::optional<ControlZCut> cut = at < 0 ? std::nullopt : control_z_cut_at(fd, at, 1);
   // The line of the Ctrl-Z: the line feeds before it, read again.
   for (int64_t done = 0; cut && done < at;) {
+    if (stop.stop_requested()) {
+      cut.reset();
+      break;
+    }
     const ssize_t got =
         ::pread(fd, block.data(), static_cast<size_t>(std::min<int64_t>(at - done, block.size())), done);
     if (got < 0 && errno == EINTR) continue;
@@ -94,11 +99,6 @@ FormfeedVerdict formfeed_verdict(const Sample& sample) {
       if (ch == formfeed) ++count;
   if (count == 0) return FormfeedVerdict::none;
   return count < k / page_length ? FormfeedVerdict::too_few : FormfeedVerdict::enough;
-}
-
-FormfeedVerdict count_formfeeds(WorkObserver& observer, const Sample& sample) {
-  observer.pause(2);
-  return formfeed_verdict(sample);
 }
 
 int line_has_text(const std::optional<std::string>& line) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <optional>
+#include <stop_token>
 #include <string>
 
 #include "pages/sample.h"
@@ -30,16 +31,14 @@ std::string make_gutter(int width);
 // Formfeeds in entries 1 onward, up to the first empty entry: none, fewer than one
 // for every 66 lines examined, or enough.
 FormfeedVerdict formfeed_verdict(const Sample& sample);
-// The same after the observer's pause of 2 seconds, which comes first.
-FormfeedVerdict count_formfeeds(WorkObserver& observer, const Sample& sample);
 
 // 1 when the line holds a character other than space, tab, formfeed, line feed and NUL.
 int line_has_text(const std::optional<std::string>& line);
 
 // The Ctrl-Z that ends the file at `path` as DOS text, when more than Ctrl-Z bytes,
 // carriage returns, line feeds and blanks follow it; empty otherwise, and when the
-// file cannot be read.
-std::optional<ControlZCut> find_control_z_cut(const std::string& path);
+// file cannot be read, or when `stop` asks it to end before it has.
+std::optional<ControlZCut> find_control_z_cut(const std::string& path, std::stop_token stop = {});
 
 // True when each of the four 66-line blocks ends in two blank lines.
 bool blank_line_verdict(const Sample& sample);

@@ -311,7 +311,7 @@ PrintEnd print_page_files(ScreenContext& s, PrintService& service, const PrintRe
   if (!printer_ready(f, Pass::fronts) || !choose_options(f)) return end(PrintEnd::failed);
   if (!choose_paper_path(f)) return end(PrintEnd::skipped);
 
-  const PageBreaks breaks = request.layout == 3 || request.formfeeds ? PageBreaks::formfeeds : PageBreaks::lines;
+  const PageBreaks breaks = request.page_breaks;
   PageFile odd, even;
   std::string error;
   for (const auto& [file, name] : {std::pair<PageFile&, const std::string&>{odd, request.odd_file},

@@ -32,8 +32,6 @@ bool ScreenObserver::should_stop() { return poll_abort_key(s_); }
 
 void ScreenObserver::check_interrupt() { s_.machine.check_interrupt(); }
 
-void ScreenObserver::pause(int seconds) { pause_seconds(s_, seconds); }
-
 void close_window(WindowKit& kit, WindowHandle& slot) {
   kit.wn_close(slot);
   slot = nullptr;
@@ -48,8 +46,10 @@ int load_sample_on_screen(ScreenContext& s, LineReader& input, Sample& sample) {
 
 FormfeedVerdict count_formfeeds_on_screen(ScreenContext& s, const Sample& sample) {
   s.windows.message = open_screen(s.kit, checking_formfeeds_window, s.colours);
-  ScreenObserver observer(s);
-  const FormfeedVerdict verdict = count_formfeeds(observer, sample);
+  // The window stands for 2 seconds before the count, so that it can be read: Esc,
+  // or F1 after the help, ends the pause early.
+  pause_seconds(s, 2);
+  const FormfeedVerdict verdict = formfeed_verdict(sample);
   close_window(s.kit, s.windows.message);
   return verdict;
 }

@@ -39,12 +39,6 @@ struct Sampled {
   int longest = 0;
 };
 
-// An observer that keeps the pauses it was asked for.
-struct PauseWatcher : WorkObserver {
-  void pause(int seconds) override { pauses.push_back(seconds); }
-  std::vector<int> pauses;
-};
-
 class AnalysisTest : public ::testing::Test {
  protected:
   int sample(const std::string& bytes) {
@@ -134,18 +128,14 @@ TEST_F(AnalysisTest, FormfeedVerdictThresholds) {
   };
   for (const Case& c : cases) {
     Sampled s(dir, c.bytes);
-    PauseWatcher observer;
-    EXPECT_EQ(count_formfeeds(observer, s.sample), c.verdict) << c.name;
     EXPECT_EQ(formfeed_verdict(s.sample), c.verdict) << c.name;
-    EXPECT_EQ(observer.pauses, std::vector<int>{2}) << "the check pauses 2 seconds";
   }
 }
 
 TEST_F(AnalysisTest, FormfeedCountStopsAtTheFirstEmptyEntry) {
   loaded.entries[1] = "a\n";
   loaded.entries[3] = "\f\n";  // after the gap: not examined
-  WorkObserver observer;
-  EXPECT_EQ(count_formfeeds(observer, loaded), FormfeedVerdict::none);
+  EXPECT_EQ(formfeed_verdict(loaded), FormfeedVerdict::none);
 }
 
 TEST_F(AnalysisTest, BlankLinePagesVerdict) {

@@ -112,7 +112,7 @@ struct SimulatedRun {
   }
 
   PrintEnd run(const PrintRequest& r, std::vector<Step> steps) {
-    formfeeds = r.layout == 3 || r.formfeeds;
+    formfeeds = r.page_breaks == PageBreaks::formfeeds || r.formfeeds;
     ScriptedMachine machine;
     ScreenContext s(machine);
     s.kit.wn_init();
@@ -172,7 +172,7 @@ TEST(PaperSimulator, EveryPrinterGivesWholeStacksInReadingOrder) {
             r.odd_file = dir.file("R.1ST");
             r.even_file = dir.file("R.2ND");
             r.title = "report.txt";
-            r.layout = layout;
+            r.page_breaks = layout == 3 ? PageBreaks::formfeeds : PageBreaks::lines;
             r.destination = "office";
             r.copies = copies;
             r.paper_path = printer;
