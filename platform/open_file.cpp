@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <linux/magic.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <sys/vfs.h>
 #include <unistd.h>
 
@@ -32,11 +31,7 @@ int open_regular_file(const std::string& path, std::string* error, bool* pipe) {
     *pipe = true;
     return fd;
   }
-  if (fstat(fd, &st) != 0) st.st_mode = 0;
-  // The null device holds no text and ends at once: read as an empty file (< /dev/null,
-  // or a standard input that was closed and is kept open on it).
-  if (S_ISCHR(st.st_mode) && st.st_rdev == makedev(1, 3)) return fd;
-  if (!S_ISREG(st.st_mode)) {
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     const bool directory = S_ISDIR(st.st_mode);
     ::close(fd);
     if (error != nullptr) *error = directory ? std::strerror(EISDIR) : "not a regular file";

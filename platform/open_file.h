@@ -14,10 +14,10 @@ namespace pagetwin {
 int open_without_waiting(const std::string& path, int flags, mode_t mode = 0);
 
 // Opens `path` for reading when it is a regular file, and gives its descriptor.
-// The null device is taken too, as an empty file. Anything else (a directory, a
-// FIFO, a device such as /dev/zero that never ends) is refused: -1, with `error`, when not null, saying why. With
-// `pipe` not null, a pipe that a shell names (/dev/stdin, <(...)) is taken too, and `*pipe` says which it was; a FIFO
-// made in a directory stays refused, since nothing may ever write it.
+// Anything else (a directory, a FIFO, a device such as /dev/zero that never ends) is
+// refused: -1, with `error`, when not null, saying why. With `pipe` not null, a pipe
+// that a shell names (/dev/stdin, <(...)) is taken too, and `*pipe` says which it
+// was; a FIFO made in a directory stays refused, since nothing may ever write it.
 int open_regular_file(const std::string& path, std::string* error, bool* pipe = nullptr);
 
 }  // namespace pagetwin

@@ -1,6 +1,6 @@
 # Standard input, output or error closed by the caller (<&-, >&-, 2>&-): the program
-# holds their numbers on /dev/null before it opens anything, so that no file it opens
-# takes one. A - then holds no text (status 1, no page files) instead of reading the
+# fills their numbers before it opens anything (an empty pipe for the input,
+# /dev/null read-only for the others), so that no file it opens takes one. A - then holds no text (status 1, no page files) instead of reading the
 # signal pipe for ever; a report that cannot be written gives status 2 while the
 # page files are written as ever; the page files never take the report's lines.
 # With the terminal's standard input or output closed, the full-screen run is refused.
