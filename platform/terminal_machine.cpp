@@ -272,7 +272,15 @@ TerminalMachine::~TerminalMachine() { close(); }
 std::unique_ptr<TerminalMachine> TerminalMachine::open(std::string* refusal) {
   std::setlocale(LC_ALL, "");
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
-    *refusal = "standard input and output must be a terminal";
+    // Without a controlling terminal (setsid, a service, a job without one) no
+    // redirection can help: that is what is said.
+    const int tty = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (tty < 0)
+      *refusal = std::string("there is no controlling terminal (/dev/tty: ") + std::strerror(errno) +
+                 "): the full-screen run needs one";
+    else
+      *refusal = "standard input and output must be a terminal";
+    if (tty >= 0) ::close(tty);
     return nullptr;
   }
   *refusal = check_open_file_room();

@@ -26,8 +26,8 @@ cases=(
   "report, all three closed@-b -o . report.txt@<&- >&- 2>&-@2@REPORT@"
   "standard input, input closed@-b -@<&- 2>\"\$WORK/stderr\"@1@@-: the file holds no text"
   "standard input, all three closed@-b -@<&- >&- 2>&-@1@@"
-  "full screen, input closed@report.txt@<&- 2>\"\$WORK/stderr\"@2@@must be a terminal"
-  "full screen, output closed@report.txt@>&- 2>\"\$WORK/stderr\"@2@@must be a terminal"
+  "full screen, input closed@report.txt@<&- 2>\"\$WORK/stderr\"@2@@ (or use --batch)"
+  "full screen, output closed@report.txt@>&- 2>\"\$WORK/stderr\"@2@@ (or use --batch)"
 )
 for case in "${cases[@]}"; do
   IFS='@' read -r what arguments redirections expected pages said <<<"$case"
