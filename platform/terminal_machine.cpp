@@ -518,10 +518,22 @@ uint16_t read_behind_esc(State& s) {
 
 }  // namespace
 
-// Takes every key the terminal has sent into the queue.
+namespace {
+// Whether the terminal hung up (its window closed, its server gone, the line dropped):
+// poll() tells it as POLLHUP or POLLERR, where a read gets EIO and curses only ERR.
+bool hung_up(const pollfd& terminal) { return (terminal.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0; }
+}  // namespace
+
+// Takes every key the terminal has sent into the queue; a terminal that hung up counts
+// as SIGHUP, at once, wherever the program is (a wait, or the splitter between pages).
 void TerminalMachine::read_terminal() {
   State& s = *state_;
   s.last_read_ns = coarse_ns();
+  pollfd terminal{s.in_fd, POLLIN, 0};
+  if (poll(&terminal, 1, 0) > 0 && hung_up(terminal)) {
+    s.trap.note_hangup();
+    return;
+  }
   TerminalKey typed;
   while (take_terminal_key(s, typed)) {
     if (typed.function_key && typed.code == KEY_RESIZE) {
@@ -541,7 +553,7 @@ void TerminalMachine::wait_for_terminal(int timeout_ms) {
   pollfd fds[2] = {{s.in_fd, POLLIN, 0}, {s.trap.wake_fd(), POLLIN, 0}};
   if (poll(fds, 2, timeout_ms) < 0) return;  // EINTR: the caller looks at the signals
   if (fds[1].revents & POLLIN) s.trap.drain_wake();
-  if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
+  if (hung_up(fds[0])) {
     s.trap.note_hangup();
     return;
   }
@@ -558,7 +570,10 @@ bool TerminalMachine::key_waiting() {
   if (!s.keys.empty()) return true;
   const int64_t now = coarse_ns();
   if (s.frame_pending && now - s.last_present_ns >= frame_interval_ns) present();
-  if (now - s.last_read_ns >= read_interval_ns) read_terminal();
+  if (now - s.last_read_ns >= read_interval_ns) {
+    read_terminal();
+    if (s.trap.exit_signal() != 0) handle_signals();
+  }
   return !s.keys.empty();
 }
 
