@@ -64,6 +64,8 @@ constexpr int64_t animation_step_ns = 5 * ns_per_ms;
 constexpr int64_t animation_budget_ns = 80 * ns_per_ms;
 // Keys typed ahead beyond this are dropped, as the PC's keyboard buffer did.
 constexpr size_t key_queue_limit = 15;
+// The byte a raw terminal sends for Ctrl-Z.
+constexpr uint32_t ctrl_z_key = 0x1A;
 // Milliseconds a lone Esc is waited on for the rest of an escape sequence.
 constexpr int escape_delay_ms = 25;
 
@@ -304,7 +306,7 @@ std::unique_ptr<TerminalMachine> TerminalMachine::open(std::string* refusal) {
 std::string TerminalMachine::start(const char* term) {
   State& s = *state_;
   tcgetattr(s.out_fd, &s.tty_before);
-  if (!s.trap.install())
+  if (!s.trap.install(/*take_stops=*/true))
     return std::string("cannot make the pipe through which signals wake the program: ") + std::strerror(errno);
 
   s.screen = newterm(term, stdout, stdin);
@@ -450,19 +452,32 @@ void TerminalMachine::redraw_after_resize() {
   present();
 }
 
-// Reacts to what the signal handlers noted: a resize redraws; going on after a stop
-// takes the terminal over again; SIGTERM, SIGHUP, SIGINT or another exit signal ends
-// the program as the kit's shut-down would, giving the user's screen back.
+// Gives the terminal back as the program found it (the user's screen, the shell's
+// modes), stops, and once it goes on takes the terminal over again.
+void TerminalMachine::suspend() {
+  State& s = *state_;
+  endwin();  // leaves the alternate screen, shows the cursor, ends keypad mode
+  tcsetattr(s.out_fd, TCSADRAIN, &s.tty_before);
+  s.trap.stop_process();
+}
+
+// Reacts to what the signal handlers noted: a stop asked for (Ctrl-Z, SIGTSTP) gives
+// the terminal back and stops; a resize redraws; going on after a stop takes the
+// terminal over again; SIGTERM, SIGHUP, SIGINT or another exit signal ends the program
+// as the kit's shut-down would, giving the user's screen back.
 void TerminalMachine::handle_signals() {
   State& s = *state_;
-  const bool resumed = s.trap.take_resume();
+  // An exit signal that came with the stop wins: the run ends rather than stopping.
+  const bool stopped = s.trap.take_stop() && s.trap.exit_signal() == 0;
+  if (stopped) suspend();
+  const bool resumed = s.trap.take_resume() || stopped;
   const bool resized = s.trap.take_resize();
   // While the program was stopped the shell had the terminal: it set its own modes
   // (echo, line buffering), wrote its lines over the windows, and may have left the
   // alternate screen and keypad mode. Curses lets the terminal go here, and the
   // refresh of the redraw takes it over again as at the start: the program's modes,
   // the alternate screen, keypad mode; then every cell is drawn.
-  if (resumed) endwin();
+  if (resumed && !stopped) endwin();
   if (resumed || resized) redraw_after_resize();
   if (const int sig = s.trap.take_exit_signal()) {
     s.user_screen_back = true;
@@ -540,6 +555,12 @@ void TerminalMachine::read_terminal() {
       redraw_after_resize();
       continue;
     }
+    // Ctrl-Z: the terminal is raw, so it comes as a key and not as SIGTSTP; the stop
+    // is made where signals are handled.
+    if (!typed.function_key && typed.code == ctrl_z_key) {
+      s.trap.note_stop();
+      continue;
+    }
     uint16_t word = decode_key(typed);
     if (word == key::esc) word = read_behind_esc(s);
     if (word != no_pc_key && s.keys.size() < key_queue_limit) s.keys.push_back(word);
@@ -572,7 +593,7 @@ bool TerminalMachine::key_waiting() {
   if (s.frame_pending && now - s.last_present_ns >= frame_interval_ns) present();
   if (now - s.last_read_ns >= read_interval_ns) {
     read_terminal();
-    if (s.trap.exit_signal() != 0) handle_signals();
+    handle_signals();
   }
   return !s.keys.empty();
 }

@@ -43,6 +43,7 @@ class TerminalMachine : public Machine {
   std::string start(const char* term);
   void present();
   void redraw_after_resize();
+  void suspend();
   void handle_signals();
   void read_terminal();
   void wait_for_terminal(int timeout_ms);

@@ -50,3 +50,60 @@ for signal in STOP TSTP; do
   rm -f "$TT_DIR/job.pid" "$TT_DIR/job.status"
   echo "ok: SIG$signal, then fg: modes set again, the whole screen drawn again, the run goes on"
 done
+
+# Ctrl-Z typed, or SIGTSTP sent, while the pages of a slow pipe are written: the
+# user's screen and the shell's modes come back and the job stops (the pipe's writer
+# with it); `fg` draws the writing box again and the split goes on where it was. The
+# page files are byte for byte those of a run that was never stopped.
+source "$2/e2e.bash"
+TT_TIMEOUT=40
+# 4000 numbered lines in 40 bursts, about two seconds in all.
+cat > "$TT_DIR/slow.sh" <<'EOS'
+for burst in $(seq 0 39); do
+  for n in $(seq $((burst * 100 + 1)) $((burst * 100 + 100))); do echo "line $n of a report that comes slowly"; done
+  sleep 0.05
+done
+EOS
+mkdir -p "$TT_DIR/model"
+(cd "$TT_DIR/model" && sh "$TT_DIR/slow.sh" | "$PAGETWIN" --batch --quiet -) || tt_fail "the model run failed"
+# The shell's line editor keeps -icanon -echo of its own; the program's raw mode has -isig.
+shell_modes() { [[ "$(tty_modes)" == "isig "* ]] && [ "$(tt_modes)" = "alternate=0 cursor=1 keypad=0 cursor-keys=0" ]; }
+writing_again() {
+  [ "$(tty_modes)" = "-isig -icanon -echo " ] && [ "$(tt_modes)" = "alternate=1 cursor=0 keypad=1 cursor-keys=1" ] &&
+    tt_shows_pattern "Writing Page [0-9]+ in STDIN" && tt_not_shows "Stopped"
+}
+for how in Ctrl-Z SIGTSTP; do
+  rm -rf "$TT_DIR/work"
+  tt_start 80 25 "exec env PS1='shell$ ' bash --norc --noprofile -i"
+  tt_go
+  tt_wait_text 'shell$'
+  tt_keys "sh \"\$TT_DIR/slow.sh\" | sh -c 'echo \$\$ > \"\$TT_DIR/job.pid\"; exec \"\$PAGETWIN\" -'" Enter
+  e2e_to_verdict "Press: any key to proceed."
+  tt_keys Enter
+  tt_wait_text " Writing Page "
+  case $how in
+    Ctrl-Z) tt_keys C-z ;;
+    SIGTSTP) kill -s TSTP "$(cat "$TT_DIR/job.pid")" ;;
+  esac
+  tt_wait_text "Stopped"
+  tt_wait_until "the shell's modes and screen while stopped" shell_modes
+  tt_shows "Before the run: a line of the user's screen" || tt_fail "$how: the user's screen is not back while stopped"
+  state=$(ps -o stat= -p "$(cat "$TT_DIR/job.pid")")
+  [[ "$state" == T* ]] || tt_fail "$how: the program is '$state', not stopped"
+  tt_keys fg Enter
+  tt_wait_until "the split drawn again after fg" writing_again
+  tt_wait_text "Press any key to continue..."
+  tt_keys Enter
+  tt_wait_pattern "║ +PAGETWIN +║"
+  tt_keys Escape
+  tt_wait_until "the shell's prompt after the run" shell_prompt_back
+  tt_keys 'echo $? > "$TT_DIR/job.status"' Enter
+  tt_wait_file "$TT_DIR/job.status"
+  [ "$(cat "$TT_DIR/job.status")" = 1 ] || tt_fail "$how: after fg the run ended with $(cat "$TT_DIR/job.status")"
+  for ext in 1ST 2ND; do
+    cmp "$TT_DIR/work/STDIN.$ext" "$TT_DIR/model/STDIN.$ext" >&2 || tt_fail "$how: STDIN.$ext differs from a run never stopped"
+  done
+  rm -f "$TT_DIR/job.pid" "$TT_DIR/job.status"
+  tt_tmux kill-session -t "$TT_TARGET"
+  echo "ok: $how during the split, then fg: the screen given back and taken again, the page files as if never stopped"
+done
