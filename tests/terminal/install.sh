@@ -21,13 +21,15 @@ path_advice=$(readme_commands | grep '^export PATH=')
 
 fresh=$TT_DIR/fresh
 mkdir -p "$fresh" "$TT_DIR/home"
+# A link to the build: the commands follow it physically (bash -o physical), so that
+# a step of CMake that configures again sees the build's own path, not the link's.
 ln -s "$build" "$fresh/build"
 # An installed program without its symbols: no symbol table, no debugging sections.
 expect_stripped() {
   ! readelf -S "$1" | grep -qE '\.(symtab|debug_info)\b' || tt_fail "$2: the installed program is not stripped"
 }
 
-(cd "$fresh" && HOME="$TT_DIR/home" bash -e -c "$user_install") > "$TT_DIR/install.log" 2>&1 ||
+(cd "$fresh" && HOME="$TT_DIR/home" bash -e -o physical -c "$user_install") > "$TT_DIR/install.log" 2>&1 ||
   { cat "$TT_DIR/install.log" >&2; tt_fail "the README's '$user_install' failed"; }
 local_prefix=$TT_DIR/home/.local
 for file in bin/pagetwin share/pagetwin/pagetwin.hlp share/pagetwin/pagetwin.ndx \
@@ -48,7 +50,7 @@ if command -v man > /dev/null; then
 fi
 echo "ok: '$user_install' and '$path_advice' as pasted: stripped, on the PATH${page:+, its manual page found}"
 
-(cd "$fresh" && DESTDIR="$TT_DIR/staged" bash -e -c "$root_install") > "$TT_DIR/install.log" 2>&1 ||
+(cd "$fresh" && DESTDIR="$TT_DIR/staged" bash -e -o physical -c "$root_install") > "$TT_DIR/install.log" 2>&1 ||
   { cat "$TT_DIR/install.log" >&2; tt_fail "the README's '$root_install' failed"; }
 [ -s "$TT_DIR/staged/usr/local/share/man/man1/pagetwin.1" ] || tt_fail "'$root_install' did not install the manual page"
 expect_stripped "$TT_DIR/staged/usr/local/bin/pagetwin" "$root_install"

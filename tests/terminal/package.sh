@@ -43,6 +43,8 @@ path_advice=$(readme_commands | grep '^export PATH=')
 work=$(mktemp -d)
 chmod 755 "$work"
 mkdir -p "$work/fresh"
+# A link to the build: the commands follow it physically (bash -o physical), so that
+# cpack's build step, which may configure again, sees the build's own path, not the link's.
 ln -s "$build" "$work/fresh/build"
 we_installed=0
 # What the README's commands leave in the build directory: its packages, and the
@@ -61,9 +63,12 @@ cleanup() {
 }
 trap cleanup EXIT
 
-(cd "$work/fresh" && bash -e -c "$root_package") > "$work/install.log" 2>&1 ||
+(cd "$work/fresh" && bash -e -o physical -c "$root_package") > "$work/install.log" 2>&1 ||
   { cat "$work/install.log" >&2; fail "the README's '$root_package' failed as root"; }
 we_installed=1
+build_real=$(realpath "$build")
+grep -qxF "# For build in directory: $build_real" "$build/CMakeCache.txt" ||
+  fail "'$root_package' left the build configured for another path: $(sed -n 2p "$build/CMakeCache.txt")"
 debs=("$build"/pagetwin_*.deb)
 [ -f "${debs[0]}" ] || fail "'$root_package' made no pagetwin_*.deb in build"
 deb=${debs[0]}
@@ -115,7 +120,7 @@ chown nobody "$home"
 chown nobody "$manifest"
 as_user() {
   (cd "$work/fresh" && runuser -u nobody -- env -i HOME="$home" PATH=/usr/local/bin:/usr/bin:/bin LANG=C.UTF-8 \
-    bash -e -c "$1")
+    bash -e -o physical -c "$1")
 }
 as_user "$user_install" > "$work/user.log" 2>&1 ||
   { cat "$work/user.log" >&2; fail "the README's '$user_install' failed as an unprivileged user"; }
