@@ -453,7 +453,8 @@ void TerminalMachine::redraw_after_resize() {
 }
 
 // Gives the terminal back as the program found it (the user's screen, the shell's
-// modes), stops, and once it goes on takes the terminal over again.
+// modes) and stops; returns once the program goes on, for the caller to take the
+// terminal over again.
 void TerminalMachine::suspend() {
   State& s = *state_;
   endwin();  // leaves the alternate screen, shows the cursor, ends keypad mode
