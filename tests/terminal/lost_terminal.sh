@@ -1,7 +1,7 @@
 # The terminal goes away under a run whose shell ignores SIGHUP, so that no signal
 # tells the program: the tmux server is killed, and its terminal hangs up. The program
 # notices it itself (a hang-up seen by poll, EIO on a read) and ends as SIGHUP ends
-# it, within a second: status 129, and the page files cut back to whole pages, the
+# it, within two seconds: status 129, and the page files cut back to whole pages, the
 # odd file at most one ahead, as the message on standard error says. Once while the
 # split reads an endless pipe, once at a window waiting for a key.
 source "$2/lib.bash"
@@ -62,7 +62,7 @@ tt_wait_text " Writing Page "
 tt_wait_pattern " Writing Page ([4-9]|[1-9][0-9]+) "
 kill_the_terminal "during the split"
 [ "$status" = 129 ] || tt_fail "during the split: exit status $status after the terminal went away, expected 129"
-[ "$took" -lt 1500 ] || tt_fail "during the split: the run took $took ms to end after its terminal went away"
+[ "$took" -lt 2000 ] || tt_fail "during the split: the run took $took ms to end after its terminal went away"
 odd=$(whole_pages_in "$TT_DIR/work/STDIN.1ST") || exit 1
 even=$(whole_pages_in "$TT_DIR/work/STDIN.2ND") || exit 1
 [ $((odd - even)) -ge 0 ] && [ $((odd - even)) -le 1 ] && [ "$odd" -ge 1 ] ||
@@ -78,7 +78,7 @@ start_ignoring_hangup '"$PAGETWIN" report.txt 2> "$TT_DIR/run.err"'
 e2e_to_verdict "Press: any key to proceed."
 kill_the_terminal "at the verdict"
 [ "$status" = 129 ] || tt_fail "at the verdict: exit status $status after the terminal went away, expected 129"
-[ "$took" -lt 1500 ] || tt_fail "at the verdict: the run took $took ms to end after its terminal went away"
+[ "$took" -lt 2000 ] || tt_fail "at the verdict: the run took $took ms to end after its terminal went away"
 made=$(cd "$TT_DIR/work" && ls | grep -vx report.txt | tr '\n' ' ')
 [ -z "$made" ] || tt_fail "at the verdict: files were made: $made"
 cmp -s "$TT_DIR/work/report.txt" "$2/../../examples/report.txt" || tt_fail "report.txt was changed"

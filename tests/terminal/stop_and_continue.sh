@@ -1,4 +1,4 @@
-# Stopped from outside (SIGSTOP, or SIGTSTP) under an interactive shell and brought
+# Stopped from outside (SIGSTOP, or SIGTSTP) or by Ctrl-Z under an interactive shell and brought
 # back with `fg`, the program takes the terminal over again: its own modes (no echo,
 # no line buffering, no signal keys), the alternate screen and keypad mode, and the
 # whole frame drawn again over the shell's "Stopped" and "fg" lines. The run then
@@ -24,7 +24,7 @@ whole_frame_again() {
 # The shell prompts again below the line that started the run.
 shell_prompt_back() { [ "$(tt_screen | grep -c '^shell\$')" -ge 2 ]; }
 
-for signal in STOP TSTP; do
+for signal in SIGSTOP SIGTSTP Ctrl-Z; do
   tt_start 80 25 "exec env PS1='shell$ ' bash --norc --noprofile -i"
   tt_go
   tt_wait_text 'shell$'
@@ -34,7 +34,10 @@ for signal in STOP TSTP; do
   tt_keys Escape
   tt_wait_text "The program requires the name of an ASCII text"
   tt_wait_file "$TT_DIR/job.pid"
-  kill -s "$signal" "$(cat "$TT_DIR/job.pid")"
+  case $signal in
+    Ctrl-Z) tt_keys C-z ;;
+    *) kill -s "${signal#SIG}" "$(cat "$TT_DIR/job.pid")" ;;
+  esac
   tt_wait_text "Stopped"
   tt_keys fg Enter
   tt_wait_until "the terminal taken over again after fg" taken_over_again
@@ -45,10 +48,10 @@ for signal in STOP TSTP; do
   tt_wait_until "the shell's prompt after the run" shell_prompt_back
   tt_keys 'echo $? > "$TT_DIR/job.status"' Enter
   tt_wait_file "$TT_DIR/job.status"
-  [ "$(cat "$TT_DIR/job.status")" = 1 ] || tt_fail "after SIG$signal and fg the run ended with $(cat "$TT_DIR/job.status")"
+  [ "$(cat "$TT_DIR/job.status")" = 1 ] || tt_fail "after $signal and fg the run ended with $(cat "$TT_DIR/job.status")"
   [ "$(tt_modes)" = "alternate=0 cursor=1 keypad=0 cursor-keys=0" ] || tt_fail "after the run the modes are $(tt_modes)"
   rm -f "$TT_DIR/job.pid" "$TT_DIR/job.status"
-  echo "ok: SIG$signal, then fg: modes set again, the whole screen drawn again, the run goes on"
+  echo "ok: $signal, then fg: modes set again, the whole screen drawn again, the run goes on"
 done
 
 # Ctrl-Z typed, or SIGTSTP sent, while the pages of a slow pipe are written: the
