@@ -60,15 +60,18 @@ done
 # page files are byte for byte those of a run that was never stopped.
 source "$2/e2e.bash"
 TT_TIMEOUT=40
-# 4000 numbered lines in 40 bursts, about two seconds in all.
-cat > "$TT_DIR/slow.sh" <<'EOS'
-for burst in $(seq 0 39); do
-  for n in $(seq $((burst * 100 + 1)) $((burst * 100 + 100))); do echo "line $n of a report that comes slowly"; done
-  sleep 0.05
-done
+# 4000 numbered lines in 40 bursts, about two seconds in all, from a writer that
+# never forks: a shell that forks (vfork) in its loop can be stopped half-way, its
+# child stopped and itself not, and the shell would never report the job stopped.
+cat > "$TT_DIR/slow.pl" <<'EOS'
+$| = 1;
+for my $burst (0 .. 39) {
+  print "line $_ of a report that comes slowly\n" for $burst * 100 + 1 .. $burst * 100 + 100;
+  select(undef, undef, undef, 0.05);
+}
 EOS
 mkdir -p "$TT_DIR/model"
-(cd "$TT_DIR/model" && sh "$TT_DIR/slow.sh" | "$PAGETWIN" --batch --quiet -) || tt_fail "the model run failed"
+(cd "$TT_DIR/model" && perl "$TT_DIR/slow.pl" | "$PAGETWIN" --batch --quiet -) || tt_fail "the model run failed"
 # The shell's line editor keeps -icanon -echo of its own; the program's raw mode has -isig.
 shell_modes() { [[ "$(tty_modes)" == "isig "* ]] && [ "$(tt_modes)" = "alternate=0 cursor=1 keypad=0 cursor-keys=0" ]; }
 writing_again() {
@@ -80,7 +83,7 @@ for how in Ctrl-Z SIGTSTP; do
   tt_start 80 25 "exec env PS1='shell$ ' bash --norc --noprofile -i"
   tt_go
   tt_wait_text 'shell$'
-  tt_keys "sh \"\$TT_DIR/slow.sh\" | sh -c 'echo \$\$ > \"\$TT_DIR/job.pid\"; exec \"\$PAGETWIN\" -'" Enter
+  tt_keys "perl \"\$TT_DIR/slow.pl\" | sh -c 'echo \$\$ > \"\$TT_DIR/job.pid\"; exec \"\$PAGETWIN\" -'" Enter
   e2e_to_verdict "Press: any key to proceed."
   tt_keys Enter
   tt_wait_text " Writing Page "
