@@ -162,6 +162,7 @@ struct TerminalMachine::State {
   std::deque<TerminalKey> given_back;  // read behind an ESC, not part of it
   int64_t start_ns = 0;
   int64_t last_read_ns = 0;
+  int64_t last_hangup_check_ns = 0;  // inside a long page, where keys are not read
   int64_t last_present_ns = 0;
   int64_t animation_spent_ns = 0;
 };
@@ -538,6 +539,10 @@ namespace {
 // Whether the terminal hung up (its window closed, its server gone, the line dropped):
 // poll() tells it as POLLHUP or POLLERR, where a read gets EIO and curses only ERR.
 bool hung_up(const pollfd& terminal) { return (terminal.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0; }
+bool terminal_hung_up(const State& s) {
+  pollfd terminal{s.in_fd, POLLIN, 0};
+  return poll(&terminal, 1, 0) > 0 && hung_up(terminal);
+}
 }  // namespace
 
 // Takes every key the terminal has sent into the queue; a terminal that hung up counts
@@ -545,8 +550,7 @@ bool hung_up(const pollfd& terminal) { return (terminal.revents & (POLLHUP | POL
 void TerminalMachine::read_terminal() {
   State& s = *state_;
   s.last_read_ns = coarse_ns();
-  pollfd terminal{s.in_fd, POLLIN, 0};
-  if (poll(&terminal, 1, 0) > 0 && hung_up(terminal)) {
+  if (terminal_hung_up(s)) {
     s.trap.note_hangup();
     return;
   }
@@ -582,8 +586,15 @@ void TerminalMachine::wait_for_terminal(int timeout_ms) {
   if (fds[0].revents & POLLIN) read_terminal();
 }
 
+// Inside a long page: an exit signal, or a terminal that hung up (looked at no more
+// often than the terminal is read), ends the program here; a stop waits for the page's end.
 void TerminalMachine::check_interrupt() {
-  if (state_->trap.exit_signal() != 0) handle_signals();
+  State& s = *state_;
+  if (const int64_t now = coarse_ns(); now - s.last_hangup_check_ns >= read_interval_ns) {
+    s.last_hangup_check_ns = now;
+    if (terminal_hung_up(s)) s.trap.note_hangup();
+  }
+  if (s.trap.exit_signal() != 0) handle_signals();
 }
 
 bool TerminalMachine::key_waiting() {

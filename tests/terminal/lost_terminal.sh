@@ -71,6 +71,33 @@ grep -qF "pagetwin: ended by signal 1 (Hangup); the page files keep whole pages 
   "$TT_DIR/run.err" || tt_fail "during the split: standard error says: $(cat "$TT_DIR/run.err")"
 echo "ok: terminal gone during the split: status 129 after $took ms, $odd odd and $even even whole pages, told"
 
+# Inside a page that never ends: four formfeed pages, then lines without a formfeed
+# for ever, in bursts (about 20 MB a second). The hang-up is seen inside the page, not
+# at its end; the page files keep the four whole pages and nothing of the fifth.
+rm -rf "$TT_DIR/work" && mkdir -p "$TT_DIR/work"
+cat > "$TT_DIR/endless_page.pl" <<'EOS'
+$| = 1;
+for my $page (1 .. 4) { print "page $page, line $_\n" for 1 .. 40; print "\f"; }
+while (1) { print "a line of the page without end\n" x 70000; select(undef, undef, undef, 0.1); }
+EOS
+start_ignoring_hangup 'perl "$TT_DIR/endless_page.pl" | "$PAGETWIN" --layout=formfeeds - 2> "$TT_DIR/run.err"'
+tt_wait_text "P A G E T W I N"
+tt_keys Escape
+e2e_capture_at verdict "You chose formfeed pages with --layout=formfeeds"
+tt_keys Enter
+# The fifth page is under way once the odd file has grown past the first pages.
+odd_file_past() { [ "$(stat -c %s "$TT_DIR/work/STDIN.1ST" 2> /dev/null || echo 0)" -gt "$1" ]; }
+tt_wait_until "the page without end being written" odd_file_past 3000000
+TT_TIMEOUT=5 kill_the_terminal "inside a page"
+[ "$status" = 129 ] || tt_fail "inside a page: exit status $status after the terminal went away, expected 129"
+[ "$took" -lt 2000 ] || tt_fail "inside a page: the run took $took ms to end after its terminal went away"
+grep -qF "pagetwin: ended by signal 1 (Hangup); the page files keep whole pages of this run: 2 odd, 2 even" \
+  "$TT_DIR/run.err" || tt_fail "inside a page: standard error says: $(cat "$TT_DIR/run.err")"
+for ext in 1ST 2ND; do
+  ! grep -qF "without end" "$TT_DIR/work/STDIN.$ext" || tt_fail "inside a page: STDIN.$ext keeps some of the fifth page"
+done
+echo "ok: terminal gone inside a page without end: status 129 after $took ms, its four whole pages kept, told"
+
 # A window waiting for a key: the verdict of a file, before anything is written.
 rm -rf "$TT_DIR/work" && mkdir -p "$TT_DIR/work"
 cp "$2/../../examples/report.txt" "$TT_DIR/work/report.txt"
