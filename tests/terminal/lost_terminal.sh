@@ -3,7 +3,8 @@
 # notices it itself (a hang-up seen by poll, EIO on a read) and ends as SIGHUP ends
 # it, within two seconds: status 129, and the page files cut back to whole pages, the
 # odd file at most one ahead, as the message on standard error says. Once while the
-# split reads an endless pipe, once at a window waiting for a key.
+# split reads an endless pipe, once inside a page that never ends, once at a window
+# waiting for a key.
 source "$2/lib.bash"
 source "$2/e2e.bash"
 
