@@ -1,0 +1,33 @@
+#include "sheets/sheet_geometry.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace pagetwin {
+
+double pitch_advance(int pitch) {
+  if (pitch == 17) return points_per_inch * 3 / 50;  // 16.67 characters an inch
+  return points_per_inch / std::max(pitch, 1);
+}
+
+SheetGeometry sheet_geometry(const SheetSetup& setup, size_t lines) {
+  SheetGeometry g;
+  g.left = setup.margins.left;
+  g.top = setup.margins.top;
+  g.width = std::max(0.0, setup.paper.width - setup.margins.left - setup.margins.right);
+  g.height = std::max(0.0, setup.paper.height - setup.margins.top - setup.margins.bottom);
+  g.advance = pitch_advance(setup.pitch);
+  const size_t held = std::max(lines, static_cast<size_t>(std::max(setup.page_lines, 1)));
+  g.line_pitch = std::min(points_per_inch / lines_per_inch, g.height / static_cast<double>(held));
+  // A hair of slack, so that 80 columns at 10 an inch fill 8 inches exactly.
+  g.columns = static_cast<int>(std::floor(g.width / g.advance + 1e-9));
+  return g;
+}
+
+double condensing(const SheetGeometry& geometry, size_t columns) {
+  const double wide = static_cast<double>(columns) * geometry.advance;
+  if (columns == 0 || wide <= geometry.width + 1e-9) return 1;
+  return geometry.width / wide;
+}
+
+}  // namespace pagetwin

@@ -1,0 +1,43 @@
+// Where a page's lines stand on its sheet. The pitch (characters per inch) is the
+// advance of a monospaced face; lines stand 6 to the inch, closer where the
+// printable length would not hold a whole page: a page of up to `page_lines` lines
+// (66, the program's sheet) or a longer formfeed page always fills at most the
+// printable length of its one sheet. A line wider than the printable width is set
+// condensed, its advance shrunk until it fits; it never folds.
+#pragma once
+
+#include <cstddef>
+
+#include "sheets/paper.h"
+
+namespace pagetwin {
+
+inline constexpr double points_per_inch = 72;
+inline constexpr double lines_per_inch = 6;
+
+struct SheetSetup {
+  Paper paper;
+  Margins margins;
+  int pitch = 10;       // characters per inch: 10, 12 or 17 (16.67 on paper, as printers set it)
+  int page_lines = 66;  // the lines a sheet is made for (the callers give the splitter's page length)
+};
+
+struct SheetGeometry {
+  double left = 0, top = 0;      // the printable area's top-left corner, points from the sheet's
+  double width = 0, height = 0;  // the printable area's size
+  double advance = 0;            // a column's width at the pitch
+  double line_pitch = 0;         // baseline to baseline
+  int columns = 0;               // the whole columns that fit the printable width at the pitch
+};
+
+// The advance of `pitch` characters an inch: 17 stands for the printers' 16.67.
+double pitch_advance(int pitch);
+
+// The geometry of a sheet for a page of `lines` lines.
+SheetGeometry sheet_geometry(const SheetSetup& setup, size_t lines);
+
+// The horizontal scale (at most 1) that sets a line of `columns` columns within the
+// printable width.
+double condensing(const SheetGeometry& geometry, size_t columns);
+
+}  // namespace pagetwin
