@@ -138,46 +138,65 @@ class SheetDrawer {
       cairo_rotate(cr, M_PI);
     }
     cairo_set_source_rgb(cr, 0, 0, 0);
-    // The face's em: its advance at the pitch, no taller than the line pitch.
-    const double size = std::min(g.advance / face_.advance_em(), g.line_pitch);
+    // The face's em: its advance at the pitch, so that a line's glyphs need no
+    // positions of their own, unless lines stand too close for it.
+    const double size = std::min(g.advance / face_.advance_em(), g.line_pitch / 0.95);
     // The first baseline stands where the face's ascent, at 6 lines an inch, puts it.
     const double first_baseline = g.top + std::min(g.line_pitch, points_per_inch / lines_per_inch) * 0.78;
+    const unsigned long space = face_.glyph(' ');
+    page_glyphs_.clear();
+    clusters_.clear();
+    cluster_text_.clear();
     for (size_t row = 0; row < lines.size(); ++row) {
       set_line(lines[row], line_);
       if (line_.cells.empty()) continue;
       const double scale = condensing(g, line_.columns);
       const double step = g.advance * scale;
       const double baseline = first_baseline + static_cast<double>(row) * g.line_pitch;
+      // Lines at the pitch gather into one run for the sheet; a condensed line is a run of its own.
+      std::vector<cairo_glyph_t>& run = scale == 1 ? page_glyphs_ : glyphs_;
       glyphs_.clear();
-      slow_.clear();
-      for (size_t i = 0; i < line_.cells.size(); ++i) {
-        const TextCell& cell = line_.cells[i];
+      uint32_t next_column = 0;  // the column after the line's last glyph; 0 before its first
+      for (const TextCell& cell : line_.cells) {
         const unsigned long glyph = cell.combined || cell.width != 1 ? 0 : face_.glyph(cell.first);
         if (glyph == 0) {
-          slow_.push_back(i);
+          clusters_.push_back(
+              Cluster{cluster_text_.size(), cell.length, g.left + cell.column * step, baseline, step * cell.width});
+          cluster_text_.append(line_.text, cell.text, cell.length);
           continue;
         }
-        glyphs_.push_back(cairo_glyph_t{glyph, g.left + cell.column * step, baseline});
+        // The blanks between two glyphs of a line are set as spaces: the PDF's text
+        // then needs no position for each word.
+        for (uint32_t column = next_column; column < cell.column && next_column > 0; ++column)
+          run.push_back(cairo_glyph_t{space, g.left + column * step, baseline});
+        run.push_back(cairo_glyph_t{glyph, g.left + cell.column * step, baseline});
+        next_column = cell.column + 1;
       }
-      if (!glyphs_.empty()) {
-        cairo_set_font_face(cr, face_.cairo_face());
-        cairo_matrix_t m;
-        cairo_matrix_init_scale(&m, size * scale, size);
-        cairo_set_font_matrix(cr, &m);
-        cairo_show_glyphs(cr, glyphs_.data(), static_cast<int>(glyphs_.size()));
-      }
-      for (size_t i : slow_)
-        draw_cluster(cr, line_.cells[i], g.left + line_.cells[i].column * step, baseline, step, size);
+      if (!glyphs_.empty()) show(cr, glyphs_, size * scale, size);
     }
+    if (!page_glyphs_.empty()) show(cr, page_glyphs_, size, size);
+    for (const Cluster& c : clusters_)
+      draw_cluster(cr, std::string_view(cluster_text_).substr(c.text, c.length), c.x, c.baseline, c.room, size);
     if (request_.turned) cairo_identity_matrix(cr);
   }
 
-  void reset_transform(cairo_t* cr, const cairo_matrix_t& base) { cairo_set_matrix(cr, &base); }
-
  private:
+  struct Cluster {
+    size_t text, length;  // in cluster_text_
+    double x, baseline, room;
+  };
+
+  void show(cairo_t* cr, const std::vector<cairo_glyph_t>& glyphs, double x_size, double y_size) {
+    cairo_set_font_face(cr, face_.cairo_face());
+    cairo_matrix_t m;
+    cairo_matrix_init_scale(&m, x_size, y_size);
+    cairo_set_font_matrix(cr, &m);
+    cairo_show_glyphs(cr, glyphs.data(), static_cast<int>(glyphs.size()));
+  }
+
   // A cluster that the main face cannot set alone: shaped by Pango, with fallback to
   // any installed face, narrowed where it would overrun its columns, and centred in them.
-  void draw_cluster(cairo_t* cr, const TextCell& cell, double x, double baseline, double step, double size) {
+  void draw_cluster(cairo_t* cr, std::string_view text, double x, double baseline, double room, double size) {
     if (!layout_) {
       layout_ = pango_cairo_create_layout(cr);
       cairo_font_options_t* options = cairo_font_options_create();
@@ -194,11 +213,10 @@ class SheetDrawer {
       described_size_ = size;
     }
     pango_cairo_update_layout(cr, layout_);
-    pango_layout_set_text(layout_, line_.text.data() + cell.text, static_cast<int>(cell.length));
+    pango_layout_set_text(layout_, text.data(), static_cast<int>(text.size()));
     PangoRectangle ink, logical;
     pango_layout_get_extents(layout_, &ink, &logical);
     const double width = static_cast<double>(logical.width) / PANGO_SCALE;
-    const double room = step * cell.width;
     const double narrow = width > room && width > 0 ? room / width : 1;
     const double ascent = static_cast<double>(pango_layout_get_baseline(layout_)) / PANGO_SCALE;
     cairo_save(cr);
@@ -213,7 +231,9 @@ class SheetDrawer {
   const SheetRequest& request_;
   SetLine line_;
   std::vector<cairo_glyph_t> glyphs_;
-  std::vector<size_t> slow_;
+  std::vector<cairo_glyph_t> page_glyphs_;
+  std::vector<Cluster> clusters_;
+  std::string cluster_text_;
   PangoLayout* layout_ = nullptr;
   PangoFontDescription* description_ = nullptr;
   double described_size_ = -1;
@@ -292,7 +312,6 @@ class RasterWriter : public SheetWriter {
     const double scale = request.resolution / points_per_inch;
     cairo_scale(cr_, scale, scale);
     cairo_get_matrix(cr_, &base_);
-    row_.resize(header_.cupsBytesPerLine);
   }
   ~RasterWriter() override {
     if (cr_) cairo_destroy(cr_);
@@ -311,16 +330,27 @@ class RasterWriter : public SheetWriter {
   }
   bool end_sheet() override {
     cairo_surface_flush(surface_);
-    if (!cupsRasterWriteHeader2(raster_, &header_)) return false;
+    // libcups writes the page's header; the pixels are encoded here, since its
+    // encoder compares pixel by pixel and would take most of the time.
+    if (!cupsRasterWriteHeader2(raster_, &header_) || failed_) return false;
     const unsigned char* data = cairo_image_surface_get_data(surface_);
     const auto stride = static_cast<size_t>(cairo_image_surface_get_stride(surface_));
-    for (unsigned y = 0; y < header_.cupsHeight && !failed_; ++y) {
+    out_.clear();
+    for (unsigned y = 0; y < header_.cupsHeight;) {
       const unsigned char* ink = data + stride * y;
-      for (unsigned x = 0; x < header_.cupsBytesPerLine; ++x) row_[x] = static_cast<unsigned char>(255 - ink[x]);
-      if (cupsRasterWritePixels(raster_, row_.data(), header_.cupsBytesPerLine) != header_.cupsBytesPerLine)
-        return false;
+      unsigned repeats = 0;
+      while (repeats < 255 && y + repeats + 1 < header_.cupsHeight &&
+             std::memcmp(ink, ink + stride * (repeats + 1), header_.cupsBytesPerLine) == 0)
+        ++repeats;
+      encode_row(ink, static_cast<unsigned char>(repeats));
+      y += repeats + 1;
+      if (out_.size() >= 1 << 16) {
+        if (!sink_.write(out_.data(), out_.size())) return failed_ = true, false;
+        out_.clear();
+      }
     }
-    return !failed_;
+    if (!out_.empty() && !sink_.write(out_.data(), out_.size())) return failed_ = true, false;
+    return true;
   }
   bool finish() override {
     cupsRasterClose(raster_);
@@ -337,13 +367,47 @@ class RasterWriter : public SheetWriter {
     }
     return static_cast<ssize_t>(length);
   }
+  // One row of ink as PWG and Apple raster encode its gray: its repeat count, then
+  // runs (a count 0 to 127 of repeats less one, then the pixel) and literals (257
+  // less their 2 to 128 pixels, then the pixels). Blank stretches, most of a sheet,
+  // are skipped a word at a time.
+  void encode_row(const unsigned char* p, unsigned char repeats) {
+    const size_t width = header_.cupsBytesPerLine;
+    const size_t at = out_.size();
+    out_.resize(at + 2 + width + width / 128 + 2);
+    unsigned char* o = out_.data() + at;
+    *o++ = repeats;
+    for (size_t x = 0; x < width;) {
+      if (x + 1 < width && p[x] == p[x + 1]) {
+        size_t n = 2;
+        if (p[x] == 0) {
+          for (uint64_t word; n + 8 <= 128 && x + n + 8 <= width; n += 8) {
+            std::memcpy(&word, p + x + n, 8);
+            if (word != 0) break;
+          }
+        }
+        while (n < 128 && x + n < width && p[x + n] == p[x]) ++n;
+        *o++ = static_cast<unsigned char>(n - 1);
+        *o++ = static_cast<unsigned char>(255 - p[x]);
+        x += n;
+        continue;
+      }
+      size_t n = 1;
+      while (n < 128 && x + n < width && !(x + n + 1 < width && p[x + n] == p[x + n + 1])) ++n;
+      *o++ = n == 1 ? 0 : static_cast<unsigned char>(257 - n);
+      for (size_t i = 0; i < n; ++i) *o++ = static_cast<unsigned char>(255 - p[x + i]);
+      x += n;
+    }
+    out_.resize(static_cast<size_t>(o - out_.data()));
+  }
+
   ByteSink& sink_;
   cups_page_header2_t header_{};
+  std::vector<unsigned char> out_;
   cups_raster_t* raster_ = nullptr;
   cairo_surface_t* surface_ = nullptr;
   cairo_t* cr_ = nullptr;
   cairo_matrix_t base_{};
-  std::vector<unsigned char> row_;
   bool failed_ = false;
 };
 
