@@ -22,19 +22,30 @@ struct SheetSetup {
   int page_lines = 66;  // the lines a sheet is made for (the callers give the splitter's page length)
 };
 
+// A face's measures in ems: its advance (of a digit) and the ascent and descent
+// (of its whole design) that a line's glyphs reach. DejaVu Sans Mono's by default.
+struct FaceMeasures {
+  double advance = 1233.0 / 2048;
+  double ascent = 1901.0 / 2048;
+  double descent = 483.0 / 2048;
+};
+
 struct SheetGeometry {
   double left = 0, top = 0;      // the printable area's top-left corner, points from the sheet's
   double width = 0, height = 0;  // the printable area's size
   double advance = 0;            // a column's width at the pitch
   double line_pitch = 0;         // baseline to baseline
+  double font_size = 0;          // the em: the advance at the pitch, unless lines stand too close for it
+  double first_baseline = 0;     // the first line's baseline, points from the sheet's top
   int columns = 0;               // the whole columns that fit the printable width at the pitch
 };
 
 // The advance of `pitch` characters an inch: 17 stands for the printers' 16.67.
 double pitch_advance(int pitch);
 
-// The geometry of a sheet for a page of `lines` lines.
-SheetGeometry sheet_geometry(const SheetSetup& setup, size_t lines);
+// The geometry of a sheet for a page of `lines` lines: the face's ascent on the
+// first line and its descent on the last stay inside the printable length.
+SheetGeometry sheet_geometry(const SheetSetup& setup, size_t lines, const FaceMeasures& face = {});
 
 // The horizontal scale (at most 1) that sets a line of `columns` columns within the
 // printable width.

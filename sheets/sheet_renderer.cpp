@@ -90,7 +90,9 @@ class MainFace {
       *error = "the font " + path + " has no digits";
       return false;
     }
-    advance_em_ = static_cast<double>(face_->glyph->advance.x) / face_->units_per_EM;
+    measures_.advance = static_cast<double>(face_->glyph->advance.x) / face_->units_per_EM;
+    measures_.ascent = static_cast<double>(face_->ascender) / face_->units_per_EM;
+    measures_.descent = static_cast<double>(-face_->descender) / face_->units_per_EM;
     cairo_face_ = cairo_ft_font_face_create_for_ft_face(face_, 0);
     std::fill(std::begin(low_), std::end(low_), unknown);
     return cairo_font_face_status(cairo_face_) == CAIRO_STATUS_SUCCESS;
@@ -107,7 +109,7 @@ class MainFace {
   }
 
   cairo_font_face_t* cairo_face() const { return cairo_face_; }
-  double advance_em() const { return advance_em_; }  // the advance of '0', in ems
+  const FaceMeasures& measures() const { return measures_; }
   const std::string& family() const { return family_; }
 
  private:
@@ -115,7 +117,7 @@ class MainFace {
   FT_Library library_ = nullptr;
   FT_Face face_ = nullptr;
   cairo_font_face_t* cairo_face_ = nullptr;
-  double advance_em_ = 0.6;
+  FaceMeasures measures_;
   std::string family_;
   uint32_t low_[0x3000];
   std::unordered_map<char32_t, uint32_t> high_;
@@ -132,17 +134,17 @@ class SheetDrawer {
 
   void draw(cairo_t* cr, const std::vector<std::string_view>& lines) {
     const SheetSetup& setup = request_.setup;
-    const SheetGeometry g = sheet_geometry(setup, lines.size());
+    const SheetGeometry g = sheet_geometry(setup, lines.size(), face_.measures());
     if (request_.turned) {
       cairo_translate(cr, setup.paper.width, setup.paper.height);
       cairo_rotate(cr, M_PI);
     }
+    // Marks stacked above the face's ascent or below its descent would still keep to the paper's printable area.
+    cairo_rectangle(cr, g.left, g.top, g.width, g.height);
+    cairo_clip(cr);
     cairo_set_source_rgb(cr, 0, 0, 0);
-    // The face's em: its advance at the pitch, so that a line's glyphs need no
-    // positions of their own, unless lines stand too close for it.
-    const double size = std::min(g.advance / face_.advance_em(), g.line_pitch / 0.95);
-    // The first baseline stands where the face's ascent, at 6 lines an inch, puts it.
-    const double first_baseline = g.top + std::min(g.line_pitch, points_per_inch / lines_per_inch) * 0.78;
+    const double size = g.font_size;
+    const double first_baseline = g.first_baseline;
     const unsigned long space = face_.glyph(' ');
     page_glyphs_.clear();
     clusters_.clear();
@@ -177,7 +179,6 @@ class SheetDrawer {
     if (!page_glyphs_.empty()) show(cr, page_glyphs_, size, size);
     for (const Cluster& c : clusters_)
       draw_cluster(cr, std::string_view(cluster_text_).substr(c.text, c.length), c.x, c.baseline, c.room, size);
-    if (request_.turned) cairo_identity_matrix(cr);
   }
 
  private:
@@ -312,6 +313,13 @@ class RasterWriter : public SheetWriter {
     const double scale = request.resolution / points_per_inch;
     cairo_scale(cr_, scale, scale);
     cairo_get_matrix(cr_, &base_);
+    // Outlines as they are, unhinted, so that the raster sheet is the PDF sheet rasterised.
+    cairo_font_options_t* options = cairo_font_options_create();
+    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+    cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
+    cairo_set_font_options(cr_, options);
+    cairo_font_options_destroy(options);
   }
   ~RasterWriter() override {
     if (cr_) cairo_destroy(cr_);

@@ -49,52 +49,61 @@ TEST(Paper, MarginsFromIppUnits) {
   EXPECT_EQ(m.bottom, 0);
 }
 
-// Paper x pitch x lines on the page -> line pitch, whole columns at the pitch, and
-// the condensing of the widest line. 6 lines an inch unless the printable length
-// (the paper less a quarter inch at each edge) must hold more.
+// Paper x pitch x lines on the page -> line pitch, em, whole columns at the pitch,
+// and the condensing of the widest line. Lines stand 6 to the inch unless the
+// printable length (the paper less a quarter inch at each edge) must hold more; the
+// em is the advance at the pitch (DejaVu Sans Mono's 0.602 em) unless lines stand
+// closer than 0.95 of it.
 TEST(SheetGeometry, PitchLinesAndCondensing) {
   struct Case {
     const char* paper;
     int pitch;
     size_t lines;
     size_t widest;  // columns of the page's widest line
-    double line_pitch;
+    double line_pitch, font_size;
     int columns;
     double condensing;
   };
   // clang-format off
   const Case cases[] = {
       // Letter: 8 x 10.5 in printable, 66 lines do not fit at 6 an inch.
-      {"letter", 10, 66, 80, 756.0 / 66, 80, 1},
-      {"letter", 10, 10, 80, 756.0 / 66, 80, 1},      // a short page keeps the sheet's pitch
-      {"letter", 10, 80, 80, 756.0 / 80, 80, 1},      // a long formfeed page stands closer
-      {"letter", 10, 66, 100, 756.0 / 66, 80, 0.8},   // 100 columns in 80
-      {"letter", 12, 66, 96, 756.0 / 66, 96, 1},
-      {"letter", 12, 66, 200, 756.0 / 66, 96, 0.48},
-      {"letter", 17, 66, 133, 756.0 / 66, 133, 1},
-      {"letter", 17, 66, 266, 756.0 / 66, 133, 576.0 / (266 * 4.32)},
+      {"letter", 10, 66, 80, 11.4166, 11.9591, 80, 1},
+      {"letter", 10, 10, 80, 11.4166, 11.9591, 80, 1},    // a short page keeps the sheet's pitch
+      {"letter", 10, 80, 80, 9.4239, 9.8878, 80, 1},      // a long formfeed page stands closer, smaller
+      {"letter", 10, 100, 80, 7.5436, 7.8903, 80, 1},
+      {"letter", 10, 66, 100, 11.4166, 11.9591, 80, 0.8}, // 100 columns in 80
+      {"letter", 12, 66, 96, 11.4523, 9.9659, 96, 1},
+      {"letter", 12, 66, 200, 11.4523, 9.9659, 96, 0.48},
+      {"letter", 17, 66, 133, 11.5023, 7.1755, 133, 1},
+      {"letter", 17, 66, 266, 11.5023, 7.1755, 133, 576.0 / (266 * 4.32)},
       // A4: 7.77 x 11.19 in printable, 66 lines fit at 6 an inch.
-      {"a4", 10, 66, 77, 12, 77, 1},
-      {"a4", 10, 66, 80, 12, (559.28 / 7.2 >= 80 ? 80 : 77), 559.28 / 576},
-      {"a4", 12, 66, 93, 12, 93, 1},
-      {"a4", 10, 80, 60, 805.89 / 80, 77, 1},
+      {"a4", 10, 66, 77, 12, 11.9591, 77, 1},
+      {"a4", 10, 66, 80, 12, 11.9591, 77, 559.28 / 576},
+      {"a4", 12, 66, 93, 12, 9.9659, 93, 1},
+      {"a4", 10, 80, 60, 10.0456, 10.5525, 77, 1},
+      {"a4", 17, 100, 129, 8.0559, 7.1755, 129, 1},
       // Legal: 66 lines take 11 of its 13.5 printable inches.
-      {"legal", 10, 66, 80, 12, 80, 1},
-      {"legal", 10, 100, 80, 972.0 / 100, 80, 1},
+      {"legal", 10, 66, 80, 12, 11.9591, 80, 1},
+      {"legal", 10, 100, 80, 9.6984, 10.1869, 80, 1},
   };
   // clang-format on
+  const FaceMeasures face;
   for (const Case& c : cases) {
     SheetSetup setup;
     setup.paper = *find_paper(c.paper);
     setup.pitch = c.pitch;
-    const SheetGeometry g = sheet_geometry(setup, c.lines);
+    const SheetGeometry g = sheet_geometry(setup, c.lines, face);
     const std::string row = std::string(c.paper) + " " + std::to_string(c.pitch) + " cpi, " + std::to_string(c.lines) +
                             " lines, " + std::to_string(c.widest) + " columns";
-    EXPECT_NEAR(g.line_pitch, c.line_pitch, 0.01) << row;
+    EXPECT_NEAR(g.line_pitch, c.line_pitch, 0.001) << row;
+    EXPECT_NEAR(g.font_size, c.font_size, 0.001) << row;
     EXPECT_EQ(g.columns, c.columns) << row;
     EXPECT_NEAR(condensing(g, c.widest), c.condensing, 0.001) << row;
     // Whatever the case, the page's lines and its widest line stay inside the printable area.
-    EXPECT_LE(static_cast<double>(std::max<size_t>(c.lines, 66)) * g.line_pitch, g.height + 1e-6) << row;
+    const double last_baseline =
+        g.first_baseline + static_cast<double>(std::max<size_t>(c.lines, 66) - 1) * g.line_pitch;
+    EXPECT_GE(g.first_baseline - face.ascent * g.font_size, g.top - 1e-6) << row;
+    EXPECT_LE(last_baseline + face.descent * g.font_size, g.top + g.height + 1e-6) << row;
     EXPECT_LE(static_cast<double>(c.widest) * g.advance * condensing(g, c.widest), g.width + 1e-6) << row;
   }
 }
