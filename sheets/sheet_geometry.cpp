@@ -5,10 +5,7 @@
 
 namespace pagetwin {
 
-double pitch_advance(int pitch) {
-  if (pitch == 17) return points_per_inch * 3 / 50;  // 16.67 characters an inch
-  return points_per_inch / std::max(pitch, 1);
-}
+double pitch_advance(int pitch) { return points_per_inch / std::max(pitch, 1); }
 
 SheetGeometry sheet_geometry(const SheetSetup& setup, size_t lines, const FaceMeasures& face) {
   SheetGeometry g;

@@ -18,7 +18,7 @@ inline constexpr double lines_per_inch = 6;
 struct SheetSetup {
   Paper paper;
   Margins margins;
-  int pitch = 10;       // characters per inch: 10, 12 or 17 (16.67 on paper, as printers set it)
+  int pitch = 10;       // characters per inch: 10, 12 or 17
   int page_lines = 66;  // the lines a sheet is made for (the callers give the splitter's page length)
 };
 
@@ -40,7 +40,7 @@ struct SheetGeometry {
   int columns = 0;               // the whole columns that fit the printable width at the pitch
 };
 
-// The advance of `pitch` characters an inch: 17 stands for the printers' 16.67.
+// The advance of `pitch` characters an inch: 136 columns fill 8 inches at 17.
 double pitch_advance(int pitch);
 
 // The geometry of a sheet for a page of `lines` lines: the face's ascent on the
