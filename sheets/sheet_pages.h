@@ -5,8 +5,10 @@
 //   - sheet pages (layouts of lines): after `page_lines` lines, as a printer's page
 //     length ends its sheet; a formfeed right behind such a page is the same end,
 //     not a blank sheet of its own;
-//   - formfeed pages: only at a formfeed, so a page longer than a sheet is still one
-//     page (the renderer sets it closer).
+//   - formfeed pages: at a formfeed, so a page longer than a sheet is still one page
+//     (the renderer sets it closer), up to twice `page_lines` lines: past that lines
+//     would stand too close to read, and a file without formfeeds would be one page
+//     held whole in memory, so such a page goes on on the next sheet.
 // As on a printer, a formfeed ends a sheet even when nothing stands on it, and after
 // the last one a page is there only when some byte follows.
 #pragma once

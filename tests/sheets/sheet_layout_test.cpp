@@ -165,6 +165,10 @@ TEST(PageReader, PagesAsTheSheetsHoldThem) {
       {"a formfeed alone is a blank sheet", "a\r\n\f\fb\r\n\f", PageBreaks::formfeeds, {1, 0, 1}},
       {"bytes after the last formfeed are a sheet", "a\r\n\f\r\n", PageBreaks::formfeeds, {1, 1}},
       {"text after a formfeed opens the next page", "ab\fcd\r\n", PageBreaks::formfeeds, {1, 1}},
+      {"a formfeed page goes on past twice a sheet's lines",
+       numbered_lines(1, 300) + "\f",
+       PageBreaks::formfeeds,
+       {132, 132, 36}},
   };
   for (const Case& c : cases) {
     const Pages pages = read_pages(c.bytes, c.breaks);

@@ -217,14 +217,16 @@ TEST(SheetText, EveryPageReadsBackAtItsColumns) {
   const Case cases[] = {
       {"a licence on Letter", fixture("licence.txt"), "letter", PageBreaks::sheets, false},
       {"a licence on A4", fixture("licence.txt"), "a4", PageBreaks::sheets, false},
-      {"a changelog with Latin-1 bytes", fixture("changelog-latin1.txt"), "letter", PageBreaks::sheets, false},
+      {"a changelog with Latin-1 bytes, and pages after them", fixture("changelog-latin1.txt") + numbered_lines(1, 150),
+       "letter", PageBreaks::sheets, false},
       {"tabs", fixture("tabs.txt"), "a4", PageBreaks::sheets, false},
       {"a 200-column line among short ones", "short\r\n" + wide_line + "\r\nshort again\r\n", "letter",
        PageBreaks::sheets, false},
       {"formfeed pages of 80 lines", numbered_lines(1, 80) + "\f" + numbered_lines(81, 80) + "\f", "a4",
        PageBreaks::formfeeds, false},
       {"three sheets of 66 lines of 80 columns", numbered_lines(1, 150, 78), "letter", PageBreaks::sheets, false},
-      {"a file with emoji", fixture("emoji.txt"), "letter", PageBreaks::sheets, true},
+      {"a file with emoji, and pages after them", fixture("emoji.txt") + numbered_lines(1, 150), "letter",
+       PageBreaks::sheets, true},
       {"CJK text", fixture("cjk.txt"), "a4", PageBreaks::sheets, true},
       {"combining marks", fixture("combining.txt"), "letter", PageBreaks::sheets, true},
   };
