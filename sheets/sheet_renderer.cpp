@@ -6,6 +6,9 @@
 #include <cups/raster.h>
 #include <fcntl.h>
 #include <fontconfig/fontconfig.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include <pango/pangocairo.h>
@@ -15,6 +18,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 #include <unordered_map>
 #include <vector>
 
@@ -419,6 +423,22 @@ class RasterWriter : public SheetWriter {
   bool failed_ = false;
 };
 
+// cairo allocates and frees some hundred kilobytes for every PDF page, and a mask
+// the size of the sheet for every raster one. glibc would give each back to the
+// kernel (the top of its heap, or a block of its own mapping) and fault it in again
+// for the next sheet, which took a third of the time; blocks of up to 16 MiB come
+// from the heap instead, and up to 32 MiB of free heap are kept (for the whole
+// process: glibc has no other way).
+void keep_freed_heap() {
+#ifdef __GLIBC__
+  static std::once_flag once;
+  std::call_once(once, [] {
+    mallopt(M_MMAP_THRESHOLD, 16 << 20);
+    mallopt(M_TRIM_THRESHOLD, 32 << 20);
+  });
+#endif
+}
+
 SheetOutcome failed(SheetOutcome::Status status, long sheets, std::string message) {
   return SheetOutcome{status, sheets, std::move(message)};
 }
@@ -432,6 +452,7 @@ SheetOutcome draw_sheets(PageSource& pages, const SheetRequest& request, ByteSin
     return failed(SheetOutcome::Status::bad_setup, 0, "the margins leave no room to print on the paper");
   if (request.format != SheetFormat::pdf && (request.resolution < 72 || request.resolution > 2400))
     return failed(SheetOutcome::Status::bad_setup, 0, "a raster resolution from 72 to 2400 dots an inch is needed");
+  keep_freed_heap();
   MainFace face;
   std::string error;
   if (!face.open(request.font, &error)) return failed(SheetOutcome::Status::no_font, 0, error);

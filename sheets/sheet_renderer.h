@@ -73,7 +73,9 @@ struct SheetOutcome {
   std::string message;  // what went wrong, in words for the user; empty when done
 };
 
-// Draws the pages of `pages` (read twice: once to count them) into `sink`.
+// Draws the pages of `pages` (read twice: once to count them) into `sink`. The first
+// call sets glibc to serve blocks of up to 16 MiB from its heap and to keep up to
+// 32 MiB of it free rather than return it to the kernel at once.
 SheetOutcome draw_sheets(PageSource& pages, const SheetRequest& request, ByteSink& sink, SheetObserver& observer);
 
 // The same for the page file at `path`.
