@@ -130,7 +130,8 @@ class MainFace {
 // The drawing of sheets on one cairo context, the same for every surface.
 class SheetDrawer {
  public:
-  SheetDrawer(MainFace& face, const SheetRequest& request) : face_(face), request_(request) {}
+  SheetDrawer(MainFace& face, const SheetRequest& request)
+      : face_(face), request_(request), gather_sheet_(request.format == SheetFormat::pdf) {}
   ~SheetDrawer() {
     if (layout_) g_object_unref(layout_);
     if (description_) pango_font_description_free(description_);
@@ -159,8 +160,10 @@ class SheetDrawer {
       const double scale = condensing(g, line_.columns);
       const double step = g.advance * scale;
       const double baseline = first_baseline + static_cast<double>(row) * g.line_pitch;
-      // Lines at the pitch gather into one run for the sheet; a condensed line is a run of its own.
-      std::vector<cairo_glyph_t>& run = scale == 1 ? page_glyphs_ : glyphs_;
+      // In a PDF the lines at the pitch gather into one run for the sheet, which cairo
+      // writes faster; a raster composites each line's run through a mask of its
+      // extent, so there, and for a condensed line, a line is a run of its own.
+      std::vector<cairo_glyph_t>& run = scale == 1 && gather_sheet_ ? page_glyphs_ : glyphs_;
       glyphs_.clear();
       uint32_t next_column = 0;  // the column after the line's last glyph; 0 before its first
       for (const TextCell& cell : line_.cells) {
@@ -234,6 +237,7 @@ class SheetDrawer {
 
   MainFace& face_;
   const SheetRequest& request_;
+  const bool gather_sheet_;
   SetLine line_;
   std::vector<cairo_glyph_t> glyphs_;
   std::vector<cairo_glyph_t> page_glyphs_;
