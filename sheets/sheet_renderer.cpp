@@ -138,12 +138,15 @@ class SheetDrawer {
   }
 
   void draw(cairo_t* cr, const std::vector<std::string_view>& lines) {
-    const SheetSetup& setup = request_.setup;
-    const SheetGeometry g = sheet_geometry(setup, lines.size(), face_.measures());
+    SheetSetup setup = request_.setup;
     if (request_.turned) {
+      // The printable area stays where the printer has it: turned, its edges trade places.
+      std::swap(setup.margins.left, setup.margins.right);
+      std::swap(setup.margins.top, setup.margins.bottom);
       cairo_translate(cr, setup.paper.width, setup.paper.height);
       cairo_rotate(cr, M_PI);
     }
+    const SheetGeometry g = sheet_geometry(setup, lines.size(), face_.measures());
     // Marks stacked above the face's ascent or below its descent would still keep to the paper's printable area.
     cairo_rectangle(cr, g.left, g.top, g.width, g.height);
     cairo_clip(cr);

@@ -396,12 +396,15 @@ TEST(SheetRaster, MatchesThePdfRasterisedAndKeepsInsideThePrintableArea) {
   }
 }
 
-TEST(SheetRaster, TurnedSheetsAreTheSheetsRotated) {
+TEST(SheetRaster, TurnedSheetsAreTheSheetsRotatedInsideThePrintableArea) {
+  const Margins margins{36, 18, 27, 9};  // uneven, so that a turn shows
+  const Margins traded{18, 36, 9, 27};   // the same edges, turned
   SheetRequest request = request_for("letter", SheetFormat::pwg_raster);
   request.resolution = 100;
-  request.setup.margins = Margins{36, 18, 27, 18};  // uneven, so that a turn shows
   const std::string text = fixture("licence.txt");
+  request.setup.margins = traded;
   const auto upright = read_raster(draw(text, request));
+  request.setup.margins = margins;
   request.turned = true;
   const auto turned = read_raster(draw(text, request));
   ASSERT_EQ(upright.size(), 1u);
@@ -412,10 +415,8 @@ TEST(SheetRaster, TurnedSheetsAreTheSheetsRotated) {
     for (unsigned x = 0; x < a.width; ++x) far += std::abs(a.at(x, y) - b.at(a.width - 1 - x, a.height - 1 - y)) > 128;
   EXPECT_GT(ink(a), 1000);
   EXPECT_LT(far, ink(a) / 50);
-  // Turned, the ink stands in the margins' places turned too.
-  SheetSetup turned_setup = request.setup;
-  turned_setup.margins = Margins{18, 36, 18, 27};
-  EXPECT_EQ(ink_outside(b, turned_setup, 100), 0);
+  // The printer's printable area is where it is, whichever way the sheet is drawn.
+  EXPECT_EQ(ink_outside(b, request.setup, 100), 0);
 }
 
 // The observer sees the count first and each sheet as it leaves; the sink has the
