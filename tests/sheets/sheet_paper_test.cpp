@@ -461,6 +461,18 @@ TEST(SheetDrawing, ReportsEachSheetAndStreamsIt) {
   }
 }
 
+// An Apple raster file says in its header how many pages follow: the count made before drawing.
+TEST(SheetDrawing, AppleRasterCountsItsPagesUpFront) {
+  SheetRequest request = request_for("a4", SheetFormat::apple_raster);
+  request.resolution = 75;
+  const std::string bytes = draw(numbered_lines(1, 66 * 2) + "\f" + "last\r\n", request);
+  ASSERT_GE(bytes.size(), 12u);
+  EXPECT_EQ(bytes.substr(0, 8), std::string("UNIRAST\0", 8));
+  const auto* count = reinterpret_cast<const unsigned char*>(bytes.data() + 8);
+  EXPECT_EQ(count[0] << 24 | count[1] << 16 | count[2] << 8 | count[3], 3);
+  EXPECT_EQ(read_raster(bytes).size(), 3u);
+}
+
 TEST(SheetDrawing, StopsBetweenSheetsWithAWholeDocument) {
   if (!have_tool("pdfinfo")) GTEST_SKIP() << "pdfinfo (poppler-utils) is not installed";
   const std::string text = numbered_lines(1, 66 * 5);
