@@ -9,11 +9,12 @@
 # changes nothing and needs neither.
 set -eu
 
-build_packages="cmake g++ make libncurses-dev libcups2-dev"
+build_packages="cmake g++ make libncurses-dev libcups2-dev libcairo2-dev libpango1.0-dev fonts-dejavu-core"
 # groff checks the manual page, tmux and ncurses-term drive the real terminal, the
 # CUPS text filter and poppler render page files as a printer would get them, the
-# print tests start a private CUPS server and read its jobs back with ipptool.
-test_packages="libgtest-dev libbenchmark-dev tmux ncurses-term groff-base cups-filters poppler-utils cups cups-client cups-ipp-utils python3"
+# print tests start a private CUPS server and read its jobs back with ipptool; the
+# sheet tests draw CJK text from a face beside the main one.
+test_packages="libgtest-dev libbenchmark-dev tmux ncurses-term groff-base cups-filters poppler-utils cups cups-client cups-ipp-utils python3 fonts-wqy-microhei"
 ci_packages="clang libclang-rt-14-dev clang-format"
 
 case "${1:-ci}" in
