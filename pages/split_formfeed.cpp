@@ -42,8 +42,9 @@ class Sheets {
   // gutter in the odd file, without its formfeeds when it is a break line.
   void write_line(bool odd_page, std::string_view line, bool break_line) {
     std::string_view before = line, after;
-    if (break_line) {
-      const size_t at = line.find(formfeed);
+    // A leading line cut again for its page may have left its formfeed to the next piece.
+    const size_t at = break_line ? line.find(formfeed) : std::string_view::npos;
+    if (at != std::string_view::npos) {
       before = line.substr(0, at);
       after = line.substr(at + 1);
       if (!after.empty()) {
@@ -128,6 +129,7 @@ BreakLineKind classify_break_line(std::string_view line) {
 
 LoopEnd write_formfeed_pages(SplitFrame& f) {
   std::string_view line;
+  f.input.set_line_limit(f.line_limit(f.next_page_is_odd));
   if (!f.input.read_line(line)) return LoopEnd::finished;
   Sheets sheets(f);
 
@@ -139,6 +141,9 @@ LoopEnd write_formfeed_pages(SplitFrame& f) {
   while (!end_of_input) {
     if (auto end = start_page(f)) return *end;
     const bool odd = f.next_page_is_odd;
+    // A leading line, read for the page before, opens this one: it is cut again as
+    // long lines are on this page.
+    if (pending == BreakLineKind::leading) f.input.read_again(line);
     if (pending != BreakLineKind::none) {
       // A trailing line is the last line of the page before this one, a leading line
       // the first of this one; the page before ends between the two.

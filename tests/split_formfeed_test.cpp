@@ -275,13 +275,14 @@ TEST(FormfeedPages, PageFilesHoldEveryPageInInputOrderEachEndedByOneFormfeed) {
       });
     }
     ASSERT_EQ(run.split(input), SplitResult::done);
-    const std::vector<std::string> lines = lines_as_read(run.dir.file("report.txt"));
-    const auto [odd, even] = formfeed_page_files(lines, round_gutter);
+    const FormfeedLines read = formfeed_lines_as_read(run.dir.file("report.txt"), round_gutter);
+    const std::vector<std::string>& lines = read.lines;
+    const auto [odd, even] = formfeed_page_files(read, round_gutter);
     EXPECT_EQ(run.odd(), odd);
     EXPECT_EQ(run.even(), even);
     // On paper each sheet holds its page, unless a line holds a second formfeed.
-    int pages = 0;
-    const std::vector<std::string> content = formfeed_pages_as_printed(lines, round_gutter, pages);
+    const int pages = read.pages;
+    const std::vector<std::string> content = formfeed_pages_as_printed(read, round_gutter);
     const bool later_formfeeds = std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
       return std::count(line.begin(), line.end(), '\f') > 1;
     });
