@@ -139,11 +139,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       }
     check(written_line_feeds == expected[which]);
   }
-  // No line is wider than a row: 136 columns, the gutter included.
+  // No line is wider than a row: 136 columns, the gutter included. A formfeed ends a
+  // sheet and takes no column.
   for (const std::string* file : files)
     for (size_t from = 0, to; from < file->size(); from = to + 1) {
       to = std::min(file->find('\n', from), file->size());
-      check(line_columns(std::string_view(*file).substr(from, to - from)) <= 136 + 1);  // its CR
+      std::string row = file->substr(from, to - from);
+      std::erase(row, '\f');
+      check(line_columns(row) <= 136 + 1);  // its CR
     }
   // Every odd-page line, and so the odd file after the formfeeds of any empty pages,
   // starts with the gutter.
