@@ -101,8 +101,8 @@ TEST(PageFiles, AppendedToOnlyWhenTheyEndOnAWholePage) {
       // Numbered pages behind those of another layout, or behind the blank page that pairs them.
       {"the short last page of 66-line pages", crlf_lines(150), Layout::numbered, "", 3, 48},
       {"the blank page", crlf_lines(66), Layout::numbered, "", 1},
-      {"a text line where a footer would stand", crlf_lines(60) + "Page \r\n\r\n\r\n\r\n\r\n\r\n", Layout::numbered,
-       "", 1},
+      {"a text line where a footer would stand", crlf_lines(60) + "Page \r\n\r\n\r\n\r\n\r\n\r\n", Layout::numbered, "",
+       1},
       {"formfeed pages", "a\r\n\fb\r\n\f", Layout::numbered, "", 2},
       {"66 lines after the last formfeed, in the formfeed layout", "a\f" + crlf_lines(66), Layout::formfeeds, "", 2},
       {"numbered pages, in the formfeed layout", crlf_lines(132), Layout::formfeeds, "", 2},
