@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "pages/page_ends.h"
 #include "pages/page_geometry.h"
 #include "pages/work_observer.h"
 #include "platform/line_reader.h"

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "pages/page_ends.h"
 #include "platform/columns.h"
 #include "platform/signal_trap.h"
 #include "test_support.h"
