@@ -1,7 +1,11 @@
 #include "pages/page_files.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <filesystem>
+
+#include "pages/written_page_files.h"
 #include "test_support.h"
 
 namespace pagetwin {
@@ -163,6 +167,50 @@ TEST(PageFiles, EmptiesBothOrNeither) {
   EXPECT_TRUE(empty_page_files({{odd, identity_of_path(odd)}, {even, identity_of_path(even)}}, &failed, &reason));
   EXPECT_EQ(read_file(odd), "");
   EXPECT_EQ(read_file(even), "");
+}
+
+// One input's pages to a pair of page files per call: the page files are compared
+// by identity, so that every way two inputs reach one pair is refused, and only that.
+TEST(WrittenPageFiles, ASecondInputIsRefusedThePageFilesOfTheFirst) {
+  struct Case {
+    const char* what;
+    PageFileNames first;  // the page files the first input's split wrote
+    PageFileNames second;
+    std::string refusal;  // empty: the second may be split
+  };
+  ScratchDir dir;
+  const auto named = [&dir](const std::string& typed) { return page_file_names(dir.file(typed)); };
+  std::filesystem::create_directory(dir.file("sub"));
+  const std::string stdin_odd = dir.file("STDIN.1ST"), r_odd = dir.file("R.1ST");
+  const Case cases[] = {
+      // Both named after standard input, as two pipes, /dev/stdin twice and two /proc files are.
+      {"two pipes", named("STDIN"), named("STDIN"),
+       "its page file " + stdin_odd + " holds the pages of first, written in this run; nothing was written"},
+      {"--name against a file", named("r.txt"), named("r"),
+       "its page file " + r_odd + " holds the pages of first, written in this run; nothing was written"},
+      {"another spelling of the directory", named("r.txt"), named("sub/../r.txt"),
+       "its page file " + dir.file("sub/../R.1ST") + " (" + r_odd +
+           ") holds the pages of first, written in this run; nothing was written"},
+      {"a hard link to a page file", named("a.txt"), named("linked.txt"),
+       "its page file " + dir.file("LINKED.2ND") + " (" + dir.file("A.2ND") +
+           ") holds the pages of first, written in this run; nothing was written"},
+      {"other page files", named("a.txt"), named("b.txt"), ""},
+      {"page files the first left nothing in", named("gone.txt"), named("gone.txt"), ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WrittenPageFiles written;
+    if (c.first.odd != dir.file("GONE.1ST")) {
+      write_file(c.first.odd, "pages\r\n");
+      write_file(c.first.even, "pages\r\n");
+    }
+    if (c.second.even == dir.file("LINKED.2ND")) {
+      ASSERT_EQ(::link(c.first.even.c_str(), c.second.even.c_str()), 0);
+    }
+    written.note(c.first, "first");
+    EXPECT_EQ(written.refusal(c.second).value_or(""), c.refusal);
+    std::filesystem::remove(c.second.even);
+  }
 }
 
 }  // namespace
