@@ -393,6 +393,7 @@ LoopEnd write_fixed_pages(SplitFrame& f, int page_length, bool numbered) {
 void finish_split(SplitFrame& f, LoopEnd end, SplitOutcome& out) {
   out.pages = f.page_number - f.pages_left_out;
   out.widths = f.input.widths();
+  out.page_lengths = f.page_lengths;
   if (end == LoopEnd::escaped) {
     // The run ends at once; the files keep every whole page, unless they could not
     // take them. Before the first page, page files that this run created are taken
@@ -465,6 +466,16 @@ std::optional<LoopEnd> start_page(SplitFrame& f) {
   f.input.set_line_limit(f.line_limit(f.next_page_is_odd));
   f.observer.page_started(f.page_number, f.next_page_is_odd ? f.odd_name : f.even_name);
   return std::nullopt;
+}
+
+void FormfeedPageLengths::note(int lines, int page) {
+  if (lines > longest) {
+    longest = lines;
+    longest_page = page;
+    const int per_inch = (longest + sheet_inches - 1) / sheet_inches;
+    lines_per_inch = per_inch < 6 ? 6 : per_inch <= max_lines_per_inch ? per_inch : 0;
+  }
+  if (lines > page_length && over_sheet++ == 0) first_over_sheet = page;
 }
 
 SplitOutcome failed_split(SplitFailure failure, const std::string& file, std::string_view reason) {

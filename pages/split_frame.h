@@ -61,7 +61,8 @@ struct SplitFrame {
   // this run's first page must not run on.
   bool odd_sheet_open = false;
   bool even_sheet_open = false;
-  std::string expanded;  // an odd-page line with its tabs written as spaces
+  std::string expanded;              // an odd-page line with its tabs written as spaces
+  FormfeedPageLengths page_lengths;  // of formfeed pages
 
   // The columns of a piece of a long line on an odd or an even page: with the gutter
   // in front of it, a piece fills a row at most.

@@ -190,6 +190,45 @@ TEST(FormfeedPages, FilesThatAlreadyHoldPagesGetThisRunsPagesOnNewSheets) {
   EXPECT_EQ(run.even(), even + "\f" + even);
 }
 
+// Formfeed pages longer than a sheet are measured as printed, so that the run can
+// say so: the longest page, the pages over 66 lines, and the lines per inch (up to 8)
+// that fit the longest in 11 inches.
+TEST(FormfeedPages, PagesLongerThanASheetAreMeasured) {
+  const auto lines = [](int count, const std::string& text = "text") {
+    std::string out;
+    for (int i = 0; i < count; ++i) out += text + " " + std::to_string(i) + "\n";
+    return out;
+  };
+  struct Case {
+    const char* what;
+    std::string input;
+    FormfeedPageLengths expected;
+  };
+  const std::vector<Case> cases = {
+      {"pages that fit their sheets", lines(21) + "\f" + lines(66) + "\f" + lines(5), {66, 2, 0, 0, 6}},
+      {"formfeed pages of 95 lines", lines(54) + "\f" + lines(95) + "\f" + lines(95), {95, 2, 2, 2, 0}},
+      {"no formfeed within 150 lines", lines(150), {150, 1, 1, 1, 0}},
+      {"67 lines fit at 7 lines an inch", lines(67) + "\f" + lines(3), {67, 1, 1, 1, 7}},
+      {"88 lines fit at 8", lines(80) + "\f" + lines(88) + "\f", {88, 2, 2, 1, 8}},
+      // Every piece of a long line is a line on paper; a trailing line closes its page.
+      {"pieces count as lines",
+       lines(60) + std::string(400, 'x') + "\n" + lines(2) + "end of page\f\nnext\n",
+       {67, 1, 1, 1, 7}},
+      {"a leading line opens its page", lines(3) + "\f" + lines(69) + "\f", {69, 2, 1, 2, 7}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SplitRun run(3, "");
+    ASSERT_EQ(run.split(c.input), SplitResult::done);
+    const FormfeedPageLengths& got = run.outcome.page_lengths;
+    EXPECT_EQ(got.longest, c.expected.longest);
+    EXPECT_EQ(got.longest_page, c.expected.longest_page);
+    EXPECT_EQ(got.over_sheet, c.expected.over_sheet);
+    EXPECT_EQ(got.first_over_sheet, c.expected.first_over_sheet);
+    EXPECT_EQ(got.lines_per_inch, c.expected.lines_per_inch);
+  }
+}
+
 TEST(FormfeedPages, TitlesAlternateBetweenTheFiles) {
   SplitRun run(3, gutter);
   ASSERT_EQ(run.split("a\n\fb\n\fc\n"), SplitResult::done);
