@@ -183,6 +183,11 @@ void LineReader::set_line_limit(size_t columns) {
 
 void LineReader::read_again(std::string_view& line) {
   if (last_limit_ == limit_ || line.empty()) return;
+  // A whole line that the limit now set leaves whole comes again as it is.
+  if (!last_was_piece_ && line_columns(line) <= limit_) {
+    last_limit_ = limit_;
+    return;
+  }
   if (last_was_piece_)
     line.remove_suffix(1);  // the piece's own line feed
   else if (line.back() == '\n')
