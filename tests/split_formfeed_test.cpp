@@ -229,6 +229,17 @@ TEST(FormfeedPages, PagesLongerThanASheetAreMeasured) {
   }
 }
 
+// A leading line read on an even page opens an odd one: it is read again there, so
+// that behind the gutter its pieces still fit a row of 136 columns.
+TEST(FormfeedPages, ALeadingLineIsCutForThePageItOpens) {
+  const std::string gutter12(12, ' ');
+  SplitRun run(3, gutter12);
+  ASSERT_EQ(run.split("one\n\ftwo\n\f" + std::string(200, 'p') + "\n"), SplitResult::done);
+  EXPECT_EQ(run.odd(), on_disk(gutter12 + "one\n\f" + gutter12 + std::string(123, 'p') + "\n" + gutter12 +
+                               std::string(77, 'p') + "\n\f"));
+  EXPECT_EQ(run.even(), on_disk("two\n\f"));
+}
+
 TEST(FormfeedPages, TitlesAlternateBetweenTheFiles) {
   SplitRun run(3, gutter);
   ASSERT_EQ(run.split("a\n\fb\n\fc\n"), SplitResult::done);
