@@ -230,6 +230,11 @@ TEST(SplitPages, AppendingKeepsTheOddAndEvenPagesPaired) {
        "|again\r\f", "\f", 0, 0, true},
       {"formfeed pages, the even file inside a sheet", 3, false, "a\n\fc\n\f", "b\n", "x\n", "|x\n\f", "\f\f", 0, 0,
        true},
+      // A numbered page cut at a line end (a killed run) is a short sheet like any other.
+      {"a numbered page cut at a line end", 2, false, numbered_lines(1, 30), "", "x\n",
+       std::string(36, '\n') + "|x\n" + std::string(57, '\n') + footer("|", 1), blank, 36, 0, true},
+      {"numbered pages after 66-line pages and their blank page", 2, false, numbered_lines(1, 70), blank, "x\n",
+       std::string(62, '\n') + "|x\n" + std::string(57, '\n') + footer("|", 1), blank, 62, 0, true},
       {"paired files", 2, false, numbered_lines(1, 58) + footer("", 1), numbered_lines(1, 58) + footer("", 2),
        numbered_lines(1, 1), "|line 1\n" + std::string(57, '\n') + footer("|", 1), "", 0, 0, false},
   };
@@ -1180,8 +1185,8 @@ TEST(SplitCrash, EveryEarlyEndLeavesWholePagesAtMostOnePageApart) {
 
 // A split killed (SIGKILL: nothing flushed, nothing unwound) once blocks have gone
 // out: each file holds the start of what a whole run writes, cut wherever its last
-// block ended. A rerun appends only to files that end on whole pages that pair, and
-// refuses a file that ends inside a line.
+// block ended. A rerun appends only to files whose sheets pair, and refuses a file
+// that ends inside a line.
 TEST(SplitCrash, KilledMidSplitLeavesTheStartOfEachFile) {
   const std::string input = numbered_lines(1, 400000);
   SplitRun whole(2, gutter12);
@@ -1202,21 +1207,30 @@ TEST(SplitCrash, KilledMidSplitLeavesTheStartOfEachFile) {
   EXPECT_TRUE(even_whole.starts_with(even));
   EXPECT_EQ(even.size() % write_block_size, 0u) << "whole blocks";
 
-  // The rerun refuses the first file that does not end on a whole page, and writes nothing.
+  // The rerun refuses the first file that ends inside a line, and writes nothing. A
+  // file cut at a line end has a short last sheet, which the rerun completes with
+  // empty lines, as it completes any short last sheet, when the sheets still pair.
   MessageSeen seen;
   capture_message(run, seen);
-  const bool odd_whole_pages = whole_pages_in(odd) >= 0;
-  if (odd_whole_pages && whole_pages_in(even) >= 0 && whole_pages_in(odd) - whole_pages_in(even) <= 1 &&
-      whole_pages_in(odd) >= whole_pages_in(even)) {
+  const auto ends_on_line_end = [](const std::string& file) { return file.empty() || file.ends_with("\r\n"); };
+  const auto sheets_in = [](const std::string& file) { return static_cast<long>((count_of(file, '\n') + 65) / 66); };
+  const auto completion = [](const std::string& file) {
+    std::string lines;
+    for (size_t n = (66 - count_of(file, '\n') % 66) % 66; n > 0; --n) lines += "\r\n";
+    return lines;
+  };
+  const bool odd_ends_line = ends_on_line_end(odd), even_ends_line = ends_on_line_end(even);
+  const long odd_sheets = sheets_in(odd), even_sheets = sheets_in(even);
+  if (odd_ends_line && even_ends_line && (odd_sheets == even_sheets || odd_sheets == even_sheets + 1)) {
     ASSERT_EQ(run.split_again(), SplitResult::done);
-    EXPECT_TRUE(run.odd().starts_with(odd + odd_whole.substr(0, 100)));
+    EXPECT_TRUE(run.odd().starts_with(odd + completion(odd) + odd_whole.substr(0, 100)));
     return;
   }
   expect_refused(run, run.split_again(), seen);
-  // Whole pages that no longer pair are refused as such, by the pairing check.
-  if (!odd_whole_pages || whole_pages_in(even) < 0) {
+  // Sheets that no longer pair are refused as such, by the pairing check.
+  if (!odd_ends_line || !even_ends_line) {
     EXPECT_TRUE(message_shows(seen, "A page file was cut short, or ends inside a page:"));
-    EXPECT_TRUE(message_shows(seen, odd_whole_pages ? "REPORT.2ND" : "REPORT.1ST"));
+    EXPECT_TRUE(message_shows(seen, odd_ends_line ? "REPORT.2ND" : "REPORT.1ST"));
   }
   EXPECT_TRUE(run.odd() == odd);
   EXPECT_TRUE(run.even() == even);
