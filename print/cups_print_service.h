@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "platform/machine.h"
 #include "print/print_service.h"
 
 namespace pagetwin {
@@ -12,8 +13,8 @@ namespace pagetwin {
 class CupsPrintService : public PrintService {
  public:
   // `server`, when given, is used instead of the default (a socket path, or a host
-  // with an optional ":port").
-  explicit CupsPrintService(const std::string& server = {});
+  // with an optional ":port"). Waits on the server are measured by `clock`.
+  explicit CupsPrintService(const std::string& server = {}, Clock& clock = steady_clock());
   ~CupsPrintService() override;
   CupsPrintService(const CupsPrintService&) = delete;
   CupsPrintService& operator=(const CupsPrintService&) = delete;
@@ -31,7 +32,7 @@ class CupsPrintService : public PrintService {
   struct State;
 
  private:
-  std::unique_ptr<State> state_;
+  std::shared_ptr<State> state_;
 };
 
 }  // namespace pagetwin
