@@ -380,9 +380,9 @@ struct CupsPrintService::State {
   // Runs `work` (libcups calls; it takes the reason it failed and returns its
   // result) on the worker while this thread asks the hook every slice; gives up, with
   // its connections shut down, when the hook says no or throws, or when the server
-  // has said nothing for `seconds` by the service's clock. `failure` is the result of
-  // a call that gave none. `work` must own what it reads: a worker that does not
-  // come back in time is left with it.
+  // has said nothing for `seconds`. `failure` is the result of a call that gave
+  // none. `work` must own what it reads: a worker that does not come back in time
+  // is left with it.
   template <class Result, class Work>
   Result call(Result failure, Work work, std::string* error, double seconds = answer_limit_seconds,
               bool ask_hook = true) {
@@ -409,7 +409,14 @@ struct CupsPrintService::State {
     };
     wake.notify_one();
 
+    // The limit holds by the service's clock, and by the steady clock as well, so
+    // that a clock that stands still holds nothing up for ever.
     const double start = clock->seconds();
+    const auto steady_start = std::chrono::steady_clock::now();
+    const auto out_of_time = [&] {
+      return clock->seconds() - start >= seconds ||
+             std::chrono::duration<double>(std::chrono::steady_clock::now() - steady_start).count() >= seconds;
+    };
     bool timed_out = false, hook_refused = false;
     std::exception_ptr thrown;  // what the hook threw, to be thrown again at the end
     std::chrono::steady_clock::time_point gave_up_at;
@@ -422,7 +429,7 @@ struct CupsPrintService::State {
           break;  // the worker is left to come back by itself
         }
       } else {
-        if (clock->seconds() - start >= seconds) {
+        if (out_of_time()) {
           timed_out = overdue = true;
         } else if (ask_hook && keep_waiting && std::uncaught_exceptions() == 0) {
           try {

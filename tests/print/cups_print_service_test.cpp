@@ -224,16 +224,22 @@ double seconds_since(std::chrono::steady_clock::time_point start) {
 }
 
 // A hook as the flow's, for a user who presses Esc (false) or an exit signal that
-// arrives (a throw) `after` seconds into the wait; it counts how often it was asked.
+// arrives (a throw) at its `refuse_at`th ask, or neither. Each ask moves the
+// service's virtual clock on by `step` seconds, so the server's limits pass in
+// virtual time; it notes the real time when it said no.
 struct WaitHook {
   enum class Then { esc, exit, nothing };
   Then then;
-  double after;
-  std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+  VirtualClock& clock;
+  double step = 0.05;
+  int refuse_at = 6;
   int asked = 0;
+  std::chrono::steady_clock::time_point refused{};
   bool operator()() {
     ++asked;
-    if (then == Then::nothing || seconds_since(start) < after) return true;
+    clock.advance(step);
+    if (then == Then::nothing || asked < refuse_at) return true;
+    if (asked == refuse_at) refused = std::chrono::steady_clock::now();
     if (then == Then::exit) throw ProgramExit{143};
     return false;
   }
@@ -244,35 +250,39 @@ struct WaitHook {
 TEST_F(CupsPrintServiceTest, AServerThatNeverAnswersHoldsNothingUp) {
   SilentServer silent;
   ASSERT_NE(silent.port(), 0);
-  CupsPrintService service_of_silent(silent.address());
-  WaitHook hook{WaitHook::Then::esc, 0.3};
+  VirtualClock clock;
+  CupsPrintService service_of_silent(silent.address(), clock);
+  WaitHook hook{WaitHook::Then::esc, clock};
   service_of_silent.set_wait_hook(std::ref(hook));
   std::vector<Destination> list;
   std::string error;
   EXPECT_FALSE(service_of_silent.destinations(list, &error));
-  EXPECT_LT(seconds_since(hook.start), 0.3 + 1.0) << "within a second of the key";
-  EXPECT_GT(hook.asked, 3) << "asked every slice of the wait";
+  EXPECT_EQ(hook.asked, hook.refuse_at) << "asked every slice of the wait, and no more once refused";
+  EXPECT_LT(seconds_since(hook.refused), 1.0) << "within a second of the key";
   EXPECT_EQ(error, "Cancelled while waiting for the print server.");
 
-  CupsPrintService second(silent.address());
-  WaitHook exit_hook{WaitHook::Then::exit, 0.3};
+  CupsPrintService second(silent.address(), clock);
+  WaitHook exit_hook{WaitHook::Then::exit, clock};
   second.set_wait_hook(std::ref(exit_hook));
   Destination found;
   EXPECT_THROW(second.find_destination("office", found, &error), ProgramExit);
-  EXPECT_LT(seconds_since(exit_hook.start), 0.3 + 1.0) << "within a second of the signal";
+  EXPECT_LT(seconds_since(exit_hook.refused), 1.0) << "within a second of the signal";
 
-  CupsPrintService third(silent.address());
-  WaitHook patient{WaitHook::Then::nothing, 0};
+  CupsPrintService third(silent.address(), clock);
+  WaitHook patient{WaitHook::Then::nothing, clock, 0.5};
   third.set_wait_hook(std::ref(patient));
   error.clear();
+  double start = clock.seconds();
   EXPECT_EQ(third.find_destination("office", found, &error), Lookup::no_server);
-  EXPECT_GE(seconds_since(patient.start), 14.9);
-  EXPECT_LT(seconds_since(patient.start), 18.0) << "told after 15 seconds, with room for a loaded machine";
+  EXPECT_GE(clock.seconds() - start, 15.0) << "not before 15 seconds";
+  EXPECT_LT(clock.seconds() - start, 15.5) << "within a slice of 15 seconds";
   EXPECT_EQ(error, "The print server did not answer for 15 seconds.");
-  // The server is known not to answer: the next call gives up within a second.
-  const auto again = std::chrono::steady_clock::now();
+  // The server is known not to answer: the next call gives up after a second.
+  start = clock.seconds();
   EXPECT_FALSE(third.destinations(list, &error));
-  EXPECT_LT(seconds_since(again), 2.0) << "a second at most, with room for a loaded machine";
+  EXPECT_GE(clock.seconds() - start, 1.0);
+  EXPECT_LT(clock.seconds() - start, 1.5);
+  EXPECT_EQ(error, "The print server did not answer for 15 seconds.");
 }
 
 // A cupsd stopped with SIGSTOP while the fronts are sent: Esc and an exit signal
@@ -280,8 +290,9 @@ TEST_F(CupsPrintServiceTest, AServerThatNeverAnswersHoldsNothingUp) {
 // cupsd is stopped, by its pid, and it is let go on before it is ended.
 TEST_F(CupsPrintServiceTest, AStoppedServerHoldsNothingUp) {
   cups->listener().hold(true);  // the backend takes nothing: the document backs up
-  CupsPrintService esc_service(cups->socket_path()), exit_service(cups->socket_path()),
-      patient_service(cups->socket_path());
+  VirtualClock clock;
+  CupsPrintService esc_service(cups->socket_path(), clock), exit_service(cups->socket_path(), clock),
+      patient_service(cups->socket_path(), clock);
   std::string error;
   std::unique_ptr<PrintJob> jobs[3];
   CupsPrintService* services[3] = {&esc_service, &exit_service, &patient_service};
@@ -303,25 +314,29 @@ TEST_F(CupsPrintServiceTest, AStoppedServerHoldsNothingUp) {
     return false;
   };
 
-  WaitHook esc{WaitHook::Then::esc, 0.3};
+  WaitHook esc{WaitHook::Then::esc, clock};
   esc_service.set_wait_hook(std::ref(esc));
   EXPECT_TRUE(write_until_it_fails(*jobs[0]));
-  EXPECT_LT(seconds_since(esc.start), 0.3 + 1.0) << "within a second of the key";
+  EXPECT_LT(seconds_since(esc.refused), 1.0) << "within a second of the key";
   EXPECT_EQ(error, "Cancelled while waiting for the print server.");
+  // Taken back with no hook to ask: a second at most of the service's clock, and the
+  // wait for the worker after it a bounded one.
+  esc_service.set_wait_hook(nullptr);
   const auto cancelled = std::chrono::steady_clock::now();
   jobs[0]->cancel();
-  EXPECT_LT(seconds_since(cancelled), 2.0) << "a cancel waits a second at most, with room for a loaded machine";
+  EXPECT_LT(seconds_since(cancelled), 4.0) << "a cancel given up waits a bounded time, with room for a loaded machine";
 
-  WaitHook exit{WaitHook::Then::exit, 0.3};
+  WaitHook exit{WaitHook::Then::exit, clock};
   exit_service.set_wait_hook(std::ref(exit));
   EXPECT_THROW(write_until_it_fails(*jobs[1]), ProgramExit);
-  EXPECT_LT(seconds_since(exit.start), 0.3 + 1.0) << "within a second of the signal";
+  EXPECT_LT(seconds_since(exit.refused), 1.0) << "within a second of the signal";
 
-  WaitHook patient{WaitHook::Then::nothing, 0};
+  WaitHook patient{WaitHook::Then::nothing, clock, 0.5};
   patient_service.set_wait_hook(std::ref(patient));
   error.clear();
+  const double start = clock.seconds();
   EXPECT_TRUE(write_until_it_fails(*jobs[2]));
-  EXPECT_LT(seconds_since(patient.start), 18.0) << "told after 15 seconds, with room for a loaded machine";
+  EXPECT_LT(clock.seconds() - start, 15.5) << "told within a slice of 15 seconds";
   EXPECT_EQ(error, "The print server did not answer for 15 seconds.");
   EXPECT_FALSE(jobs[2]->status().answered);
 }
