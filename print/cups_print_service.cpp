@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <sys/socket.h>
 
+#include <strings.h>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -218,9 +219,12 @@ constexpr double overdue_limit_seconds = 1;   // every call, once one went unans
 constexpr double cancel_limit_seconds = 1;    // taking a job back
 constexpr double unwind_limit_seconds = 0.5;  // anything while the program ends
 constexpr auto wait_slice = std::chrono::milliseconds(50);
-// Once a call is given up, how long its worker has to come back from libcups; a
-// worker that does not is left to finish on its own, and later calls fail at once
-// until it has.
+// Once a call is given up, how long its caller waits for the worker to come back
+// from libcups (shut-down connections end its waits at once; a lookup on the
+// network does not end early). A worker that is not back is left to finish on its
+// own: the next call waits for it up to `return_limit`, and fails when it is not
+// back by then.
+constexpr auto give_up_grace = std::chrono::milliseconds(200);
 constexpr auto return_limit = std::chrono::seconds(2);
 
 // A destination and its details for job creation, freed with it.
@@ -390,8 +394,9 @@ struct CupsPrintService::State {
     if (overdue) seconds = std::min(seconds, overdue_limit_seconds);
     auto box = std::make_shared<CallBox<Result>>();
     std::unique_lock<std::mutex> hold(lock);
-    if (busy && !ended.wait_for(hold, std::chrono::duration<double>(std::min(seconds, unwind_limit_seconds)),
-                                [&] { return !busy; })) {
+    if (busy && !ended.wait_for(
+                    hold, std::min<std::chrono::duration<double>>(std::chrono::duration<double>(seconds), return_limit),
+                    [&] { return !busy; })) {
       // Still held by a call given up before.
       if (error != nullptr) *error = no_answer_words();
       return failure;
@@ -424,7 +429,7 @@ struct CupsPrintService::State {
       hold.unlock();
       if (giving_up) {
         shut_down_connections();  // again: libcups may have connected anew
-        if (std::chrono::steady_clock::now() - gave_up_at >= return_limit) {
+        if (std::chrono::steady_clock::now() - gave_up_at >= give_up_grace) {
           hold.lock();
           break;  // the worker is left to come back by itself
         }
@@ -593,6 +598,16 @@ struct CupsPrintService::State {
     looked_up = DestHold{};
     looked_up_as = wanted;
     looked_up_device = false;
+    // A name the server does not know is not looked for on the network when the
+    // server was named (libcups would).
+    if (server_named() && !wanted.empty()) {
+      std::vector<std::string> queues;
+      if (!server_queues(queues, error)) return Lookup::no_server;
+      const std::string queue = wanted.substr(0, wanted.find('/'));  // without its instance
+      if (std::none_of(queues.begin(), queues.end(),
+                       [&](const std::string& q) { return strcasecmp(q.c_str(), queue.c_str()) == 0; }))
+        return Lookup::unknown;
+    }
     looked_up.dest = cups().cupsGetNamedDest(http, wanted.empty() ? nullptr : wanted.c_str(), nullptr);
     if (looked_up.dest != nullptr) return Lookup::found;
     if (given_up()) return Lookup::no_server;

@@ -13,7 +13,7 @@ build_packages="cmake g++ make libncurses-dev libcups2-dev"
 # groff checks the manual page, tmux and ncurses-term drive the real terminal, the
 # CUPS text filter and poppler render page files as a printer would get them, the
 # print tests start a private CUPS server and read its jobs back with ipptool.
-test_packages="libgtest-dev libbenchmark-dev tmux ncurses-term groff-base cups-filters poppler-utils cups cups-client cups-ipp-utils python3"
+test_packages="libgtest-dev libbenchmark-dev tmux ncurses-term groff-base cups-filters poppler-utils cups cups-client cups-ipp-utils avahi-daemon dbus python3"
 ci_packages="clang libclang-rt-14-dev clang-format"
 
 case "${1:-ci}" in
