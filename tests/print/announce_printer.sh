@@ -42,9 +42,13 @@ end_recorded() {
 }
 
 stop() {
-  local dir=$1
+  local dir=$1 noted_pid
   # The printer, then avahi, then the bus, each by its PID.
   end_recorded "$dir/printer.pid"
+  if [ -f "$dir/avahi.pid" ] && read -r noted_pid _ </run/avahi-daemon/pagetwin-bus 2>/dev/null &&
+    [ "$noted_pid" = "$(cat "$dir/avahi.pid")" ]; then
+    rm -f /run/avahi-daemon/pagetwin-bus
+  fi
   end_recorded "$dir/avahi.pid"
   end_recorded "$dir/bus.pid"
   rm -f "$dir/bus"
@@ -77,12 +81,15 @@ start() {
 
   # An avahi daemon that runs already is used, over the bus it is on: DIR/bus then
   # leads to that bus. Otherwise a private bus, and avahi on loopback only over it.
-  local avahi_pid=""
+  local avahi_pid="" bus_note=/run/avahi-daemon/pagetwin-bus
   [ -f /run/avahi-daemon/pid ] && avahi_pid=$(cat /run/avahi-daemon/pid 2>/dev/null)
   rm -f "$dir/bus"
   if alive "$avahi_pid"; then
-    local its_bus
-    its_bus=$(tr '\0' '\n' <"/proc/$avahi_pid/environ" 2>/dev/null | sed -n 's/^DBUS_SYSTEM_BUS_ADDRESS=unix:path=//p')
+    # One this script started says where its bus is; any other is on the system's.
+    local its_bus="" noted_pid noted_bus
+    if read -r noted_pid noted_bus <"$bus_note" 2>/dev/null && [ "$noted_pid" = "$avahi_pid" ]; then
+      its_bus=$noted_bus
+    fi
     [ -n "$its_bus" ] || its_bus=/run/dbus/system_bus_socket
     if [ ! -S "$its_bus" ]; then
       say "the avahi daemon running (PID $avahi_pid) has no bus to reach at $its_bus"
@@ -142,18 +149,20 @@ EOF
       exit 1
     fi
     echo "$avahi_pid" >"$dir/avahi.pid"
+    echo "$avahi_pid $dir/bus" >"$bus_note"
   fi
 
   # 3. The printer, announced through avahi.
   local port
   port=$(free_port) || exit 1
   mkdir -p "$dir/kept"
-  ippeveprinter -p "$port" -n localhost -k -d "$dir/kept" -f "$formats" "Announced Printer" \
+  ippeveprinter -p "$port" -n localhost -k -d "$dir/kept" -f "$formats" "Announced Printer $port" \
     >"$dir/printer.log" 2>&1 </dev/null &
   echo $! >"$dir/printer.pid"
   local uri="ipp://localhost:$port/ipp/print" found=""
-  # Ready once it is found by DNS-SD, as a client on the bus would find it.
-  for _ in $(seq 20); do
+  # Ready once it is found by DNS-SD, as a client on the bus would find it: within
+  # about 10 seconds.
+  for _ in $(seq 8); do
     if ! alive "$(cat "$dir/printer.pid")"; then
       say "ippeveprinter ended: $(tail -n 1 "$dir/printer.log")"
       stop "$dir"

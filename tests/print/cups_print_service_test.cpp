@@ -7,12 +7,14 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 
 #include <filesystem>
 #include <functional>
 #include <iostream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -217,6 +219,63 @@ TEST_F(CupsPrintServiceTest, TwoServicesEachTalkToTheirOwnServer) {
   ASSERT_EQ(other.listener().wait_for(1, 20).size(), 1u);
   EXPECT_TRUE(cups->listener().jobs()[0] == page(1));
   EXPECT_TRUE(other.listener().jobs()[0] == page(2));
+}
+
+std::vector<std::string> names_of(const std::vector<Destination>& list) {
+  std::vector<std::string> names;
+  for (const Destination& d : list) names.push_back(d.name);
+  return names;
+}
+
+// On a machine where a printer is announced by DNS-SD, libcups adds it to the
+// destinations of any server on this machine. A service told its server, by its
+// maker or by CUPS_SERVER, offers that server's queues only and does not find the
+// announced printer by its name; on the default server the printer comes after the
+// server's queues, with the default first.
+TEST_F(CupsPrintServiceTest, APrinterAnnouncedOnTheNetworkIsNotTheNamedServers) {
+  testing_support::AnnouncedPrinter announced(dir.file("announced"));
+  if (!announced.ready()) GTEST_SKIP() << "no printer can be announced here: " << announced.why();
+  ScopedEnv bus{"DBUS_SYSTEM_BUS_ADDRESS", announced.bus().c_str()};
+  // libcups itself lists it beside the server's queue, named after its port (other
+  // printers announced on the machine may show too).
+  const std::string after_colon = announced.uri().substr(announced.uri().rfind(':') + 1);
+  const std::string port = after_colon.substr(0, after_colon.find('/'));
+  std::string network_name, seen;
+  for (int i = 0; i < 20 && network_name.empty(); ++i) {
+    cups->command({"lpstat", "-e"}, &seen);
+    std::istringstream lines(seen);
+    for (std::string line; std::getline(lines, line);)
+      if (line.find(port) != std::string::npos) network_name = line;
+    if (network_name.empty()) usleep(100'000);
+  }
+  ASSERT_FALSE(network_name.empty()) << "libcups does not list the announced printer: " << seen;
+
+  std::vector<Destination> list;
+  std::string error;
+  Destination found;
+  ASSERT_TRUE(service->destinations(list, &error)) << error;
+  EXPECT_EQ(names_of(list), std::vector<std::string>{"office"});
+  EXPECT_EQ(service->find_destination(network_name, found, &error), Lookup::unknown) << network_name;
+  {
+    ScopedEnv named{"CUPS_SERVER", cups->socket_path().c_str()};
+    CupsPrintService by_environment;
+    ASSERT_TRUE(by_environment.destinations(list, &error)) << error;
+    EXPECT_EQ(names_of(list), std::vector<std::string>{"office"});
+    EXPECT_EQ(by_environment.find_destination(network_name, found, &error), Lookup::unknown) << network_name;
+  }
+
+  // The default server, here the one the user's client configuration names.
+  ASSERT_TRUE(cups->add_queue("lab", "", true));
+  std::filesystem::create_directories(dir.file("home/.cups"));
+  write_file(dir.file("home/.cups/client.conf"), "ServerName " + cups->socket_path() + "\n");
+  CupsPrintService on_default;
+  ASSERT_TRUE(on_default.destinations(list, &error)) << error;
+  const std::vector<std::string> names = names_of(list);
+  ASSERT_GE(names.size(), 3u) << testing::PrintToString(names);
+  EXPECT_EQ(names[0], "lab");
+  EXPECT_TRUE(list[0].is_default);
+  EXPECT_EQ(names[1], "office");
+  EXPECT_NE(std::find(names.begin() + 2, names.end(), network_name), names.end()) << testing::PrintToString(names);
 }
 
 double seconds_since(std::chrono::steady_clock::time_point start) {
