@@ -82,21 +82,22 @@ struct CupsApi {
 #define PAGETWIN_CUPS_POINTER(name) decltype(&::name) name = nullptr;
   PAGETWIN_CUPS_FUNCTIONS(PAGETWIN_CUPS_POINTER)
 #undef PAGETWIN_CUPS_POINTER
-  std::string load_error;  // empty once every function was found
+  bool loaded = false;
+  std::string lacking;  // the first function the library lacks
 };
 
 CupsApi load_cups() {
   CupsApi api;
   void* library = dlopen("libcups.so.2", RTLD_NOW | RTLD_LOCAL);
   if (library == nullptr) {
-    api.load_error = "the CUPS library (libcups2) cannot be loaded";
     return api;
   }
 #define PAGETWIN_CUPS_LOOKUP(name)                                       \
   api.name = reinterpret_cast<decltype(&::name)>(dlsym(library, #name)); \
-  if (api.name == nullptr && api.load_error.empty()) api.load_error = "the CUPS library lacks " #name;
+  if (api.name == nullptr && api.lacking.empty()) api.lacking = #name;
   PAGETWIN_CUPS_FUNCTIONS(PAGETWIN_CUPS_LOOKUP)
 #undef PAGETWIN_CUPS_LOOKUP
+  api.loaded = api.lacking.empty();
   return api;
 }
 
@@ -106,15 +107,16 @@ const CupsApi& cups() {
 }
 
 // Whether libcups could be loaded; when not, why, for the user.
-bool cups_loaded(std::string* error) {
-  if (cups().load_error.empty()) return true;
-  if (error != nullptr) *error = cups().load_error;
+bool cups_loaded(CallError* error) {
+  if (cups().loaded) return true;
+  if (error != nullptr) *error = CallError::answer(CallError::About::no_library, cups().lacking);
   return false;
 }
 
+// The server's (or the library's) words for the last call that failed, maybe none.
 std::string last_error() {
   const char* text = cups().cupsLastErrorString();
-  return text != nullptr && *text != '\0' ? text : "the print server gave no reason";
+  return text != nullptr ? text : "";
 }
 
 const char* option(const cups_dest_t* dest, const char* name) {
@@ -214,7 +216,7 @@ bool is_printer_uri(const std::string& name) { return name.starts_with("ipp://")
 
 // How long a call waits on a server that says nothing before it gives up, and how
 // often, while it waits, the caller's hook is asked (about a tick).
-constexpr double answer_limit_seconds = 15;
+constexpr double answer_limit_seconds = call_limit_seconds;
 constexpr double overdue_limit_seconds = 1;   // every call, once one went unanswered
 constexpr double cancel_limit_seconds = 1;    // taking a job back
 constexpr double unwind_limit_seconds = 0.5;  // anything while the program ends
@@ -258,17 +260,24 @@ template <class Result>
 struct CallBox {
   std::optional<Result> result;
   std::exception_ptr fault;
-  std::string reason;
+  CallError reason;
 };
 
-std::string fault_words(const std::exception_ptr& fault) {
+CallError fault_error(const std::exception_ptr& fault) {
+  CallError e = CallError::answer(CallError::About::fault);
   try {
     std::rethrow_exception(fault);
-  } catch (const std::exception& e) {
-    return std::string("The print service failed: ") + e.what() + ".";
+  } catch (const std::exception& thrown) {
+    e.words = thrown.what();
   } catch (...) {
-    return "The print service failed.";
   }
+  return e;
+}
+
+// Whether nothing was said yet about why a call failed.
+bool unsaid(const CallError* e) {
+  return e != nullptr && e->status == CallStatus::answered && e->about == CallError::About::server_words &&
+         e->words.empty();
 }
 
 }  // namespace
@@ -388,7 +397,7 @@ struct CupsPrintService::State {
   // none. `work` must own what it reads: a worker that does not come back in time
   // is left with it.
   template <class Result, class Work>
-  Result call(Result failure, Work work, std::string* error, double seconds = answer_limit_seconds,
+  Result call(Result failure, Work work, CallError* error, double seconds = answer_limit_seconds,
               bool ask_hook = true) {
     if (std::uncaught_exceptions() > 0) seconds = std::min(seconds, unwind_limit_seconds);
     if (overdue) seconds = std::min(seconds, overdue_limit_seconds);
@@ -398,7 +407,7 @@ struct CupsPrintService::State {
                     hold, std::min<std::chrono::duration<double>>(std::chrono::duration<double>(seconds), return_limit),
                     [&] { return !busy; })) {
       // Still held by a call given up before.
-      if (error != nullptr) *error = no_answer_words();
+      if (error != nullptr) *error = CallError::of(CallStatus::timed_out);
       return failure;
     }
     if (!worker.joinable()) start_worker();
@@ -457,21 +466,16 @@ struct CupsPrintService::State {
     if (thrown && std::uncaught_exceptions() == 0) std::rethrow_exception(thrown);
     if (error != nullptr) {
       if (hook_refused)
-        *error = "Cancelled while waiting for the print server.";
+        *error = CallError::of(CallStatus::cancelled);
       else if (timed_out)
-        *error = no_answer_words();
+        *error = CallError::of(CallStatus::timed_out);
       else if (came_back && box->fault)
-        *error = fault_words(box->fault);
-      else if (came_back && !box->reason.empty())
+        *error = fault_error(box->fault);
+      else if (came_back)
         *error = box->reason;
     }
     if (!came_back || box->fault || !box->result) return failure;
     return std::move(*box->result);
-  }
-
-  static std::string no_answer_words() {
-    return "The print server did not answer for " + std::to_string(static_cast<int>(answer_limit_seconds)) +
-           " seconds.";
   }
 
   // The worker starts with libcups' settings afresh. Where the server is comes
@@ -492,7 +496,7 @@ struct CupsPrintService::State {
 
   // Loads libcups and connects, again after a call given up; false, with the
   // reason, when it cannot. On the worker.
-  bool ready(std::string* error) {
+  bool ready(CallError* error) {
     if (!cups_loaded(error)) return false;
     if (http != nullptr && !dropped) return true;
     if (http != nullptr) close(http);
@@ -527,7 +531,7 @@ struct CupsPrintService::State {
   }
 
   // Ready to talk about `name`: a printer's URI needs only the library.
-  bool ready_for(const std::string& name, std::string* error) {
+  bool ready_for(const std::string& name, CallError* error) {
     return is_printer_uri(name) ? cups_loaded(error) : ready(error);
   }
 
@@ -535,7 +539,7 @@ struct CupsPrintService::State {
   http_t* link(bool to_device) const { return to_device ? device : http; }
 
   // The connection to the printer at `uri`, made again after a call given up.
-  bool device_ready(const std::string& uri, std::string* error) {
+  bool device_ready(const std::string& uri, CallError* error) {
     if (device != nullptr && device_uri == uri && !device_dropped) return true;
     if (device != nullptr) close(device);
     device = nullptr;
@@ -547,7 +551,7 @@ struct CupsPrintService::State {
       device = cups().cupsConnectDest(dest.dest, CUPS_DEST_FLAGS_DEVICE, 5000, &connect_cancel, device_resource,
                                       sizeof device_resource, nullptr, nullptr);
     if (device == nullptr) {
-      if (error != nullptr && !giving_up) *error = "Nothing answers at " + uri + ".";
+      if (error != nullptr && !giving_up) *error = CallError::nothing_at(uri);
       return false;
     }
     watch(device);
@@ -555,13 +559,13 @@ struct CupsPrintService::State {
   }
 
   // The printer at `uri`, asked directly whether it is there.
-  Lookup lookup_uri(const std::string& uri, std::string* error) {
+  Lookup lookup_uri(const std::string& uri, CallError* error) {
     looked_up = DestHold{};
     looked_up_as = uri;
     looked_up_device = true;
     looked_up.dest = cups().cupsGetDestWithURI(nullptr, uri.c_str());
     if (looked_up.dest == nullptr) {
-      if (error != nullptr) *error = "not the address of a printer";
+      if (error != nullptr) *error = CallError::answer(CallError::About::not_a_printer);
       return Lookup::unknown;
     }
     if (!device_ready(uri, error)) return Lookup::no_server;
@@ -579,7 +583,7 @@ struct CupsPrintService::State {
   }
 
   // The state of the printer at the URI looked up last, asked of the printer itself.
-  bool device_state(PrinterState& out, std::string* error) {
+  bool device_state(PrinterState& out, CallError* error) {
     static const char* const wanted[] = {"printer-state", "printer-state-message", "printer-is-accepting-jobs"};
     ipp_t* response = ask(device, IPP_OP_GET_PRINTER_ATTRIBUTES, "printer-uri", device_uri, wanted, 3, device_resource);
     if (response == nullptr) return failed(error);
@@ -593,7 +597,7 @@ struct CupsPrintService::State {
   }
 
   // The named destination (empty: the default), fresh from the server.
-  Lookup lookup(const std::string& wanted, std::string* error) {
+  Lookup lookup(const std::string& wanted, CallError* error) {
     if (is_printer_uri(wanted)) return lookup_uri(wanted, error);
     looked_up = DestHold{};
     looked_up_as = wanted;
@@ -615,20 +619,20 @@ struct CupsPrintService::State {
     const ipp_status_t status = cups().cupsLastError();
     if ((status == IPP_STATUS_OK || status == IPP_STATUS_ERROR_NOT_FOUND) && server_answers(error))
       return Lookup::unknown;
-    if (error != nullptr && error->empty()) *error = last_error();
+    if (unsaid(error)) error->words = last_error();
     return Lookup::no_server;
   }
   // The named destination, looked up again unless it was the last one.
-  cups_dest_t* use(const std::string& wanted, std::string* error) {
+  cups_dest_t* use(const std::string& wanted, CallError* error) {
     if (looked_up.dest != nullptr && wanted == looked_up_as && (!looked_up_device || device_ready(wanted, error)))
       return looked_up.dest;
     if (lookup(wanted, error) != Lookup::found) {
-      if (error != nullptr && error->empty()) *error = "no such printer";
+      if (unsaid(error)) error->about = CallError::About::no_such_printer;
       return nullptr;
     }
     return looked_up.dest;
   }
-  cups_dinfo_t* details(std::string* error) {
+  cups_dinfo_t* details(CallError* error) {
     if (looked_up.info == nullptr) looked_up.info = cups().cupsCopyDestInfo(link(looked_up_device), looked_up.dest);
     if (looked_up.info == nullptr) failed(error);
     return looked_up.info;
@@ -636,20 +640,20 @@ struct CupsPrintService::State {
   // A libcups call failed: its reason, unless the server has stopped, which the
   // system's words for a connection gone ("Bad file descriptor", "Broken pipe")
   // would not tell the user. False, for the caller to return.
-  bool failed(std::string* error) {
+  bool failed(CallError* error) {
     const ipp_status_t status = cups().cupsLastError();
-    const std::string reason = last_error();
+    const std::string words = last_error();
     if ((status == IPP_STATUS_ERROR_INTERNAL || status == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE) && !giving_up &&
         !looked_up_device && !server_answers(nullptr)) {
       if (error != nullptr) *error = nothing_answers();
       return false;
     }
-    if (error != nullptr) *error = reason;
+    if (error != nullptr) *error = CallError::answer(CallError::About::server_words, words);
     return false;
   }
 
   // Whether the server can be reached at all; when not, why, for the user.
-  bool server_answers(std::string* error) {
+  bool server_answers(CallError* error) {
     http_t* other = connect_to(5000);
     if (other != nullptr) {
       close(other);
@@ -667,7 +671,7 @@ struct CupsPrintService::State {
 
   // The names of the queues the server itself keeps, asked of it directly: libcups'
   // own lists take in the printers it finds on the network.
-  bool server_queues(std::vector<std::string>& names, std::string* error) {
+  bool server_queues(std::vector<std::string>& names, CallError* error) {
     static const char* const wanted[] = {"printer-name"};
     ipp_t* request = cups().ippNewRequest(IPP_OP_CUPS_GET_PRINTERS);
     cups().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cups().cupsUser());
@@ -688,10 +692,7 @@ struct CupsPrintService::State {
   }
 
   // Where nothing answers, said as a server that stopped once it had answered.
-  std::string nothing_answers() const {
-    return (answered_before ? "The print server stopped: nothing answers at " : "Nothing answers at ") + place.host +
-           ".";
-  }
+  CallError nothing_answers() const { return CallError::nothing_at(place.host, answered_before); }
 };
 
 namespace {
@@ -712,10 +713,10 @@ struct JobCore {
 
   // The page files are plain text; a queue with filters renders them at the job's
   // pitch and line spacing, a raw queue passes them on as they are.
-  bool start(std::string* error) {
+  bool start(CallError* error) {
     started = true;
     if (device ? service->device_dropped : service->dropped) {
-      if (error != nullptr) *error = "The connection to the print server was given up.";
+      if (error != nullptr) *error = CallError::answer(CallError::About::given_up);
       return false;
     }
     if (cups().cupsStartDestDocument(http(), dest.dest, dest.info, id, document_name.c_str(), CUPS_FORMAT_TEXT, 0,
@@ -725,14 +726,14 @@ struct JobCore {
     return true;
   }
 
-  bool write(std::string_view bytes, std::string* error) {
+  bool write(std::string_view bytes, CallError* error) {
     if (!started && !start(error)) return false;
     if (cups().cupsWriteRequestData(http(), bytes.data(), bytes.size()) != HTTP_STATUS_CONTINUE)
       return service->failed(error);
     return true;
   }
 
-  bool finish(std::string* error) {
+  bool finish(CallError* error) {
     if (!started && !start(error)) return false;
     if (!streaming) return true;
     streaming = false;
@@ -813,32 +814,32 @@ class CupsPrintJob : public PrintJob {
   explicit CupsPrintJob(std::shared_ptr<JobCore> core) : core_(std::move(core)), id_(core_->id) {}
   ~CupsPrintJob() override {
     core_->service->call(
-        false, [core = core_](std::string&) { return core->end(); }, nullptr, unwind_limit_seconds, false);
+        false, [core = core_](CallError&) { return core->end(); }, nullptr, unwind_limit_seconds, false);
   }
 
   int id() const override { return id_; }
 
-  bool write(std::string_view bytes, std::string* error) override {
+  bool write(std::string_view bytes, CallError* error) override {
     return core_->service->call(
-        false, [core = core_, bytes = std::string(bytes)](std::string& reason) { return core->write(bytes, &reason); },
+        false, [core = core_, bytes = std::string(bytes)](CallError& reason) { return core->write(bytes, &reason); },
         error);
   }
 
-  bool finish(std::string* error) override {
+  bool finish(CallError* error) override {
     return core_->service->call(
-        false, [core = core_](std::string& reason) { return core->finish(&reason); }, error);
+        false, [core = core_](CallError& reason) { return core->finish(&reason); }, error);
   }
 
   JobStatus status() override {
     return core_->service->call(
-        JobStatus{}, [core = core_](std::string&) { return core->ask_status(); }, nullptr);
+        JobStatus{}, [core = core_](CallError&) { return core->ask_status(); }, nullptr);
   }
 
   // Waits a second at most: a server that does not take the job back at once is
   // not waited on, and the user is told what is known.
   void cancel() override {
     core_->service->call(
-        false, [core = core_](std::string&) { return core->cancel_now(); }, nullptr, cancel_limit_seconds);
+        false, [core = core_](CallError&) { return core->cancel_now(); }, nullptr, cancel_limit_seconds);
   }
 
  private:
@@ -866,11 +867,11 @@ void CupsPrintService::set_wait_hook(std::function<bool()> keep_waiting) {
   state_->keep_waiting = std::move(keep_waiting);
 }
 
-bool CupsPrintService::destinations(std::vector<Destination>& out, std::string* error) {
+bool CupsPrintService::destinations(std::vector<Destination>& out, CallError* error) {
   State* s = state_.get();
   std::optional<std::vector<Destination>> list = s->call(
       std::optional<std::vector<Destination>>{},
-      [s](std::string& reason) -> std::optional<std::vector<Destination>> {
+      [s](CallError& reason) -> std::optional<std::vector<Destination>> {
         if (!s->ready(&reason)) return std::nullopt;
         std::vector<std::string> queues;
         if (!s->server_queues(queues, &reason)) return std::nullopt;
@@ -914,11 +915,11 @@ bool CupsPrintService::destinations(std::vector<Destination>& out, std::string* 
   return true;
 }
 
-Lookup CupsPrintService::find_destination(const std::string& name, Destination& out, std::string* error) {
+Lookup CupsPrintService::find_destination(const std::string& name, Destination& out, CallError* error) {
   State* s = state_.get();
   auto [lookup, found] = s->call(
       std::pair<Lookup, Destination>{Lookup::no_server, {}},
-      [s, name](std::string& reason) -> std::pair<Lookup, Destination> {
+      [s, name](CallError& reason) -> std::pair<Lookup, Destination> {
         if (!s->ready_for(name, &reason)) return {Lookup::no_server, {}};
         const Lookup looked = s->lookup(name, &reason);
         if (looked != Lookup::found) return {looked, {}};
@@ -932,14 +933,14 @@ Lookup CupsPrintService::find_destination(const std::string& name, Destination& 
   return lookup;
 }
 
-bool CupsPrintService::printer_state(const std::string& destination, PrinterState& out, std::string* error) {
+bool CupsPrintService::printer_state(const std::string& destination, PrinterState& out, CallError* error) {
   State* s = state_.get();
   std::optional<PrinterState> told = s->call(
       std::optional<PrinterState>{},
-      [s, destination](std::string& reason) -> std::optional<PrinterState> {
+      [s, destination](CallError& reason) -> std::optional<PrinterState> {
         if (!s->ready_for(destination, &reason)) return std::nullopt;
         if (s->lookup(destination, &reason) != Lookup::found) {
-          if (reason.empty()) reason = "no such printer";
+          if (unsaid(&reason)) reason.about = CallError::About::no_such_printer;
           return std::nullopt;
         }
         PrinterState state;
@@ -965,11 +966,11 @@ bool CupsPrintService::printer_state(const std::string& destination, PrinterStat
   return true;
 }
 
-bool CupsPrintService::default_media(const std::string& destination, Media& out, std::string* error) {
+bool CupsPrintService::default_media(const std::string& destination, Media& out, CallError* error) {
   State* s = state_.get();
   std::optional<Media> told = s->call(
       std::optional<Media>{},
-      [s, destination](std::string& reason) -> std::optional<Media> {
+      [s, destination](CallError& reason) -> std::optional<Media> {
         if (!s->ready_for(destination, &reason)) return std::nullopt;
         Media media;
         cups_dest_t* d = s->use(destination, &reason);
@@ -1002,11 +1003,11 @@ bool CupsPrintService::default_media(const std::string& destination, Media& out,
   return told.has_value();
 }
 
-bool CupsPrintService::prints_both_sides(const std::string& destination, bool& out, std::string* error) {
+bool CupsPrintService::prints_both_sides(const std::string& destination, bool& out, CallError* error) {
   State* s = state_.get();
   std::optional<bool> told = s->call(
       std::optional<bool>{},
-      [s, destination](std::string& reason) -> std::optional<bool> {
+      [s, destination](CallError& reason) -> std::optional<bool> {
         if (!s->ready_for(destination, &reason)) return std::nullopt;
         cups_dest_t* d = s->use(destination, &reason);
         if (d == nullptr) return std::nullopt;
@@ -1022,11 +1023,11 @@ bool CupsPrintService::prints_both_sides(const std::string& destination, bool& o
 
 std::unique_ptr<PrintJob> CupsPrintService::create_job(const std::string& destination, const std::string& title,
                                                        const std::string& document_name, const JobOptions& options,
-                                                       std::string* error) {
+                                                       CallError* error) {
   State* s = state_.get();
   std::shared_ptr<JobCore> core = s->call(
       std::shared_ptr<JobCore>{},
-      [s, keep = state_, destination, title, document_name, options](std::string& reason) -> std::shared_ptr<JobCore> {
+      [s, keep = state_, destination, title, document_name, options](CallError& reason) -> std::shared_ptr<JobCore> {
         if (!s->ready_for(destination, &reason)) return nullptr;
         cups_dest_t* d = s->use(destination, &reason);
         if (d == nullptr) return nullptr;

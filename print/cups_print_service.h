@@ -20,14 +20,14 @@ class CupsPrintService : public PrintService {
   CupsPrintService& operator=(const CupsPrintService&) = delete;
 
   void set_wait_hook(std::function<bool()> keep_waiting) override;
-  bool destinations(std::vector<Destination>& out, std::string* error) override;
-  Lookup find_destination(const std::string& name, Destination& out, std::string* error) override;
-  bool printer_state(const std::string& destination, PrinterState& out, std::string* error) override;
-  bool default_media(const std::string& destination, Media& out, std::string* error) override;
-  bool prints_both_sides(const std::string& destination, bool& out, std::string* error) override;
+  bool destinations(std::vector<Destination>& out, CallError* error) override;
+  Lookup find_destination(const std::string& name, Destination& out, CallError* error) override;
+  bool printer_state(const std::string& destination, PrinterState& out, CallError* error) override;
+  bool default_media(const std::string& destination, Media& out, CallError* error) override;
+  bool prints_both_sides(const std::string& destination, bool& out, CallError* error) override;
   std::unique_ptr<PrintJob> create_job(const std::string& destination, const std::string& title,
                                        const std::string& document_name, const JobOptions& options,
-                                       std::string* error) override;
+                                       CallError* error) override;
 
   struct State;
 

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "print/call_words.h"
 #include "print/miniature.h"
 #include "print/page_index.h"
 #include "print/print_screens.h"
@@ -283,19 +284,19 @@ std::string destination_menu(ScreenContext& s, std::vector<Destination> list) {
 // false, told with the flow's message, when the server does not answer, does not
 // know the one named, or knows none.
 bool printers_on_offer(Flow& f, std::vector<Destination>& list) {
-  std::string error;
+  CallError error;
   if (!f.request.destination.empty()) {
     Destination found;
     const Lookup lookup = f.service.find_destination(f.request.destination, found, &error);
     if (took_escape(f)) return false;
     if (lookup == Lookup::unknown) show_message(f, unknown_printer_window, f.request.destination, "", Pass::fronts);
-    if (lookup == Lookup::no_server) show_message(f, no_printer_window, "", error, Pass::fronts);
+    if (lookup == Lookup::no_server) show_message(f, no_printer_window, "", call_words(error), Pass::fronts);
     if (lookup == Lookup::found) list = {found};
     return lookup == Lookup::found;
   }
   if (!f.service.destinations(list, &error)) {
     if (took_escape(f)) return false;
-    show_message(f, no_printer_window, "", error, Pass::fronts);
+    show_message(f, no_printer_window, "", call_words(error), Pass::fronts);
     return false;
   }
   if (list.empty()) {
@@ -324,9 +325,9 @@ std::string restart_hint(const std::string& printer, const PrinterState& state) 
 
 bool printer_ready(Flow& f, Pass pass) {
   PrinterState state;
-  std::string error;
+  CallError error;
   if (!f.service.printer_state(f.printer, state, &error)) {
-    show_call_failure(f, server_lost_window, error, pass);
+    show_call_failure(f, server_lost_window, call_words(error), pass);
     return false;
   }
   f.raw = state.raw;
@@ -344,10 +345,10 @@ std::string inches(double points) {
 
 // The paper and the options that fit the pages to it.
 bool choose_options(Flow& f) {
-  std::string error;
+  CallError error;
   if (!f.service.default_media(f.printer, f.media, &error)) {
     if (took_escape(f)) return false;
-    show_message(f, server_lost_window, f.printer, error, Pass::fronts);
+    show_message(f, server_lost_window, f.printer, call_words(error), Pass::fronts);
     return false;
   }
   // A queue that names no paper (a raw queue, often) is taken to hold Letter, the
@@ -395,7 +396,12 @@ class JobGuard {
 class JobSink : public ByteSink {
  public:
   explicit JobSink(PrintJob& job) : job_(job) {}
-  bool write(std::string_view bytes, std::string* error) override { return job_.write(bytes, error); }
+  bool write(std::string_view bytes, std::string* error) override {
+    CallError refused;
+    if (job_.write(bytes, &refused)) return true;
+    if (error != nullptr) *error = call_words(refused);
+    return false;
+  }
 
  private:
   PrintJob& job_;
@@ -456,10 +462,11 @@ class ProgressWindow {
 
 JobEnd run_job(Flow& f, const PassJob& print_job) {
   std::string error;
+  CallError refused;
   std::unique_ptr<PrintJob> created =
-      f.service.create_job(f.printer, print_job.title, print_job.document_name, print_job.options, &error);
+      f.service.create_job(f.printer, print_job.title, print_job.document_name, print_job.options, &refused);
   if (created == nullptr) {
-    show_call_failure(f, job_refused_window, error, print_job.pass);
+    show_call_failure(f, job_refused_window, call_words(refused), print_job.pass);
     return JobEnd::failed;
   }
   const int job = created->id();
@@ -487,7 +494,10 @@ JobEnd run_job(Flow& f, const PassJob& print_job) {
       };
       // clang-format on
       sent = print_job.send(sink, before_page, &error);
-      if (sent) sent = guard.job().finish(&error);
+      if (sent) {
+        sent = guard.job().finish(&refused);
+        if (!sent) error = call_words(refused);
+      }
       escaped |= took_escape(f);
     }
     if (escaped) {
@@ -668,7 +678,7 @@ std::optional<PaperPath> ask_paper_path(Flow& f) {
 // as no. Empty for Esc.
 std::optional<bool> duplex_capable(Flow& f) {
   bool capable = false;
-  std::string error;
+  CallError error;
   const bool told = f.service.prints_both_sides(f.printer, capable, &error);
   if (took_escape(f)) return std::nullopt;
   return told && capable;

@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include "print/call_words.h"
 #include "print/print_flow.h"
 #include "print/print_test_support.h"
 #include "print/private_cups.h"
@@ -54,14 +55,14 @@ class CupsPrintServiceTest : public ::testing::Test {
 
   // A job's document written in two pieces and finished; its id.
   int print(CupsPrintService& on, const std::string& printer, const JobOptions& options, const std::string& bytes) {
-    std::string error;
+    CallError error;
     std::unique_ptr<PrintJob> job = on.create_job(printer, "report.txt (fronts)", "R.1ST", options, &error);
-    EXPECT_NE(job, nullptr) << error;
+    EXPECT_NE(job, nullptr) << call_words(error);
     if (job == nullptr) return 0;
     const size_t half = bytes.size() / 2;
-    EXPECT_TRUE(job->write(std::string_view(bytes).substr(0, half), &error)) << error;
-    EXPECT_TRUE(job->write(std::string_view(bytes).substr(half), &error)) << error;
-    EXPECT_TRUE(job->finish(&error)) << error;
+    EXPECT_TRUE(job->write(std::string_view(bytes).substr(0, half), &error)) << call_words(error);
+    EXPECT_TRUE(job->write(std::string_view(bytes).substr(half), &error)) << call_words(error);
+    EXPECT_TRUE(job->finish(&error)) << call_words(error);
     for (int i = 0; i < 200; ++i) {
       const JobStatus status = job->status();
       EXPECT_TRUE(status.answered);
@@ -97,8 +98,8 @@ class CupsPrintServiceTest : public ::testing::Test {
 TEST_F(CupsPrintServiceTest, TheDestinationsTheDefaultAndTheirPaper) {
   ASSERT_TRUE(cups->add_queue("lab", "", true));
   std::vector<Destination> list;
-  std::string error;
-  ASSERT_TRUE(service->destinations(list, &error)) << error;
+  CallError error;
+  ASSERT_TRUE(service->destinations(list, &error)) << call_words(error);
   ASSERT_EQ(list.size(), 2u);
   for (const Destination& d : list) EXPECT_EQ(d.is_default, d.name == "lab") << d.name;
 
@@ -110,10 +111,10 @@ TEST_F(CupsPrintServiceTest, TheDestinationsTheDefaultAndTheirPaper) {
   EXPECT_EQ(service->find_destination("nowhere", found, &error), Lookup::unknown);
 
   Media media;
-  ASSERT_TRUE(service->default_media("office", media, &error)) << error;
+  ASSERT_TRUE(service->default_media("office", media, &error)) << call_words(error);
   EXPECT_EQ(media.shown, "A4");
   EXPECT_NEAR(media.length, 841.89, 0.01);
-  ASSERT_TRUE(service->default_media("lab", media, &error)) << error;
+  ASSERT_TRUE(service->default_media("lab", media, &error)) << call_words(error);
   EXPECT_FALSE(media.known()) << "a raw queue that names no paper";
 
   PrinterState state;
@@ -137,29 +138,37 @@ TEST_F(CupsPrintServiceTest, TheDestinationsTheDefaultAndTheirPaper) {
 // not the system's words for the connection that went.
 TEST_F(CupsPrintServiceTest, AServerThatDiedIsSaidToHaveStopped) {
   Destination found;
-  std::string error;
+  CallError error;
   ASSERT_EQ(service->find_destination("office", found, &error), Lookup::found);
   cups->stop();
-  EXPECT_EQ(service->find_destination("lab", found, &error), Lookup::no_server);
-  EXPECT_EQ(error, "The print server stopped: nothing answers at " + cups->socket_path() + ".");
-  error.clear();
-  EXPECT_EQ(service->create_job("office", "t", "d", {}, &error), nullptr);
-  EXPECT_EQ(error, "The print server stopped: nothing answers at " + cups->socket_path() + ".");
+  for (int call = 0; call < 2; ++call) {
+    error = {};
+    if (call == 0)
+      EXPECT_EQ(service->find_destination("lab", found, &error), Lookup::no_server);
+    else
+      EXPECT_EQ(service->create_job("office", "t", "d", {}, &error), nullptr);
+    EXPECT_EQ(error.status, CallStatus::no_server) << call_words(error);
+    EXPECT_EQ(error.place, cups->socket_path());
+    EXPECT_TRUE(error.answered_before) << "said as a server that stopped";
+  }
 }
 
 TEST_F(CupsPrintServiceTest, NoServerSaysWhereNothingAnswers) {
   CupsPrintService nothing(dir.file("no-such-server.sock"));
   std::vector<Destination> list;
-  std::string error;
+  CallError error;
   EXPECT_FALSE(nothing.destinations(list, &error));
-  EXPECT_TRUE(error.ends_with("/no-such-server.sock.")) << error;
+  EXPECT_EQ(error.status, CallStatus::no_server);
+  EXPECT_TRUE(error.place.ends_with("/no-such-server.sock")) << call_words(error);
+  EXPECT_FALSE(error.answered_before);
   Destination found;
-  error.clear();
+  error = {};
   EXPECT_EQ(nothing.find_destination("office", found, &error), Lookup::no_server);
-  EXPECT_TRUE(error.ends_with("/no-such-server.sock.")) << error;
-  error.clear();
+  EXPECT_EQ(error.status, CallStatus::no_server);
+  EXPECT_TRUE(error.place.ends_with("/no-such-server.sock")) << call_words(error);
+  error = {};
   EXPECT_EQ(nothing.create_job("office", "t", "d", {}, &error), nullptr);
-  EXPECT_FALSE(error.empty());
+  EXPECT_EQ(error.status, CallStatus::no_server);
 }
 
 TEST_F(CupsPrintServiceTest, AJobReachesThePrinterWithItsOptions) {
@@ -179,10 +188,10 @@ TEST_F(CupsPrintServiceTest, AJobReachesThePrinterWithItsOptions) {
 }
 
 TEST_F(CupsPrintServiceTest, AJobTakenBackWhileItIsWrittenNeverPrints) {
-  std::string error;
+  CallError error;
   std::unique_ptr<PrintJob> job = service->create_job("office", "report.txt (fronts)", "R.1ST", {}, &error);
-  ASSERT_NE(job, nullptr) << error;
-  ASSERT_TRUE(job->write(page(1), &error)) << error;
+  ASSERT_NE(job, nullptr) << call_words(error);
+  ASSERT_TRUE(job->write(page(1), &error)) << call_words(error);
   job->cancel();
   EXPECT_EQ(cups->job_attributes(job->id()).at("job-state"), "canceled");
   EXPECT_EQ(job->status().state, JobState::cancelled);
@@ -207,8 +216,8 @@ TEST_F(CupsPrintServiceTest, TwoServicesEachTalkToTheirOwnServer) {
     for (auto [on, name] : {std::pair<CupsPrintService*, const char*>{service.get(), "office"},
                             std::pair<CupsPrintService*, const char*>{&second, "annex"}}) {
       std::vector<Destination> list;
-      std::string error;
-      ASSERT_TRUE(on->destinations(list, &error)) << error;
+      CallError error;
+      ASSERT_TRUE(on->destinations(list, &error)) << call_words(error);
       ASSERT_EQ(list.size(), 1u) << name;
       EXPECT_EQ(list[0].name, name);
     }
@@ -251,15 +260,15 @@ TEST_F(CupsPrintServiceTest, APrinterAnnouncedOnTheNetworkIsNotTheNamedServers) 
   ASSERT_FALSE(network_name.empty()) << "libcups does not list the announced printer: " << seen;
 
   std::vector<Destination> list;
-  std::string error;
+  CallError error;
   Destination found;
-  ASSERT_TRUE(service->destinations(list, &error)) << error;
+  ASSERT_TRUE(service->destinations(list, &error)) << call_words(error);
   EXPECT_EQ(names_of(list), std::vector<std::string>{"office"});
   EXPECT_EQ(service->find_destination(network_name, found, &error), Lookup::unknown) << network_name;
   {
     ScopedEnv named{"CUPS_SERVER", cups->socket_path().c_str()};
     CupsPrintService by_environment;
-    ASSERT_TRUE(by_environment.destinations(list, &error)) << error;
+    ASSERT_TRUE(by_environment.destinations(list, &error)) << call_words(error);
     EXPECT_EQ(names_of(list), std::vector<std::string>{"office"});
     EXPECT_EQ(by_environment.find_destination(network_name, found, &error), Lookup::unknown) << network_name;
   }
@@ -269,7 +278,7 @@ TEST_F(CupsPrintServiceTest, APrinterAnnouncedOnTheNetworkIsNotTheNamedServers) 
   std::filesystem::create_directories(dir.file("home/.cups"));
   write_file(dir.file("home/.cups/client.conf"), "ServerName " + cups->socket_path() + "\n");
   CupsPrintService on_default;
-  ASSERT_TRUE(on_default.destinations(list, &error)) << error;
+  ASSERT_TRUE(on_default.destinations(list, &error)) << call_words(error);
   const std::vector<std::string> names = names_of(list);
   ASSERT_GE(names.size(), 3u) << testing::PrintToString(names);
   EXPECT_EQ(names[0], "lab");
@@ -314,11 +323,11 @@ TEST_F(CupsPrintServiceTest, AServerThatNeverAnswersHoldsNothingUp) {
   WaitHook hook{WaitHook::Then::esc, clock};
   service_of_silent.set_wait_hook(std::ref(hook));
   std::vector<Destination> list;
-  std::string error;
+  CallError error;
   EXPECT_FALSE(service_of_silent.destinations(list, &error));
   EXPECT_EQ(hook.asked, hook.refuse_at) << "asked every slice of the wait, and no more once refused";
   EXPECT_LT(seconds_since(hook.refused), 1.0) << "within a second of the key";
-  EXPECT_EQ(error, "Cancelled while waiting for the print server.");
+  EXPECT_EQ(error.status, CallStatus::cancelled);
 
   CupsPrintService second(silent.address(), clock);
   WaitHook exit_hook{WaitHook::Then::exit, clock};
@@ -330,18 +339,18 @@ TEST_F(CupsPrintServiceTest, AServerThatNeverAnswersHoldsNothingUp) {
   CupsPrintService third(silent.address(), clock);
   WaitHook patient{WaitHook::Then::nothing, clock, 0.5};
   third.set_wait_hook(std::ref(patient));
-  error.clear();
+  error = {};
   double start = clock.seconds();
   EXPECT_EQ(third.find_destination("office", found, &error), Lookup::no_server);
   EXPECT_GE(clock.seconds() - start, 15.0) << "not before 15 seconds";
   EXPECT_LT(clock.seconds() - start, 15.5) << "within a slice of 15 seconds";
-  EXPECT_EQ(error, "The print server did not answer for 15 seconds.");
+  EXPECT_EQ(error.status, CallStatus::timed_out);
   // The server is known not to answer: the next call gives up after a second.
   start = clock.seconds();
   EXPECT_FALSE(third.destinations(list, &error));
   EXPECT_GE(clock.seconds() - start, 1.0);
   EXPECT_LT(clock.seconds() - start, 1.5);
-  EXPECT_EQ(error, "The print server did not answer for 15 seconds.");
+  EXPECT_EQ(error.status, CallStatus::timed_out);
 }
 
 // A cupsd stopped with SIGSTOP while the fronts are sent: Esc and an exit signal
@@ -352,13 +361,13 @@ TEST_F(CupsPrintServiceTest, AStoppedServerHoldsNothingUp) {
   VirtualClock clock;
   CupsPrintService esc_service(cups->socket_path(), clock), exit_service(cups->socket_path(), clock),
       patient_service(cups->socket_path(), clock);
-  std::string error;
+  CallError error;
   std::unique_ptr<PrintJob> jobs[3];
   CupsPrintService* services[3] = {&esc_service, &exit_service, &patient_service};
   for (int i = 0; i < 3; ++i) {
     jobs[i] = services[i]->create_job("office", "report.txt (fronts)", "R.1ST", {}, &error);
-    ASSERT_NE(jobs[i], nullptr) << error;
-    ASSERT_TRUE(jobs[i]->write(page(1), &error)) << error;
+    ASSERT_NE(jobs[i], nullptr) << call_words(error);
+    ASSERT_TRUE(jobs[i]->write(page(1), &error)) << call_words(error);
   }
   ASSERT_EQ(kill(cups->pid(), SIGSTOP), 0);
   struct GoOn {
@@ -377,7 +386,7 @@ TEST_F(CupsPrintServiceTest, AStoppedServerHoldsNothingUp) {
   esc_service.set_wait_hook(std::ref(esc));
   EXPECT_TRUE(write_until_it_fails(*jobs[0]));
   EXPECT_LT(seconds_since(esc.refused), 1.0) << "within a second of the key";
-  EXPECT_EQ(error, "Cancelled while waiting for the print server.");
+  EXPECT_EQ(error.status, CallStatus::cancelled);
   // Taken back with no hook to ask: a second at most of the service's clock, and the
   // wait for the worker after it a bounded one.
   esc_service.set_wait_hook(nullptr);
@@ -392,11 +401,11 @@ TEST_F(CupsPrintServiceTest, AStoppedServerHoldsNothingUp) {
 
   WaitHook patient{WaitHook::Then::nothing, clock, 0.5};
   patient_service.set_wait_hook(std::ref(patient));
-  error.clear();
+  error = {};
   const double start = clock.seconds();
   EXPECT_TRUE(write_until_it_fails(*jobs[2]));
   EXPECT_LT(clock.seconds() - start, 15.5) << "told within a slice of 15 seconds";
-  EXPECT_EQ(error, "The print server did not answer for 15 seconds.");
+  EXPECT_EQ(error.status, CallStatus::timed_out);
   EXPECT_FALSE(jobs[2]->status().answered);
 }
 
@@ -465,11 +474,11 @@ TEST_F(CupsPrintServiceTest, APrinterAtAnIppAddressPrintsDirectly) {
   const std::string uri = "ipp://127.0.0.1:" + std::to_string(network.tcp_port()) + "/printers/annex";
 
   Destination found;
-  std::string error;
-  ASSERT_EQ(service->find_destination(uri, found, &error), Lookup::found) << error;
+  CallError error;
+  ASSERT_EQ(service->find_destination(uri, found, &error), Lookup::found) << call_words(error);
   EXPECT_EQ(service->find_destination(uri.substr(0, uri.size() - 1), found, &error), Lookup::unknown);
   PrinterState state;
-  ASSERT_TRUE(service->printer_state(uri, state, &error)) << error;
+  ASSERT_TRUE(service->printer_state(uri, state, &error)) << call_words(error);
   EXPECT_FALSE(state.stopped);
 
   PrintRequest r = one_page_each(uri);
@@ -528,10 +537,10 @@ TEST_F(CupsPrintServiceTest, ADuplexQueueGetsOneJobWithSides) {
   ASSERT_TRUE(cups->add_queue_on("duplex", "socket://127.0.0.1:" + std::to_string(cups->listener().port()),
                                  {"-P", ppd, "-o", "OptionDuplex=True"}));
   bool both = false;
-  std::string error;
-  ASSERT_TRUE(service->prints_both_sides("duplex", both, &error)) << error;
+  CallError error;
+  ASSERT_TRUE(service->prints_both_sides("duplex", both, &error)) << call_words(error);
   EXPECT_TRUE(both);
-  ASSERT_TRUE(service->prints_both_sides("office", both, &error)) << error;
+  ASSERT_TRUE(service->prints_both_sides("office", both, &error)) << call_words(error);
   EXPECT_FALSE(both);
 
   PrintRequest r = one_page_each("duplex");
