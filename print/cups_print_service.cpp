@@ -352,7 +352,6 @@ struct CupsPrintService::State {
   }
 
   void work_loop() {
-    settle_worker();
     std::unique_lock<std::mutex> hold(lock);
     for (;;) {
       wake.wait(hold, [&] { return task != nullptr || quit; });
@@ -414,8 +413,9 @@ struct CupsPrintService::State {
     giving_up = false;
     set_connect_cancel(0);
     busy = true;
-    task = [box, work = std::move(work)]() mutable {
+    task = [this, box, work = std::move(work)]() mutable {
       try {
+        settle_worker();
         box->result.emplace(work(box->reason));
       } catch (...) {
         box->fault = std::current_exception();
@@ -478,13 +478,14 @@ struct CupsPrintService::State {
     return std::move(*box->result);
   }
 
-  // The worker starts with libcups' settings afresh. Where the server is comes
-  // from them once; then the worker's own default server is made one that cannot
-  // be reached, because libcups falls back to a connection of its own (which no
-  // one could shut down) when a request on the service's connection fails.
+  // Before its first call the worker has libcups' settings afresh. Where the
+  // server is comes from them once; then the worker's own default server is made
+  // one that cannot be reached, because libcups falls back to a connection of its
+  // own (which no one could shut down) when a request on the service's connection
+  // fails. On the worker, inside a call, so that what it throws is that call's.
   void settle_worker() {
-    if (!cups_loaded(nullptr)) return;
-    if (!place_known) place = server_place(server);
+    if (place_known || !cups_loaded(nullptr)) return;
+    place = server_place(server);
     place_known = true;
     cups().cupsSetServer("/nonexistent/pagetwin-no-server");
   }

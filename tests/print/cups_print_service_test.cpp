@@ -134,6 +134,23 @@ TEST_F(CupsPrintServiceTest, TheDestinationsTheDefaultAndTheirPaper) {
   EXPECT_TRUE(state.rejecting);
 }
 
+// A fault in the service's own work (here a port no number type holds) ends the
+// call that met it, told as the service's failure, and not the program.
+TEST_F(CupsPrintServiceTest, AFaultInTheServiceEndsOnlyTheCall) {
+  CupsPrintService odd("127.0.0.1:99999999999999999999");
+  std::vector<Destination> list;
+  CallError error;
+  EXPECT_FALSE(odd.destinations(list, &error));
+  EXPECT_EQ(error.status, CallStatus::answered);
+  EXPECT_EQ(error.about, CallError::About::fault) << call_words(error);
+  error = {};
+  Destination found;
+  EXPECT_EQ(odd.find_destination("office", found, &error), Lookup::no_server);
+  EXPECT_EQ(error.about, CallError::About::fault) << call_words(error);
+  // The service beside it goes on.
+  EXPECT_TRUE(service->destinations(list, &error)) << call_words(error);
+}
+
 // A server that died after the service connected: the reason says it stopped,
 // not the system's words for the connection that went.
 TEST_F(CupsPrintServiceTest, AServerThatDiedIsSaidToHaveStopped) {
