@@ -1,6 +1,8 @@
 // The print service over libcups' destination API, each service on a connection of
 // its own: to the server it was given, or to the default one (the CUPS_SERVER
-// environment variable, the client configuration, or the local server).
+// environment variable, the client configuration, or the local server). Each
+// service makes its libcups calls on one thread of its own, started with its first
+// call, with every signal blocked.
 #pragma once
 
 #include <memory>
