@@ -12,9 +12,10 @@ set -eu
 build_packages="cmake g++ make libncurses-dev libcups2-dev libcairo2-dev libpango1.0-dev fonts-dejavu-core"
 # groff checks the manual page, tmux and ncurses-term drive the real terminal, the
 # CUPS text filter and poppler render page files as a printer would get them, the
-# print tests start a private CUPS server and read its jobs back with ipptool; the
-# sheet tests draw CJK text from a face beside the main one.
-test_packages="libgtest-dev libbenchmark-dev tmux ncurses-term groff-base cups-filters poppler-utils cups cups-client cups-ipp-utils python3 fonts-wqy-microhei"
+# print tests start a private CUPS server and read its jobs back with ipptool, and
+# announce a driverless printer on a private bus (avahi, dbus); the sheet tests draw
+# CJK text from a face beside the main one.
+test_packages="libgtest-dev libbenchmark-dev tmux ncurses-term groff-base cups-filters poppler-utils cups cups-client cups-ipp-utils avahi-daemon dbus python3 fonts-wqy-microhei"
 ci_packages="clang libclang-rt-14-dev clang-format"
 
 case "${1:-ci}" in
