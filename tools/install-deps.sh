@@ -3,7 +3,7 @@
 #
 #   tools/install-deps.sh build   the program alone: compiler, CMake, ncurses, libcups
 #   tools/install-deps.sh test    and what the test suite and the benchmark use
-#   tools/install-deps.sh         and what the rest of CI uses (the fuzz targets' clang, clang-format)
+#   tools/install-deps.sh         and what the rest of CI uses (the fuzz targets' clang, clang-format, shellcheck)
 #
 # As root it runs apt-get itself, otherwise through sudo. With nothing missing it
 # changes nothing and needs neither.
@@ -14,7 +14,8 @@ build_packages="cmake g++ make libncurses-dev libcups2-dev"
 # CUPS text filter and poppler render page files as a printer would get them, the
 # print tests start a private CUPS server and read its jobs back with ipptool.
 test_packages="libgtest-dev libbenchmark-dev tmux ncurses-term groff-base cups-filters poppler-utils cups cups-client cups-ipp-utils python3"
-ci_packages="clang libclang-rt-14-dev clang-format"
+# shellcheck checks the shell scripts.
+ci_packages="clang libclang-rt-14-dev clang-format shellcheck"
 
 case "${1:-ci}" in
   build) packages=$build_packages ;;

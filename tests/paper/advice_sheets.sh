@@ -78,6 +78,7 @@ fits compressed.txt 10 12
 
 # The twelve 130-column lines at lines 271 to 326: four on odd page 5 fold at 17 cpi.
 seq 271 5 326 > "$work/at"
+# shellcheck disable=SC2046 # one argument per line number
 make_input "$work/folding.txt" 399 130 $(cat "$work/at")
 split folding.txt
 [ "$cpi" = 17 ] || fail "folding.txt: advised $cpi cpi, not 17: $advice"
