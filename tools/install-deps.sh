@@ -14,8 +14,9 @@ build_packages="cmake g++ make libncurses-dev libcups2-dev"
 # CUPS text filter and poppler render page files as a printer would get them, the
 # print tests start a private CUPS server and read its jobs back with ipptool.
 test_packages="libgtest-dev libbenchmark-dev tmux ncurses-term groff-base cups-filters poppler-utils cups cups-client cups-ipp-utils python3"
-# shellcheck checks the shell scripts.
-ci_packages="clang libclang-rt-14-dev clang-format shellcheck"
+# The shell scripts go through shellcheck; the announced stage announces a printer by
+# DNS-SD on a private D-Bus bus (ippeveprinter comes with cups-ipp-utils).
+ci_packages="clang libclang-rt-14-dev clang-format shellcheck dbus avahi-daemon"
 
 case "${1:-ci}" in
   build) packages=$build_packages ;;
