@@ -343,7 +343,8 @@ TEST(HostilePlaces, FullDiskIsReportedAndTheInputIsKept) {
     });
     // clang-format on
     if (shown.starts_with("skip: ")) {
-      std::cout << "[  SKIPPED ] " << c.what << ": " << shown.substr(6) << "\n";
+      // A row this machine cannot set up is told, and the other rows still run.
+      std::cout << "row not run here: " << c.what << ": " << shown.substr(6) << "\n";
       continue;
     }
     EXPECT_TRUE(shown.starts_with("status 1\n")) << shown.substr(0, 40);

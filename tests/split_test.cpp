@@ -808,7 +808,8 @@ TEST(SplitFaults, PageFileNamesThatAreNotPlainFilesAreRefused) {
     write_file(run.dir.file("target.txt"), "a file the link leads to\n");
     const std::string path = run.dir.file(c.name);
     if (const std::string why_not = c.make(path); !why_not.empty()) {
-      std::cout << "[  SKIPPED ] " << c.what << ": " << why_not << "\n";
+      // A row this machine cannot set up is told, and the other rows still run.
+      std::cout << "row not run here: " << c.what << ": " << why_not << "\n";
       continue;
     }
     struct stat before {};
@@ -1137,7 +1138,8 @@ TEST(SplitCrash, EveryEarlyEndLeavesWholePagesAtMostOnePageApart) {
       return result;
     });
     if (seen.starts_with("skip: ")) {
-      std::cout << "[  SKIPPED ] " << c.what << ": " << seen.substr(6) << "\n";
+      // A row this machine cannot set up is told, and the other rows still run.
+      std::cout << "row not run here: " << c.what << ": " << seen.substr(6) << "\n";
       continue;
     }
     const size_t bar = seen.find('|'), files = seen.find('|', bar + 1);

@@ -80,6 +80,7 @@ fits compressed.txt 10 12
 # pieces that fit behind the gutter, each a line of its own, so at 17 cpi each file
 # still prints one sheet a page.
 seq 271 5 326 > "$work/at"
+# shellcheck disable=SC2046 # one argument per line number
 make_input "$work/folding.txt" 399 130 $(cat "$work/at")
 fits folding.txt 10 12
 grep -q "Line 271 is 136 columns wide" <<<"$advice" || fail "folding.txt: the advice does not name the widest piece: $advice"

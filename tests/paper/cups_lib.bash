@@ -4,6 +4,8 @@
 #
 #   source cups_lib.bash TOOL...   (TOOL...: the further tools a test needs)
 
+# The scripts that source this file read its papers.
+# shellcheck disable=SC2034
 skip() { echo "skipped: $*"; exit 77; }
 fail() { echo "FAIL: $*" >&2; exit 1; }
 

@@ -7,14 +7,14 @@
 #
 # It changes the machine's package database, so it runs only when asked to with
 # PAGETWIN_TEST_PACKAGE=1 (as .ci/run does), then needs root, and leaves alone a
-# pagetwin package that is installed already; otherwise it says why and passes.
+# pagetwin package that is installed already; otherwise it says why and is skipped (status 77).
 set -uo pipefail
 
 program=$(realpath "$1")
 build=$(dirname "$program")
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
-skip() { echo "skipped: $*"; exit 0; }
+skip() { echo "skipped: $*"; exit 77; }
 
 [ "${PAGETWIN_TEST_PACKAGE:-}" = 1 ] ||
   skip "installs and removes a Debian package on this machine: set PAGETWIN_TEST_PACKAGE=1 for that (.ci/run does)"

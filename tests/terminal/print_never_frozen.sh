@@ -7,7 +7,7 @@
 source "$2/lib.bash"
 source "$2/e2e.bash"
 
-e2e_start_print_server --silent || exit 0
+e2e_start_print_server --silent || exit 77
 
 now() { date +%s.%N; }
 # Seconds from $1 to now, to the hundredth.
