@@ -578,13 +578,18 @@ int main(int argc, char** argv) {
         const bool good =
             screen.ok && screen_from_key.ok && batch.ok && batch_split.ok && batch_late.ok && cp.ok && copy.ok;
         all_ok = all_ok && good;
-        std::printf("%-6s %-3d %-5s %s %s %s %s %s %s  %s %s %s %s %s  %4.1f %4.1f %4.1f %4.1f    %5.2f %5.2f%s\n",
+        char screen_rss_text[8] = "   -", screen_cpu_text[8] = "    -";
+        if (with_screen) {
+          std::snprintf(screen_rss_text, sizeof screen_rss_text, "%4.1f", screen_rss);
+          std::snprintf(screen_cpu_text, sizeof screen_cpu_text, "%5.2f", screen_cpu.median());
+        }
+        std::printf("%-6s %-3d %-5s %s %s %s %s %s %s  %s %s %s %s %s  %s %4.1f %4.1f %4.1f    %s %5.2f%s\n",
                     kind.c_str(), layout, cold ? "cold" : "warm", speed(input_mib, screen).c_str(),
                     speed(input_mib, batch_split).c_str(), speed(input_mib, batch_late).c_str(),
                     speed(input_mib, batch).c_str(), speed(input_mib, cp).c_str(), speed(input_mib, copy).c_str(),
                     spread(ratios(screen, batch_split)).c_str(), spread(ratios(screen, batch_late)).c_str(),
                     spread(ratios(screen_from_key, batch_split)).c_str(), spread(ratios(batch, cp)).c_str(),
-                    spread(ratios(copy, cp)).c_str(), screen_rss, batch_rss, cp_rss, copy_rss, screen_cpu.median(),
+                    spread(ratios(copy, cp)).c_str(), screen_rss_text, batch_rss, cp_rss, copy_rss, screen_cpu_text,
                     batch_cpu.median(), good ? "" : "  (a run failed)");
         if (not_evicted != 0) std::printf("       (an eviction left %zu pages of the input cached)\n", not_evicted);
         std::fflush(stdout);
