@@ -421,12 +421,13 @@ Series ratios(const Series& top, const Series& bottom) {
 
 // "1.234 [1.100-1.300]", or dashes when there is nothing to give.
 std::string spread(const Series& s) {
-  char text[48];
+  char text[64];
   if (s.values.empty())
     std::snprintf(text, sizeof text, "%19s", "-");
   else
     std::snprintf(text, sizeof text, "%5.3f [%5.3f-%5.3f]", s.median(), s.least(), s.most());
-  return text;
+  // Wider figures push the rest of the row along, never into each other.
+  return std::string(text) + std::string(std::strlen(text) < 21 ? 21 - std::strlen(text) : 1, ' ');
 }
 
 // MiB of input per second in the median round, or a dash.
@@ -492,10 +493,10 @@ int main(int argc, char** argv) {
         double load[1] = {0};
         return getloadavg(load, 1) == 1 ? load[0] : 0.0;
       }());
-  std::printf("%-6s %-3s %-5s %6s %6s %6s %6s %6s %6s  %-19s %-19s %-19s %-19s %-19s  %-22s %s\n", "kind", "lay",
+  std::printf("%-6s %-3s %-5s %6s %6s %6s %6s %6s %6s  %-20s %-20s %-20s %-20s %-20s  %-22s %s\n", "kind", "lay",
               "cache", "screen", "batch", "late", "batch", "cp", "copy", "scr/bat", "scr/lat", "key/bat", "bat/cp",
               "cpy/cp", "peak RSS MiB", "CPU s");
-  std::printf("%-6s %-3s %-5s %6s %6s %6s %6s %6s %6s  %-19s %-19s %-19s %-19s %-19s  %-22s %s\n", "", "", "", "split",
+  std::printf("%-6s %-3s %-5s %6s %6s %6s %6s %6s %6s  %-20s %-20s %-20s %-20s %-20s  %-22s %s\n", "", "", "", "split",
               "split", "split", "whole", "MB/s", "MB/s", "split over split", "split over split", "key+split/split",
               "time over time", "time over time", "(screen batch cp copy)", "(screen batch)");
   bool all_ok = true;
@@ -583,8 +584,8 @@ int main(int argc, char** argv) {
           std::snprintf(screen_rss_text, sizeof screen_rss_text, "%4.1f", screen_rss);
           std::snprintf(screen_cpu_text, sizeof screen_cpu_text, "%5.2f", screen_cpu.median());
         }
-        std::printf("%-6s %-3d %-5s %s %s %s %s %s %s  %s %s %s %s %s  %s %4.1f %4.1f %4.1f    %s %5.2f%s\n",
-                    kind.c_str(), layout, cold ? "cold" : "warm", speed(input_mib, screen).c_str(),
+        std::printf("%-6s %-3d %-5s %s %s %s %s %s %s  %s%s%s%s%s%s %4.1f %4.1f %4.1f    %s %5.2f%s\n", kind.c_str(),
+                    layout, cold ? "cold" : "warm", speed(input_mib, screen).c_str(),
                     speed(input_mib, batch_split).c_str(), speed(input_mib, batch_late).c_str(),
                     speed(input_mib, batch).c_str(), speed(input_mib, cp).c_str(), speed(input_mib, copy).c_str(),
                     spread(ratios(screen, batch_split)).c_str(), spread(ratios(screen, batch_late)).c_str(),
