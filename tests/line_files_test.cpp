@@ -323,6 +323,60 @@ TEST(PageFileWriter, WritesWholeAlignedBlocksAndTheRestAtTheEnd) {
   EXPECT_EQ(sizes.back(), 3 * write_block_size);
 }
 
+// The writer's thread is woken for a batch of whole blocks, not for each: whatever
+// number of blocks a file takes, and wherever flushes fall between them, every whole
+// block still reaches the file unflushed, a flush leaves everything taken on disk, and
+// the file holds the lines in order. A wake lost between the writer and its thread
+// shows here as a hang or as a file left short.
+TEST(PageFileWriter, EveryBlockGoesOutHoweverTheBatchesFall) {
+  struct Case {
+    size_t blocks;       // whole blocks written before the look at what went out unflushed
+    size_t flush_every;  // a flush after every so many blocks; 0 for none
+    bool idle = false;   // after each whole block, the thread is left idle until it sleeps
+  };
+  const Case cases[] = {{1, 0},  {3, 0}, {4, 0}, {5, 0},  {8, 0},       {9, 0},
+                        {17, 0}, {9, 1}, {9, 3}, {17, 5}, {3, 0, true}, {6, 2, true}};
+  // Longer than the thread looks for blocks it was not woken for.
+  constexpr auto idle_time = std::chrono::milliseconds(60);
+  const auto wait_on_disk = [](const PageFileWriter& writer, uint64_t bytes) {
+    for (int i = 0; i < 500 && writer.on_disk() < bytes; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return writer.on_disk() >= bytes;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.blocks << " blocks, a flush every " << c.flush_every
+                                    << (c.idle ? ", idle after each" : ""));
+    ScratchDir dir;
+    const std::string path = dir.file("EVEN");
+    std::string expected;
+    std::mt19937 rng(static_cast<unsigned>(c.blocks * 31 + c.flush_every));
+    PageFileWriter writer;
+    ASSERT_TRUE(writer.open(path));
+    size_t flushed_blocks = 0, idled_blocks = 0;
+    while (expected.size() < c.blocks * write_block_size + 100) {
+      const std::string text(rng() % 120, static_cast<char>('a' + rng() % 26));
+      writer.write(text + "\n");
+      expected += text + "\r\n";
+      const size_t whole = expected.size() / write_block_size;
+      if (c.idle && whole > idled_blocks) {
+        idled_blocks = whole;
+        ASSERT_TRUE(wait_on_disk(writer, whole * write_block_size)) << "block " << whole << " left unwritten";
+        std::this_thread::sleep_for(idle_time);
+      }
+      if (c.flush_every != 0 && whole >= flushed_blocks + c.flush_every) {
+        flushed_blocks = whole;
+        ASSERT_TRUE(writer.flush());
+        ASSERT_EQ(writer.on_disk(), writer.taken());
+        ASSERT_EQ(read_file(path), expected);
+      }
+    }
+    EXPECT_TRUE(wait_on_disk(writer, expected.size() / write_block_size * write_block_size))
+        << "whole blocks left unwritten without a flush";
+    ASSERT_TRUE(writer.close());
+    EXPECT_EQ(read_file(path), expected);
+  }
+}
+
 // Two page files, the odd pages three times as long as the even ones, stopped in the
 // middle of a page or by a file-size limit that the odd file reaches first: both are
 // cut back to the last page end they both hold, the odd one level or a page ahead,
