@@ -38,7 +38,7 @@ for case in "${cases[@]}"; do
   (cd "$WORK/run" && eval "exec timeout -s KILL 10 \"\$PAGETWIN\" $arguments $redirections")
   status=$?
   [ "$status" = "$expected" ] || fail "$what: exit status $status, expected $expected"
-  made=$(cd "$WORK/run" && ls | grep -vx report.txt | tr '\n' ' ')
+  made=$(find "$WORK/run" -mindepth 1 -maxdepth 1 ! -name report.txt -printf '%f\n' | LC_ALL=C sort | tr '\n' ' ')
   if [ -n "$pages" ]; then
     [ "$made" = "$pages.1ST $pages.2ND " ] || fail "$what: the directory holds $made"
     for ext in 1ST 2ND; do

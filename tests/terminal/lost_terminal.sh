@@ -107,7 +107,7 @@ e2e_to_verdict "Press: any key to proceed."
 kill_the_terminal "at the verdict"
 [ "$status" = 129 ] || tt_fail "at the verdict: exit status $status after the terminal went away, expected 129"
 [ "$took" -lt 2000 ] || tt_fail "at the verdict: the run took $took ms to end after its terminal went away"
-made=$(cd "$TT_DIR/work" && ls | grep -vx report.txt | tr '\n' ' ')
+made=$(find "$TT_DIR/work" -mindepth 1 -maxdepth 1 ! -name report.txt -printf '%f ')
 [ -z "$made" ] || tt_fail "at the verdict: files were made: $made"
 cmp -s "$TT_DIR/work/report.txt" "$2/../../examples/report.txt" || tt_fail "report.txt was changed"
 echo "ok: terminal gone at the verdict: status 129 after $took ms, nothing written"

@@ -2,6 +2,7 @@
 # and the refusal says that there is no /dev/tty, not that a redirection is wrong;
 # nothing is written.
 PAGETWIN=$(realpath "$1")
+export PAGETWIN
 command -v setsid >/dev/null || { echo "skipped: setsid is not installed"; exit 77; }
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/pagetwin-setsid.XXXXXX")
 trap 'rm -rf "$WORK"' EXIT
