@@ -41,7 +41,7 @@ struct PitchAdvice {
 struct RunDecisions {
   std::string typed_name;  // the input as opened: the first argument as typed, "-" as standard input's path
   std::string page_name;   // what the page files are named after: typed_name, or --name for a pipe or "-"
-  bool no_text = false;    // the input gave no line at all: nothing to split
+  bool no_text = false;    // the input holds no text to print: nothing to split
   std::optional<ControlZCut> control_z_cut;  // a Ctrl-Z that ends the input before its last text
   int line_length_class = 0;                 // 1 to 4; 0: no sample analysed
   int gutter_width = 0;
