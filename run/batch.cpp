@@ -33,6 +33,7 @@ namespace {
 struct FileReport {
   std::vector<std::string> lines;
   std::vector<std::string> errors;
+  std::vector<std::string> warnings;  // lines of `lines` that standard error takes when nothing else tells them
   ExitStatus status = ExitStatus::written;
 
   void fail(ExitStatus s, const std::string& file, const std::string& reason) {
@@ -240,6 +241,14 @@ void split_one(const std::string& name, const Options& options, const BatchPrepa
                                control_z_words(*run.control_z_cut));
     }
     report.lines.push_back("  " + advice_line(run));
+    // Pages over a sheet pair only at the lines per inch advised, or not at all: told
+    // even to a quiet run, though the page files are written as the input's formfeeds
+    // make them.
+    if (outcome.end == JobEnd::pages_written && pages_over_sheet(run.split)) {
+      const std::string sentence = over_sheet_sentence(run.split.page_lengths, run.layout_chosen);
+      report.lines.push_back("  " + sentence);
+      report.warnings.push_back(name + ": " + sentence);
+    }
   } catch (const std::exception& fault) {
     report.fail(ExitStatus::internal_fault, name, std::string("stopped: ") + fault.what());
   }
@@ -300,6 +309,8 @@ int run_batch(const Options& options, std::FILE* out, std::FILE* err, const Batc
       errno = 0;
       if (std::fflush(out) != 0 || std::ferror(out)) report_error = errno != 0 ? errno : EIO;
     }
+    if (options.quiet || report_error != 0)
+      for (const std::string& warning : report.warnings) std::fprintf(err, "pagetwin: %s\n", warning.c_str());
     for (const std::string& error : report.errors) std::fprintf(err, "pagetwin: %s\n", error.c_str());
     highest = std::max(highest, report.status);
   }

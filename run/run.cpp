@@ -239,6 +239,7 @@ bool show_job_end(Program& p, const JobOutcome& outcome) {
     case JobEnd::no_layout:
       // A message like the others: the progress box is closed by now.
       show_advice(s, run.advice, run.line_length_class);
+      if (pages_over_sheet(run.split)) show_over_sheet(s, run.split.page_lengths, run.layout_chosen);
       if (outcome.end == JobEnd::pages_written && p.print.print && p.print_service != nullptr) print_pages(p);
       break;
   }

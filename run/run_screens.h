@@ -175,6 +175,15 @@ inline constexpr ScreenTable folding_screen = make_table({
 inline constexpr int advice_detail_row = 3;
 inline constexpr int folding_detail_row = 5;
 inline constexpr int advice_detail_col = 2;
+// Formfeed pages longer than a sheet; rows 4 to 6 name the longest, the remedy, and
+// for a chosen layout that no formfeed ends them within a sheet.
+inline constexpr ScreenTable over_sheet_screen = make_table({
+    {1, 2, "  Some pages of the file are longer than a sheet:"},
+    {2, 2, "  at 6 lines per inch they run onto one more, and"},
+    {3, 2, "  the fronts and backs no longer pair."},
+    {8, 12, "  Press any key to continue..."},
+});
+inline constexpr int over_sheet_detail_row = 4;
 inline constexpr ScreenTable no_text_screen = make_table({
     {1, 3, "The file holds no text: no page files were written."},
     {3, 3, "Press any key to continue..."},
@@ -228,6 +237,7 @@ inline constexpr MessageWindow pitch17_window{bordered, 5, 10, 57, 10, &pitch17_
 inline constexpr MessageWindow pitch17_wide_window{bordered, 5, 10, 57, 11, &pitch17_wide_screen};
 inline constexpr MessageWindow wider_line_window{bordered, 5, 10, 57, 10, &wider_line_screen};
 inline constexpr MessageWindow folding_window{bordered, 5, 10, 57, 10, &folding_screen};
+inline constexpr MessageWindow over_sheet_window{bordered, 5, 10, 57, 10, &over_sheet_screen};
 inline constexpr MessageWindow no_text_window{exploding, 7, 11, 56, 5, &no_text_screen};
 inline constexpr MessageWindow control_z_window{exploding, 7, 11, 56, 4, &control_z_screen};
 inline constexpr MessageWindow lines_completed_window{exploding, 7, 11, 56, 7, &lines_completed_screen};

@@ -591,6 +591,87 @@ TEST(Batch, TheAdviceFitsEveryLineOfTheFile) {
   }
 }
 
+// Formfeed pages that run over a sheet of 66 lines: both modes name the longest page
+// and advise the lines per inch that fit it, or --layout=numbered where none up to 8
+// does; a chosen layout adds that no formfeed ends those pages. The page files are
+// written (status 0); a quiet run gets the sentence on standard error.
+TEST(Batch, FormfeedPagesOverASheetAreTold) {
+  const auto pages_of = [](std::initializer_list<int> lengths) {
+    std::string text;
+    int page = 0;
+    for (const int length : lengths) {
+      ++page;
+      for (int i = 1; i <= length; ++i) text += "page " + std::to_string(page) + " line " + std::to_string(i) + "\n";
+      text += "\f";
+    }
+    return text;
+  };
+  std::string numbered_lines;
+  for (int i = 1; i <= 150; ++i) numbered_lines += "line " + std::to_string(1000 + i).substr(1) + " some text here\n";
+  struct Case {
+    const char* what;
+    std::string input;
+    std::vector<std::string> options;
+    std::string sentence;  // empty: none
+    const char* window_row;
+  };
+  const Case cases[] = {
+      {"a module's formfeed pages of 54, 95 and 234 lines",
+       pages_of({54, 10, 95, 10, 234, 10}),
+       {},
+       "Page 5 is 234 lines long, longer than a sheet of 66 lines (2 pages are; the first is page 3): no setting up "
+       "to 8 lines per inch fits it on a sheet; run Pagetwin again with --layout=numbered.",
+       "None fits: split again with --layout=numbered."},
+      {"one page of 80 lines",
+       pages_of({20, 20, 80, 20}),
+       {},
+       "Page 3 is 80 lines long, longer than a sheet of 66 lines: print both files at 8 lines per inch, so that "
+       "every page fits its sheet.",
+       "Print both files at 8 lines per inch."},
+      {"150 lines without a formfeed under a chosen layout",
+       numbered_lines,
+       {"--layout=formfeeds"},
+       "Page 1 is 150 lines long, longer than a sheet of 66 lines: no setting up to 8 lines per inch fits it on a "
+       "sheet; run Pagetwin again with --layout=numbered. No formfeed ends those pages within 66 lines.",
+       "No formfeed ends them within 66 lines."},
+      {"pages that fit their sheets", pages_of({66, 66, 10}), {}, "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const bool quiet : {false, true}) {
+      ScratchDir dir;
+      write_file(dir.file("module.txt"), c.input);
+      std::vector<std::string> args = c.options;
+      if (quiet) args.push_back("--quiet");
+      args.push_back("module.txt");
+      const BatchRun run = run_batch_in(dir.path(), args);
+      EXPECT_EQ(run.status, exit_code(ExitStatus::written)) << run.err;
+      EXPECT_TRUE(file_exists(dir.file("MODULE.1ST")));
+      const std::vector<std::string> lines = lines_of(run.out);
+      if (quiet) {
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, c.sentence.empty() ? "" : "pagetwin: module.txt: " + c.sentence + "\n");
+      } else {
+        EXPECT_EQ(run.err, "");
+        ASSERT_GE(lines.size(), 5u);
+        EXPECT_EQ(lines.back(), c.sentence.empty() ? lines[4] : "  " + c.sentence) << run.out;
+        EXPECT_EQ(lines.size(), c.sentence.empty() ? 5u : 6u) << run.out;
+      }
+    }
+    // The full-screen run tells the same after its advice, in a window of its own.
+    ScratchDir dir;
+    write_file(dir.file("module.txt"), c.input);
+    PageFileOptions page_files;
+    if (!c.options.empty()) page_files.layout = Layout::formfeeds;
+    const ScreenRun screen = run_screen_in(dir.path(), {"module.txt"}, page_files);
+    EXPECT_EQ(prompts_show(screen, "Some pages of the file are longer than a sheet:"), !c.sentence.empty());
+    if (!c.sentence.empty()) {
+      EXPECT_TRUE(prompts_show(screen, c.window_row));
+    }
+    EXPECT_EQ(screen.prompts.size(), c.sentence.empty() ? 2u : 3u);
+  }
+}
+
 // A second run on the same file appends, and says how many pages each file held.
 TEST(Batch, AppendingTellsThePagesAlreadyThere) {
   struct Case {

@@ -99,8 +99,8 @@ std::pair<std::string, std::string> fixed_page_files(const std::vector<std::stri
 }
 
 // An input that gives no line, or only blanks, formfeeds, carriage returns and NUL
-// bytes, makes no page file: the run says the file holds no
-// text and goes on to the closing box.
+// bytes, makes no page file: the run says the file holds no text and goes on to the
+// closing box.
 TEST(HostileContent, AnInputWithoutTextMakesNoPageFiles) {
   for (const std::string& bytes :
        {std::string(), std::string("\r\r"), std::string("\x1A\x1A\x1A") + "TEXT AFTER\n", std::string("\f\f\f"),
