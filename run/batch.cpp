@@ -76,12 +76,6 @@ std::string advice_line(const RunDecisions& run) {
       return "Line " + std::to_string(w.widest_line) + " is " + std::to_string(w.widest) +
              " columns wide on its page, longer than any in the sample: print both files at " +
              std::to_string(advice.pitch) + " characters per inch (" + pitch_names[advice.pitch == 12 ? 1 : 2] + ").";
-    case AdviceKind::folding:
-      return "No pitch fits every line: at 17 characters per inch (" + std::string(pitch_names[2]) + "), line " +
-             std::to_string(w.first_folding) +
-             (w.folding == 1 ? " is the one line that folds"
-                             : " is the first of " + std::to_string(w.folding) + " lines that fold") +
-             " (wider than " + std::to_string(columns_at(widest_pitch)) + " columns with the gutter).";
   }
   return line_class(run.line_length_class).batch_advice;
 }

@@ -26,10 +26,10 @@ inline constexpr int line_inches = 8;
 inline constexpr int widest_pitch = 17;
 constexpr size_t columns_at(int pitch) { return static_cast<size_t>(pitch) * line_inches; }
 
-// What the advice after the split rests on: the sample alone, a line written wider
-// than the sample's pitch holds (which a smaller pitch fits), or lines that fold at
-// every pitch.
-enum class AdviceKind { sample, wider_line, folding };
+// What the advice after the split rests on: the sample alone, or a line written
+// wider than the sample's pitch holds, which a smaller pitch fits (no line is
+// written wider than the widest pitch holds).
+enum class AdviceKind { sample, wider_line };
 
 struct PitchAdvice {
   int pitch = 10;

@@ -535,8 +535,8 @@ std::string short_lines_with(int count, const std::vector<int>& at, size_t width
 }
 
 // The advice after the split fits the longest line written, gutter included, in both
-// modes: a line past the sample that needs a smaller pitch is named; where none fits,
-// the first line that folds and how many do.
+// modes: a line past the sample that needs a smaller pitch is named; a line longer
+// than any pitch holds comes in pieces that fit 17 characters per inch.
 TEST(Batch, TheAdviceFitsEveryLineOfTheFile) {
   std::vector<int> twelve;  // lines 271 to 326, 4 of them on odd page 5, 8 on even page 6
   for (int line = 271; line <= 326; line += 5) twelve.push_back(line);
