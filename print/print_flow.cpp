@@ -348,6 +348,13 @@ PrintEnd print_page_files(ScreenContext& s, PrintService& service, const PrintRe
       }
       longest = std::max(longest, *lines);
     }
+    // A raw queue passes the bytes on to a printer that keeps its own 66 lines a
+    // sheet: a longer page runs onto the next sheet whatever lpi the job asks.
+    if (f.raw && longest > 66) {
+      show_message(f, raw_long_page_window, f.printer,
+                   "Its longest page has " + std::to_string(longest) + " lines, a sheet 66.", Pass::none);
+      return end(PrintEnd::failed);
+    }
     const std::optional<JobOptions> options = sheet_options(f.media, request.pitch, true, longest);
     if (!options) {
       show_message(f, long_page_window,

@@ -216,6 +216,9 @@ inline constexpr ScreenTable job_aborted_screen = message_screen("The printer ga
 inline constexpr ScreenTable short_paper_screen = message_screen("The paper is shorter than the 11 inches of a page:");
 inline constexpr ScreenTable long_page_screen =
     message_screen("A page is longer than a sheet holds at 8 lines an inch:");
+inline constexpr const char* raw_long_page_remedy = "Split with --layout=numbered, or use a queue not raw.";
+inline constexpr ScreenTable raw_long_page_screen =
+    message_screen("A raw queue cannot set the lines of a long page closer:", raw_long_page_remedy);
 inline constexpr ScreenTable page_file_unreadable_screen = message_screen("A page file couldn't be read for printing:");
 inline constexpr ScreenTable no_duplex_screen =
     message_screen("The printer does not print both sides itself:", "The stack is turned by hand instead.");
@@ -235,6 +238,7 @@ inline constexpr MessageWindow job_aborted_window = message_at(&job_aborted_scre
 inline constexpr MessageWindow short_paper_window = message_at(&short_paper_screen);
 inline constexpr const char* short_paper_advice = "Pages ending in formfeeds would fit: use --formfeeds.";
 inline constexpr MessageWindow long_page_window = message_at(&long_page_screen);
+inline constexpr MessageWindow raw_long_page_window = message_at(&raw_long_page_screen);
 inline constexpr MessageWindow page_file_unreadable_window = message_at(&page_file_unreadable_screen);
 inline constexpr MessageWindow no_duplex_window = message_at(&no_duplex_screen);
 inline constexpr MessageWindow settings_damaged_window = message_at(&settings_damaged_screen);
@@ -258,5 +262,6 @@ static_assert(whole_at_24_rows(turn_over_window) && whole_at_24_rows(as_it_is_wi
               whole_at_24_rows(test_output_window) && whole_at_24_rows(test_reload_window) &&
               whole_at_24_rows(test_answer_window) && whole_at_24_rows(progress_window) &&
               whole_at_24_rows(short_paper_window) && whole_at_24_rows(long_page_window));
+static_assert(fits(raw_long_page_window, message_col + 1, raw_long_page_remedy));
 
 }  // namespace pagetwin::print_screens

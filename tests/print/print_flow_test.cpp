@@ -509,14 +509,20 @@ TEST_F(PrintFlowTest, PaperShorterThanAPageIsRefusedUnlessPagesEndWithFormfeeds)
 
 // Formfeed pages of 40, 80, 40, 40, 40, 40 and 40 lines: the 80-line page would run
 // onto a sheet of its own and put every later back one sheet late. The lines are set
-// closer so that it fits, or, past 8 an inch, nothing is printed.
+// closer so that it fits, or, past 8 an inch, nothing is printed. A raw queue sends
+// the bytes to a printer that keeps its own 66 lines a sheet, whatever lpi is asked:
+// a page over 66 lines is refused there, with the way out.
 TEST_F(PrintFlowTest, AFormfeedPageLongerThanASheetSetsTheLinesCloserOrIsRefused) {
+  service.add("plain").state.raw = true;
   struct Case {
+    const char* queue;
     int long_page;
     const char* lpi;  // empty: refused
   };
-  for (const Case& c : {Case{80, "6.85"}, Case{70, "6"}, Case{120, ""}}) {
-    SCOPED_TRACE(c.long_page);
+  const Case cases[] = {{"office", 80, "6.85"}, {"office", 70, "6"}, {"office", 120, ""},
+                        {"plain", 66, "6"},     {"plain", 67, ""},   {"plain", 95, ""}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.queue) + ", " + std::to_string(c.long_page));
     std::string odd, even;
     for (int p = 1; p <= 7; ++p) {
       const int lines = p == 2 ? c.long_page : 40;
@@ -529,15 +535,25 @@ TEST_F(PrintFlowTest, AFormfeedPageLongerThanASheetSetsTheLinesCloserOrIsRefused
     write_file(dir.file("R.2ND"), even);
     PrintRequest r = request();
     r.layout = 3;
+    r.destination = c.queue;
     frames.clear();
     const size_t jobs_before = service.jobs().size();
     if (*c.lpi == '\0') {
       EXPECT_EQ(run(r, {{press_any_key, key::space}}), PrintEnd::failed);
-      EXPECT_EQ(message_rows("A page is longer than a sheet holds"),
-                (std::vector<std::string>{"", "   A page is longer than a sheet holds at 8 lines an inch:",
-                                          "   office: A4, 11.69 inches long", "   Its longest page has 120 lines.", "",
-                                          "   Not printed: R.1ST (fronts), R.2ND (backs).", "",
-                                          "   Press any key to continue..."}));
+      const std::vector<std::string> office_rows{"",
+                                                 "   A page is longer than a sheet holds at 8 lines an inch:",
+                                                 "   office: A4, 11.69 inches long",
+                                                 "   Its longest page has 120 lines.",
+                                                 "",
+                                                 "   Not printed: R.1ST (fronts), R.2ND (backs).",
+                                                 "",
+                                                 "   Press any key to continue..."};
+      const std::vector<std::string> raw_rows{
+          "",         "   A raw queue cannot set the lines of a long page closer:",
+          "   plain", "   Its longest page has " + std::to_string(c.long_page) + " lines, a sheet 66.",
+          "",         "   Split with --layout=numbered, or use a queue not raw.",
+          "",         "   Press any key to continue..."};
+      EXPECT_EQ(message_rows("Press any key"), std::string(c.queue) == "plain" ? raw_rows : office_rows);
       EXPECT_EQ(service.jobs().size(), jobs_before);
       continue;
     }
