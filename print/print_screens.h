@@ -50,25 +50,31 @@ inline constexpr ScreenTable finished_turn_over_screen = make_table({
 inline constexpr MessageWindow finished_turn_over_window{bordered, 7, 5, 70, 7, &finished_turn_over_screen};
 static_assert(table_fits(finished_turn_over_screen, 70, 7));
 
-// The first-use question: the five choices stand together in the table, the
-// picture of the test after them. The four paper paths' lines are written when the
-// menu opens, from the paper-path words' table (paper_path_dialogue.cpp).
+// The first-use question: the nine choices stand together in the table, the
+// picture of the test after them. The eight paper paths' lines are written when the
+// menu opens, from the paper-path words' table (paper_path_dialogue.cpp): the four
+// whose backs come out upright first, then the four that turn them.
 inline constexpr ScreenTable paper_path_menu_screen =
-    make_table(1, 5,
+    make_table(1, 9,
                {
                    {1, 2, "Pagetwin does not know yet how paper goes through"},
                    {4, 3, "", 1},
-                   {6, 3, "", 2},
-                   {8, 3, "", 3},
-                   {10, 3, "", 4},
-                   {13, 3, "I don't know: print a one-sheet test to find out", 5},
+                   {5, 3, "", 2},
+                   {6, 3, "", 3},
+                   {7, 3, "", 4},
+                   {8, 3, "", 5},
+                   {9, 3, "", 6},
+                   {10, 3, "", 7},
+                   {11, 3, "", 8},
+                   {13, 3, "I don't know: print a one-sheet test to find out", 9},
+                   {3, 2, "Backs upside down: a sheet put back tops first gets its back on its head."},
                    {15, 8, cp437<"╔═══════╗──► ▓ 1 ▓  then, put back in,  ▓ 2 ▓">},
                    {16, 8, cp437<"╚═══════╝    a sheet with a large 1 and a 2 behind">},
                    {18, 2, "Enter chooses, Esc skips printing."},
                });
 inline constexpr int16_t menu_printer_row = 2, menu_printer_col = 4;
-inline constexpr MessageWindow paper_path_menu_window{bordered, 1, 4, 70, 20, &paper_path_menu_screen};
-static_assert(table_fits(paper_path_menu_screen, 70, 20));
+inline constexpr MessageWindow paper_path_menu_window{bordered, 1, 2, 76, 20, &paper_path_menu_screen};
+static_assert(table_fits(paper_path_menu_screen, 76, 20));
 
 // Asked first where the printer can print both sides itself: its duplex unit, or
 // the stack turned by hand (for a duplex unit that jams).

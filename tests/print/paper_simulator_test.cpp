@@ -5,6 +5,7 @@
 // takes the one-sheet test as a user would.
 #include "print/paper_simulator.h"
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -156,6 +157,29 @@ const PaperPath every_printer[] = {
     {Tray::up, Output::down, Turn::turned},    {Tray::up, Output::up, Turn::turned},
 };
 
+// What a user does after the summary, as the windows say: the turning of the stack
+// (over or as it is, tops or bottoms first) and, where the last window says so, the
+// finished stack turned over. `finished` is set from the last window.
+std::vector<Step> print_steps(PaperSimulator& paper, int pages, bool last_window, StackMove& finished) {
+  std::vector<Step> steps{{"Ready to print", [](const VideoMemory&) { return std::vector<uint16_t>{key::enter}; }}};
+  if (pages > 1)
+    steps.push_back({"Any key prints the backs", [&paper](const VideoMemory& v) {
+                       const bool over = shows(v, "turn it over like the page of a book");
+                       const bool as_is = shows(v, "without turning it over");
+                       EXPECT_NE(over, as_is) << "the window says one of the two";
+                       const bool bottoms = shows(v, print_screens::bottoms_first);
+                       EXPECT_NE(bottoms, shows(v, print_screens::tops_first)) << "which edge goes first";
+                       paper.reload(over ? StackMove::turn_over : StackMove::as_it_is, !bottoms);
+                       return std::vector<uint16_t>{key::space};
+                     }});
+  if (last_window)
+    steps.push_back({"The pages are printed. Take the stack out and turn it over", [&finished](const VideoMemory&) {
+                       finished = StackMove::turn_over;
+                       return std::vector<uint16_t>{key::space};
+                     }});
+  return steps;
+}
+
 TEST(PaperSimulator, EveryPrinterGivesWholeStacksInReadingOrder) {
   ScratchDir dir;
   int runs = 0;
@@ -177,26 +201,9 @@ TEST(PaperSimulator, EveryPrinterGivesWholeStacksInReadingOrder) {
             r.copies = copies;
             r.paper_path = printer;
             StackMove finished = StackMove::as_it_is;
-            std::vector<Step> steps{
-                {"Ready to print", [](const VideoMemory&) { return std::vector<uint16_t>{key::enter}; }}};
-            if (pages > 1)
-              steps.push_back({"Any key prints the backs", [&](const VideoMemory& v) {
-                                 const bool over = shows(v, "turn it over like the page of a book");
-                                 const bool as_is = shows(v, "without turning it over");
-                                 EXPECT_NE(over, as_is) << "the window says one of the two";
-                                 const bool bottoms = shows(v, print_screens::bottoms_first);
-                                 EXPECT_NE(bottoms, shows(v, print_screens::tops_first)) << "which edge goes first";
-                                 sim.simulator.reload(over ? StackMove::turn_over : StackMove::as_it_is, !bottoms);
-                                 return std::vector<uint16_t>{key::space};
-                               }});
             const StackMove told = pages == 1 ? finished_one_sided(printer) : handling_for(printer, !raw).finished;
-            const bool last_window = told == StackMove::turn_over;
-            if (last_window)
-              steps.push_back({"The pages are printed. Take the stack out and turn it over", [&](const VideoMemory&) {
-                                 finished = StackMove::turn_over;
-                                 return std::vector<uint16_t>{key::space};
-                               }});
-            EXPECT_EQ(sim.run(r, steps), PrintEnd::done);
+            EXPECT_EQ(sim.run(r, print_steps(sim.simulator, pages, told == StackMove::turn_over, finished)),
+                      PrintEnd::done);
             const std::vector<Sheet> stack = sim.simulator.finish(finished);
             EXPECT_EQ(sim.simulator.faults(), std::vector<std::string>{});
             EXPECT_EQ(stack_faults(stack, pages, copies), std::vector<std::string>{});
@@ -207,6 +214,59 @@ TEST(PaperSimulator, EveryPrinterGivesWholeStacksInReadingOrder) {
             ++runs;
           }
   EXPECT_EQ(runs, 8 * 2 * 3 * 4 * 2);
+}
+
+// The first-use menu, read by a user who knows three things of their printer: which
+// side of the tray's top sheet it prints, how a sheet lands, and whether a sheet put
+// back tops first gets its back on its head. They take the one line that says all
+// three, and then do what the windows say: every printer gives a whole stack, and
+// the path kept is the printer's.
+TEST(PaperSimulator, TheFirstUseMenuOffersEveryPrinter) {
+  for (const PaperPath& printer : every_printer)
+    for (bool raw : {false, true}) {
+      SCOPED_TRACE(paper_path_text(printer) + (raw ? ", raw" : ""));
+      ScratchDir dir;
+      write_page_files(dir, 7, 1);
+      SimulatedRun sim(printer, raw);
+      PrintRequest r;
+      r.odd_file = dir.file("R.1ST");
+      r.even_file = dir.file("R.2ND");
+      r.title = "report.txt";
+      r.layout = 1;
+      r.destination = "office";
+      r.settings_file = dir.file("printers");
+      const std::vector<std::string> knows{printer.tray == Tray::down ? "underside" : "upper side",
+                                           printer.output == Output::down ? "face down" : "face up",
+                                           printer.turn == Turn::upright ? "backs upright" : "backs upside down"};
+      std::vector<Step> steps{{"Pagetwin does not know yet", [&](const VideoMemory& v) {
+                                 // The lines that say a printer, from the top; the bar stands on the first.
+                                 std::vector<std::string> lines;
+                                 for (const std::string& row : screen_text(v))
+                                   if (row.find("Prints the") != std::string::npos) lines.push_back(row);
+                                 std::vector<uint16_t> keys;
+                                 int matching = 0;
+                                 for (size_t i = 0; i < lines.size(); ++i) {
+                                   const bool says_it = std::all_of(knows.begin(), knows.end(), [&](const auto& k) {
+                                     return lines[i].find(k) != std::string::npos;
+                                   });
+                                   if (!says_it) continue;
+                                   ++matching;
+                                   keys.assign(i, key::down);
+                                   keys.push_back(key::enter);
+                                 }
+                                 EXPECT_EQ(matching, 1) << "one line says this printer";
+                                 return keys;
+                               }}};
+      StackMove finished = StackMove::as_it_is;
+      for (Step& step :
+           print_steps(sim.simulator, 7, handling_for(printer, !raw).finished == StackMove::turn_over, finished))
+        steps.push_back(std::move(step));
+      EXPECT_EQ(sim.run(r, steps), PrintEnd::done);
+      EXPECT_EQ(sim.simulator.faults(), std::vector<std::string>{});
+      EXPECT_EQ(stack_faults(sim.simulator.finish(finished), 7, 1), std::vector<std::string>{});
+      EXPECT_EQ(sim.simulator.printed_left_in_tray(), 0);
+      EXPECT_EQ(read_printer_settings(r.settings_file).find("office"), printer);
+    }
 }
 
 // The old menu's two paths on a printer that prints the side facing down in its

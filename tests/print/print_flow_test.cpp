@@ -574,7 +574,7 @@ TEST_F(PrintFlowTest, TheFirstUseAsksKeepsTheAnswerAndADamagedFileAsksAgain) {
             PrintEnd::skipped);
   const VideoMemory* question = frame_with("Pagetwin does not know yet");
   ASSERT_NE(question, nullptr);
-  EXPECT_EQ(screen_row_text(*question, 4, 9, 7), "office:");
+  EXPECT_EQ(screen_row_text(*question, 4, 7, 7), "office:");
   EXPECT_NE(read_file(r.settings_file).find("\noffice tray-down,output-up,upright\n"), std::string::npos);
 
   // Known now: straight to the summary.
@@ -609,7 +609,7 @@ TEST_F(PrintFlowTest, TheFirstUseAsksKeepsTheAnswerAndADamagedFileAsksAgain) {
             "lab same,sideways\noffice tray-down,output-down,upright\n");
 }
 
-// The first-use menu's four paper paths, each line as it reads and the path it keeps.
+// The first-use menu's eight paper paths, each line as it reads and the path it keeps.
 TEST_F(PrintFlowTest, EachFirstUseChoiceIsThePaperPathItSays) {
   struct Case {
     int downs;
@@ -617,10 +617,14 @@ TEST_F(PrintFlowTest, EachFirstUseChoiceIsThePaperPathItSays) {
     const char* kept;
   };
   const Case cases[] = {
-      {0, "Prints the underside of the tray's top sheet; it lands face down", "tray-down,output-down,upright"},
-      {1, "Prints the underside of the tray's top sheet; it lands face up", "tray-down,output-up,upright"},
-      {2, "Prints the upper side of the tray's top sheet; it lands face down", "tray-up,output-down,upright"},
-      {3, "Prints the upper side of the tray's top sheet; it lands face up", "tray-up,output-up,upright"},
+      {0, "Prints the top sheet's underside; lands face down; backs upright", "tray-down,output-down,upright"},
+      {1, "Prints the top sheet's underside; lands face up; backs upright", "tray-down,output-up,upright"},
+      {2, "Prints the top sheet's upper side; lands face down; backs upright", "tray-up,output-down,upright"},
+      {3, "Prints the top sheet's upper side; lands face up; backs upright", "tray-up,output-up,upright"},
+      {4, "Prints the top sheet's underside; lands face down; backs upside down", "tray-down,output-down,turned"},
+      {5, "Prints the top sheet's underside; lands face up; backs upside down", "tray-down,output-up,turned"},
+      {6, "Prints the top sheet's upper side; lands face down; backs upside down", "tray-up,output-down,turned"},
+      {7, "Prints the top sheet's upper side; lands face up; backs upside down", "tray-up,output-up,turned"},
   };
   PrintRequest r = request();
   r.paper_path.reset();
@@ -635,9 +639,9 @@ TEST_F(PrintFlowTest, EachFirstUseChoiceIsThePaperPathItSays) {
     EXPECT_EQ(run(r, answers), PrintEnd::skipped);
     const VideoMemory* question = frame_with("Pagetwin does not know yet");
     ASSERT_NE(question, nullptr);
-    // The window's inside starts at row 2, column 5; the choices stand on rows 4 to 10.
+    // The window's inside starts at row 2, column 3; the choices stand on rows 4 to 11.
     const int width = static_cast<int>(strlen(c.line)) + 1;
-    EXPECT_EQ(screen_row_text(*question, 2 + 4 + 2 * c.downs, 8, width), c.line + std::string(" "));
+    EXPECT_EQ(screen_row_text(*question, 2 + 4 + c.downs, 6, width), c.line + std::string(" "));
     EXPECT_NE(read_file(r.settings_file).find("\noffice " + std::string(c.kept) + "\n"), std::string::npos);
   }
 }
