@@ -40,13 +40,14 @@ inline constexpr int16_t turn_edge_row = 11, turn_sheets_row = 12, turn_blank_ro
 inline constexpr const char* tops_first = "The tops of the pages go in first.";
 inline constexpr const char* bottoms_first = "Turn it round end to end too: the bottoms of the pages go in first.";
 
-// The end of a print whose finished stack must be turned over to be read.
+// The end of a print whose finished stack must be turned over to be read; the row
+// that names its first page is written when it opens.
 inline constexpr ScreenTable finished_turn_over_screen = make_table({
     {1, 3, "The pages are printed. Take the stack out and turn it over like"},
-    {2, 3, "the page of a book: page 1 then lies on top, facing up, and the"},
     {3, 3, "pages follow in order."},
     {5, 3, "Press any key to continue..."},
 });
+inline constexpr int16_t finished_page_row = 2;
 inline constexpr MessageWindow finished_turn_over_window{bordered, 7, 5, 70, 7, &finished_turn_over_screen};
 static_assert(table_fits(finished_turn_over_screen, 70, 7));
 
@@ -156,12 +157,11 @@ inline constexpr ScreenTable summary_screen = make_table({
     {6, 52, "Sheets:"},
     {7, 52, "Pages:"},
     {9, 52, "Paper path:"},
-    {15, 52, "Left: front of sheet 1,"},
     {16, 52, "right: its back."},
-    {19, 52, "Enter prints the fronts."},
     {20, 52, "Esc skips printing."},
 });
 inline constexpr int16_t summary_printer_row = 2, summary_value_col = 60, summary_path_row = 10, summary_raw_row = 17;
+inline constexpr int16_t summary_sheet_row = 15;  // "Left: front of sheet N,"
 inline constexpr int16_t summary_front_col = 1, summary_back_col = 26, summary_text_col = 52;
 inline constexpr MessageWindow summary_window{bordered, 0, 0, 78, 22, &summary_screen};
 inline constexpr const char* summary_title = " Ready to print ";
@@ -188,18 +188,39 @@ inline constexpr int max_menu_destinations = 11;
 // The window's inside is the printers' rows and six more; its border lies around it.
 static_assert(destination_menu_row + 1 + max_menu_destinations + 6 <= 22);
 
-// After the backs: whether every sheet came out right, or from which one to print
-// again. The typed number stands on the answer row.
+// After the backs: whether every sheet came out right, or from which one (and of
+// which copy) to print again. The typed number stands on the answer row, what was
+// wrong with it on the row below.
 inline constexpr ScreenTable sheets_right_screen = make_table({
     {1, 3, "Did every sheet come out right?"},
     {3, 3, "Enter: yes, every sheet."},
-    {4, 3, "A sheet jammed or came out wrong: type its number and press"},
-    {5, 3, "Enter. Pagetwin prints from that sheet to the end again,"},
-    {6, 3, "both sides, with the turning window again."},
+    {4, 3, "A sheet jammed or came out wrong: type its number (sheet N"},
+    {5, 3, "carries pages 2N-1 and 2N) and press Enter. Pagetwin prints"},
+    {6, 3, "from that sheet to the end of its copy again, both sides."},
 });
-inline constexpr int16_t sheets_right_answer_row = 8, sheets_right_col = 3;
-inline constexpr MessageWindow sheets_right_window{bordered, 6, 8, 64, 10, &sheets_right_screen};
-static_assert(table_fits(sheets_right_screen, 64, 10));
+inline constexpr int16_t sheets_right_answer_row = 8, sheets_right_note_row = 9, sheets_right_col = 3;
+inline constexpr MessageWindow sheets_right_window{bordered, 6, 8, 64, 11, &sheets_right_screen};
+static_assert(table_fits(sheets_right_screen, 64, 11));
+
+// The jam recovery's first step, before the sheets are printed again; its first row
+// names them and its fourth the paper to load.
+inline constexpr ScreenTable jam_clear_screen = make_table({
+    {3, 3, "First take the finished sheets out of the printer and set them"},
+    {4, 3, "aside, the wrong ones with them; load no printed sheet."},
+    {7, 3, "Any key prints their fronts, Esc stops."},
+});
+inline constexpr int16_t jam_what_row = 1, jam_paper_row = 5, jam_col = 3;
+inline constexpr MessageWindow jam_clear_window{bordered, 6, 6, 68, 9, &jam_clear_screen};
+static_assert(table_fits(jam_clear_screen, 68, 9));
+
+// Its last step: where the sheets printed again go in the stack set aside. Every
+// row but the last is written when it opens.
+inline constexpr ScreenTable jam_place_screen = make_table({
+    {8, 3, "Press any key to continue..."},
+});
+inline constexpr int16_t jam_place_first_row = 1;
+inline constexpr MessageWindow jam_place_window{bordered, 6, 6, 68, 10, &jam_place_screen};
+static_assert(table_fits(jam_place_screen, 68, 10));
 
 // Messages: a first line, then the name of the printer or file, the server's or the
 // system's reason, and which pass is missing.
@@ -267,7 +288,9 @@ static_assert(whole_at_24_rows(turn_over_window) && whole_at_24_rows(as_it_is_wi
               whole_at_24_rows(test_load_window) && whole_at_24_rows(test_side_window) &&
               whole_at_24_rows(test_output_window) && whole_at_24_rows(test_reload_window) &&
               whole_at_24_rows(test_answer_window) && whole_at_24_rows(progress_window) &&
-              whole_at_24_rows(short_paper_window) && whole_at_24_rows(long_page_window));
+              whole_at_24_rows(short_paper_window) && whole_at_24_rows(long_page_window) &&
+              whole_at_24_rows(sheets_right_window) && whole_at_24_rows(jam_clear_window) &&
+              whole_at_24_rows(jam_place_window));
 static_assert(fits(raw_long_page_window, message_col + 1, raw_long_page_remedy));
 
 }  // namespace pagetwin::print_screens

@@ -730,8 +730,9 @@ TEST_F(PrintFlowTest, AMissingPassGivesTheCommandThatPrintsIt) {
 }
 
 // The question after the backs: a sheet that went wrong is printed again from it to
-// the end, both sides, with the turning window, and then asked about again; a
-// number outside the print is refused with the bell.
+// the end of its copy, both sides: first the finished sheets out and blank paper in,
+// then the fronts, the turning window and the backs, then where the new sheets go;
+// then the question again. A number outside the print is told and typed again.
 TEST_F(PrintFlowTest, TheJamQuestionPrintsFromTheWrongSheetAgain) {
   write_file(dir.file("R.1ST"), page(1, 12) + page(3, 12) + page(5, 12));
   write_file(dir.file("R.2ND"), page(2) + page(4));
@@ -742,15 +743,68 @@ TEST_F(PrintFlowTest, TheJamQuestionPrintsFromTheWrongSheetAgain) {
                     {turn_text, key::space},
                     {question, key::digit_1 + 8},  // 9: no such sheet
                     {"(1 to 3): 9", key::enter},
-                    {"(1 to 3): ", key::digit_1 + 1},  // 2
+                    {"This print has no sheet 9: type 1 to 3.", key::digit_1 + 1},  // 2
                     {"(1 to 3): 2", key::enter},
+                    {"Any key prints their fronts", key::space},
                     {turn_text, key::space},
-                    {"(2 to 3): ", key::enter}}),
+                    {"In the stack set aside", key::space},
+                    {question, key::enter}}),
             PrintEnd::done);
   ASSERT_EQ(service.jobs().size(), 4u);
   EXPECT_TRUE(service.jobs()[2].bytes == page(3, 12) + page(5, 12));
   EXPECT_TRUE(service.jobs()[3].bytes == blank_page() + page(4));
-  EXPECT_NE(frame_with("2 sheets in all."), nullptr);
+  EXPECT_NE(frame_with("Sheets 2 to 3: 2 sheets in all."), nullptr);
+  const auto rows = [&](const char* text) {
+    std::vector<std::string> inside;
+    const VideoMemory* v = frame_with(text);
+    if (v == nullptr) return inside;
+    for (int row = 8; row <= 14; ++row) {
+      std::string line = screen_row_text(*v, row, 10, 64);
+      line.erase(line.find_last_not_of(' ') + 1);
+      inside.push_back(line);
+    }
+    return inside;
+  };
+  EXPECT_EQ(
+      rows("Any key prints their fronts"),
+      (std::vector<std::string>{
+          "Sheets 2 to 3 are printed again.", "", "First take the finished sheets out of the printer and set them",
+          "aside, the wrong ones with them; load no printed sheet.", "Put 2 blank sheets in the paper tray.", "",
+          "Any key prints their fronts, Esc stops."}));
+  EXPECT_EQ(rows("In the stack set aside"),
+            (std::vector<std::string>{"Sheets 2 to 3 are printed again.",
+                                      "Take them out as they lie:", "page 3 then lies on top, facing up.", "",
+                                      "In the stack set aside, throw away the wrong ones,",
+                                      "sheets 2 to 3, and put these in their place,", "under sheet 1."}));
+}
+
+// With copies, the question asks the copy first, and every window names it.
+TEST_F(PrintFlowTest, TheJamQuestionAsksWhichCopy) {
+  PrintRequest r = request();
+  r.copies = 2;
+  r.paper_path = parse_paper_path("tray-up,output-up");  // the finished stack is turned over
+  const char* question = testing_support::every_sheet_right_text;
+  EXPECT_EQ(run(r, {{ready_text, key::enter},
+                    {turn_text, key::space},
+                    {"page 1 then lies on top", key::space},
+                    {question, key::digit_1 + 2},  // 3: no such copy
+                    {"(1 to 2): 3", key::enter},
+                    {"This print has no copy 3: type 1 to 2.", key::digit_1 + 1},
+                    {"(1 to 2): 2", key::enter},
+                    {"Copy 2, first sheet wrong (1 to 2): ", key::digit_1},
+                    {"(1 to 2): 1", key::enter},
+                    {"Any key prints their fronts", key::space},
+                    {turn_text, key::space},
+                    {"In the stack set aside", key::space},
+                    {question, key::esc}}),
+            PrintEnd::done);
+  ASSERT_EQ(service.jobs().size(), 4u);
+  EXPECT_TRUE(service.jobs()[2].bytes == page(1, 12) + page(3, 12)) << "one copy again";
+  EXPECT_NE(frame_with("Sheets 1 to 2 of copy 2 are printed again."), nullptr);
+  EXPECT_NE(frame_with("Sheets 1 to 2 of copy 2: 2 sheets in all."), nullptr);
+  EXPECT_NE(frame_with("Take them out and turn them over like the page of a book:"), nullptr);
+  EXPECT_NE(frame_with("sheets 1 to 2 of copy 2, and put these in their place,"), nullptr);
+  EXPECT_NE(frame_with("under sheet 2 of copy 1."), nullptr);
 }
 
 // Only this run's pages are printed: the pages of earlier runs stay in the files.
