@@ -60,25 +60,25 @@ std::string destination_menu(ScreenContext& s, std::vector<Destination> list) {
 
 // The printers on offer: the one the request names, or every one the server knows;
 // false, told with the flow's message, when the server does not answer, does not
-// know the one named, or knows none.
-bool printers_on_offer(Flow& f, std::vector<Destination>& list) {
+// know the one named, or knows none; `pass` names what is then not printed.
+bool printers_on_offer(Flow& f, std::vector<Destination>& list, Pass pass) {
   std::string error;
   if (!f.request.destination.empty()) {
     Destination found;
     const Lookup lookup = f.service.find_destination(f.request.destination, found, &error);
     if (took_escape(f)) return false;
-    if (lookup == Lookup::unknown) show_message(f, unknown_printer_window, f.request.destination, "", Pass::fronts);
-    if (lookup == Lookup::no_server) show_message(f, no_printer_window, "", error, Pass::fronts);
+    if (lookup == Lookup::unknown) show_message(f, unknown_printer_window, f.request.destination, "", pass);
+    if (lookup == Lookup::no_server) show_message(f, no_printer_window, "", error, pass);
     if (lookup == Lookup::found) list = {found};
     return lookup == Lookup::found;
   }
   if (!f.service.destinations(list, &error)) {
     if (took_escape(f)) return false;
-    show_message(f, no_printer_window, "", error, Pass::fronts);
+    show_message(f, no_printer_window, "", error, pass);
     return false;
   }
   if (list.empty()) {
-    show_message(f, no_printer_window, "", "The print server has no printer set up.", Pass::fronts);
+    show_message(f, no_printer_window, "", "The print server has no printer set up.", pass);
     return false;
   }
   return true;
@@ -87,7 +87,7 @@ bool printers_on_offer(Flow& f, std::vector<Destination>& list) {
 // The printer to use: the one named, the only one, or the one chosen from the menu.
 bool choose_printer(Flow& f) {
   std::vector<Destination> list;
-  if (!printers_on_offer(f, list)) return false;
+  if (!printers_on_offer(f, list, Pass::fronts)) return false;
   f.printer = list.size() == 1 ? list.front().name : destination_menu(f.s, list);
   return !f.printer.empty();
 }
@@ -100,9 +100,11 @@ bool printer_ready(Flow& f, Pass pass) {
     return false;
   }
   f.raw = state.raw;
+  // Stopped or taking no jobs: the command that prints the pages once it runs again,
+  // also before the first job.
   if (state.stopped)
     show_message(f, printer_stopped_window, f.printer,
-                 state.message.empty() ? restart_hint(f.printer, state) : state.message, pass);
+                 state.message.empty() ? restart_hint(f.printer, state) : state.message, pass, false, true);
   return !state.stopped;
 }
 
@@ -372,7 +374,7 @@ bool printer_on_offer(ScreenContext& s, PrintService& service, const PrintReques
   Flow f{s, service, request, {}, {}, {}, {}, false, {}, false, false, false};
   const KeysWhileWaiting keys(f);
   std::vector<Destination> list;
-  const bool offered = printers_on_offer(f, list);
+  const bool offered = printers_on_offer(f, list, Pass::none);  // no page file is written yet
   s.colours = colours_before;
   return offered;
 }
@@ -385,10 +387,7 @@ PrintEnd print_page_files(ScreenContext& s, PrintService& service, const PrintRe
     s.colours = colours_before;
     return e;
   };
-  if (!choose_printer(f)) return end(PrintEnd::skipped);
-  if (!printer_ready(f, Pass::fronts) || !choose_options(f)) return end(PrintEnd::failed);
-  if (!choose_paper_path(f)) return end(PrintEnd::skipped);
-
+  // The page files are found and read before anything is asked.
   const PageBreaks breaks = request.layout == 3 || request.formfeeds ? PageBreaks::formfeeds : PageBreaks::lines;
   PageFile odd, even;
   std::string error;
@@ -413,6 +412,10 @@ PrintEnd print_page_files(ScreenContext& s, PrintService& service, const PrintRe
     show_message(f, page_file_unreadable_window, request.odd_file, why, Pass::fronts);
     return end(PrintEnd::failed);
   }
+  if (!choose_printer(f)) return end(PrintEnd::skipped);
+  if (!printer_ready(f, Pass::fronts) || !choose_options(f)) return end(PrintEnd::failed);
+  if (!choose_paper_path(f)) return end(PrintEnd::skipped);
+
   // A formfeed page longer than a sheet would run onto the next sheet and put every
   // later back one sheet late: the lines are set closer, or the print refused.
   if (breaks == PageBreaks::formfeeds) {

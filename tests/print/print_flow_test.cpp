@@ -270,14 +270,25 @@ TEST_F(PrintFlowTest, TheSummaryShowsTheSheetsDrawnFromThePageFiles) {
   EXPECT_TRUE(service.jobs().empty());
 }
 
+// Stopped before the first job, the queue still gets the command that prints the
+// pages once it runs again: in the window where it fits, else on the terminal.
 TEST_F(PrintFlowTest, AStoppedQueueSaysWhichPassIsMissingAndLeavesTheFilesAlone) {
   service.printer("office")->state.stopped = true;
-  EXPECT_EQ(run(request(), {{press_any_key, key::space}}), PrintEnd::failed);
-  EXPECT_EQ(
-      message_rows("The printer is stopped"),
-      (std::vector<std::string>{
-          "", "   The printer is stopped, or takes no jobs now:", "   office", "   cupsenable office starts it again.",
-          "", "   Not printed: R.1ST (fronts), R.2ND (backs).", "", "   Press any key to continue..."}));
+  std::string recovery;
+  PrintRequest r = request();
+  r.recovery_line = &recovery;
+  EXPECT_EQ(run(r, {{press_any_key, key::space}}), PrintEnd::failed);
+  EXPECT_EQ(message_rows("The printer is stopped"),
+            (std::vector<std::string>{
+                "", "   The printer is stopped, or takes no jobs now:", "   office",
+                "   cupsenable office starts it again.", "", "   Not printed: R.1ST (fronts), R.2ND (backs).",
+                "   The command that prints it follows when Pagetwin ends.", "   Press any key to continue..."}));
+  EXPECT_EQ(recovery, "pagetwin --reprint=office --paper-path=tray-up,output-down,upright report.txt");
+  r.paper_path.reset();
+  write_file(r.settings_file, "office tray-up,output-down\n");
+  frames.clear();
+  EXPECT_EQ(run(r, {{press_any_key, key::space}}), PrintEnd::failed);
+  EXPECT_EQ(message_rows("The printer is stopped").at(6), "   pagetwin --reprint=office report.txt");
   EXPECT_TRUE(service.jobs().empty());
   EXPECT_EQ(read_file(dir.file("R.1ST")), page(1, 12) + page(3, 12));
   EXPECT_EQ(read_file(dir.file("R.2ND")), page(2));
@@ -326,6 +337,18 @@ TEST_F(PrintFlowTest, AServerLostAfterAPassWasSentSaysItIsUnconfirmed) {
   EXPECT_EQ(rows[3], "   The job was sent, but CUPS could not confirm it printed.");
   EXPECT_EQ(rows[5], "   Unconfirmed: R.1ST (fronts). Not printed: R.2ND.");
   ASSERT_EQ(service.jobs().size(), 1u);
+
+  // Long page-file names are cut, not the start of the line.
+  write_file(dir.file("QUARTERLY-REPORT.1ST"), page(1, 12) + page(3, 12));
+  write_file(dir.file("QUARTERLY-REPORT.2ND"), page(2));
+  PrintRequest r = request();
+  r.odd_file = dir.file("QUARTERLY-REPORT.1ST");
+  r.even_file = dir.file("QUARTERLY-REPORT.2ND");
+  service.no_server.clear();
+  frames.clear();
+  EXPECT_EQ(run(r, {{ready_text, key::enter}, {press_any_key, key::space}}), PrintEnd::failed);
+  EXPECT_EQ(message_rows("The print server stopped answering").at(5),
+            "   Unconfirmed: ...RT.1ST (fronts). Not printed: ...RT.2ND.");
 }
 
 TEST_F(PrintFlowTest, AJobCancelledOnTheServerOrWithEscSaysSo) {
@@ -395,6 +418,29 @@ TEST_F(PrintFlowTest, AnUnknownPrinterOrNoServerGivesItsMessage) {
     EXPECT_EQ(rows[5], "   Not printed: R.1ST (fronts), R.2ND (backs).");
   }
   EXPECT_TRUE(service.jobs().empty());
+
+  // Asked before the split (--print), the same message names no page file: none is
+  // made yet.
+  service.no_server.clear();
+  r.destination = "nowhere";
+  ScreenContext s(machine);
+  s.kit.wn_init();
+  std::vector<std::string> shown;
+  bool pressed = false;
+  machine.on_wait = [&](ScriptedMachine& m) {
+    if (pressed) return;
+    shown = screen_text(m.video());
+    m.press(key::space, m.now());
+    pressed = true;
+  };
+  EXPECT_FALSE(printer_on_offer(s, service, r));
+  ASSERT_TRUE(pressed);
+  const auto says = [&](const std::string& text) {
+    return std::any_of(shown.begin(), shown.end(),
+                       [&](const std::string& row) { return row.find(text) != std::string::npos; });
+  };
+  EXPECT_TRUE(says("The print server knows no printer of this name:"));
+  EXPECT_FALSE(says("R.1ST")) << "a page file that is not there yet";
 }
 
 TEST_F(PrintFlowTest, SeveralPrintersGiveAMenuWithTheDefaultFirst) {
@@ -833,6 +879,8 @@ TEST_F(PrintFlowTest, ThisRunsPagesARangeOfSheetsAndOnePass) {
   frames.clear();
   EXPECT_EQ(run(r, {{ready_text, key::enter}, {turn_text, key::space}}), PrintEnd::done);
   EXPECT_NE(frame_with("2 sheets in all."), nullptr);
+  EXPECT_NE(frame_with("Left: front of sheet 2,"), nullptr) << "the preview names the sheet it shows";
+  EXPECT_NE(frame_with("Enter prints the fronts."), nullptr);
   ASSERT_EQ(service.jobs().size(), 4u);
   EXPECT_EQ(service.jobs()[2].bytes.find("page 1 line"), std::string::npos);
   EXPECT_NE(service.jobs()[2].bytes.find("page 5 line 1\r"), std::string::npos);
@@ -846,6 +894,8 @@ TEST_F(PrintFlowTest, ThisRunsPagesARangeOfSheetsAndOnePass) {
   ASSERT_EQ(service.jobs().size(), 5u);
   EXPECT_NE(service.jobs()[4].bytes.find("page 4 line 1\r"), std::string::npos);
   EXPECT_EQ(service.jobs()[4].title, "report.txt (backs)");
+  EXPECT_NE(frame_with("Enter prints the backs."), nullptr);
+  EXPECT_EQ(frame_with("Enter prints the fronts."), nullptr);
 
   // The fronts alone: one job, no turning window.
   r.sides = Sides::fronts;
