@@ -239,7 +239,14 @@ bool turn_the_stack(Flow& f, const PrintPlan& plan, const std::string& again = {
   const MessageWindow& window = f.handling.between == StackMove::as_it_is ? as_it_is_window : turn_over_window;
   WindowHandle w = open_screen(s.kit, window, s.colours);
   s.windows.message = w;
-  s.kit.wn_puts(w, turn_edge_row, turn_col, f.handling.turn_round ? bottoms_first : tops_first);
+  // The backs go on the side the printer prints: the printed fronts face away from it.
+  const std::string facing = f.path.tray == Tray::up ? printed_sides_down : printed_sides_up;
+  if (f.handling.turn_round) {
+    s.kit.wn_puts(w, turn_edge_row, turn_col, bottoms_first);
+    s.kit.wn_puts(w, turn_turned_row, turn_col, "In the tray " + facing);
+  } else {
+    s.kit.wn_puts(w, turn_edge_row, turn_col, std::string(tops_first) + "; " + facing);
+  }
   s.kit.wn_puts(w, turn_sheets_row, turn_col,
                 (again.empty() ? "" : again + ": ") + pages_word(plan.sheets(), "sheet", "sheets") + " in all" +
                     (plan.copies > 1 ? ", " + std::to_string(plan.copies) + " copies one after the other." : "."));

@@ -37,8 +37,12 @@ inline constexpr MessageWindow turn_over_window{bordered, 2, 2, 74, 17, &turn_ov
 inline constexpr MessageWindow as_it_is_window{bordered, 2, 2, 74, 17, &as_it_is_screen};
 inline constexpr int16_t turn_edge_row = 11, turn_sheets_row = 12, turn_blank_row = 13, turn_turned_row = 14,
                          turn_col = 3;
-inline constexpr const char* tops_first = "The tops of the pages go in first.";
+// Which edge goes in first, and which way the printed sides face: the line says it
+// of the pages the user sees, or says that they face down.
+inline constexpr const char* tops_first = "The tops of the pages go in first";
 inline constexpr const char* bottoms_first = "Turn it round end to end too: the bottoms of the pages go in first.";
+inline constexpr const char* printed_sides_down = "the printed sides face down.";
+inline constexpr const char* printed_sides_up = "the printed sides face up.";
 
 // The end of a print whose finished stack must be turned over to be read; the row
 // that names its first page is written when it opens.
@@ -278,7 +282,8 @@ consteval bool fits(const MessageWindow& w, int col, const char* text) {
   return col + static_cast<int>(text_length(text)) <= w.width;
 }
 consteval bool whole_at_24_rows(const MessageWindow& w) { return w.row + w.height + 1 <= 22; }
-static_assert(fits(turn_over_window, turn_col, bottoms_first) && fits(as_it_is_window, turn_col, tops_first));
+static_assert(fits(turn_over_window, turn_col, bottoms_first) &&
+              fits(as_it_is_window, turn_col, "The tops of the pages go in first; the printed sides face down."));
 static_assert(fits(turn_over_window, turn_col, "The printer prints the backs turned round."));
 static_assert(fits(test_reload_window, turn_col, test_reload_one_up) &&
               fits(test_reload_window, turn_col, test_reload_one_down));
