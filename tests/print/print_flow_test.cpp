@@ -921,6 +921,24 @@ TEST_F(PrintFlowTest, ThisRunsPagesARangeOfSheetsAndOnePass) {
   EXPECT_EQ(service.jobs().size(), 6u);
 }
 
+// A page file that is missing is found before anything is asked: no printer menu,
+// no paper-path question, no job.
+TEST_F(PrintFlowTest, AMissingPageFileIsToldBeforeAnyQuestion) {
+  service.add("lab", a4);
+  std::filesystem::remove(dir.file("R.2ND"));
+  PrintRequest r = request();
+  r.destination.clear();
+  r.paper_path.reset();
+  r.reprint = true;
+  EXPECT_EQ(run(r, {{press_any_key, key::space}}), PrintEnd::failed);
+  const std::vector<std::string> rows = message_rows("A page file couldn't be read");
+  ASSERT_EQ(rows.size(), 8u);
+  EXPECT_TRUE(rows[2].ends_with("R.2ND")) << rows[2];
+  EXPECT_EQ(frame_with("Print on which printer?"), nullptr);
+  EXPECT_EQ(frame_with("Pagetwin does not know yet"), nullptr);
+  EXPECT_TRUE(service.jobs().empty());
+}
+
 // --paper-path=duplex on a printer that cannot: said so, then the usual question.
 TEST_F(PrintFlowTest, DuplexAskedOfAOneSidedPrinterTurnsByHand) {
   PrintRequest r = request();
