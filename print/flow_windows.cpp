@@ -30,7 +30,7 @@ std::string missing_text(const Flow& f, Pass pass, bool unconfirmed, size_t room
   };
   switch (pass) {
     case Pass::fronts:
-      if (unconfirmed) return line("Unconfirmed: ", " (fronts). Not printed: ", ".");
+      if (unconfirmed) return line("Unconfirmed: ", ". Not printed: ", ".");
       return line("Not printed: ", " (fronts), ", " (backs).");
     case Pass::backs:
       if (unconfirmed) return line("Printed: ", " (fronts). Unconfirmed: ", ".");

@@ -342,20 +342,31 @@ TEST_F(PrintFlowTest, AServerLostAfterAPassWasSentSaysItIsUnconfirmed) {
   const std::vector<std::string> rows = message_rows("The print server stopped answering");
   ASSERT_EQ(rows.size(), 8u);
   EXPECT_EQ(rows[3], "   The job was sent, but CUPS could not confirm it printed.");
-  EXPECT_EQ(rows[5], "   Unconfirmed: R.1ST (fronts). Not printed: R.2ND.");
+  EXPECT_EQ(rows[5], "   Unconfirmed: R.1ST. Not printed: R.2ND.");
   ASSERT_EQ(service.jobs().size(), 1u);
 
-  // Long page-file names are cut, not the start of the line.
-  write_file(dir.file("QUARTERLY-REPORT.1ST"), page(1, 12) + page(3, 12));
-  write_file(dir.file("QUARTERLY-REPORT.2ND"), page(2));
-  PrintRequest r = request();
-  r.odd_file = dir.file("QUARTERLY-REPORT.1ST");
-  r.even_file = dir.file("QUARTERLY-REPORT.2ND");
-  service.no_server.clear();
-  frames.clear();
-  EXPECT_EQ(run(r, {{ready_text, key::enter}, {press_any_key, key::space}}), PrintEnd::failed);
-  EXPECT_EQ(message_rows("The print server stopped answering").at(5),
-            "   Unconfirmed: ...RT.1ST (fronts). Not printed: ...RT.2ND.");
+  // The line keeps its start: names of ten letters stand whole, longer ones are cut.
+  struct Case {
+    const char* name;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"REPORT", "   Unconfirmed: REPORT.1ST. Not printed: REPORT.2ND."},
+      {"QUARTERLY-REPORT-2027", "   Unconfirmed: ...T-2027.1ST. Not printed: ...T-2027.2ND."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string base = dir.file(c.name);
+    write_file(base + ".1ST", page(1, 12) + page(3, 12));
+    write_file(base + ".2ND", page(2));
+    PrintRequest r = request();
+    r.odd_file = base + ".1ST";
+    r.even_file = base + ".2ND";
+    service.no_server.clear();
+    frames.clear();
+    EXPECT_EQ(run(r, {{ready_text, key::enter}, {press_any_key, key::space}}), PrintEnd::failed);
+    EXPECT_EQ(message_rows("The print server stopped answering").at(5), c.line);
+  }
 }
 
 TEST_F(PrintFlowTest, AJobCancelledOnTheServerOrWithEscSaysSo) {
