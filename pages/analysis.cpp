@@ -53,7 +53,7 @@ int end_sample(LineReader& input) {
   return read_error;
 }
 
-std::optional<ControlZCut> find_control_z_cut(const std::string& path) {
+std::optional<ControlZCut> find_control_z_cut(const std::string& path, std::stop_token stop) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) return std::nullopt;
   // On the stack, as the cut's own look: see control_z_cut_at.
@@ -62,6 +62,7 @@ std::optional<ControlZCut> find_control_z_cut(const std::string& path) {
   // feeds before it are counted only once it is found and text follows it.
   int64_t at = -1;
   for (int64_t offset = 0; at < 0;) {
+    if (stop.stop_requested()) break;
     const ssize_t got = ::read(fd, block.data(), block.size());
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) break;
@@ -72,6 +73,10 @@ std::optional<ControlZCut> find_control_z_cut(const std::string& path) {
   std::optional<ControlZCut> cut = at < 0 ? std::nullopt : control_z_cut_at(fd, at, 1);
   // The line of the Ctrl-Z: the line feeds before it, read again.
   for (int64_t done = 0; cut && done < at;) {
+    if (stop.stop_requested()) {
+      cut.reset();
+      break;
+    }
     const ssize_t got =
         ::pread(fd, block.data(), static_cast<size_t>(std::min<int64_t>(at - done, block.size())), done);
     if (got < 0 && errno == EINTR) continue;
@@ -96,16 +101,24 @@ FormfeedVerdict formfeed_verdict(const Sample& sample) {
   return count < k / page_length ? FormfeedVerdict::too_few : FormfeedVerdict::enough;
 }
 
-FormfeedVerdict count_formfeeds(WorkObserver& observer, const Sample& sample) {
-  observer.pause(2);
-  return formfeed_verdict(sample);
-}
-
 int line_has_text(const std::optional<std::string>& line) {
   if (!line) return 0;
   for (auto it = line->rbegin(); it != line->rend(); ++it)
     if (*it != ' ' && *it != '\t' && *it != formfeed && *it != '\n' && *it != '\0') return 1;
   return 0;
+}
+
+bool holds_no_text(const Sample& sample, LineReader& input) {
+  for (const auto& entry : sample.entries)
+    if (line_has_text(entry)) return false;
+  if (!sample.entries.back()) return true;  // the input ended within the sample
+  size_t looked_at = 0;
+  for (std::string_view line; input.read_line(line);) {
+    if (line.find_first_not_of(std::string_view(" \t\f\n\0", 5)) != std::string_view::npos) return false;
+    looked_at += line.size();
+    if (input.is_pipe() && looked_at > pipe_look_ahead) return false;
+  }
+  return !input.failed();  // a read error is told where the input is read again
 }
 
 bool blank_line_verdict(const Sample& sample) {

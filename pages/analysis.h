@@ -5,6 +5,7 @@
 #pragma once
 
 #include <optional>
+#include <stop_token>
 #include <string>
 
 #include "pages/sample.h"
@@ -30,16 +31,23 @@ std::string make_gutter(int width);
 // Formfeeds in entries 1 onward, up to the first empty entry: none, fewer than one
 // for every 66 lines examined, or enough.
 FormfeedVerdict formfeed_verdict(const Sample& sample);
-// The same after the observer's pause of 2 seconds, which comes first.
-FormfeedVerdict count_formfeeds(WorkObserver& observer, const Sample& sample);
 
 // 1 when the line holds a character other than space, tab, formfeed, line feed and NUL.
 int line_has_text(const std::optional<std::string>& line);
 
 // The Ctrl-Z that ends the file at `path` as DOS text, when more than Ctrl-Z bytes,
 // carriage returns, line feeds and blanks follow it; empty otherwise, and when the
-// file cannot be read.
-std::optional<ControlZCut> find_control_z_cut(const std::string& path);
+// file cannot be read, or when `stop` asks it to end before it has.
+std::optional<ControlZCut> find_control_z_cut(const std::string& path, std::stop_token stop = {});
+
+// Whether the input holds no text: no character but spaces, tabs, formfeeds, line
+// feeds and NUL bytes (carriage returns and what a Ctrl-Z ends are never read), in
+// the sample and, when the sample is full, in what follows it, read on from `input`
+// (before end_sample) until a line with text: a file to its end, a pipe, which keeps
+// what it gives until it is read again, for at most `pipe_look_ahead` bytes more
+// (beyond them it is taken to hold text). Such an input would print blank sheets only.
+inline constexpr size_t pipe_look_ahead = size_t{1} << 20;
+bool holds_no_text(const Sample& sample, LineReader& input);
 
 // True when each of the four 66-line blocks ends in two blank lines.
 bool blank_line_verdict(const Sample& sample);

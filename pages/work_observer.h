@@ -22,8 +22,6 @@ class WorkObserver {
   // Called now and then inside a long page, where the work cannot stop: an end of
   // the program asked for from outside (a signal) may take effect here.
   virtual void check_interrupt() {}
-  // A pause of `seconds` where the work has one (before the formfeed count).
-  virtual void pause(int /*seconds*/) {}
 };
 
 }  // namespace pagetwin

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "print/call_words.h"
 #include "print/flow_windows.h"
 #include "print/job_monitor.h"
 #include "print/miniature.h"
@@ -62,19 +63,19 @@ std::string destination_menu(ScreenContext& s, std::vector<Destination> list) {
 // false, told with the flow's message, when the server does not answer, does not
 // know the one named, or knows none; `pass` names what is then not printed.
 bool printers_on_offer(Flow& f, std::vector<Destination>& list, Pass pass) {
-  std::string error;
+  CallError error;
   if (!f.request.destination.empty()) {
     Destination found;
     const Lookup lookup = f.service.find_destination(f.request.destination, found, &error);
     if (took_escape(f)) return false;
     if (lookup == Lookup::unknown) show_message(f, unknown_printer_window, f.request.destination, "", pass);
-    if (lookup == Lookup::no_server) show_message(f, no_printer_window, "", error, pass);
+    if (lookup == Lookup::no_server) show_message(f, no_printer_window, "", call_words(error), pass);
     if (lookup == Lookup::found) list = {found};
     return lookup == Lookup::found;
   }
   if (!f.service.destinations(list, &error)) {
     if (took_escape(f)) return false;
-    show_message(f, no_printer_window, "", error, pass);
+    show_message(f, no_printer_window, "", call_words(error), pass);
     return false;
   }
   if (list.empty()) {
@@ -94,9 +95,9 @@ bool choose_printer(Flow& f) {
 
 bool printer_ready(Flow& f, Pass pass) {
   PrinterState state;
-  std::string error;
+  CallError error;
   if (!f.service.printer_state(f.printer, state, &error)) {
-    show_call_failure(f, server_lost_window, error, pass);
+    show_call_failure(f, server_lost_window, call_words(error), pass);
     return false;
   }
   f.raw = state.raw;
@@ -110,10 +111,10 @@ bool printer_ready(Flow& f, Pass pass) {
 
 // The paper and the options that fit the pages to it.
 bool choose_options(Flow& f) {
-  std::string error;
+  CallError error;
   if (!f.service.default_media(f.printer, f.media, &error)) {
     if (took_escape(f)) return false;
-    show_message(f, server_lost_window, f.printer, error, Pass::fronts);
+    show_message(f, server_lost_window, f.printer, call_words(error), Pass::fronts);
     return false;
   }
   // A queue that names no paper (a raw queue, often) is taken to hold Letter, the
@@ -395,7 +396,7 @@ PrintEnd print_page_files(ScreenContext& s, PrintService& service, const PrintRe
     return e;
   };
   // The page files are found and read before anything is asked.
-  const PageBreaks breaks = request.layout == 3 || request.formfeeds ? PageBreaks::formfeeds : PageBreaks::lines;
+  const PageBreaks breaks = request.page_breaks;
   PageFile odd, even;
   std::string error;
   for (const auto& [file, name] : {std::pair<PageFile&, const std::string&>{odd, request.odd_file},

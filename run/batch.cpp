@@ -16,8 +16,11 @@
 #include "pages/page_names.h"
 #include "pages/sample.h"
 #include "pages/split.h"
+#include "pages/written_page_files.h"
 #include "platform/machine.h"
 #include "run/decisions.h"
+#include "run/job.h"
+#include "run/layouts.h"
 #include "run/line_classes.h"
 #include "run/split_failures.h"
 
@@ -30,9 +33,10 @@ namespace {
 struct FileReport {
   std::vector<std::string> lines;
   std::vector<std::string> errors;
-  BatchStatus status = BatchStatus::written;
+  std::vector<std::string> warnings;  // lines of `lines` that standard error takes when nothing else tells them
+  ExitStatus status = ExitStatus::written;
 
-  void fail(BatchStatus s, const std::string& file, const std::string& reason) {
+  void fail(ExitStatus s, const std::string& file, const std::string& reason) {
     errors.push_back(file + ": " + reason);
     status = std::max(status, s);
   }
@@ -52,41 +56,12 @@ struct PageFileBefore {
 std::string count_of(long n, const char* thing) { return std::to_string(n) + " " + thing + (n == 1 ? "" : "s"); }
 
 std::string layout_sentence(const RunDecisions& run) {
-  if (run.layout_chosen) {
-    switch (run.layout) {
-      case Layout::fixed:
-        return "The layout was chosen with --layout=fixed: every " + std::to_string(page_length) +
-               " lines make a page.";
-      case Layout::numbered:
-        return "The layout was chosen with --layout=numbered: Pagetwin set " + std::to_string(run.lines_per_page) +
-               " lines to each page.";
-      case Layout::formfeeds:
-        return "The layout was chosen with --layout=formfeeds: the file's own formfeeds end its pages.";
-      case Layout::none: break;
-    }
-  }
-  switch (run.layout) {
-    case Layout::formfeeds: return "The file has formfeeds in it: its pages were decided when it was created.";
-    case Layout::fixed:
-      return "The file has no formfeeds, but blank lines at 66-line intervals: its pages have the standard length.";
-    case Layout::numbered:
-      return "The file has neither formfeeds nor blanks between pages: Pagetwin set " +
-             std::to_string(run.lines_per_page) + " lines to each page.";
-    case Layout::none: break;
-  }
-  return "The file has formfeeds in it, but too few in the sample: its pages are longer than 66 lines.";
+  const LayoutFacts& facts = layout_facts(run.layout);
+  return layout_words(run.layout_chosen ? facts.chosen_sentence : facts.verdict_sentence, run.lines_per_page);
 }
 
 std::string lines_per_page_line(const RunDecisions& run) {
-  switch (run.layout) {
-    case Layout::formfeeds: return "Lines per page: as the file's own formfeeds decide.";
-    case Layout::fixed: return "Lines per page: " + std::to_string(page_length) + ".";
-    case Layout::numbered:
-      return "Lines per page: " + std::to_string(run.lines_per_page) + ", then the page number, " +
-             std::to_string(page_length) + " in all.";
-    case Layout::none: break;
-  }
-  return "No page files were written: run Pagetwin again with --layout=numbered, where each formfeed ends its page.";
+  return layout_words(layout_facts(run.layout).lines_per_page_line, run.lines_per_page);
 }
 
 constexpr const char* pitch_names[] = {"Pica", "Elite", "Compressed"};  // 10, 12, 17
@@ -101,12 +76,6 @@ std::string advice_line(const RunDecisions& run) {
       return "Line " + std::to_string(w.widest_line) + " is " + std::to_string(w.widest) +
              " columns wide on its page, longer than any in the sample: print both files at " +
              std::to_string(advice.pitch) + " characters per inch (" + pitch_names[advice.pitch == 12 ? 1 : 2] + ").";
-    case AdviceKind::folding:
-      return "No pitch fits every line: at 17 characters per inch (" + std::string(pitch_names[2]) + "), line " +
-             std::to_string(w.first_folding) +
-             (w.folding == 1 ? " is the one line that folds"
-                             : " is the first of " + std::to_string(w.folding) + " lines that fold") +
-             " (wider than " + std::to_string(columns_at(widest_pitch)) + " columns with the gutter).";
   }
   return line_class(run.line_length_class).batch_advice;
 }
@@ -130,7 +99,7 @@ std::string pages_line(const char* which, long pages, const std::string& gutter_
 // The error of a split that did not write its page files whole.
 void report_split_failure(FileReport& report, const std::string& input, const SplitOutcome& split) {
   if (split.failure == SplitFailure::none) {
-    report.fail(BatchStatus::internal_fault, input, "the page writing stopped before its end");
+    report.fail(ExitStatus::internal_fault, input, "the page writing stopped before its end");
     return;
   }
   const FailureLine line = failure_line(split, input);
@@ -155,105 +124,127 @@ class Unwatched : public WorkObserver {
     return false;
   }
   void check_interrupt() override {
-    if (trap_ != nullptr && trap_->exit_signal() != 0) throw ProgramExit{128 + trap_->take_exit_signal()};
+    if (trap_ != nullptr && trap_->exit_signal() != 0) throw ProgramExit{signal_exit_code(trap_->take_exit_signal())};
   }
 
  private:
   SignalTrap* trap_;
 };
 
-// One input through the same analysis and splitting as the full-screen run, with
-// nobody watching: no window, no pause, and nothing but an exit signal stops the work.
-void split_one(const std::string& name, const Options& options, const BatchPrepare& prepare, SignalTrap* signals,
-               FileReport& report) {
-  LineReader input;
-  std::string reason;
-  RunDecisions run;
-  if (!open_input(input, name, options.stdin_path, options.page_files, run, &reason)) {
-    report.fail(BatchStatus::cannot_read_input, name, "cannot be opened: " + reason);
-    return;
-  }
-  try {
-    if (prepare) prepare(name);
-    // What would keep the page files from being written is told before the sample is read.
-    const PageFileOptions& chosen = options.page_files;
-    if (const SplitOutcome found = check_page_files(page_file_names(run.page_name, chosen.output_dir), input.identity(),
-                                                    chosen.layout.value_or(Layout::none), chosen.replace);
-        found.failure != SplitFailure::none) {
-      report_split_failure(report, name, found);
-      return;
-    }
-    Unwatched unwatched(signals);
-    Sample sample;
-    const int longest = load_sample(input, sample);
-    const int read_error = end_sample(input);
-    // No verdict on a sample that the file did not give whole.
-    if (read_error != 0) {
-      report_split_failure(report, name,
-                           failed_split(SplitFailure::cannot_read_sample, name, std::strerror(read_error)));
-      return;
-    }
-    if (!sample.entries[0]) {
-      report.fail(BatchStatus::nothing_written, name, "the file holds no text; no page files were written");
-      return;
-    }
-    decide_line_class(run, longest);
-    if (options.page_files.layout) {
-      choose_layout(run, *options.page_files.layout);  // in place of the verdicts
-    } else {
-      run.formfeed_verdict = count_formfeeds(unwatched, sample);
-      if (run.formfeed_verdict == FormfeedVerdict::none) run.blank_line_verdict = blank_line_verdict(sample);
-      decide_layout(run);
-    }
+// Batch mode's side of a job: nothing is shown while the work goes on, and nothing
+// but an exit signal stops it. What the page files held is noted before the pages go
+// in, for the report.
+class BatchJob : public JobObserver {
+ public:
+  BatchJob(const std::string& name, const PageFileOptions& options, const BatchPrepare& prepare, SignalTrap* signals,
+           WrittenPageFiles& written, FileReport& report)
+      : name_(name), options_(options), prepare_(prepare), unwatched_(signals), written_(written), report_(report) {}
 
-    const PageFileOptions& page_files = options.page_files;
-    PageFileBefore odd, even;
-    if (run.layout != Layout::none) {
-      const PageFileNames names = page_file_names(run.page_name, page_files.output_dir);
-      odd = page_file_before(names.odd);
-      even = page_file_before(names.even);
-      SplitRequest request = split_request(run, page_files);
-      request.pipe = input.is_pipe() ? &input : nullptr;
-      request.early_end = &report.early_end;
-      run.split = split_pages(unwatched, request);
-      // Told after the page lines: the split's reader found it where it stopped.
-      run.control_z_cut = run.split.control_z_cut;
-      report.wrote_pages = run.split.result == SplitResult::done || run.split.pages > 0;
-      // What the page files held, as the splitter counted it before the pages went in.
-      odd.pages = run.split.odd_pages_before;
-      odd.lines_completed = run.split.odd_lines_completed;
-      even.pages = run.split.even_pages_before;
-      even.lines_completed = run.split.even_lines_completed;
-      even.blank_page = run.split.blank_page;
+  // A pair of page files takes the pages of one input per call, whatever names lead
+  // to it: two pipes, /dev/stdin twice, --name against a file, a hard link.
+  bool named(const RunDecisions& run) override {
+    if (const auto refusal = written_.refusal(page_file_names(run.page_name, options_.output_dir))) {
+      report_.fail(ExitStatus::page_files_failed, name_, *refusal);
+      return false;
     }
-    // Every line written counts, not only the sample's.
-    run.advice =
-        advise_pitch(run.line_length_class,
-                     run.layout != Layout::none && run.split.result == SplitResult::done ? &run.split.widths : nullptr);
+    return true;
+  }
+
+  bool ready(const RunDecisions& /*run*/) override {
+    if (prepare_) prepare_(name_);
+    return true;
+  }
+  SplitOutcome split(const SplitRequest& request) override {
+    const PageFileNames names = page_file_names(request.named(), request.output_dir);
+    odd = page_file_before(names.odd);
+    even = page_file_before(names.even);
+    SplitRequest watched = request;
+    watched.early_end = &report_.early_end;
+    SplitOutcome outcome = split_pages(unwatched_, watched);
+    report_.wrote_pages = outcome.result == SplitResult::done || outcome.pages > 0;
+    if (report_.wrote_pages) written_.note(names, name_);
+    // What the page files held, as the splitter counted it before the pages went in.
+    odd.pages = outcome.odd_pages_before;
+    odd.lines_completed = outcome.odd_lines_completed;
+    even.pages = outcome.even_pages_before;
+    even.lines_completed = outcome.even_lines_completed;
+    even.blank_page = outcome.blank_page;
+    return outcome;
+  }
+
+  PageFileBefore odd, even;
+
+ private:
+  const std::string& name_;
+  const PageFileOptions& options_;
+  const BatchPrepare& prepare_;
+  Unwatched unwatched_;
+  WrittenPageFiles& written_;
+  FileReport& report_;
+};
+
+// One input through the job that the full-screen run runs, with nobody watching,
+// told in the report's lines.
+void split_one(const std::string& name, const Options& options, const BatchPrepare& prepare, SignalTrap* signals,
+               WrittenPageFiles& written, FileReport& report) {
+  RunDecisions run;
+  try {
+    BatchJob job(name, options.page_files, prepare, signals, written, report);
+    Sample sample;
+    JobSettings settings{name, options.stdin_path, options.page_files};
+    const JobOutcome outcome = run_job(settings, run, sample, job);
+    switch (outcome.end) {
+      case JobEnd::cannot_open:
+        report.fail(ExitStatus::cannot_read_input, name, "cannot be opened: " + outcome.reason);
+        return;
+      case JobEnd::no_text:
+        report.fail(ExitStatus::nothing_written, name, "the file holds no text; no page files were written");
+        return;
+      case JobEnd::refused:
+        if (!outcome.verdict_taken) {
+          report_split_failure(report, name, run.split);
+          return;
+        }
+        break;
+      case JobEnd::not_ready: return;  // its page files took another input's pages: told
+      case JobEnd::no_layout:
+      case JobEnd::split_failed:
+      case JobEnd::escaped:
+      case JobEnd::pages_written: break;
+    }
 
     report.lines.push_back(name + ": " + layout_sentence(run));
     report.lines.push_back("  " + lines_per_page_line(run));
-    if (run.layout == Layout::none) {
-      report.fail(BatchStatus::nothing_written, name,
+    if (outcome.end == JobEnd::no_layout) {
+      report.fail(ExitStatus::nothing_written, name,
                   "too few formfeeds for pages of 66 lines or less; no page files were written "
                   "(--layout=numbered splits it)");
-    } else if (run.split.result != SplitResult::done) {
+    } else if (outcome.end != JobEnd::pages_written) {
       report_split_failure(report, name, run.split);
       return;
     } else {
       const std::string gutter_note =
           run.gutter.empty() ? ", with no gutter (the lines are too long for one)"
                              : ", behind a gutter of " + count_of(static_cast<long>(run.gutter.size()), "space");
-      const bool replaced = page_files.replace;
-      report.lines.push_back("  " + pages_line("Odd", (run.split.pages + 1) / 2, gutter_note, odd, replaced));
-      report.lines.push_back("  " + pages_line("Even", run.split.pages / 2, "", even, replaced));
+      const bool replaced = options.page_files.replace;
+      report.lines.push_back("  " + pages_line("Odd", (run.split.pages + 1) / 2, gutter_note, job.odd, replaced));
+      report.lines.push_back("  " + pages_line("Even", run.split.pages / 2, "", job.even, replaced));
+      // Told after the page lines: the split's reader found it where it stopped.
       if (run.control_z_cut)
         report.lines.push_back("  A Ctrl-Z ends the file as DOS text, before its end. " +
                                control_z_words(*run.control_z_cut));
     }
     report.lines.push_back("  " + advice_line(run));
+    // Pages over a sheet pair only at the lines per inch advised, or not at all: told
+    // even to a quiet run, though the page files are written as the input's formfeeds
+    // make them.
+    if (outcome.end == JobEnd::pages_written && pages_over_sheet(run.split)) {
+      const std::string sentence = over_sheet_sentence(run.split.page_lengths, run.layout_chosen);
+      report.lines.push_back("  " + sentence);
+      report.warnings.push_back(name + ": " + sentence);
+    }
   } catch (const std::exception& fault) {
-    report.fail(BatchStatus::internal_fault, name, std::string("stopped: ") + fault.what());
+    report.fail(ExitStatus::internal_fault, name, std::string("stopped: ") + fault.what());
   }
 }
 
@@ -283,42 +274,27 @@ int run_batch(const Options& options, std::FILE* out, std::FILE* err, const Batc
   std::string reason;
   if (!dir.empty() && !output_dir_usable(dir, &reason)) {
     std::fprintf(err, "pagetwin: %s: %s\n", dir.c_str(), reason.c_str());
-    return static_cast<int>(BatchStatus::page_files_failed);
+    return exit_code(ExitStatus::page_files_failed);
   }
 
-  BatchStatus highest = BatchStatus::written;
+  ExitStatus highest = ExitStatus::written;
   // The page files that each input's pages went to: another input's pages would be
   // merged into them, or would replace them with --replace.
-  struct Written {
-    FileIdentity odd, even;
-    std::string input;
-  };
-  std::vector<Written> written;
+  WrittenPageFiles written;
   int report_error = 0;  // why standard output stopped taking the report
   for (const std::string& name : options.operands) {
     FileReport report;
-    const PageFileNames names = page_file_names(name, dir);
-    const FileIdentity odd_now = identity_of_path(names.odd), even_now = identity_of_path(names.even);
-    const auto earlier = std::find_if(written.begin(), written.end(), [&](const Written& w) {
-      return w.odd == odd_now || w.even == even_now || w.odd == even_now || w.even == odd_now;
-    });
     try {
-      if (earlier != written.end())
-        report.fail(BatchStatus::page_files_failed, name,
-                    "its page files " + names.odd + " and " + names.even + " hold the pages of " + earlier->input +
-                        ", written in this run; nothing was written");
-      else
-        split_one(name, options, prepare, signals, report);
+      split_one(name, options, prepare, signals, written, report);
     } catch (const ProgramExit& exit) {
       // An exit signal, taken at a page start or inside a long page: the split cut
       // both files back to whole pages.
       const std::string kept =
           report.early_end.ended ? kept_words(report.early_end.kept) : "no pages of it were written";
-      std::fprintf(err, "pagetwin: %s: ended by signal %d (%s); %s\n", name.c_str(), exit.status - 128,
-                   strsignal(exit.status - 128), kept.c_str());
+      std::fprintf(err, "pagetwin: %s: ended by signal %d (%s); %s\n", name.c_str(), exit_signal_of(exit.status),
+                   strsignal(exit_signal_of(exit.status)), kept.c_str());
       return exit.status;
     }
-    if (report.wrote_pages) written.push_back({identity_of_path(names.odd), identity_of_path(names.even), name});
     // A report that cannot be written ends the report, not the work.
     if (report_error == 0) {
       if (!options.quiet)
@@ -327,14 +303,16 @@ int run_batch(const Options& options, std::FILE* out, std::FILE* err, const Batc
       errno = 0;
       if (std::fflush(out) != 0 || std::ferror(out)) report_error = errno != 0 ? errno : EIO;
     }
+    if (options.quiet || report_error != 0)
+      for (const std::string& warning : report.warnings) std::fprintf(err, "pagetwin: %s\n", warning.c_str());
     for (const std::string& error : report.errors) std::fprintf(err, "pagetwin: %s\n", error.c_str());
     highest = std::max(highest, report.status);
   }
   if (report_error != 0) {
     std::fprintf(err, "pagetwin: cannot write to standard output: %s\n", std::strerror(report_error));
-    highest = std::max(highest, BatchStatus::usage);
+    highest = std::max(highest, ExitStatus::usage);
   }
-  return static_cast<int>(highest);
+  return exit_code(highest);
 }
 
 }  // namespace pagetwin

@@ -7,19 +7,10 @@
 #include <string>
 
 #include "platform/signal_trap.h"
+#include "run/exit_status.h"
 #include "run/options.h"
 
 namespace pagetwin {
-
-// The exit statuses of batch mode; with several files the highest is the program's.
-enum class BatchStatus {
-  written = 0,            // page files written for every file
-  nothing_written = 1,    // nothing written for the file, as told: it holds no text, or too few formfeeds
-  usage = 2,              // the command line is wrong
-  internal_fault = 3,     // a fault the run could not handle
-  cannot_read_input = 4,  // an input could not be opened or read
-  page_files_failed = 5,  // page files could not be created or were left incomplete
-};
 
 // Called with each file's name as its work begins, for tests that make the work
 // fail there as a fault would (by throwing).

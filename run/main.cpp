@@ -12,10 +12,12 @@
 #include <vector>
 
 #include "platform/signal_trap.h"
+#include "platform/standard_descriptors.h"
 #include "platform/terminal_machine.h"
 #include "print/printer_settings.h"
 #include "run/batch.h"
 #include "run/decisions.h"
+#include "run/exit_status.h"
 #include "run/options.h"
 #include "run/run.h"
 #include "run/standard_output.h"
@@ -44,6 +46,7 @@ std::string find_data_dir() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (!pagetwin::keep_standard_descriptors()) return 2;
   // A reader that has gone away makes a write fail, told and given a status, instead
   // of ending the program.
   std::signal(SIGPIPE, SIG_IGN);
@@ -51,16 +54,18 @@ int main(int argc, char** argv) {
   std::string error;
   if (!pagetwin::parse_options(std::vector<std::string>(argv + 1, argv + argc), &options, &error)) {
     std::fprintf(stderr, "pagetwin: %s\n%s", error.c_str(), pagetwin::usage_text);
-    return 2;
+    return pagetwin::exit_code(pagetwin::ExitStatus::usage);
   }
   if (!options.print.note.empty()) std::fprintf(stderr, "pagetwin: %s\n", options.print.note.c_str());
   if (options.help) {
     std::fputs(pagetwin::help_text, stdout);
-    return pagetwin::flush_standard_output() ? 0 : 2;
+    return pagetwin::flush_standard_output() ? pagetwin::exit_code(pagetwin::ExitStatus::written)
+                                             : pagetwin::exit_code(pagetwin::ExitStatus::usage);
   }
   if (options.version) {
     std::printf("pagetwin %s\n", PAGETWIN_VERSION);
-    return pagetwin::flush_standard_output() ? 0 : 2;
+    return pagetwin::flush_standard_output() ? pagetwin::exit_code(pagetwin::ExitStatus::written)
+                                             : pagetwin::exit_code(pagetwin::ExitStatus::usage);
   }
 
   // A file-size limit must surface as a write error, not end the program.
@@ -79,7 +84,7 @@ int main(int argc, char** argv) {
 #else
   if (options.print.print) {
     std::fprintf(stderr, "pagetwin: --print: this pagetwin was built without CUPS\n%s", pagetwin::usage_text);
-    return 2;
+    return pagetwin::exit_code(pagetwin::ExitStatus::usage);
   }
 #endif
   if (options.batch) {
@@ -90,7 +95,7 @@ int main(int argc, char** argv) {
       return pagetwin::run_batch(options, stdout, stderr, nullptr, trapped ? &trap : nullptr);
     } catch (const std::exception& fault) {
       std::fprintf(stderr, "pagetwin: stopped: %s\n", fault.what());
-      return static_cast<int>(pagetwin::BatchStatus::internal_fault);
+      return pagetwin::exit_code(pagetwin::ExitStatus::internal_fault);
     }
   }
 
@@ -111,7 +116,7 @@ int main(int argc, char** argv) {
     // Without a terminal at all, the run that needs none is the likely wish.
     const bool no_terminal = !isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO);
     std::fprintf(stderr, "pagetwin: %s%s\n", refusal.c_str(), no_terminal ? " (or use --batch)" : "");
-    return 2;
+    return pagetwin::exit_code(pagetwin::ExitStatus::usage);
   }
   try {
     const int status = pagetwin::run_program(*terminal, options.operands, config);
@@ -119,8 +124,8 @@ int main(int argc, char** argv) {
     // An exit signal gave the user's screen back: what the page files kept goes below
     // it. After ESC the windows stay as they were, the page being written in view,
     // unless the files could not be cut back to whole pages.
-    if (early_end.ended && status > 128)
-      std::fprintf(stderr, "pagetwin: ended by signal %d (%s); %s\n", status - 128, strsignal(status - 128),
+    if (const int signal = pagetwin::exit_signal_of(status); early_end.ended && signal != 0)
+      std::fprintf(stderr, "pagetwin: ended by signal %d (%s); %s\n", signal, strsignal(signal),
                    pagetwin::kept_words(early_end.kept).c_str());
     else if (early_end.ended && early_end.kept.cut_error != 0)
       std::fprintf(stderr, "pagetwin: page writing was stopped; %s\n", pagetwin::kept_words(early_end.kept).c_str());
@@ -133,6 +138,6 @@ int main(int argc, char** argv) {
     // is told why, as for a bad window handle.
     terminal->close();
     std::fprintf(stderr, "pagetwin: stopped: %s\n", fault.what());
-    return 3;
+    return pagetwin::exit_code(pagetwin::ExitStatus::internal_fault);
   }
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "pages/analysis.h"
 #include "pages/page_files.h"
@@ -11,6 +12,10 @@
 #include "pages/split.h"
 #include "platform/open_file.h"
 #include "print/print_flow.h"
+#include "run/control_z_look.h"
+#include "run/exit_status.h"
+#include "run/job.h"
+#include "run/layouts.h"
 #include "run/line_classes.h"
 #include "run/run_screens.h"
 #include "run/split_failures.h"
@@ -22,28 +27,6 @@ namespace pagetwin {
 namespace {
 
 using namespace run_screens;
-
-// The verdict window for the layout that the verdicts asked for.
-const MessageWindow& verdict_window(Layout layout) {
-  switch (layout) {
-    case Layout::none: break;
-    case Layout::formfeeds: return formfeeds_window;
-    case Layout::fixed: return blank_pages_window;
-    case Layout::numbered: return no_structure_window;
-  }
-  return few_formfeeds_window;
-}
-
-// The window of a layout chosen with --layout.
-const MessageWindow& chosen_layout_window(Layout layout) {
-  switch (layout) {
-    case Layout::fixed: return chosen_fixed_window;
-    case Layout::formfeeds: return chosen_formfeeds_window;
-    case Layout::numbered:
-    case Layout::none: break;
-  }
-  return chosen_numbered_window;
-}
 
 // Shows a message from the current pair and waits for any key under it.
 void show_and_wait(ScreenContext& s, const MessageWindow& window, bool drop_typed_ahead) {
@@ -91,34 +74,19 @@ void show_advice(ScreenContext& s, const PitchAdvice& advice, int line_length_cl
   }
   const LineWidths& w = advice.widths;
   WindowHandle& slot = s.windows.message;
-  if (advice.kind == AdviceKind::wider_line) {
-    slot = open_screen(s.kit, wider_line_window, s.colours);
-    s.kit.wn_puts(
-        slot, advice_detail_row, advice_detail_col,
-        "  Line " + std::to_string(w.widest_line) + " is " + std::to_string(w.widest) + " columns wide on its page.");
-    s.kit.wn_puts(slot, advice_detail_row + 1, advice_detail_col,
-                  "  Print both files at " + std::to_string(advice.pitch) + " characters per inch");
-  } else {
-    slot = open_screen(s.kit, folding_window, s.colours);
-    s.kit.wn_puts(slot, folding_detail_row, advice_detail_col,
-                  w.folding == 1 ? "  Line " + std::to_string(w.first_folding) + " is the one line that folds."
-                                 : "  Line " + std::to_string(w.first_folding) + " is the first of " +
-                                       std::to_string(w.folding) + " lines that fold.");
-  }
+  slot = open_screen(s.kit, wider_line_window, s.colours);
+  s.kit.wn_puts(
+      slot, advice_detail_row, advice_detail_col,
+      "  Line " + std::to_string(w.widest_line) + " is " + std::to_string(w.widest) + " columns wide on its page.");
+  s.kit.wn_puts(slot, advice_detail_row + 1, advice_detail_col,
+                "  Print both files at " + std::to_string(advice.pitch) + " characters per inch");
   wait_key(s);
   close_window(s.kit, slot);
 }
 
 // --print: the page files just written go to the printer, both passes.
 PrintRequest print_request(const Program& p) {
-  const RunDecisions& run = p.run;
-  PrintRequest request;
-  request.odd_file = run.split.odd_name;
-  request.even_file = run.split.even_name;
-  request.title = run.page_name;
-  request.layout = static_cast<int>(run.layout);
-  request.pitch = run.advice.pitch;
-  request.formfeeds = run.layout == Layout::formfeeds || p.page_files.formfeeds;
+  PrintRequest request = job_print_request(p.run, p.page_files);
   take_print_choices(p, request);
   return request;
 }
@@ -162,7 +130,7 @@ void reprint_pages(Program& p, const std::string& typed) {
   request.even_file = names.even;
   request.title = typed;
   request.formfeeds = look.formfeeds;
-  request.layout = look.formfeeds ? 3 : 1;
+  request.page_breaks = look.formfeeds ? PageBreaks::formfeeds : PageBreaks::lines;
   request.pitch = line_classes.back().pitch;
   for (const LineClass& c : line_classes)
     if (look.longest_line <= static_cast<size_t>(c.longest) + static_cast<size_t>(c.gutter_width)) {
@@ -195,88 +163,78 @@ bool printer_there(Program& p) {
   return printer_on_offer(p.screen, *p.print_service, request);
 }
 
-// What would keep the page files from being written, told at once with the
-// split's own message, before the sample or the first question: false when there
-// is something. `layout` none: the checks that need no layout.
-bool page_files_writable(Program& p, const LineReader& input, Layout layout) {
-  RunDecisions& run = p.run;
-  const SplitOutcome found = check_page_files(page_file_names(run.page_name, p.page_files.output_dir), input.identity(),
-                                              layout, p.page_files.replace);
-  if (found.failure == SplitFailure::none) return true;
-  run.split = found;
-  use_message_pair(p.screen.colours);
-  show_split_failure(p.screen, run.split);
-  return false;
+// The verdict's window, which waits for a key. A file about to be split is looked
+// through for a Ctrl-Z meanwhile, so that what it cuts off can be told before the
+// pages are written; a pipe cannot be read ahead for it.
+void show_verdict(Program& p, const LineReader& input, const MessageWindow& window) {
+  std::optional<ControlZLook> look;
+  if (p.run.layout != Layout::none && !input.is_pipe()) look.emplace(p.run.typed_name);
+  show_and_wait(p.screen, window, true);
+  if (look) p.run.control_z_cut = look->cut();
 }
 
-// Samples the opened input, decides its layout and shows the verdict. False when
-// the sample could not be read (its message said so, and `p.run.split` tells why)
-// or the input holds no text (`p.run.no_text`; its message said so).
-bool analyse(Program& p, LineReader& input) {
-  ScreenContext& s = p.screen;
-  RunDecisions& run = p.run;
-  const int longest = load_sample_on_screen(s, input, p.sample);
-  const int read_error = end_sample(input);
-  // No verdict on a sample that the file did not give whole.
-  if (read_error != 0) {
-    run.split = failed_split(SplitFailure::cannot_read_sample, run.typed_name, std::strerror(read_error));
-    use_message_pair(s.colours);
-    show_split_failure(s, run.split);
-    return false;
-  }
-  // An input that gives no line (an empty file, or one that a Ctrl-Z ends at once)
-  // makes no page files.
-  if (!p.sample.entries[0]) {
-    run.no_text = true;
-    show_and_wait(s, no_text_window, true);
-    return false;
-  }
-  decide_line_class(run, longest);
-  if (p.page_files.layout) {
-    // A chosen layout replaces the verdict: the sample is not searched for one.
-    choose_layout(run, *p.page_files.layout);
-    if (!page_files_writable(p, input, run.layout)) return false;
-    show_and_wait(s, chosen_layout_window(run.layout), true);
-    return true;
-  }
-  run.formfeed_verdict = count_formfeeds_on_screen(s, p.sample);
-  if (run.formfeed_verdict == FormfeedVerdict::none) run.blank_line_verdict = blank_line_pages_on_screen(s, p.sample);
-  decide_layout(run);
-  if (!page_files_writable(p, input, run.layout)) return false;
-  show_and_wait(s, verdict_window(run.layout), true);
-  return true;
-}
+// The full-screen run's side of a job: a window around every step, the verdict
+// waiting for its key, and the progress box while the pages are written.
+class ScreenJob : public JobObserver {
+ public:
+  explicit ScreenJob(Program& p) : p_(p) {}
 
-// Writes the page files and shows the pitch advice; false when ESC ended page writing.
-bool split_and_advise(Program& p, LineReader& input) {
-  ScreenContext& s = p.screen;
-  RunDecisions& run = p.run;
-  if (run.layout != Layout::none) {
-    // What a Ctrl-Z leaves out is told before any page is written, for a few seconds;
-    // a pipe cannot be read ahead for it.
-    if (!input.is_pipe()) run.control_z_cut = find_control_z_cut(run.typed_name);
-    if (run.control_z_cut) {
+  bool ready(const RunDecisions& /*run*/) override { return printer_there(p_); }
+  int load_sample(LineReader& input, Sample& sample) override {
+    return load_sample_on_screen(p_.screen, input, sample);
+  }
+  FormfeedVerdict count_formfeeds(const Sample& sample) override {
+    return count_formfeeds_on_screen(p_.screen, sample);
+  }
+  bool check_blank_lines(const Sample& sample) override { return blank_line_pages_on_screen(p_.screen, sample); }
+  void verdict(const RunDecisions& run, const LineReader& input) override {
+    const LayoutFacts& facts = layout_facts(run.layout);
+    show_verdict(p_, input, run.layout_chosen ? *facts.chosen_window : *facts.verdict_window);
+  }
+  SplitOutcome split(const SplitRequest& request) override {
+    ScreenContext& s = p_.screen;
+    // What a Ctrl-Z leaves out is told before any page is written, for a few seconds.
+    if (const auto& cut = p_.run.control_z_cut) {
       s.windows.message = open_screen(s.kit, control_z_window, s.colours);
-      s.kit.wn_puts(s.windows.message, control_z_row, control_z_col, control_z_words(*run.control_z_cut));
+      s.kit.wn_puts(s.windows.message, control_z_row, control_z_col, control_z_words(*cut));
       pause_seconds(s, 4);
       close_window(s.kit, s.windows.message);
     }
-    SplitRequest request = split_request(run, p.page_files);
-    request.pipe = input.is_pipe() ? &input : nullptr;
-    request.early_end = p.early_end;
-    run.split = split_on_screen(s, request);
-    if (run.split.result == SplitResult::escaped) return false;
-    if (run.split.result == SplitResult::failed) return true;  // its message said why; straight to the closing box
-    // What was put behind the pages already there, so that the pages pair on paper.
-    if (run.split.odd_lines_completed > 0 || run.split.even_lines_completed > 0)
-      show_and_wait(s, lines_completed_window, false);
-    if (run.split.blank_page) show_and_wait(s, blank_page_window, false);
+    return split_on_screen(s, request);
   }
-  // A message like the others: the progress box is closed by now. Every line
-  // written counts, not only the sample's.
-  run.advice = advise_pitch(run.line_length_class, run.layout != Layout::none ? &run.split.widths : nullptr);
-  show_advice(s, run.advice, run.line_length_class);
-  if (p.print.print && run.layout != Layout::none && p.print_service != nullptr) print_pages(p);
+
+ private:
+  Program& p_;
+};
+
+// What the run shows once the job has ended; false when ESC ended page writing,
+// which ends the run at once.
+bool show_job_end(Program& p, const JobOutcome& outcome) {
+  ScreenContext& s = p.screen;
+  RunDecisions& run = p.run;
+  switch (outcome.end) {
+    case JobEnd::cannot_open: show_cannot_open(s, outcome.reason); break;
+    case JobEnd::refused:
+      use_message_pair(s.colours);
+      show_split_failure(s, run.split);
+      break;
+    case JobEnd::no_text: show_and_wait(s, no_text_window, true); break;
+    case JobEnd::escaped: return false;
+    case JobEnd::not_ready:
+    case JobEnd::split_failed: break;  // its message said why; straight to the closing box
+    case JobEnd::pages_written:
+      // What was put behind the pages already there, so that the pages pair on paper.
+      if (run.split.odd_lines_completed > 0 || run.split.even_lines_completed > 0)
+        show_and_wait(s, lines_completed_window, false);
+      if (run.split.blank_page) show_and_wait(s, blank_page_window, false);
+      [[fallthrough]];
+    case JobEnd::no_layout:
+      // A message like the others: the progress box is closed by now.
+      show_advice(s, run.advice, run.line_length_class);
+      if (pages_over_sheet(run.split)) show_over_sheet(s, run.split.page_lengths, run.layout_chosen);
+      if (outcome.end == JobEnd::pages_written && p.print.print && p.print_service != nullptr) print_pages(p);
+      break;
+  }
   return true;
 }
 
@@ -302,17 +260,14 @@ int run_sequence(Program& p, const std::vector<std::string>& args) {
   use_message_pair(colours);
   show_timed(s, banner_window, 3);
 
-  LineReader input;
-  std::string reason;
   if (args.empty()) {
     show_timed(s, usage_window, 8);
   } else if (p.print.reprint) {
     if (p.print_service != nullptr) reprint_pages(p, args[0]);
-  } else if (!open_input(input, args[0], p.stdin_path, p.page_files, p.run, &reason)) {
-    show_cannot_open(s, reason);
-  } else if (page_files_writable(p, input, Layout::none) && printer_there(p) && analyse(p, input) &&
-             !split_and_advise(p, input)) {
-    return 1;  // ESC during page writing: the windows stay
+  } else {
+    ScreenJob job(p);
+    const JobOutcome outcome = run_job({args[0], p.stdin_path, p.page_files, p.early_end}, p.run, p.sample, job);
+    if (!show_job_end(p, outcome)) return exit_code(ExitStatus::screen_run_ended);  // ESC: the windows stay
   }
 
   kit.wn_clr(windows.main);
@@ -322,7 +277,7 @@ int run_sequence(Program& p, const std::vector<std::string>& args) {
   show_timed(s, closing_window, 2);
   close_window(kit, windows.main);
   close_window(kit, windows.status);
-  return kit.wn_exit();
+  return exit_code(kit.wn_exit() ? ExitStatus::screen_run_ended : ExitStatus::screen_not_started);
 }
 
 int run_program(Machine& machine, const std::vector<std::string>& args, const ProgramConfig& config) {

@@ -9,7 +9,7 @@ namespace {
 
 constexpr bool with_reason = true, without_reason = false;
 using enum SplitFailure;
-using enum BatchStatus;
+using enum ExitStatus;
 constexpr FailureSubject about_input = FailureSubject::input, about_file = FailureSubject::failed_file;
 
 // clang-format off

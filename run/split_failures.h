@@ -63,7 +63,7 @@ consteval bool clause_fills_known_names(std::string_view clause) {
 }
 
 struct FailureEntry {
-  consteval FailureEntry(SplitFailure f, BatchStatus status, uint16_t h, const ScreenTable& table, bool reason,
+  consteval FailureEntry(SplitFailure f, ExitStatus status, uint16_t h, const ScreenTable& table, bool reason,
                          std::string_view after, FailureSubject who, std::string_view clause,
                          std::string_view filled = {})
       : failure(f),
@@ -90,7 +90,7 @@ struct FailureEntry {
   }
 
   SplitFailure failure;
-  BatchStatus batch_status;     // batch mode's exit status for the failure
+  ExitStatus batch_status;      // batch mode's exit status for the failure
   uint16_t height;              // the message window's inside height
   ScreenTable lines;            // the message window's fixed lines
   bool with_reason;             // the reason is shown on the row under the name

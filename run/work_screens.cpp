@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "run/layouts.h"
 #include "run/run_screens.h"
 #include "run/split_failures.h"
 #include "screen/keyboard.h"
@@ -32,8 +33,6 @@ bool ScreenObserver::should_stop() { return poll_abort_key(s_); }
 
 void ScreenObserver::check_interrupt() { s_.machine.check_interrupt(); }
 
-void ScreenObserver::pause(int seconds) { pause_seconds(s_, seconds); }
-
 void close_window(WindowKit& kit, WindowHandle& slot) {
   kit.wn_close(slot);
   slot = nullptr;
@@ -48,8 +47,10 @@ int load_sample_on_screen(ScreenContext& s, LineReader& input, Sample& sample) {
 
 FormfeedVerdict count_formfeeds_on_screen(ScreenContext& s, const Sample& sample) {
   s.windows.message = open_screen(s.kit, checking_formfeeds_window, s.colours);
-  ScreenObserver observer(s);
-  const FormfeedVerdict verdict = count_formfeeds(observer, sample);
+  // The window stands for 2 seconds before the count, so that it can be read: Esc,
+  // or F1 after the help, ends the pause early.
+  pause_seconds(s, 2);
+  const FormfeedVerdict verdict = formfeed_verdict(sample);
   close_window(s.kit, s.windows.message);
   return verdict;
 }
@@ -69,6 +70,17 @@ SplitOutcome split_on_screen(ScreenContext& s, const SplitRequest& request) {
   if (outcome.result == SplitResult::failed) show_split_failure(s, outcome);
   if (observer.box_opened() && outcome.result != SplitResult::escaped) close_window(s.kit, s.windows.progress);
   return outcome;
+}
+
+void show_over_sheet(ScreenContext& s, const FormfeedPageLengths& lengths, bool chosen) {
+  const OverSheetRows rows = over_sheet_rows(lengths, chosen);
+  WindowHandle& slot = s.windows.message;
+  slot = open_screen(s.kit, run_screens::over_sheet_window, s.colours);
+  int row = run_screens::over_sheet_detail_row;
+  for (const std::string* text : {&rows.longest, &rows.remedy, &rows.chosen})
+    if (!text->empty()) s.kit.wn_puts(slot, row++, run_screens::advice_detail_col, *text);
+  wait_key(s);
+  close_window(s.kit, slot);
 }
 
 }  // namespace pagetwin

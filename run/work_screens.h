@@ -1,6 +1,6 @@
 // The windows the run shows around the work, and the observer that hands the work's
 // calls to the screen: the analysis's windows, the progress box with the title of
-// every page, Esc at a page start, the formfeed count's pause, and the message of a
+// every page, Esc at a page start, the pause before the formfeed count, and the message of a
 // split that failed. The work itself draws nothing.
 #pragma once
 
@@ -24,8 +24,6 @@ class ScreenObserver : public WorkObserver {
   // Takes one waiting key, if any: Esc stops the work; Ctrl-C ends the program.
   bool should_stop() override;
   void check_interrupt() override;
-  // A timed pause: Esc, or F1 after the help, ends it early.
-  void pause(int seconds) override;
 
   bool box_opened() const { return box_opened_; }
 
@@ -49,5 +47,10 @@ bool blank_line_pages_on_screen(ScreenContext& s, const Sample& sample);
 // for a key. The box is closed at the end, unless Esc stopped the split: the run
 // then ends at once with the box on the screen.
 SplitOutcome split_on_screen(ScreenContext& s, const SplitRequest& request);
+
+// Formfeed pages longer than a sheet, with the longest, the lines per inch that fit
+// it (or the layout that does), and for a chosen layout that no formfeed ends them
+// within a sheet: a message that waits for a key.
+void show_over_sheet(ScreenContext& s, const FormfeedPageLengths& lengths, bool chosen);
 
 }  // namespace pagetwin

@@ -39,12 +39,6 @@ struct Sampled {
   int longest = 0;
 };
 
-// An observer that keeps the pauses it was asked for.
-struct PauseWatcher : WorkObserver {
-  void pause(int seconds) override { pauses.push_back(seconds); }
-  std::vector<int> pauses;
-};
-
 class AnalysisTest : public ::testing::Test {
  protected:
   int sample(const std::string& bytes) {
@@ -134,18 +128,14 @@ TEST_F(AnalysisTest, FormfeedVerdictThresholds) {
   };
   for (const Case& c : cases) {
     Sampled s(dir, c.bytes);
-    PauseWatcher observer;
-    EXPECT_EQ(count_formfeeds(observer, s.sample), c.verdict) << c.name;
     EXPECT_EQ(formfeed_verdict(s.sample), c.verdict) << c.name;
-    EXPECT_EQ(observer.pauses, std::vector<int>{2}) << "the check pauses 2 seconds";
   }
 }
 
 TEST_F(AnalysisTest, FormfeedCountStopsAtTheFirstEmptyEntry) {
   loaded.entries[1] = "a\n";
   loaded.entries[3] = "\f\n";  // after the gap: not examined
-  WorkObserver observer;
-  EXPECT_EQ(count_formfeeds(observer, loaded), FormfeedVerdict::none);
+  EXPECT_EQ(formfeed_verdict(loaded), FormfeedVerdict::none);
 }
 
 TEST_F(AnalysisTest, BlankLinePagesVerdict) {
@@ -178,6 +168,52 @@ TEST(LineHasText, OnlyVisibleCharactersCount) {
   EXPECT_EQ(line_has_text(std::string("\0 ", 2)), 0);
   EXPECT_EQ(line_has_text(std::string("x")), 1);
   EXPECT_EQ(line_has_text(std::string("  \x01\n")), 1);
+}
+
+// No text: nothing but blanks, formfeeds, line ends and NUL bytes, in the sample and
+// after it. NULs print nothing, so a file of them would give blank sheets only. A
+// pipe looked at past its sample still gives every byte when it is read again.
+TEST(HoldsNoText, OnlyBlanksFormfeedsLineEndsAndNulsHoldNone) {
+  const std::string blank_lines(300, '\n');
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool no_text;
+  };
+  const std::vector<Case> cases = {
+      {"empty", "", true},
+      {"only formfeeds", std::string(500, '\f'), true},
+      {"formfeed pages of nothing", "\f\n\f\n\f\n", true},
+      {"only carriage returns", "\r\r\r\r", true},
+      {"blanks and tabs", "  \t \n\t\n   \n", true},
+      {"NUL bytes", std::string(40, '\0') + "\n", true},
+      {"text after a Ctrl-Z is not read", std::string("\n\n\x1A") + "TEXT\n", true},
+      {"one visible character", "\f\f x\f", false},
+      {"a control character is text", "\x01\n", false},
+      {"300 blank lines", blank_lines, true},
+      {"text after 300 blank lines", blank_lines + "late text\n", false},
+  };
+  ScratchDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    write_file(dir.file("case.txt"), c.bytes);
+    LineReader input;
+    ASSERT_TRUE(input.open(dir.file("case.txt")));
+    Sample sample;
+    load_sample(input, sample);
+    EXPECT_EQ(holds_no_text(sample, input), c.no_text);
+  }
+  // Through a pipe: looked at past the sample, then read again from its first byte.
+  testing_support::PipeFeed feed(blank_lines + "late text\n");
+  LineReader input;
+  ASSERT_TRUE(input.open(feed.path()));
+  Sample sample;
+  load_sample(input, sample);
+  EXPECT_FALSE(holds_no_text(sample, input));
+  EXPECT_EQ(end_sample(input), 0);
+  std::string again;
+  for (std::string_view line; input.read_line(line);) again += line;
+  EXPECT_EQ(again, blank_lines + "late text\n");
 }
 
 TEST(MakeGutter, WidthInSpacesAtLeastOne) {

@@ -95,7 +95,8 @@ BatchRun run_batch_in(const fs::path& dir, const std::vector<std::string>& args,
   command.insert(command.end(), args.begin(), args.end());
   Options options;
   std::string error;
-  if (!parse_options(command, &options, &error)) return BatchRun{2, "", "pagetwin: " + error + "\n"};
+  if (!parse_options(command, &options, &error))
+    return BatchRun{exit_code(ExitStatus::usage), "", "pagetwin: " + error + "\n"};
   CapturedStream out, err;
   BatchRun run;
   options.stdin_path = stdin_path;
@@ -148,7 +149,7 @@ TEST(Batch, WritesWhatTheFullScreenRunWrites) {
     std::string fixture;  // a file of tests/fixtures/e2e, or empty for the few-formfeeds text
     std::string typed;
     std::vector<std::string> options;
-    int status;
+    ExitStatus status;
     std::string first_line;  // after "TYPED: "
     std::string lines_per_page;
   };
@@ -159,49 +160,49 @@ TEST(Batch, WritesWhatTheFullScreenRunWrites) {
        "manual.txt",
        "Manual.txt",
        {},
-       0,
+       ExitStatus::written,
        "The file has formfeeds in it: its pages were decided when it was created.",
        "  Lines per page: as the file's own formfeeds decide."},
       {"66-line pages",
        "docs/letters.txt",
        "docs/letters.txt",
        {},
-       0,
+       ExitStatus::written,
        "The file has no formfeeds, but blank lines at 66-line intervals: its pages have the standard length.",
        "  Lines per page: 66."},
       {"numbered pages",
        "report.txt",
        "report.txt",
        {},
-       0,
+       ExitStatus::written,
        numbered,
        "  Lines per page: 58, then the page number, 66 in all."},
       {"too few formfeeds",
        "",
        "few.txt",
        {},
-       1,
+       ExitStatus::nothing_written,
        "The file has formfeeds in it, but too few in the sample: its pages are longer than 66 lines.",
        "  No page files were written: run Pagetwin again with --layout=numbered, where each formfeed ends its page."},
       {"into another directory",
        "docs/letters.txt",
        "docs/letters.txt",
        {"--output-dir=out"},
-       0,
+       ExitStatus::written,
        "The file has no formfeeds, but blank lines at 66-line intervals: its pages have the standard length.",
        "  Lines per page: 66."},
       {"replacing old page files",
        "report.txt",
        "report.txt",
        {"--replace"},
-       0,
+       ExitStatus::written,
        numbered,
        "  Lines per page: 58, then the page number, 66 in all."},
       {"appending to old page files",
        "report.txt",
        "report.txt",
        {},
-       0,
+       ExitStatus::written,
        numbered,
        "  Lines per page: 58, then the page number, 66 in all."},
   };
@@ -221,14 +222,14 @@ TEST(Batch, WritesWhatTheFullScreenRunWrites) {
     }
 
     const ScreenRun screen = run_screen_in(screen_dir.path(), {c.typed}, options.page_files);
-    EXPECT_EQ(screen.status, 1);
+    EXPECT_EQ(screen.status, exit_code(ExitStatus::screen_run_ended));
     EXPECT_EQ(screen.prompts.size(), 2u) << "the verdict and the advice";
     const BatchRun batch = run_batch_in(batch_dir.path(), [&] {
       std::vector<std::string> args = c.options;
       args.push_back(c.typed);
       return args;
     }());
-    EXPECT_EQ(batch.status, c.status) << batch.err;
+    EXPECT_EQ(batch.status, exit_code(c.status)) << batch.err;
 
     const auto batch_tree = tree_of(batch_dir.path());
     EXPECT_EQ(batch_tree, tree_of(screen_dir.path()));
@@ -237,7 +238,7 @@ TEST(Batch, WritesWhatTheFullScreenRunWrites) {
     ASSERT_GE(lines.size(), 3u) << batch.out;
     EXPECT_EQ(lines[0], c.typed + ": " + c.first_line);
     EXPECT_EQ(lines[1], c.lines_per_page);
-    EXPECT_EQ(batch.err.empty(), c.status == 0) << batch.err;
+    EXPECT_EQ(batch.err.empty(), c.status == ExitStatus::written) << batch.err;
   }
 }
 
@@ -278,7 +279,7 @@ TEST(Batch, AChosenLayoutSplitsEveryKindOfInput) {
       write_file(screen_dir.file("input.txt"), in.text);
       write_file(batch_dir.file("input.txt"), in.text);
       const BatchRun batch = run_batch_in(batch_dir.path(), {c.option, "input.txt"});
-      EXPECT_EQ(batch.status, 0) << batch.err;
+      EXPECT_EQ(batch.status, exit_code(ExitStatus::written)) << batch.err;
       const std::vector<std::string> lines = lines_of(batch.out);
       ASSERT_GE(lines.size(), 3u) << batch.out;
       EXPECT_EQ(lines[0], "input.txt: " + c.first_line);
@@ -312,7 +313,7 @@ TEST(Batch, StandardInputAndPipesAreSplitAsTheFileIs) {
   }
   ScratchDir model;
   write_file(model.file("text.txt"), text);
-  ASSERT_EQ(run_batch_in(model.path(), {"--quiet", "text.txt"}).status, 0);
+  ASSERT_EQ(run_batch_in(model.path(), {"--quiet", "text.txt"}).status, exit_code(ExitStatus::written));
   struct Case {
     std::vector<std::string> args;  // "PIPE" stands for the pipe's own name
     bool on_standard_input;
@@ -337,7 +338,7 @@ TEST(Batch, StandardInputAndPipesAreSplitAsTheFileIs) {
       const std::string stdin_path = c.on_standard_input ? feed.path() : "/dev/null";
       if (batch) {
         const BatchRun run = run_batch_in(dir.path(), args, nullptr, stdin_path);
-        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.status, exit_code(ExitStatus::written)) << run.err;
         EXPECT_EQ(run.err, "");
       } else {
         Options options;
@@ -348,7 +349,7 @@ TEST(Batch, StandardInputAndPipesAreSplitAsTheFileIs) {
         AnsweringMachine machine;
         int status = -1;
         in_directory(dir.path(), [&] { status = run_program(machine, options.operands, config); });
-        EXPECT_EQ(status, 1);
+        EXPECT_EQ(status, exit_code(ExitStatus::screen_run_ended));
         EXPECT_EQ(machine.prompts.size(), 2u) << "the verdict and the advice";
       }
       EXPECT_EQ(read_file(dir.file(c.pages + ".1ST")), read_file(model.file("TEXT.1ST")));
@@ -412,7 +413,7 @@ TEST(Batch, EveryCheckComesBeforeTheFirstQuestion) {
       args.push_back("report.txt");
       if (batch) {
         const BatchRun run = run_batch_in(dir.path(), args);
-        EXPECT_EQ(run.status, 5);
+        EXPECT_EQ(run.status, exit_code(ExitStatus::page_files_failed));
         if (!c.error.empty()) {
           EXPECT_EQ(run.err, "pagetwin: " + c.error + "\n");
         }
@@ -464,7 +465,7 @@ TEST(Batch, AMissingPrinterIsToldBeforeTheFirstQuestion) {
     AnsweringMachine machine;
     int status = -1;
     in_directory(dir.path(), [&] { status = run_program(machine, {"report.txt"}, config); });
-    EXPECT_EQ(status, 1);
+    EXPECT_EQ(status, exit_code(ExitStatus::screen_run_ended));
     ASSERT_EQ(machine.prompts.size(), 1u) << "the message alone, no verdict and no advice";
     EXPECT_TRUE(std::any_of(machine.prompts[0].begin(), machine.prompts[0].end(),
                             [&](const std::string& row) { return row.find(c.title) != std::string::npos; }));
@@ -481,7 +482,7 @@ TEST(Batch, PageFilesMatchTheCheckedOnes) {
   for (const char* name : {"manual.txt", "docs/letters.txt", "report.txt"})
     write_file(dir.file(name), read_file((fixtures / name).string()));
   const BatchRun run = run_batch_in(dir.path(), {"manual.txt", "docs/letters.txt", "report.txt"});
-  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.status, exit_code(ExitStatus::written)) << run.err;
   for (const char* pages : {"MANUAL", "docs/LETTERS", "REPORT"})
     for (const char* extension : {".1ST", ".2ND"}) {
       const std::string name = std::string(pages) + extension;
@@ -497,7 +498,7 @@ TEST(Batch, LinesTellThePagesTheFilesAndThePitch) {
   write_file(dir.file("report.txt"), read_file((fixtures / "report.txt").string()));
   write_file(dir.file("wide.txt"), std::string(130, 'w') + "\n" + std::string(10, 'x') + "\n");
   const BatchRun run = run_batch_in(dir.path(), {"report.txt", "wide.txt"});
-  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.status, exit_code(ExitStatus::written));
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(
       lines_of(run.out),
@@ -534,8 +535,8 @@ std::string short_lines_with(int count, const std::vector<int>& at, size_t width
 }
 
 // The advice after the split fits the longest line written, gutter included, in both
-// modes: a line past the sample that needs a smaller pitch is named; where none fits,
-// the first line that folds and how many do.
+// modes: a line past the sample that needs a smaller pitch is named; a line longer
+// than any pitch holds comes in pieces that fit 17 characters per inch.
 TEST(Batch, TheAdviceFitsEveryLineOfTheFile) {
   std::vector<int> twelve;  // lines 271 to 326, 4 of them on odd page 5, 8 on even page 6
   for (int line = 271; line <= 326; line += 5) twelve.push_back(line);
@@ -553,14 +554,15 @@ TEST(Batch, TheAdviceFitsEveryLineOfTheFile) {
        "  Line 280 is 102 columns wide on its page, longer than any in the sample: print both files at 17 "
        "characters per inch (Compressed).",
        "  Line 280 is 102 columns wide on its page."},
+      // Behind the gutter these come in pieces that fill a row of 136 columns and fold no more.
       {short_lines_with(399, twelve, 130),
-       "  No pitch fits every line: at 17 characters per inch (Compressed), line 271 is the first of 4 lines that "
-       "fold (wider than 136 columns with the gutter).",
-       "  Line 271 is the first of 4 lines that fold."},
+       "  Line 271 is 136 columns wide on its page, longer than any in the sample: print both files at 17 "
+       "characters per inch (Compressed).",
+       "  Line 271 is 136 columns wide on its page."},
       {short_lines_with(300, {290}, 130),
-       "  No pitch fits every line: at 17 characters per inch (Compressed), line 290 is the one line that folds "
-       "(wider than 136 columns with the gutter).",
-       "  Line 290 is the one line that folds."},
+       "  Line 290 is 136 columns wide on its page, longer than any in the sample: print both files at 17 "
+       "characters per inch (Compressed).",
+       "  Line 290 is 136 columns wide on its page."},
       // A letter of two bytes is one column: 75 of them are 150 bytes, but 87 columns.
       {short_lines_with(300, {280}, 75, "\xD0\x96"),
        "  Line 280 is 87 columns wide on its page, longer than any in the sample: print both files at 12 "
@@ -582,10 +584,91 @@ TEST(Batch, TheAdviceFitsEveryLineOfTheFile) {
     ScratchDir dir;
     write_file(dir.file("input.txt"), c.input);
     const BatchRun run = run_batch_in(dir.path(), {"--quiet", "--replace", "input.txt"});
-    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.status, exit_code(ExitStatus::written));
     const BatchRun told = run_batch_in(dir.path(), {"--replace", "input.txt"});
     EXPECT_EQ(lines_of(told.out).at(4), c.advice);
     EXPECT_TRUE(prompts_show(run_screen_in(dir.path(), {"input.txt"}, PageFileOptions{"", true, false}), c.window_row));
+  }
+}
+
+// Formfeed pages that run over a sheet of 66 lines: both modes name the longest page
+// and advise the lines per inch that fit it, or --layout=numbered where none up to 8
+// does; a chosen layout adds that no formfeed ends those pages. The page files are
+// written (status 0); a quiet run gets the sentence on standard error.
+TEST(Batch, FormfeedPagesOverASheetAreTold) {
+  const auto pages_of = [](std::initializer_list<int> lengths) {
+    std::string text;
+    int page = 0;
+    for (const int length : lengths) {
+      ++page;
+      for (int i = 1; i <= length; ++i) text += "page " + std::to_string(page) + " line " + std::to_string(i) + "\n";
+      text += "\f";
+    }
+    return text;
+  };
+  std::string numbered_lines;
+  for (int i = 1; i <= 150; ++i) numbered_lines += "line " + std::to_string(1000 + i).substr(1) + " some text here\n";
+  struct Case {
+    const char* what;
+    std::string input;
+    std::vector<std::string> options;
+    std::string sentence;  // empty: none
+    const char* window_row;
+  };
+  const Case cases[] = {
+      {"a module's formfeed pages of 54, 95 and 234 lines",
+       pages_of({54, 10, 95, 10, 234, 10}),
+       {},
+       "Page 5 is 234 lines long, longer than a sheet of 66 lines (2 pages are; the first is page 3): no setting up "
+       "to 8 lines per inch fits it on a sheet; run Pagetwin again with --layout=numbered.",
+       "None fits: split again with --layout=numbered."},
+      {"one page of 80 lines",
+       pages_of({20, 20, 80, 20}),
+       {},
+       "Page 3 is 80 lines long, longer than a sheet of 66 lines: print both files at 8 lines per inch, so that "
+       "every page fits its sheet.",
+       "Print both files at 8 lines per inch."},
+      {"150 lines without a formfeed under a chosen layout",
+       numbered_lines,
+       {"--layout=formfeeds"},
+       "Page 1 is 150 lines long, longer than a sheet of 66 lines: no setting up to 8 lines per inch fits it on a "
+       "sheet; run Pagetwin again with --layout=numbered. No formfeed ends those pages within 66 lines.",
+       "No formfeed ends them within 66 lines."},
+      {"pages that fit their sheets", pages_of({66, 66, 10}), {}, "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const bool quiet : {false, true}) {
+      ScratchDir dir;
+      write_file(dir.file("module.txt"), c.input);
+      std::vector<std::string> args = c.options;
+      if (quiet) args.push_back("--quiet");
+      args.push_back("module.txt");
+      const BatchRun run = run_batch_in(dir.path(), args);
+      EXPECT_EQ(run.status, exit_code(ExitStatus::written)) << run.err;
+      EXPECT_TRUE(file_exists(dir.file("MODULE.1ST")));
+      const std::vector<std::string> lines = lines_of(run.out);
+      if (quiet) {
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, c.sentence.empty() ? "" : "pagetwin: module.txt: " + c.sentence + "\n");
+      } else {
+        EXPECT_EQ(run.err, "");
+        ASSERT_GE(lines.size(), 5u);
+        EXPECT_EQ(lines.back(), c.sentence.empty() ? lines[4] : "  " + c.sentence) << run.out;
+        EXPECT_EQ(lines.size(), c.sentence.empty() ? 5u : 6u) << run.out;
+      }
+    }
+    // The full-screen run tells the same after its advice, in a window of its own.
+    ScratchDir dir;
+    write_file(dir.file("module.txt"), c.input);
+    PageFileOptions page_files;
+    if (!c.options.empty()) page_files.layout = Layout::formfeeds;
+    const ScreenRun screen = run_screen_in(dir.path(), {"module.txt"}, page_files);
+    EXPECT_EQ(prompts_show(screen, "Some pages of the file are longer than a sheet:"), !c.sentence.empty());
+    if (!c.sentence.empty()) {
+      EXPECT_TRUE(prompts_show(screen, c.window_row));
+    }
+    EXPECT_EQ(screen.prompts.size(), c.sentence.empty() ? 2u : 3u);
   }
 }
 
@@ -608,10 +691,10 @@ TEST(Batch, AppendingTellsThePagesAlreadyThere) {
     SCOPED_TRACE(c.fixture);
     ScratchDir dir;
     write_file(dir.file(c.fixture), read_file((fixtures / c.fixture).string()));
-    ASSERT_EQ(run_batch_in(dir.path(), {c.fixture}).status, 0);
+    ASSERT_EQ(run_batch_in(dir.path(), {c.fixture}).status, exit_code(ExitStatus::written));
     const auto first = tree_of(dir.path());
     const BatchRun second = run_batch_in(dir.path(), {c.fixture});
-    EXPECT_EQ(second.status, 0) << second.err;
+    EXPECT_EQ(second.status, exit_code(ExitStatus::written)) << second.err;
     const std::vector<std::string> lines = lines_of(second.out);
     // manual.txt has text after a Ctrl-Z, told on a line of its own.
     ASSERT_EQ(lines.size(), c.fixture == std::string("manual.txt") ? 6u : 5u) << second.out;
@@ -626,9 +709,9 @@ TEST(Batch, AppendingTellsThePagesAlreadyThere) {
 TEST(Batch, AppendingTellsWhatKeepsThePagesPaired) {
   ScratchDir dir;
   write_file(dir.file("s.txt"), "hello\nworld\n");
-  ASSERT_EQ(run_batch_in(dir.path(), {"s.txt"}).status, 0);
+  ASSERT_EQ(run_batch_in(dir.path(), {"s.txt"}).status, exit_code(ExitStatus::written));
   const BatchRun second = run_batch_in(dir.path(), {"s.txt"});
-  EXPECT_EQ(second.status, 0) << second.err;
+  EXPECT_EQ(second.status, exit_code(ExitStatus::written)) << second.err;
   const std::vector<std::string> lines = lines_of(second.out);
   ASSERT_EQ(lines.size(), 5u) << second.out;
   EXPECT_EQ(lines[2],
@@ -668,7 +751,7 @@ TEST(Batch, ACtrlZThatCutsTheFileIsTold) {
     ScratchDir dir;
     write_file(dir.file("cut.txt"), c.input);
     const BatchRun run = run_batch_in(dir.path(), {"cut.txt"});
-    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.status, exit_code(ExitStatus::written)) << run.err;
     const std::vector<std::string> lines = lines_of(run.out);
     ASSERT_EQ(lines.size(), c.line.empty() ? 5u : 6u) << run.out;
     if (!c.line.empty()) {
@@ -682,7 +765,7 @@ TEST(Batch, QuietPrintsOnlyTheErrors) {
   write_file(dir.file("report.txt"), "a short report\n");
   write_file(dir.file("few.txt"), few_formfeeds());
   const BatchRun run = run_batch_in(dir.path(), {"--quiet", "report.txt", "few.txt"});
-  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.status, exit_code(ExitStatus::nothing_written));
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.err,
             "pagetwin: few.txt: too few formfeeds for pages of 66 lines or less; no page files were written "
@@ -698,94 +781,102 @@ TEST(Batch, ExitStatuses) {
   struct Case {
     const char* what;
     std::vector<std::string> args;
-    int status;
+    ExitStatus status;
     std::vector<std::string> errors;   // each line of standard error, after "pagetwin: "
     std::vector<std::string> written;  // odd page files that must exist afterwards
   };
   const std::vector<Case> cases = {
-      {"written", {"report.txt"}, 0, {}, {"REPORT.1ST"}},
+      {"written", {"report.txt"}, ExitStatus::written, {}, {"REPORT.1ST"}},
       {"too few formfeeds",
        {"few.txt"},
-       1,
+       ExitStatus::nothing_written,
        {"few.txt: too few formfeeds for pages of 66 lines or less; no page files were written (--layout=numbered "
         "splits it)"},
        {}},
-      {"wrong usage", {"--output-dir"}, 2, {"option --output-dir needs a directory"}, {}},
-      {"internal fault", {"fault.txt"}, 3, {"fault.txt: stopped: std::bad_alloc"}, {}},
-      {"no such input", {"missing.txt"}, 4, {"missing.txt: cannot be opened: No such file or directory"}, {}},
-      {"a directory as input", {"sub"}, 4, {"sub: cannot be opened: Is a directory"}, {}},
+      {"wrong usage", {"--output-dir"}, ExitStatus::usage, {"option --output-dir needs a directory"}, {}},
+      {"internal fault", {"fault.txt"}, ExitStatus::internal_fault, {"fault.txt: stopped: std::bad_alloc"}, {}},
+      {"no such input",
+       {"missing.txt"},
+       ExitStatus::cannot_read_input,
+       {"missing.txt: cannot be opened: No such file or directory"},
+       {}},
+      {"a directory as input", {"sub"}, ExitStatus::cannot_read_input, {"sub: cannot be opened: Is a directory"}, {}},
       // Reading a process's own memory from its start fails at once.
       {"an input that cannot be read",
        {"/proc/self/mem"},
-       4,
+       ExitStatus::cannot_read_input,
        {"/proc/self/mem: cannot be read: Input/output error; nothing was written"},
        {}},
       {"the input is its own page file",
        {"SELF.1ST"},
-       5,
+       ExitStatus::page_files_failed,
        {"SELF.1ST: is itself one of its page files, SELF.1ST; nothing was written"},
        {}},
       {"both page files one file",
        {"twin.txt"},
-       5,
+       ExitStatus::page_files_failed,
        {"TWIN.2ND: the two page files are one and the same file; nothing was written for twin.txt"},
        {}},
       {"a page file in use",
        {"locked.txt"},
-       5,
+       ExitStatus::page_files_failed,
        {"LOCKED.1ST: the page file is being written by another run; nothing was written for locked.txt"},
        {}},
       {"a page file cut short",
        {"torn.txt"},
-       5,
+       ExitStatus::page_files_failed,
        {"TORN.1ST: the page file was cut short, or ends inside a page: it ends in the middle of a line; nothing was "
         "written for torn.txt (--replace starts it afresh)"},
        {}},
       {"a page file's name is a link",
        {"linked.txt"},
-       5,
+       ExitStatus::page_files_failed,
        {"LINKED.1ST: the page file's name is not a plain file: it is a symbolic link; nothing was written for "
         "linked.txt"},
        {}},
       {"an input without text",
        {"empty.txt"},
-       1,
+       ExitStatus::nothing_written,
        {"empty.txt: the file holds no text; no page files were written"},
+       {}},
+      {"an input of formfeeds, blanks and NULs",
+       {"blank.txt"},
+       ExitStatus::nothing_written,
+       {"blank.txt: the file holds no text; no page files were written"},
        {}},
       {"page files that do not pair",
        {"unpaired.txt"},
-       5,
+       ExitStatus::page_files_failed,
        {"UNPAIRED.1ST: the page files do not pair: it holds 0 pages, the even page file 1; nothing was written for "
         "unpaired.txt (--replace starts them afresh)"},
        {}},
       {"two inputs, one page file",
        {"report.txt", "REPORT.TXT"},
-       5,
-       {"REPORT.TXT: its page files REPORT.1ST and REPORT.2ND hold the pages of report.txt, written in this run; "
-        "nothing was written"},
+       ExitStatus::page_files_failed,
+       {"REPORT.TXT: its page file REPORT.1ST holds the pages of report.txt, written in this run; nothing was written"},
        {"REPORT.1ST"}},
       {"two inputs, one page file in the output directory",
        {"--replace", "-o", "out", "report.txt", "sub/report.txt"},
-       5,
-       {"sub/report.txt: its page files out/REPORT.1ST and out/REPORT.2ND hold the pages of report.txt, written in "
-        "this run; nothing was written"},
+       ExitStatus::page_files_failed,
+       {"sub/report.txt: its page file out/REPORT.1ST holds the pages of report.txt, written in this run; nothing "
+        "was written"},
        {"out/REPORT.1ST"}},
       {"no such output directory",
        {"-o", "nowhere", "report.txt"},
-       5,
+       ExitStatus::page_files_failed,
        {"nowhere: the directory for the page files cannot be used: No such file or directory"},
        {}},
-      {"several, all written", {"report.txt", "other.txt"}, 0, {}, {"REPORT.1ST", "OTHER.1ST"}},
+      {"several, all written", {"report.txt", "other.txt"}, ExitStatus::written, {}, {"REPORT.1ST", "OTHER.1ST"}},
       {"several, a failure first",
        {"missing.txt", "report.txt", "few.txt"},
-       4,
+       ExitStatus::cannot_read_input,
        {"missing.txt: cannot be opened: No such file or directory",
         "few.txt: too few formfeeds for pages of 66 lines or less; no page files were written (--layout=numbered "
         "splits it)"},
        {"REPORT.1ST"}},
       {"several, the highest last",
        {"few.txt", "fault.txt", "SELF.1ST", "other.txt"},
-       5,
+       ExitStatus::page_files_failed,
        {"few.txt: too few formfeeds for pages of 66 lines or less; no page files were written (--layout=numbered "
         "splits it)",
         "fault.txt: stopped: std::bad_alloc",
@@ -817,6 +908,7 @@ TEST(Batch, ExitStatuses) {
     write_file(dir.file("sub/report.txt"), "the other report\n");
     write_file(dir.file("REPORT.TXT"), "the report under another name\n");
     write_file(dir.file("empty.txt"), "");
+    write_file(dir.file("blank.txt"), std::string("\f\f \t\r\n\0\n\f", 9));
     write_file(dir.file("unpaired.txt"), "a report whose even page file is a page ahead\n");
     write_file(dir.file("UNPAIRED.2ND"), "an even page\r\n");
     const auto before = tree_of(dir.path());
@@ -825,7 +917,7 @@ TEST(Batch, ExitStatuses) {
     ASSERT_EQ(flock(holder, LOCK_EX | LOCK_NB), 0);
     const BatchRun run = run_batch_in(dir.path(), c.args, fault);
     close(holder);
-    EXPECT_EQ(run.status, c.status) << run.err;
+    EXPECT_EQ(run.status, exit_code(c.status)) << run.err;
     std::vector<std::string> errors;
     for (const std::string& line : lines_of(run.err)) {
       EXPECT_TRUE(line.starts_with("pagetwin: ")) << line;
@@ -845,6 +937,67 @@ TEST(Batch, ExitStatuses) {
     }
     EXPECT_EQ(made, expected);
     for (const auto& [name, bytes] : before) EXPECT_EQ(after.at(name), bytes) << name;
+  }
+}
+
+// A pair of page files takes one input's pages per call, whatever names lead two
+// inputs to it: the first input's pages are written as they would be alone, the
+// second is refused with status 5 and leaves them as they are.
+TEST(Batch, OnePairOfPageFilesTakesOneInputPerCall) {
+  const std::string first_text = "the first report\n", second_text = "the second report\n";
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;  // "PIPE1" and "PIPE2" stand for two pipes' names
+    bool stdin_from_second;         // standard input reads the second text's file
+    std::string pages;              // the page files of the first input
+    std::string refused_as;         // how the refusal names the page file ("" for `pages`.1ST)
+  };
+  const Case cases[] = {
+      {"two pipes", {"PIPE1", "PIPE2"}, false, "STDIN", ""},
+      {"/dev/stdin twice", {"/dev/stdin", "/dev/stdin"}, true, "STDIN", ""},
+      {"--name against a file", {"--name=first", "first.txt", "-"}, true, "FIRST", ""},
+      {"/proc files", {"/proc/version", "/proc/cpuinfo"}, false, "STDIN", ""},
+      {"hard links", {"first.txt", "second.txt"}, false, "FIRST", "SECOND.1ST (FIRST.1ST)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    write_file(dir.file("first.txt"), first_text);
+    write_file(dir.file("second.txt"), second_text);
+    if (std::string(c.what) == "hard links") {
+      write_file(dir.file("FIRST.1ST"), "");
+      write_file(dir.file("FIRST.2ND"), "");
+      fs::create_hard_link(dir.path() / "FIRST.1ST", dir.path() / "SECOND.1ST");
+      fs::create_hard_link(dir.path() / "FIRST.2ND", dir.path() / "SECOND.2ND");
+    }
+    PipeFeed pipe1(first_text), pipe2(second_text);
+    const int second_file = open(dir.file("second.txt").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(second_file, 0);
+    std::vector<std::string> args = c.args;
+    for (std::string& arg : args) {
+      if (arg == "PIPE1") arg = pipe1.path();
+      if (arg == "PIPE2") arg = pipe2.path();
+    }
+    const std::string stdin_path = c.stdin_from_second ? "/dev/fd/" + std::to_string(second_file) : "/dev/null";
+    // The first input on its own, for the page files it makes.
+    ScratchDir alone;
+    const std::string& first_input = args[args.size() - 2];
+    write_file(alone.file("alone.txt"), first_input.starts_with("/proc/") ? read_file(first_input)
+                                        : first_input == "/dev/stdin"     ? second_text
+                                                                          : first_text);
+    ASSERT_EQ(run_batch_in(alone.path(), {"-q", "alone.txt"}).status, exit_code(ExitStatus::written));
+
+    const BatchRun run = run_batch_in(dir.path(), args, nullptr, stdin_path);
+    close(second_file);
+    const std::string first = args[args.size() - 2], second = args.back();
+    const std::string named = c.refused_as.empty() ? c.pages + ".1ST" : c.refused_as;
+    EXPECT_EQ(run.status, exit_code(ExitStatus::page_files_failed));
+    EXPECT_EQ(run.err, "pagetwin: " + second + ": its page file " + named + " holds the pages of " + first +
+                           ", written in this run; nothing was written\n");
+    EXPECT_EQ(read_file(dir.file(c.pages + ".1ST")), read_file(alone.file("ALONE.1ST")));
+    EXPECT_EQ(read_file(dir.file(c.pages + ".2ND")), read_file(alone.file("ALONE.2ND")));
+    EXPECT_EQ(read_file(dir.file("first.txt")), first_text);
+    EXPECT_EQ(read_file(dir.file("second.txt")), second_text);
   }
 }
 
@@ -871,7 +1024,7 @@ TEST(Batch, InputChangedDuringTheSplitGivesFour) {
     done = true;
     grower.join();
     if (!in_time) continue;
-    EXPECT_EQ(run.status, 4);
+    EXPECT_EQ(run.status, exit_code(ExitStatus::cannot_read_input));
     EXPECT_EQ(run.err, "pagetwin: report.txt: changed while it was split: its size went from " +
                            std::to_string(input.size()) + " to " + std::to_string(input.size() + 14) +
                            " bytes; the page files may not match it\n");
@@ -944,7 +1097,7 @@ TEST(PageFileOptions, AnOutputDirectoryGetsThePageFilesAndNothingGoesBesideTheIn
   fs::create_directories(dir.path() / "pages");
   write_file(dir.file("cd/notes.txt"), "notes\n");
   const BatchRun run = run_batch_in(dir.path(), {"-o", "pages", "cd/notes.txt"});
-  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.status, exit_code(ExitStatus::written)) << run.err;
   EXPECT_EQ(tree_of(dir.path() / "cd").size(), 1u);
   EXPECT_EQ(read_file(dir.file("pages/NOTES.1ST")), on_disk(std::string(12, ' ') + "notes\n"));
   EXPECT_EQ(read_file(dir.file("pages/NOTES.2ND")), "");
@@ -953,7 +1106,7 @@ TEST(PageFileOptions, AnOutputDirectoryGetsThePageFilesAndNothingGoesBesideTheIn
   // The same input given by its path in the output directory is its own page file there.
   write_file(dir.file("pages/NOTES.1ST"), "notes\n");
   const BatchRun self = run_batch_in(dir.path(), {"-o", "pages/", "pages/NOTES.1ST"});
-  EXPECT_EQ(self.status, 5);
+  EXPECT_EQ(self.status, exit_code(ExitStatus::page_files_failed));
   EXPECT_EQ(self.err,
             "pagetwin: pages/NOTES.1ST: is itself one of its page files, pages/NOTES.1ST; nothing was written\n");
 }
@@ -962,14 +1115,14 @@ TEST(PageFileOptions, AMissingOutputDirectoryIsNamedInBothModes) {
   ScratchDir dir;
   write_file(dir.file("report.txt"), "a report\n");
   const BatchRun batch = run_batch_in(dir.path(), {"--output-dir=gone", "report.txt"});
-  EXPECT_EQ(batch.status, 5);
+  EXPECT_EQ(batch.status, exit_code(ExitStatus::page_files_failed));
   EXPECT_EQ(batch.err, "pagetwin: gone: the directory for the page files cannot be used: No such file or directory\n");
   EXPECT_EQ(batch.out, "");
 
   PageFileOptions gone;
   gone.output_dir = "gone";
   const ScreenRun screen = run_screen_in(dir.path(), {"report.txt"}, gone);
-  EXPECT_EQ(screen.status, 1);
+  EXPECT_EQ(screen.status, exit_code(ExitStatus::screen_run_ended));
   EXPECT_TRUE(prompts_show(screen, "A page file couldn't be opened or created:"));
   EXPECT_TRUE(prompts_show(screen, "gone/REPORT.1ST"));
   EXPECT_TRUE(prompts_show(screen, "No such file or directory"));
@@ -1010,7 +1163,7 @@ TEST(PageFileOptions, ReplaceEmptiesOldPagesButNeverTheInput) {
     // REPORT.1ST named as the input: both of its page names are REPORT.1ST and REPORT.2ND.
     if (batch) {
       const BatchRun run = run_batch_in(dir.path(), {"--replace", "REPORT.1ST"});
-      EXPECT_EQ(run.status, 5);
+      EXPECT_EQ(run.status, exit_code(ExitStatus::page_files_failed));
       EXPECT_EQ(run.err, "pagetwin: REPORT.1ST: is itself one of its page files, REPORT.1ST; nothing was written\n");
     } else {
       const ScreenRun run = run_screen_in(dir.path(), {"REPORT.1ST"}, replace);
@@ -1021,13 +1174,13 @@ TEST(PageFileOptions, ReplaceEmptiesOldPagesButNeverTheInput) {
 
     if (batch) {
       const BatchRun run = run_batch_in(dir.path(), {"--replace", "report.txt"});
-      EXPECT_EQ(run.status, 0) << run.err;
+      EXPECT_EQ(run.status, exit_code(ExitStatus::written)) << run.err;
       EXPECT_NE(
           run.out.find("  Odd pages: 1, behind a gutter of 12 spaces, written to REPORT.1ST in place of what it held."),
           std::string::npos)
           << run.out;
     } else {
-      EXPECT_EQ(run_screen_in(dir.path(), {"report.txt"}, replace).status, 1);
+      EXPECT_EQ(run_screen_in(dir.path(), {"report.txt"}, replace).status, exit_code(ExitStatus::screen_run_ended));
     }
     EXPECT_EQ(read_file(dir.file("REPORT.1ST")), on_disk(std::string(12, ' ') + "a report\n"));
     EXPECT_EQ(read_file(dir.file("REPORT.2ND")), "");

@@ -98,10 +98,13 @@ std::pair<std::string, std::string> fixed_page_files(const std::vector<std::stri
   return {on_disk(odd), on_disk(even)};
 }
 
-// An input that gives no line makes no page file: the run says the file holds no
-// text and goes on to the closing box.
+// An input that gives no line, or only blanks, formfeeds, carriage returns and NUL
+// bytes, makes no page file: the run says the file holds no text and goes on to the
+// closing box.
 TEST(HostileContent, AnInputWithoutTextMakesNoPageFiles) {
-  for (const std::string& bytes : {std::string(), std::string("\r\r"), std::string("\x1A\x1A\x1A") + "TEXT AFTER\n"}) {
+  for (const std::string& bytes :
+       {std::string(), std::string("\r\r"), std::string("\x1A\x1A\x1A") + "TEXT AFTER\n", std::string("\f\f\f"),
+        std::string(" \t\r\n\0\0\n\f\n", 9), std::string(5000, '\0')}) {
     SCOPED_TRACE(bytes.size());
     ScratchDir dir;
     write_file(dir.file("input.txt"), bytes);
@@ -175,7 +178,6 @@ TEST(HostileContent, EveryLineAsReadReachesThePageFiles) {
       {"binary bytes with formfeeds", random_bytes(rng, 200000, "\x1A"), 3, "appears to have formfeeds in it"},
       {"one line of 10 MB without a line feed", std::string(10 << 20, 'x'), 2, "organized without either"},
       {"lines ended by a bare CR", cr_only, 2, "organized without either"},
-      {"only NUL bytes", std::string(5000, '\0'), 1, "no formfeeds in it"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -203,12 +205,14 @@ TEST(HostileContent, EveryLineAsReadReachesThePageFiles) {
     const std::string odd = read_file(dir.file("INPUT.1ST")), even = read_file(dir.file("INPUT.2ND"));
     if (c.layout == 3) {
       // The formfeeds decide the pages, and each page ends with one formfeed.
-      const auto [expected_odd, expected_even] = formfeed_page_files(lines, run.gutter);
+      const auto [expected_odd, expected_even] =
+          formfeed_page_files(formfeed_lines_as_read(dir.file("input.txt"), run.gutter), run.gutter);
       EXPECT_TRUE(odd == expected_odd) << "INPUT.1ST is not the odd pages";
       EXPECT_TRUE(even == expected_even) << "INPUT.2ND is not the even pages";
     } else {
       const auto [expected_odd, expected_even] =
-          fixed_page_files(lines, run.gutter, c.layout == 1 ? 66 : 58, c.layout == 2);
+          fixed_page_files(fixed_lines_as_read(dir.file("input.txt"), run.gutter, c.layout == 1 ? 66 : 58), run.gutter,
+                           c.layout == 1 ? 66 : 58, c.layout == 2);
       EXPECT_TRUE(odd == expected_odd) << "INPUT.1ST is not the odd pages";
       EXPECT_TRUE(even == expected_even) << "INPUT.2ND is not the even pages";
     }
@@ -341,7 +345,8 @@ TEST(HostilePlaces, FullDiskIsReportedAndTheInputIsKept) {
     });
     // clang-format on
     if (shown.starts_with("skip: ")) {
-      std::cout << "[  SKIPPED ] " << c.what << ": " << shown.substr(6) << "\n";
+      // A row this machine cannot set up is told, and the other rows still run.
+      std::cout << "row not run here: " << c.what << ": " << shown.substr(6) << "\n";
       continue;
     }
     EXPECT_TRUE(shown.starts_with("status 1\n")) << shown.substr(0, 40);

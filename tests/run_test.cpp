@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "pages/analysis.h"
+#include "run/exit_status.h"
 #include "scripted_machine.h"
 #include "split_test_support.h"
 #include "test_support.h"
@@ -109,7 +110,7 @@ class RunTest : public ::testing::Test {
 
 TEST_F(RunTest, NoArgumentShowsBannerUsageAndClosingBoxThenGivesTheScreenBack) {
   const VideoMemory user = machine.video();
-  EXPECT_EQ(run({}), 1);
+  EXPECT_EQ(run({}), exit_code(ExitStatus::screen_run_ended));
 
   const auto* banner = recorder.find("P A G E T W I N", 7, 30);
   const auto* usage = recorder.find("The program requires the name of an ASCII text", 9, 18);
@@ -217,7 +218,7 @@ TEST_F(RunTest, NameThatCannotBeOpenedShowsItsMessageAndWhyForFiveSeconds) {
     SCOPED_TRACE(c.name);
     RunMachine m;
     ScreenRecorder rec(m);
-    EXPECT_EQ(run({c.name}, m), 1);
+    EXPECT_EQ(run({c.name}, m), exit_code(ExitStatus::screen_run_ended));
     const auto* message = rec.find("file to print.  The file you specified couldn't", 10, 17);
     const auto* closing = rec.find("PAGETWIN", 9, 35);
     ASSERT_TRUE(message && closing);
@@ -256,7 +257,7 @@ TEST_F(RunTest, F1DuringTheUsageMessageEndsItsPauseAfterTheHelpMenu) {
 
 TEST_F(RunTest, CtrlCInAPauseLeavesABlankScreenAndStatusZero) {
   machine.press(key::ctrl_c, 70);
-  EXPECT_EQ(run({}), 0);
+  EXPECT_EQ(run({}), exit_code(ExitStatus::screen_not_started));
   for (const Cell& cell : machine.video().cells) ASSERT_EQ(cell, (Cell{' ', 0x07}));
   EXPECT_EQ(machine.video().cursor.row, 0);
   EXPECT_EQ(machine.video().cursor.col, 0);
@@ -279,7 +280,7 @@ TEST_F(RunTest, SecondAndFurtherArgumentsGiveTheSameScreens) {
       ScreenRecorder rec(m);
       m.press('x', 91);  // the verdict and the advice, on the whole run
       m.press('x', 92);
-      EXPECT_EQ(run(args, m), 1);
+      EXPECT_EQ(run(args, m), exit_code(ExitStatus::screen_run_ended));
       EXPECT_EQ(m.output_method(), args.size() >= 2 ? 0 : 1);
       if (first_frames.empty()) {
         first_frames = rec.frames;
@@ -308,7 +309,7 @@ TEST_F(RunTest, PageFilesAreNamedAfterTheUpperCasedBaseName) {
     Program p(m);
     m.press('x', 91);
     m.press('x', 92);
-    EXPECT_EQ(run_on("a\n", p, {c.typed}), 1);
+    EXPECT_EQ(run_on("a\n", p, {c.typed}), exit_code(ExitStatus::screen_run_ended));
     EXPECT_TRUE(file_exists(dir.file(c.odd))) << c.typed;
     EXPECT_EQ(p.run.typed_name, c.typed);
   }
@@ -344,7 +345,7 @@ TEST_F(RunTest, VerdictWindowsAndTheLayoutTheyHandOn) {
     p.run.lines_per_page = 0;
     m.press(c.key, 91);  // the verdict window opens at tick 90
     m.press(c.key, 92);
-    EXPECT_EQ(run_on(c.bytes, p), 1) << c.name;
+    EXPECT_EQ(run_on(c.bytes, p), exit_code(ExitStatus::screen_run_ended)) << c.name;
     const auto* verdict = rec.find(c.first_line, c.row + 2, c.col + 3);
     ASSERT_NE(verdict, nullptr) << c.name;
     EXPECT_EQ(verdict->tick, 90u) << c.name;
@@ -427,7 +428,7 @@ TEST_F(RunTest, ClosedWindowsLeaveTheirSlotsAndTheAdviceIsAMessage) {
                     (slots.progress == nullptr ? "" : ", the progress slot set"));
     sm.press(key::enter, sm.now());
   };
-  EXPECT_EQ(run_on("short\n", p), 1);
+  EXPECT_EQ(run_on("short\n", p), exit_code(ExitStatus::screen_run_ended));
   EXPECT_EQ(waits, (std::vector<std::string>{"verdict in the message slot", "advice in the message slot"}));
   EXPECT_EQ(p.screen.kit.open_windows(), 0u);
   EXPECT_EQ(slots.status, nullptr);
@@ -481,7 +482,7 @@ TEST_F(RunTest, MemoryRunningOutWhileSamplingGivesClassOneAndTheRunGoesOn) {
   machine.press('x', 91);
   machine.press('x', 92);
   const std::string input = text_lines(10, 100);
-  EXPECT_EQ(run_on(input, p), 1);
+  EXPECT_EQ(run_on(input, p), exit_code(ExitStatus::screen_run_ended));
   EXPECT_EQ(p.run.line_length_class, 1);
   EXPECT_EQ(p.run.gutter, std::string(12, ' '));
   // The empty rest of the sample passes the blank-line test.
@@ -505,7 +506,7 @@ TEST_F(RunTest, EscWhilePagesAreWrittenEndsTheRunWithItsWindowsOnTheScreen) {
   Program p(m);
   m.press('x', 91);  // answers the no-structure verdict
   const std::string input = text_lines(200, 30);
-  EXPECT_EQ(run_on(input, p), 1);
+  EXPECT_EQ(run_on(input, p), exit_code(ExitStatus::screen_run_ended));
 
   const std::string gutter(12, ' ');
   std::string page1;

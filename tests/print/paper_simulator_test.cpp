@@ -115,7 +115,7 @@ struct SimulatedRun {
   }
 
   PrintEnd run(const PrintRequest& r, std::vector<Step> steps) {
-    formfeeds = r.layout == 3 || r.formfeeds;
+    formfeeds = r.page_breaks == PageBreaks::formfeeds || r.formfeeds;
     ScriptedMachine machine;
     ScreenContext s(machine);
     s.kit.wn_init();
@@ -199,7 +199,7 @@ TEST(PaperSimulator, EveryPrinterGivesWholeStacksInReadingOrder) {
             r.odd_file = dir.file("R.1ST");
             r.even_file = dir.file("R.2ND");
             r.title = "report.txt";
-            r.layout = layout;
+            r.page_breaks = layout == 3 ? PageBreaks::formfeeds : PageBreaks::lines;
             r.destination = "office";
             r.copies = copies;
             r.paper_path = printer;
@@ -235,7 +235,7 @@ TEST(PaperSimulator, TheFirstUseMenuOffersEveryPrinter) {
       r.odd_file = dir.file("R.1ST");
       r.even_file = dir.file("R.2ND");
       r.title = "report.txt";
-      r.layout = 1;
+      r.page_breaks = PageBreaks::lines;
       r.destination = "office";
       r.settings_file = dir.file("printers");
       const std::vector<std::string> knows{printer.tray == Tray::down ? "underside" : "upper side",
@@ -324,7 +324,7 @@ TEST(PaperSimulator, TheJamRecoveryGivesAWholeStack) {
       r.odd_file = dir.file("R.1ST");
       r.even_file = dir.file("R.2ND");
       r.title = "report.txt";
-      r.layout = 1;
+      r.page_breaks = PageBreaks::lines;
       r.destination = "office";
       r.copies = c.copies;
       r.paper_path = printer;

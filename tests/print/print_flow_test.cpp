@@ -57,7 +57,7 @@ class PrintFlowTest : public ::testing::Test {
     r.odd_file = dir.file("R.1ST");
     r.even_file = dir.file("R.2ND");
     r.title = "report.txt";
-    r.layout = 1;
+    r.page_breaks = PageBreaks::lines;
     r.pitch = 12;
     r.destination = "office";
     r.settings_file = dir.file("config/pagetwin/printers");
@@ -598,7 +598,7 @@ TEST_F(PrintFlowTest, AFormfeedPageLongerThanASheetSetsTheLinesCloserOrIsRefused
     write_file(dir.file("R.1ST"), odd);
     write_file(dir.file("R.2ND"), even);
     PrintRequest r = request();
-    r.layout = 3;
+    r.page_breaks = PageBreaks::formfeeds;
     r.destination = c.queue;
     frames.clear();
     const size_t jobs_before = service.jobs().size();
