@@ -1,5 +1,6 @@
 #include "print/flow_windows.h"
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 #include <utility>
@@ -18,18 +19,22 @@ using namespace print_screens;
 constexpr double ticks_a_second = 18.2;
 int ticks_in(double seconds) { return static_cast<int>(std::lround(seconds * ticks_a_second)); }
 
-// The line that says which passes are missing; long file names are cut, not the line.
-std::string missing_text(const Flow& f, Pass pass, bool unconfirmed) {
-  constexpr size_t name_room = 16;
-  const std::string odd = fitted(file_part(f.request.odd_file), name_room);
-  const std::string even = fitted(file_part(f.request.even_file), name_room);
+// The line that says which passes are missing, in `room` columns: long file names
+// are cut, each to its share of what the words leave, never the line.
+std::string missing_text(const Flow& f, Pass pass, bool unconfirmed, size_t room) {
+  const std::string odd_name = file_part(f.request.odd_file), even_name = file_part(f.request.even_file);
+  const auto line = [&](std::string_view a, std::string_view b, std::string_view c) {
+    const size_t words = a.size() + b.size() + c.size();
+    const size_t share = std::max<size_t>(room > words ? (room - words) / 2 : 0, 4);
+    return std::string(a) + fitted(odd_name, share) + std::string(b) + fitted(even_name, share) + std::string(c);
+  };
   switch (pass) {
     case Pass::fronts:
-      if (unconfirmed) return "Unconfirmed: " + odd + " (fronts). Not printed: " + even + ".";
-      return "Not printed: " + odd + " (fronts), " + even + " (backs).";
+      if (unconfirmed) return line("Unconfirmed: ", ". Not printed: ", ".");
+      return line("Not printed: ", " (fronts), ", " (backs).");
     case Pass::backs:
-      if (unconfirmed) return "Printed: " + odd + " (fronts). Unconfirmed: " + even + ".";
-      return "Printed: " + odd + " (fronts). Not printed: " + even + ".";
+      if (unconfirmed) return line("Printed: ", " (fronts). Unconfirmed: ", ".");
+      return line("Printed: ", " (fronts). Not printed: ", ".");
     case Pass::test: return "The test sheet is not printed, nor are the page files.";
     case Pass::none: break;
   }
@@ -135,17 +140,17 @@ void note_recovery(Flow& f, Pass pass) {
 }
 
 void show_message(Flow& f, const MessageWindow& window, std::string_view name, std::string_view reason, Pass pass,
-                  bool unconfirmed) {
+                  bool unconfirmed, bool reprint) {
   ScreenContext& s = f.s;
   use_message_pair(s.colours);
   s.windows.message = open_screen(s.kit, window, s.colours);
   const size_t room = static_cast<size_t>(window.width - message_col - 1);
   s.kit.wn_puts(s.windows.message, message_name_row, message_col, fitted(name, room));
   s.kit.wn_puts(s.windows.message, message_reason_row, message_col, fitted(reason, room));
-  s.kit.wn_puts(s.windows.message, message_pass_row, message_col, fitted(missing_text(f, pass, unconfirmed), room));
+  s.kit.wn_puts(s.windows.message, message_pass_row, message_col, missing_text(f, pass, unconfirmed, room));
   // Once printing began, the missing pass can be printed again: the command, or
   // where to find it when it is longer than the row.
-  if (f.confirmed && (pass == Pass::fronts || pass == Pass::backs)) {
+  if ((f.confirmed || reprint) && (pass == Pass::fronts || pass == Pass::backs)) {
     note_recovery(f, pass);
     const std::string command = reprint_command(f.request, f.printer, pass);
     s.kit.wn_puts(s.windows.message, message_recovery_row, message_col,

@@ -54,8 +54,10 @@ void note_recovery(Flow& f, Pass pass);
 
 // A message window with its name, reason and missing-pass rows; waits for a key.
 // `unconfirmed`: the pass's job was sent whole, and the server then gave no answer.
+// The command that prints the missing pass is given once printing began, or where
+// `reprint` asks for it.
 void show_message(Flow& f, const MessageWindow& window, std::string_view name, std::string_view reason, Pass pass,
-                  bool unconfirmed = false);
+                  bool unconfirmed = false, bool reprint = false);
 
 // A call to the server that failed: its window with the server's words, or the
 // cancel window where Esc gave the call up.

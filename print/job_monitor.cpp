@@ -96,12 +96,21 @@ JobOutcome follow_job(PrintService& service, const std::string& printer, const P
   // Seconds in a row that the printer could not be reached: the waits since the
   // last answer that found it reachable.
   double unreachable_for = 0;
-  double waited = 0;  // the wait before this question
+  double waited = 0;   // the wait before this question
+  int unanswered = 0;  // questions in a row without an answer
   for (;;) {
     const JobStatus status = guard.job().status();
     if (observer.gave_up()) return end(JobEnd::given_up);
-    // The whole document reached the server; whether it printed is not known.
-    if (!status.answered) return end(JobEnd::unconfirmed);
+    if (!status.answered) {
+      // The whole document reached the server; whether it printed is not known
+      // once the server has missed several questions in a row.
+      if (++unanswered >= times.unanswered) return end(JobEnd::unconfirmed);
+      const std::optional<double> passed = observer.pause(times.poll);
+      if (!passed) return end(JobEnd::given_up);
+      waited += *passed;
+      continue;
+    }
+    unanswered = 0;
     unreachable_for = status.unreachable ? unreachable_for + waited : 0;
     observer.progress(JobProgress{job, status, unreachable_for >= times.unreachable});
     switch (status.state) {

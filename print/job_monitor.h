@@ -33,6 +33,9 @@ struct PassJob {
 struct JobTimes {
   double poll = 0.5;        // between questions to the server
   double unreachable = 15;  // a printer that cannot be reached this long is said to be so
+  // Questions in a row that get no answer before the job's end is said to be unknown:
+  // a server busy with other clients' jobs may miss one, and the job prints all the same.
+  int unanswered = 4;
 };
 
 // What the observer is told at each answer of the server.

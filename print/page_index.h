@@ -49,6 +49,8 @@ class PageFile {
   // From now on the file is `count` pages from its page `first` (from 0) on, as far
   // as it has them: earlier and later pages are left out of every job.
   void keep_pages(int first, int count);
+  // The pages kept as they were when `kept` was taken from index().
+  void restore_index(const PageIndex& kept) { index_ = kept; }
   // Reads up to `size` bytes of the file at `offset`; the count, or -1 (errno set).
   ssize_t read_at(uint64_t offset, char* into, size_t size) const;
 

@@ -16,8 +16,9 @@ namespace {
 
 using namespace print_screens;
 
-// The first-use menu's four paper paths, one a line from its first choice on: each
-// tray word with each output word, their halves from the words' table.
+// The first-use menu's eight paper paths, one a line from its first choice on: each
+// tray word with each output word, upright and then turned, their parts from the
+// words' table.
 struct PathChoice {
   PaperPath path;
   std::string text;
@@ -27,28 +28,35 @@ constexpr size_t count_of(PathPart part) {
   for (const PaperPathWord& w : paper_path_words) n += w.part == part ? 1 : 0;
   return n;
 }
-constexpr int16_t first_path_choice = 1, test_choice = 5;  // the lines' codes
-constexpr size_t path_choice_count = count_of(PathPart::tray) * count_of(PathPart::output);
-// A tray or output word added to the table needs its lines in the menu's screen.
+constexpr size_t path_choice_count = count_of(PathPart::tray) * count_of(PathPart::output) * count_of(PathPart::turn);
+constexpr int16_t first_path_choice = 1, test_choice = first_path_choice + static_cast<int16_t>(path_choice_count);
+// A word added to the table needs its lines in the menu's screen.
 constexpr bool menu_has_the_paths() {
-  if (first_path_choice + static_cast<int>(path_choice_count) != test_choice ||
-      paper_path_menu_screen.first != first_path_choice || paper_path_menu_screen.last != test_choice)
-    return false;
+  if (paper_path_menu_screen.first != first_path_choice || paper_path_menu_screen.last != test_choice) return false;
   for (int16_t i = first_path_choice; i <= test_choice; ++i)
     if (paper_path_menu_screen.lines[static_cast<size_t>(i)].code != i) return false;
   return true;
 }
 static_assert(menu_has_the_paths());
 
+// The line of a path: "TRAY; OUTPUT; TURN", each part's menu text.
+constexpr size_t choice_length(const PaperPathWord& tray, const PaperPathWord& output, const PaperPathWord& turn) {
+  return tray.menu_text.size() + 2 + output.menu_text.size() + 2 + turn.menu_text.size();
+}
+
 std::array<PathChoice, path_choice_count> path_choices() {
   std::array<PathChoice, path_choice_count> choices;
   size_t i = 0;
-  for (const PaperPathWord& tray : paper_path_words) {
-    if (tray.part != PathPart::tray) continue;
-    for (const PaperPathWord& output : paper_path_words) {
-      if (output.part != PathPart::output) continue;
-      choices.at(i++) = {PaperPath{static_cast<Tray>(tray.value), static_cast<Output>(output.value), Turn::upright},
-                         std::string(tray.menu_text) + "; " + std::string(output.menu_text)};
+  for (const PaperPathWord& turn : paper_path_words) {
+    if (turn.part != PathPart::turn) continue;
+    for (const PaperPathWord& tray : paper_path_words) {
+      if (tray.part != PathPart::tray) continue;
+      for (const PaperPathWord& output : paper_path_words) {
+        if (output.part != PathPart::output) continue;
+        choices.at(i++) = {
+            PaperPath{static_cast<Tray>(tray.value), static_cast<Output>(output.value), static_cast<Turn>(turn.value)},
+            std::string(tray.menu_text) + "; " + std::string(output.menu_text) + "; " + std::string(turn.menu_text)};
+      }
     }
   }
   return choices;
@@ -57,9 +65,10 @@ std::array<PathChoice, path_choice_count> path_choices() {
 constexpr bool choices_fit() {
   for (const PaperPathWord& tray : paper_path_words)
     for (const PaperPathWord& output : paper_path_words)
-      if (tray.part == PathPart::tray && output.part == PathPart::output &&
-          3 + tray.menu_text.size() + 2 + output.menu_text.size() > static_cast<size_t>(paper_path_menu_window.width))
-        return false;
+      for (const PaperPathWord& turn : paper_path_words)
+        if (tray.part == PathPart::tray && output.part == PathPart::output && turn.part == PathPart::turn &&
+            3 + choice_length(tray, output, turn) > static_cast<size_t>(paper_path_menu_window.width))
+          return false;
   return true;
 }
 static_assert(choices_fit());

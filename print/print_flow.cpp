@@ -61,25 +61,25 @@ std::string destination_menu(ScreenContext& s, std::vector<Destination> list) {
 
 // The printers on offer: the one the request names, or every one the server knows;
 // false, told with the flow's message, when the server does not answer, does not
-// know the one named, or knows none.
-bool printers_on_offer(Flow& f, std::vector<Destination>& list) {
+// know the one named, or knows none; `pass` names what is then not printed.
+bool printers_on_offer(Flow& f, std::vector<Destination>& list, Pass pass) {
   CallError error;
   if (!f.request.destination.empty()) {
     Destination found;
     const Lookup lookup = f.service.find_destination(f.request.destination, found, &error);
     if (took_escape(f)) return false;
-    if (lookup == Lookup::unknown) show_message(f, unknown_printer_window, f.request.destination, "", Pass::fronts);
-    if (lookup == Lookup::no_server) show_message(f, no_printer_window, "", call_words(error), Pass::fronts);
+    if (lookup == Lookup::unknown) show_message(f, unknown_printer_window, f.request.destination, "", pass);
+    if (lookup == Lookup::no_server) show_message(f, no_printer_window, "", call_words(error), pass);
     if (lookup == Lookup::found) list = {found};
     return lookup == Lookup::found;
   }
   if (!f.service.destinations(list, &error)) {
     if (took_escape(f)) return false;
-    show_message(f, no_printer_window, "", call_words(error), Pass::fronts);
+    show_message(f, no_printer_window, "", call_words(error), pass);
     return false;
   }
   if (list.empty()) {
-    show_message(f, no_printer_window, "", "The print server has no printer set up.", Pass::fronts);
+    show_message(f, no_printer_window, "", "The print server has no printer set up.", pass);
     return false;
   }
   return true;
@@ -88,7 +88,7 @@ bool printers_on_offer(Flow& f, std::vector<Destination>& list) {
 // The printer to use: the one named, the only one, or the one chosen from the menu.
 bool choose_printer(Flow& f) {
   std::vector<Destination> list;
-  if (!printers_on_offer(f, list)) return false;
+  if (!printers_on_offer(f, list, Pass::fronts)) return false;
   f.printer = list.size() == 1 ? list.front().name : destination_menu(f.s, list);
   return !f.printer.empty();
 }
@@ -101,9 +101,11 @@ bool printer_ready(Flow& f, Pass pass) {
     return false;
   }
   f.raw = state.raw;
+  // Stopped or taking no jobs: the command that prints the pages once it runs again,
+  // also before the first job.
   if (state.stopped)
     show_message(f, printer_stopped_window, f.printer,
-                 state.message.empty() ? restart_hint(f.printer, state) : state.message, pass);
+                 state.message.empty() ? restart_hint(f.printer, state) : state.message, pass, false, true);
   return !state.stopped;
 }
 
@@ -179,8 +181,9 @@ std::string turn_line(const PaperHandling& h) {
   return "backs upright";
 }
 
-// The summary: the first sheet's front and back in miniature, and the facts.
-bool confirm(Flow& f, const PageFile& odd, const PageFile& even, const PrintPlan& plan) {
+// The summary: the first sheet's front and back in miniature, and the facts;
+// `first_sheet` is that sheet's number.
+bool confirm(Flow& f, const PageFile& odd, const PageFile& even, const PrintPlan& plan, int first_sheet) {
   ScreenContext& s = f.s;
   WindowKit& kit = s.kit;
   const uint16_t background = s.colours.background_colour;
@@ -205,12 +208,15 @@ bool confirm(Flow& f, const PageFile& odd, const PageFile& even, const PrintPlan
   if (plan.copies > 1) sheets += " (" + std::to_string(plan.copies) + " copies)";
   value(6, summary_value_col, sheets);
   value(7, summary_value_col, std::to_string(odd.pages() + even.pages()) + " a copy");
+  value(summary_sheet_row, summary_text_col, "Left: front of sheet " + std::to_string(first_sheet) + ",");
   if (f.duplex) {
     value(19, summary_text_col, "Enter prints both sides.");
     value(summary_path_row, summary_text_col + 2, "both sides printed");
     value(summary_path_row + 1, summary_text_col + 2, "by the printer itself,");
     value(summary_path_row + 2, summary_text_col + 2, "in one job");
   } else {
+    value(19, summary_text_col,
+          f.request.sides == Sides::backs ? "Enter prints the backs." : "Enter prints the fronts.");
     value(summary_path_row, summary_text_col + 2,
           std::string(paper_path_word(f.path.tray)) + ", " + std::string(paper_path_word(f.path.output)));
     value(summary_path_row + 1, summary_text_col + 2, path_line(f.handling.fronts_reverse, "fronts"));
@@ -227,16 +233,23 @@ bool confirm(Flow& f, const PageFile& odd, const PageFile& even, const PrintPlan
   return go;
 }
 
-// The turning of the stack; false for Esc.
-bool turn_the_stack(Flow& f, const PrintPlan& plan) {
+// The turning of the stack; false for Esc. `again` names the sheets of a reprint.
+bool turn_the_stack(Flow& f, const PrintPlan& plan, const std::string& again = {}) {
   ScreenContext& s = f.s;
   use_message_pair(s.colours);
   const MessageWindow& window = f.handling.between == StackMove::as_it_is ? as_it_is_window : turn_over_window;
   WindowHandle w = open_screen(s.kit, window, s.colours);
   s.windows.message = w;
-  s.kit.wn_puts(w, turn_edge_row, turn_col, f.handling.turn_round ? bottoms_first : tops_first);
+  // The backs go on the side the printer prints: the printed fronts face away from it.
+  const std::string facing = f.path.tray == Tray::up ? printed_sides_down : printed_sides_up;
+  if (f.handling.turn_round) {
+    s.kit.wn_puts(w, turn_edge_row, turn_col, bottoms_first);
+    s.kit.wn_puts(w, turn_turned_row, turn_col, "In the tray " + facing);
+  } else {
+    s.kit.wn_puts(w, turn_edge_row, turn_col, std::string(tops_first) + "; " + facing);
+  }
   s.kit.wn_puts(w, turn_sheets_row, turn_col,
-                pages_word(plan.sheets(), "sheet", "sheets") + " in all" +
+                (again.empty() ? "" : again + ": ") + pages_word(plan.sheets(), "sheet", "sheets") + " in all" +
                     (plan.copies > 1 ? ", " + std::to_string(plan.copies) + " copies one after the other." : "."));
   const int64_t blanks = plan.backs.blank_pages();
   if (blanks > 0)
@@ -251,31 +264,53 @@ bool turn_the_stack(Flow& f, const PrintPlan& plan) {
   return go;
 }
 
-// The question after the backs: empty when every sheet came out right (Enter on
-// nothing typed, or Esc), else the first sheet that went wrong, `first` to `last`.
-std::optional<int> first_wrong_sheet(Flow& f, int first, int last) {
-  ScreenContext& s = f.s;
-  use_message_pair(s.colours);
-  WindowHandle w = open_screen(s.kit, sheets_right_window, s.colours);
-  s.windows.message = w;
-  const std::string prompt =
-      "First sheet that went wrong (" + std::to_string(first) + " to " + std::to_string(last) + "): ";
+// The sheets of a print as every window numbers them: sheet N carries this run's
+// pages 2N-1 and 2N, from `first` to `last`, in each of `copies`.
+struct SheetNumbers {
+  int first = 1;
+  int last = 1;
+  int copies = 1;
+};
+
+// A sheet of the print that went wrong: its copy (from 1) and its number.
+struct WrongSheet {
+  int copy = 1;
+  int sheet = 1;
+};
+
+// "sheets 3 to 4 of copy 2", "sheet 3", for people.
+std::string sheets_text(const SheetNumbers& n, const WrongSheet& w, bool capital) {
+  std::string text = w.sheet == n.last ? "sheet " + std::to_string(w.sheet)
+                                       : "sheets " + std::to_string(w.sheet) + " to " + std::to_string(n.last);
+  if (n.copies > 1) text += " of copy " + std::to_string(w.copy);
+  if (capital) text[0] = 'S';
+  return text;
+}
+
+// Reads a number on the question's answer row after `prompt`; empty for Esc or
+// Enter on nothing typed. A number outside `low` to `high` is told on the row below
+// (`what` names it) and typed again.
+std::optional<int> read_number(ScreenContext& s, WindowHandle w, const std::string& prompt, int low, int high,
+                               const char* what) {
   std::string typed;
-  std::optional<int> answer;
   for (;;) {
     s.kit.wn_puts(w, sheets_right_answer_row, sheets_right_col, padded(prompt + typed, 58));
     s.kit.wn_locate(w, sheets_right_answer_row, sheets_right_col + static_cast<int>(prompt.size() + typed.size()));
     const uint16_t key_word = s.machine.take_key();
     const char c = static_cast<char>(char_code(key_word));
-    if (is_escape(key_word)) break;
+    if (is_escape(key_word)) return std::nullopt;
     if (is_enter(key_word)) {
-      if (typed.empty()) break;
+      if (typed.empty()) return std::nullopt;
       const int n = std::stoi(typed);
-      if (n >= first && n <= last) {
-        answer = n;
-        break;
+      if (n >= low && n <= high) {
+        s.kit.wn_puts(w, sheets_right_note_row, sheets_right_col, padded("", 58));
+        return n;
       }
-      s.machine.bell();  // not a sheet of this print: typed again
+      s.machine.bell();
+      s.kit.wn_puts(w, sheets_right_note_row, sheets_right_col,
+                    padded("This print has no " + std::string(what) + " " + typed + ": type " + std::to_string(low) +
+                               " to " + std::to_string(high) + ".",
+                           58));
       typed.clear();
     } else if (same_key(key_word, key::backspace)) {
       if (!typed.empty()) typed.pop_back();
@@ -283,9 +318,61 @@ std::optional<int> first_wrong_sheet(Flow& f, int first, int last) {
       typed += c;
     }
   }
+}
+
+// The question after the backs: empty when every sheet came out right (Enter on
+// nothing typed, or Esc), else the first sheet that went wrong, and with copies the
+// copy it is in.
+std::optional<WrongSheet> first_wrong_sheet(Flow& f, const SheetNumbers& n) {
+  ScreenContext& s = f.s;
+  use_message_pair(s.colours);
+  WindowHandle w = open_screen(s.kit, sheets_right_window, s.colours);
+  s.windows.message = w;
+  std::optional<WrongSheet> answer;
+  std::string prompt;
+  std::optional<int> copy = 1;
+  if (n.copies > 1) {
+    copy = read_number(s, w, "Copy that went wrong (1 to " + std::to_string(n.copies) + "): ", 1, n.copies, "copy");
+    prompt = "Copy " + std::to_string(copy.value_or(0)) + ", first sheet wrong";
+  } else {
+    prompt = "First sheet that went wrong";
+  }
+  if (copy) {
+    prompt += " (" + std::to_string(n.first) + " to " + std::to_string(n.last) + "): ";
+    if (const std::optional<int> sheet = read_number(s, w, prompt, n.first, n.last, "sheet"))
+      answer = WrongSheet{*copy, *sheet};
+  }
   s.kit.wn_close(w);
   s.windows.message = nullptr;
   return answer;
+}
+
+// A window with rows written as it opens (row, text); waits for a key. False for Esc.
+bool show_rows(Flow& f, const MessageWindow& window, const std::vector<std::pair<int16_t, std::string>>& rows) {
+  ScreenContext& s = f.s;
+  use_message_pair(s.colours);
+  WindowHandle w = open_screen(s.kit, window, s.colours);
+  s.windows.message = w;
+  const size_t room = static_cast<size_t>(window.width - jam_col - 1);
+  for (const auto& [row, text] : rows) s.kit.wn_puts(w, row, jam_col, fitted(text, room));
+  const bool go = !is_escape(wait_key(s));
+  s.kit.wn_close(w);
+  s.windows.message = nullptr;
+  return go;
+}
+
+// The line of the finished window that names the page on top.
+std::string page_on_top(int page) {
+  return "the page of a book: page " + std::to_string(page) + " then lies on top, facing up, and the";
+}
+
+// Where sheets printed again go in the finished stack: in place of the wrong ones,
+// under the sheet before them.
+std::string place_of(const SheetNumbers& n, const WrongSheet& w) {
+  const std::string copy = n.copies > 1 ? " of copy " + std::to_string(w.copy) : "";
+  if (w.sheet > n.first) return "under sheet " + std::to_string(w.sheet - 1) + copy + ".";
+  if (w.copy == 1) return "on top of the stack.";
+  return "under sheet " + std::to_string(n.last) + " of copy " + std::to_string(w.copy - 1) + ".";
 }
 
 }  // namespace
@@ -295,7 +382,7 @@ bool printer_on_offer(ScreenContext& s, PrintService& service, const PrintReques
   Flow f{s, service, request, {}, {}, {}, {}, false, {}, false, false, false};
   const KeysWhileWaiting keys(f);
   std::vector<Destination> list;
-  const bool offered = printers_on_offer(f, list);
+  const bool offered = printers_on_offer(f, list, Pass::none);  // no page file is written yet
   s.colours = colours_before;
   return offered;
 }
@@ -308,10 +395,7 @@ PrintEnd print_page_files(ScreenContext& s, PrintService& service, const PrintRe
     s.colours = colours_before;
     return e;
   };
-  if (!choose_printer(f)) return end(PrintEnd::skipped);
-  if (!printer_ready(f, Pass::fronts) || !choose_options(f)) return end(PrintEnd::failed);
-  if (!choose_paper_path(f)) return end(PrintEnd::skipped);
-
+  // The page files are found and read before anything is asked.
   const PageBreaks breaks = request.page_breaks;
   PageFile odd, even;
   std::string error;
@@ -336,6 +420,10 @@ PrintEnd print_page_files(ScreenContext& s, PrintService& service, const PrintRe
     show_message(f, page_file_unreadable_window, request.odd_file, why, Pass::fronts);
     return end(PrintEnd::failed);
   }
+  if (!choose_printer(f)) return end(PrintEnd::skipped);
+  if (!printer_ready(f, Pass::fronts) || !choose_options(f)) return end(PrintEnd::failed);
+  if (!choose_paper_path(f)) return end(PrintEnd::skipped);
+
   // A formfeed page longer than a sheet would run onto the next sheet and put every
   // later back one sheet late: the lines are set closer, or the print refused.
   if (breaks == PageBreaks::formfeeds) {
@@ -349,6 +437,13 @@ PrintEnd print_page_files(ScreenContext& s, PrintService& service, const PrintRe
       }
       longest = std::max(longest, *lines);
     }
+    // A raw queue passes the bytes on to a printer that keeps its own 66 lines a
+    // sheet: a longer page runs onto the next sheet whatever lpi the job asks.
+    if (f.raw && longest > 66) {
+      show_message(f, raw_long_page_window, f.printer,
+                   "Its longest page has " + std::to_string(longest) + " lines, a sheet 66.", Pass::none);
+      return end(PrintEnd::failed);
+    }
     const std::optional<JobOptions> options = sheet_options(f.media, request.pitch, true, longest);
     if (!options) {
       show_message(f, long_page_window,
@@ -360,7 +455,8 @@ PrintEnd print_page_files(ScreenContext& s, PrintService& service, const PrintRe
   }
   f.handling = handling_for(f.path, !f.raw);
   const PrintPlan plan = plan_print(odd.pages(), even.pages(), std::max(1, request.copies), f.handling);
-  if (!confirm(f, odd, even, plan)) return end(PrintEnd::skipped);
+  const SheetNumbers numbers{picked.first_page + 1, picked.first_page + plan.sheets_per_copy, plan.copies};
+  if (!confirm(f, odd, even, plan, numbers.first)) return end(PrintEnd::skipped);
   f.confirmed = true;
 
   if (f.duplex) return end(run_job(f, duplex_job(f, odd, even)) ? PrintEnd::done : PrintEnd::failed);
@@ -368,8 +464,10 @@ PrintEnd print_page_files(ScreenContext& s, PrintService& service, const PrintRe
   const bool fronts = request.sides != Sides::backs;
   if (fronts && !run_job(f, page_job(f, Pass::fronts, odd, plan.fronts))) return end(PrintEnd::failed);
   if (request.sides == Sides::fronts) return end(PrintEnd::fronts_only);
+  const int first_front_page = 2 * numbers.first - 1;
   if (plan.backs.size() == 0) {
-    if (finished_one_sided(f.path) == StackMove::turn_over) show_and_wait(f, finished_turn_over_window);
+    if (finished_one_sided(f.path) == StackMove::turn_over)
+      show_and_wait(f, finished_turn_over_window, finished_page_row, page_on_top(first_front_page));
     return end(PrintEnd::done);
   }
   if (!turn_the_stack(f, plan)) {
@@ -378,31 +476,50 @@ PrintEnd print_page_files(ScreenContext& s, PrintService& service, const PrintRe
   }
   if (!printer_ready(f, Pass::backs)) return end(PrintEnd::failed);
   if (!run_job(f, page_job(f, Pass::backs, even, plan.backs))) return end(PrintEnd::failed);
-  if (f.handling.finished == StackMove::turn_over) show_and_wait(f, finished_turn_over_window);
-  // A sheet that jammed or came out wrong: from it to the end again, both sides, one
-  // copy, with the turning window again; then the question again. The sheets keep
-  // the numbers of this print.
+  if (f.handling.finished == StackMove::turn_over)
+    show_and_wait(f, finished_turn_over_window, finished_page_row, page_on_top(first_front_page));
+  // A sheet that jammed or came out wrong: the finished sheets set aside, from it to
+  // the end of its copy again, both sides, with the turning window again; then where
+  // the new sheets go, and the question again. The sheets keep the numbers of this
+  // print.
   if (request.sides != Sides::both) return end(PrintEnd::done);
-  int before = 0;  // sheets of this print before the first one printed last
-  for (int count = plan.sheets_per_copy;;) {
-    const std::optional<int> wrong = first_wrong_sheet(f, before + 1, before + count);
-    if (!wrong) break;
-    const int skipped = *wrong - 1 - before;
+  const PageIndex odd_whole = odd.index(), even_whole = even.index();
+  while (const std::optional<WrongSheet> wrong = first_wrong_sheet(f, numbers)) {
+    const int skipped = wrong->sheet - numbers.first;
+    odd.restore_index(odd_whole);
+    even.restore_index(even_whole);
     odd.keep_pages(skipped, odd.pages());
     even.keep_pages(skipped, even.pages());
-    count -= skipped;
-    before = *wrong - 1;
     const PrintPlan again = plan_print(odd.pages(), even.pages(), 1, f.handling);
+    const std::string which = sheets_text(numbers, *wrong, true);
+    const std::string printed_again = which + (wrong->sheet == numbers.last ? " is" : " are") + " printed again.";
+    if (!show_rows(f, jam_clear_window,
+                   {{jam_what_row, printed_again},
+                    {jam_paper_row, "Put " + pages_word(again.sheets_per_copy, "blank sheet", "blank sheets") +
+                                        " in the paper tray."}}))
+      break;
     if (!printer_ready(f, Pass::fronts) || !run_job(f, page_job(f, Pass::fronts, odd, again.fronts)))
       return end(PrintEnd::failed);
-    if (again.backs.size() == 0) continue;
-    if (!turn_the_stack(f, again)) {
-      note_recovery(f, Pass::backs);
-      return end(PrintEnd::fronts_only);
+    const bool backs_again = again.backs.size() > 0;
+    if (backs_again) {
+      if (!turn_the_stack(f, again, which)) {
+        note_recovery(f, Pass::backs);
+        return end(PrintEnd::fronts_only);
+      }
+      if (!printer_ready(f, Pass::backs) || !run_job(f, page_job(f, Pass::backs, even, again.backs)))
+        return end(PrintEnd::failed);
     }
-    if (!printer_ready(f, Pass::backs) || !run_job(f, page_job(f, Pass::backs, even, again.backs)))
-      return end(PrintEnd::failed);
-    if (f.handling.finished == StackMove::turn_over) show_and_wait(f, finished_turn_over_window);
+    const StackMove move = backs_again ? f.handling.finished : finished_one_sided(f.path);
+    const int top_page = 2 * wrong->sheet - 1;
+    show_rows(f, jam_place_window,
+              {{jam_place_first_row, printed_again},
+               {jam_place_first_row + 1, move == StackMove::turn_over
+                                             ? "Take them out and turn them over like the page of a book:"
+                                             : "Take them out as they lie:"},
+               {jam_place_first_row + 2, "page " + std::to_string(top_page) + " then lies on top, facing up."},
+               {jam_place_first_row + 4, "In the stack set aside, throw away the wrong ones,"},
+               {jam_place_first_row + 5, sheets_text(numbers, *wrong, false) + ", and put these in their place,"},
+               {jam_place_first_row + 6, place_of(numbers, *wrong)}});
   }
   return end(PrintEnd::done);
 }

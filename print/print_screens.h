@@ -37,38 +37,49 @@ inline constexpr MessageWindow turn_over_window{bordered, 2, 2, 74, 17, &turn_ov
 inline constexpr MessageWindow as_it_is_window{bordered, 2, 2, 74, 17, &as_it_is_screen};
 inline constexpr int16_t turn_edge_row = 11, turn_sheets_row = 12, turn_blank_row = 13, turn_turned_row = 14,
                          turn_col = 3;
-inline constexpr const char* tops_first = "The tops of the pages go in first.";
+// Which edge goes in first, and which way the printed sides face: the line says it
+// of the pages the user sees, or says that they face down.
+inline constexpr const char* tops_first = "The tops of the pages go in first";
 inline constexpr const char* bottoms_first = "Turn it round end to end too: the bottoms of the pages go in first.";
+inline constexpr const char* printed_sides_down = "the printed sides face down.";
+inline constexpr const char* printed_sides_up = "the printed sides face up.";
 
-// The end of a print whose finished stack must be turned over to be read.
+// The end of a print whose finished stack must be turned over to be read; the row
+// that names its first page is written when it opens.
 inline constexpr ScreenTable finished_turn_over_screen = make_table({
     {1, 3, "The pages are printed. Take the stack out and turn it over like"},
-    {2, 3, "the page of a book: page 1 then lies on top, facing up, and the"},
     {3, 3, "pages follow in order."},
     {5, 3, "Press any key to continue..."},
 });
+inline constexpr int16_t finished_page_row = 2;
 inline constexpr MessageWindow finished_turn_over_window{bordered, 7, 5, 70, 7, &finished_turn_over_screen};
 static_assert(table_fits(finished_turn_over_screen, 70, 7));
 
-// The first-use question: the five choices stand together in the table, the
-// picture of the test after them. The four paper paths' lines are written when the
-// menu opens, from the paper-path words' table (paper_path_dialogue.cpp).
+// The first-use question: the nine choices stand together in the table, the
+// picture of the test after them. The eight paper paths' lines are written when the
+// menu opens, from the paper-path words' table (paper_path_dialogue.cpp): the four
+// whose backs come out upright first, then the four that turn them.
 inline constexpr ScreenTable paper_path_menu_screen =
-    make_table(1, 5,
+    make_table(1, 9,
                {
                    {1, 2, "Pagetwin does not know yet how paper goes through"},
                    {4, 3, "", 1},
-                   {6, 3, "", 2},
-                   {8, 3, "", 3},
-                   {10, 3, "", 4},
-                   {13, 3, "I don't know: print a one-sheet test to find out", 5},
+                   {5, 3, "", 2},
+                   {6, 3, "", 3},
+                   {7, 3, "", 4},
+                   {8, 3, "", 5},
+                   {9, 3, "", 6},
+                   {10, 3, "", 7},
+                   {11, 3, "", 8},
+                   {13, 3, "I don't know: print a one-sheet test to find out", 9},
+                   {3, 2, "Backs upside down: a sheet put back tops first gets its back on its head."},
                    {15, 8, cp437<"╔═══════╗──► ▓ 1 ▓  then, put back in,  ▓ 2 ▓">},
                    {16, 8, cp437<"╚═══════╝    a sheet with a large 1 and a 2 behind">},
                    {18, 2, "Enter chooses, Esc skips printing."},
                });
 inline constexpr int16_t menu_printer_row = 2, menu_printer_col = 4;
-inline constexpr MessageWindow paper_path_menu_window{bordered, 1, 4, 70, 20, &paper_path_menu_screen};
-static_assert(table_fits(paper_path_menu_screen, 70, 20));
+inline constexpr MessageWindow paper_path_menu_window{bordered, 1, 2, 76, 20, &paper_path_menu_screen};
+static_assert(table_fits(paper_path_menu_screen, 76, 20));
 
 // Asked first where the printer can print both sides itself: its duplex unit, or
 // the stack turned by hand (for a duplex unit that jams).
@@ -150,12 +161,11 @@ inline constexpr ScreenTable summary_screen = make_table({
     {6, 52, "Sheets:"},
     {7, 52, "Pages:"},
     {9, 52, "Paper path:"},
-    {15, 52, "Left: front of sheet 1,"},
     {16, 52, "right: its back."},
-    {19, 52, "Enter prints the fronts."},
     {20, 52, "Esc skips printing."},
 });
 inline constexpr int16_t summary_printer_row = 2, summary_value_col = 60, summary_path_row = 10, summary_raw_row = 17;
+inline constexpr int16_t summary_sheet_row = 15;  // "Left: front of sheet N,"
 inline constexpr int16_t summary_front_col = 1, summary_back_col = 26, summary_text_col = 52;
 inline constexpr MessageWindow summary_window{bordered, 0, 0, 78, 22, &summary_screen};
 inline constexpr const char* summary_title = " Ready to print ";
@@ -182,18 +192,39 @@ inline constexpr int max_menu_destinations = 11;
 // The window's inside is the printers' rows and six more; its border lies around it.
 static_assert(destination_menu_row + 1 + max_menu_destinations + 6 <= 22);
 
-// After the backs: whether every sheet came out right, or from which one to print
-// again. The typed number stands on the answer row.
+// After the backs: whether every sheet came out right, or from which one (and of
+// which copy) to print again. The typed number stands on the answer row, what was
+// wrong with it on the row below.
 inline constexpr ScreenTable sheets_right_screen = make_table({
     {1, 3, "Did every sheet come out right?"},
     {3, 3, "Enter: yes, every sheet."},
-    {4, 3, "A sheet jammed or came out wrong: type its number and press"},
-    {5, 3, "Enter. Pagetwin prints from that sheet to the end again,"},
-    {6, 3, "both sides, with the turning window again."},
+    {4, 3, "A sheet jammed or came out wrong: type its number (sheet N"},
+    {5, 3, "carries pages 2N-1 and 2N) and press Enter. Pagetwin prints"},
+    {6, 3, "from that sheet to the end of its copy again, both sides."},
 });
-inline constexpr int16_t sheets_right_answer_row = 8, sheets_right_col = 3;
-inline constexpr MessageWindow sheets_right_window{bordered, 6, 8, 64, 10, &sheets_right_screen};
-static_assert(table_fits(sheets_right_screen, 64, 10));
+inline constexpr int16_t sheets_right_answer_row = 8, sheets_right_note_row = 9, sheets_right_col = 3;
+inline constexpr MessageWindow sheets_right_window{bordered, 6, 8, 64, 11, &sheets_right_screen};
+static_assert(table_fits(sheets_right_screen, 64, 11));
+
+// The jam recovery's first step, before the sheets are printed again; its first row
+// names them and its fourth the paper to load.
+inline constexpr ScreenTable jam_clear_screen = make_table({
+    {3, 3, "First take the finished sheets out of the printer and set them"},
+    {4, 3, "aside, the wrong ones with them; load no printed sheet."},
+    {7, 3, "Any key prints their fronts, Esc stops."},
+});
+inline constexpr int16_t jam_what_row = 1, jam_paper_row = 5, jam_col = 3;
+inline constexpr MessageWindow jam_clear_window{bordered, 6, 6, 68, 9, &jam_clear_screen};
+static_assert(table_fits(jam_clear_screen, 68, 9));
+
+// Its last step: where the sheets printed again go in the stack set aside. Every
+// row but the last is written when it opens.
+inline constexpr ScreenTable jam_place_screen = make_table({
+    {8, 3, "Press any key to continue..."},
+});
+inline constexpr int16_t jam_place_first_row = 1;
+inline constexpr MessageWindow jam_place_window{bordered, 6, 6, 68, 10, &jam_place_screen};
+static_assert(table_fits(jam_place_screen, 68, 10));
 
 // Messages: a first line, then the name of the printer or file, the server's or the
 // system's reason, and which pass is missing.
@@ -216,6 +247,9 @@ inline constexpr ScreenTable job_aborted_screen = message_screen("The printer ga
 inline constexpr ScreenTable short_paper_screen = message_screen("The paper is shorter than the 11 inches of a page:");
 inline constexpr ScreenTable long_page_screen =
     message_screen("A page is longer than a sheet holds at 8 lines an inch:");
+inline constexpr const char* raw_long_page_remedy = "Split with --layout=numbered, or use a queue not raw.";
+inline constexpr ScreenTable raw_long_page_screen =
+    message_screen("A raw queue cannot set the lines of a long page closer:", raw_long_page_remedy);
 inline constexpr ScreenTable page_file_unreadable_screen = message_screen("A page file couldn't be read for printing:");
 inline constexpr ScreenTable no_duplex_screen =
     message_screen("The printer does not print both sides itself:", "The stack is turned by hand instead.");
@@ -235,6 +269,7 @@ inline constexpr MessageWindow job_aborted_window = message_at(&job_aborted_scre
 inline constexpr MessageWindow short_paper_window = message_at(&short_paper_screen);
 inline constexpr const char* short_paper_advice = "Pages ending in formfeeds would fit: use --formfeeds.";
 inline constexpr MessageWindow long_page_window = message_at(&long_page_screen);
+inline constexpr MessageWindow raw_long_page_window = message_at(&raw_long_page_screen);
 inline constexpr MessageWindow page_file_unreadable_window = message_at(&page_file_unreadable_screen);
 inline constexpr MessageWindow no_duplex_window = message_at(&no_duplex_screen);
 inline constexpr MessageWindow settings_damaged_window = message_at(&settings_damaged_screen);
@@ -247,7 +282,8 @@ consteval bool fits(const MessageWindow& w, int col, const char* text) {
   return col + static_cast<int>(text_length(text)) <= w.width;
 }
 consteval bool whole_at_24_rows(const MessageWindow& w) { return w.row + w.height + 1 <= 22; }
-static_assert(fits(turn_over_window, turn_col, bottoms_first) && fits(as_it_is_window, turn_col, tops_first));
+static_assert(fits(turn_over_window, turn_col, bottoms_first) &&
+              fits(as_it_is_window, turn_col, "The tops of the pages go in first; the printed sides face down."));
 static_assert(fits(turn_over_window, turn_col, "The printer prints the backs turned round."));
 static_assert(fits(test_reload_window, turn_col, test_reload_one_up) &&
               fits(test_reload_window, turn_col, test_reload_one_down));
@@ -257,6 +293,9 @@ static_assert(whole_at_24_rows(turn_over_window) && whole_at_24_rows(as_it_is_wi
               whole_at_24_rows(test_load_window) && whole_at_24_rows(test_side_window) &&
               whole_at_24_rows(test_output_window) && whole_at_24_rows(test_reload_window) &&
               whole_at_24_rows(test_answer_window) && whole_at_24_rows(progress_window) &&
-              whole_at_24_rows(short_paper_window) && whole_at_24_rows(long_page_window));
+              whole_at_24_rows(short_paper_window) && whole_at_24_rows(long_page_window) &&
+              whole_at_24_rows(sheets_right_window) && whole_at_24_rows(jam_clear_window) &&
+              whole_at_24_rows(jam_place_window));
+static_assert(fits(raw_long_page_window, message_col + 1, raw_long_page_remedy));
 
 }  // namespace pagetwin::print_screens

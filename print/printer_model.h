@@ -27,8 +27,8 @@ struct PaperPath {
 // The three parts of a paper path, in the order they are written.
 enum class PathPart { tray, output, turn };
 
-// One word of a paper path: the part it sets, the value it stands for, and for the
-// tray and output the half of the first-use menu's line that says it.
+// One word of a paper path: the part it sets, the value it stands for, and the part
+// of the first-use menu's line that says it.
 struct PaperPathWord {
   std::string_view word;
   PathPart part;
@@ -39,12 +39,12 @@ struct PaperPathWord {
 // Every word of the written form, in the order the help gives them. The parser, the
 // settings file, the first-use menu and the summary all read this table.
 inline constexpr PaperPathWord paper_path_words[] = {
-    {"tray-down", PathPart::tray, static_cast<int>(Tray::down), "Prints the underside of the tray's top sheet"},
-    {"tray-up", PathPart::tray, static_cast<int>(Tray::up), "Prints the upper side of the tray's top sheet"},
-    {"output-down", PathPart::output, static_cast<int>(Output::down), "it lands face down"},
-    {"output-up", PathPart::output, static_cast<int>(Output::up), "it lands face up"},
-    {"upright", PathPart::turn, static_cast<int>(Turn::upright), ""},
-    {"turned", PathPart::turn, static_cast<int>(Turn::turned), ""},
+    {"tray-down", PathPart::tray, static_cast<int>(Tray::down), "Prints the top sheet's underside"},
+    {"tray-up", PathPart::tray, static_cast<int>(Tray::up), "Prints the top sheet's upper side"},
+    {"output-down", PathPart::output, static_cast<int>(Output::down), "lands face down"},
+    {"output-up", PathPart::output, static_cast<int>(Output::up), "lands face up"},
+    {"upright", PathPart::turn, static_cast<int>(Turn::upright), "backs upright"},
+    {"turned", PathPart::turn, static_cast<int>(Turn::turned), "backs upside down"},
 };
 
 // The place in the table of a part's value's row; -1 where the table has none. (The

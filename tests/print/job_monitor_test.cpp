@@ -101,6 +101,31 @@ TEST_F(JobMonitorTest, AJobIsToldPageByPageThenFollowedToItsEnd) {
   EXPECT_EQ(observer.end->end, JobEnd::completed);
 }
 
+// A server busy with other clients may miss a question about the job: the job is
+// followed on to its end. Only several misses in a row leave its end unknown.
+TEST_F(JobMonitorTest, AQuestionTheServerMissesIsAskedAgain) {
+  struct Case {
+    int missed;  // questions in a row without an answer, from the second pause on
+    JobEnd end;
+  };
+  for (const Case& c : {Case{1, JobEnd::completed}, Case{3, JobEnd::completed}, Case{4, JobEnd::unconfirmed}}) {
+    SCOPED_TRACE(c.missed);
+    FakePrintService fresh;
+    fresh.add("office").held = true;
+    RecordingObserver o;
+    o.at_pause = [&](int n) {
+      if (n == 0) fresh.no_server = "busy";
+      if (n == c.missed) {
+        fresh.no_server.clear();
+        fresh.printer("office")->held = false;
+      }
+    };
+    const JobOutcome outcome = monitor_job(fresh, "office", document(1), o);
+    EXPECT_EQ(outcome.end, c.end);
+    EXPECT_EQ(fresh.jobs().at(0).state, c.end == JobEnd::completed ? JobState::completed : JobState::cancelled);
+  }
+}
+
 // Each way a followed job ends, brought about at the second pause; the job is
 // left on the server only where it has ended there.
 TEST_F(JobMonitorTest, EachEndWhileTheJobIsFollowed) {

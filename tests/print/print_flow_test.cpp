@@ -202,16 +202,23 @@ TEST_F(PrintFlowTest, TheWindowsSayWhatToDoWithTheStack) {
       {"office",
        "tray-down,output-down,turned",
        {"Take the stack out, turn it over like the page of a book and put",
-        "it back into the paper tray: the sheet printed first goes first.", "The tops of the pages go in first.",
-        "2 sheets in all.", "1 sheet gets a blank back, so the stack stays whole.",
-        "The printer prints the backs turned round."},
+        "it back into the paper tray: the sheet printed first goes first.",
+        "The tops of the pages go in first; the printed sides face up.", "2 sheets in all.",
+        "1 sheet gets a blank back, so the stack stays whole.", "The printer prints the backs turned round."},
        {"  tray-down, output-down", "  fronts reversed", "  backs reversed", "  backs turned round", "", ""}},
+      {"office",
+       "tray-up,output-down",
+       {"Take the stack out and put it back into the paper tray as it",
+        "came out, without turning it over: the last sheet goes first.",
+        "The tops of the pages go in first; the printed sides face down.", "2 sheets in all.",
+        "1 sheet gets a blank back, so the stack stays whole.", ""},
+       {"  tray-up, output-down", "  fronts in order", "  backs reversed", "  backs upright", "", ""}},
       {"plain",
        "tray-up,output-down,turned",
        {"Take the stack out and put it back into the paper tray as it",
         "came out, without turning it over: the last sheet goes first.",
         "Turn it round end to end too: the bottoms of the pages go in first.", "2 sheets in all.",
-        "1 sheet gets a blank back, so the stack stays whole.", ""},
+        "1 sheet gets a blank back, so the stack stays whole.", "In the tray the printed sides face down."},
        {"  tray-up, output-down", "  fronts in order", "  backs reversed", "  you turn the stack round",
         "Raw queue: the pitch and", "margins are its own."}},
   };
@@ -270,14 +277,25 @@ TEST_F(PrintFlowTest, TheSummaryShowsTheSheetsDrawnFromThePageFiles) {
   EXPECT_TRUE(service.jobs().empty());
 }
 
+// Stopped before the first job, the queue still gets the command that prints the
+// pages once it runs again: in the window where it fits, else on the terminal.
 TEST_F(PrintFlowTest, AStoppedQueueSaysWhichPassIsMissingAndLeavesTheFilesAlone) {
   service.printer("office")->state.stopped = true;
-  EXPECT_EQ(run(request(), {{press_any_key, key::space}}), PrintEnd::failed);
-  EXPECT_EQ(
-      message_rows("The printer is stopped"),
-      (std::vector<std::string>{
-          "", "   The printer is stopped, or takes no jobs now:", "   office", "   cupsenable office starts it again.",
-          "", "   Not printed: R.1ST (fronts), R.2ND (backs).", "", "   Press any key to continue..."}));
+  std::string recovery;
+  PrintRequest r = request();
+  r.recovery_line = &recovery;
+  EXPECT_EQ(run(r, {{press_any_key, key::space}}), PrintEnd::failed);
+  EXPECT_EQ(message_rows("The printer is stopped"),
+            (std::vector<std::string>{
+                "", "   The printer is stopped, or takes no jobs now:", "   office",
+                "   cupsenable office starts it again.", "", "   Not printed: R.1ST (fronts), R.2ND (backs).",
+                "   The command that prints it follows when Pagetwin ends.", "   Press any key to continue..."}));
+  EXPECT_EQ(recovery, "pagetwin --reprint=office --paper-path=tray-up,output-down,upright report.txt");
+  r.paper_path.reset();
+  write_file(r.settings_file, "office tray-up,output-down\n");
+  frames.clear();
+  EXPECT_EQ(run(r, {{press_any_key, key::space}}), PrintEnd::failed);
+  EXPECT_EQ(message_rows("The printer is stopped").at(6), "   pagetwin --reprint=office report.txt");
   EXPECT_TRUE(service.jobs().empty());
   EXPECT_EQ(read_file(dir.file("R.1ST")), page(1, 12) + page(3, 12));
   EXPECT_EQ(read_file(dir.file("R.2ND")), page(2));
@@ -324,8 +342,31 @@ TEST_F(PrintFlowTest, AServerLostAfterAPassWasSentSaysItIsUnconfirmed) {
   const std::vector<std::string> rows = message_rows("The print server stopped answering");
   ASSERT_EQ(rows.size(), 8u);
   EXPECT_EQ(rows[3], "   The job was sent, but CUPS could not confirm it printed.");
-  EXPECT_EQ(rows[5], "   Unconfirmed: R.1ST (fronts). Not printed: R.2ND.");
+  EXPECT_EQ(rows[5], "   Unconfirmed: R.1ST. Not printed: R.2ND.");
   ASSERT_EQ(service.jobs().size(), 1u);
+
+  // The line keeps its start: names of ten letters stand whole, longer ones are cut.
+  struct Case {
+    const char* name;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"REPORT", "   Unconfirmed: REPORT.1ST. Not printed: REPORT.2ND."},
+      {"QUARTERLY-REPORT-2027", "   Unconfirmed: ...T-2027.1ST. Not printed: ...T-2027.2ND."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string base = dir.file(c.name);
+    write_file(base + ".1ST", page(1, 12) + page(3, 12));
+    write_file(base + ".2ND", page(2));
+    PrintRequest r = request();
+    r.odd_file = base + ".1ST";
+    r.even_file = base + ".2ND";
+    service.no_server.clear();
+    frames.clear();
+    EXPECT_EQ(run(r, {{ready_text, key::enter}, {press_any_key, key::space}}), PrintEnd::failed);
+    EXPECT_EQ(message_rows("The print server stopped answering").at(5), c.line);
+  }
 }
 
 TEST_F(PrintFlowTest, AJobCancelledOnTheServerOrWithEscSaysSo) {
@@ -395,6 +436,29 @@ TEST_F(PrintFlowTest, AnUnknownPrinterOrNoServerGivesItsMessage) {
     EXPECT_EQ(rows[5], "   Not printed: R.1ST (fronts), R.2ND (backs).");
   }
   EXPECT_TRUE(service.jobs().empty());
+
+  // Asked before the split (--print), the same message names no page file: none is
+  // made yet.
+  service.no_server.clear();
+  r.destination = "nowhere";
+  ScreenContext s(machine);
+  s.kit.wn_init();
+  std::vector<std::string> shown;
+  bool pressed = false;
+  machine.on_wait = [&](ScriptedMachine& m) {
+    if (pressed) return;
+    shown = screen_text(m.video());
+    m.press(key::space, m.now());
+    pressed = true;
+  };
+  EXPECT_FALSE(printer_on_offer(s, service, r));
+  ASSERT_TRUE(pressed);
+  const auto says = [&](const std::string& text) {
+    return std::any_of(shown.begin(), shown.end(),
+                       [&](const std::string& row) { return row.find(text) != std::string::npos; });
+  };
+  EXPECT_TRUE(says("The print server knows no printer of this name:"));
+  EXPECT_FALSE(says("R.1ST")) << "a page file that is not there yet";
 }
 
 TEST_F(PrintFlowTest, SeveralPrintersGiveAMenuWithTheDefaultFirst) {
@@ -509,14 +573,20 @@ TEST_F(PrintFlowTest, PaperShorterThanAPageIsRefusedUnlessPagesEndWithFormfeeds)
 
 // Formfeed pages of 40, 80, 40, 40, 40, 40 and 40 lines: the 80-line page would run
 // onto a sheet of its own and put every later back one sheet late. The lines are set
-// closer so that it fits, or, past 8 an inch, nothing is printed.
+// closer so that it fits, or, past 8 an inch, nothing is printed. A raw queue sends
+// the bytes to a printer that keeps its own 66 lines a sheet, whatever lpi is asked:
+// a page over 66 lines is refused there, with the way out.
 TEST_F(PrintFlowTest, AFormfeedPageLongerThanASheetSetsTheLinesCloserOrIsRefused) {
+  service.add("plain").state.raw = true;
   struct Case {
+    const char* queue;
     int long_page;
     const char* lpi;  // empty: refused
   };
-  for (const Case& c : {Case{80, "6.85"}, Case{70, "6"}, Case{120, ""}}) {
-    SCOPED_TRACE(c.long_page);
+  const Case cases[] = {{"office", 80, "6.85"}, {"office", 70, "6"}, {"office", 120, ""},
+                        {"plain", 66, "6"},     {"plain", 67, ""},   {"plain", 95, ""}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.queue) + ", " + std::to_string(c.long_page));
     std::string odd, even;
     for (int p = 1; p <= 7; ++p) {
       const int lines = p == 2 ? c.long_page : 40;
@@ -529,15 +599,25 @@ TEST_F(PrintFlowTest, AFormfeedPageLongerThanASheetSetsTheLinesCloserOrIsRefused
     write_file(dir.file("R.2ND"), even);
     PrintRequest r = request();
     r.page_breaks = PageBreaks::formfeeds;
+    r.destination = c.queue;
     frames.clear();
     const size_t jobs_before = service.jobs().size();
     if (*c.lpi == '\0') {
       EXPECT_EQ(run(r, {{press_any_key, key::space}}), PrintEnd::failed);
-      EXPECT_EQ(message_rows("A page is longer than a sheet holds"),
-                (std::vector<std::string>{"", "   A page is longer than a sheet holds at 8 lines an inch:",
-                                          "   office: A4, 11.69 inches long", "   Its longest page has 120 lines.", "",
-                                          "   Not printed: R.1ST (fronts), R.2ND (backs).", "",
-                                          "   Press any key to continue..."}));
+      const std::vector<std::string> office_rows{"",
+                                                 "   A page is longer than a sheet holds at 8 lines an inch:",
+                                                 "   office: A4, 11.69 inches long",
+                                                 "   Its longest page has 120 lines.",
+                                                 "",
+                                                 "   Not printed: R.1ST (fronts), R.2ND (backs).",
+                                                 "",
+                                                 "   Press any key to continue..."};
+      const std::vector<std::string> raw_rows{
+          "",         "   A raw queue cannot set the lines of a long page closer:",
+          "   plain", "   Its longest page has " + std::to_string(c.long_page) + " lines, a sheet 66.",
+          "",         "   Split with --layout=numbered, or use a queue not raw.",
+          "",         "   Press any key to continue..."};
+      EXPECT_EQ(message_rows("Press any key"), std::string(c.queue) == "plain" ? raw_rows : office_rows);
       EXPECT_EQ(service.jobs().size(), jobs_before);
       continue;
     }
@@ -558,7 +638,7 @@ TEST_F(PrintFlowTest, TheFirstUseAsksKeepsTheAnswerAndADamagedFileAsksAgain) {
             PrintEnd::skipped);
   const VideoMemory* question = frame_with("Pagetwin does not know yet");
   ASSERT_NE(question, nullptr);
-  EXPECT_EQ(screen_row_text(*question, 4, 9, 7), "office:");
+  EXPECT_EQ(screen_row_text(*question, 4, 7, 7), "office:");
   EXPECT_NE(read_file(r.settings_file).find("\noffice tray-down,output-up,upright\n"), std::string::npos);
 
   // Known now: straight to the summary.
@@ -593,7 +673,7 @@ TEST_F(PrintFlowTest, TheFirstUseAsksKeepsTheAnswerAndADamagedFileAsksAgain) {
             "lab same,sideways\noffice tray-down,output-down,upright\n");
 }
 
-// The first-use menu's four paper paths, each line as it reads and the path it keeps.
+// The first-use menu's eight paper paths, each line as it reads and the path it keeps.
 TEST_F(PrintFlowTest, EachFirstUseChoiceIsThePaperPathItSays) {
   struct Case {
     int downs;
@@ -601,10 +681,14 @@ TEST_F(PrintFlowTest, EachFirstUseChoiceIsThePaperPathItSays) {
     const char* kept;
   };
   const Case cases[] = {
-      {0, "Prints the underside of the tray's top sheet; it lands face down", "tray-down,output-down,upright"},
-      {1, "Prints the underside of the tray's top sheet; it lands face up", "tray-down,output-up,upright"},
-      {2, "Prints the upper side of the tray's top sheet; it lands face down", "tray-up,output-down,upright"},
-      {3, "Prints the upper side of the tray's top sheet; it lands face up", "tray-up,output-up,upright"},
+      {0, "Prints the top sheet's underside; lands face down; backs upright", "tray-down,output-down,upright"},
+      {1, "Prints the top sheet's underside; lands face up; backs upright", "tray-down,output-up,upright"},
+      {2, "Prints the top sheet's upper side; lands face down; backs upright", "tray-up,output-down,upright"},
+      {3, "Prints the top sheet's upper side; lands face up; backs upright", "tray-up,output-up,upright"},
+      {4, "Prints the top sheet's underside; lands face down; backs upside down", "tray-down,output-down,turned"},
+      {5, "Prints the top sheet's underside; lands face up; backs upside down", "tray-down,output-up,turned"},
+      {6, "Prints the top sheet's upper side; lands face down; backs upside down", "tray-up,output-down,turned"},
+      {7, "Prints the top sheet's upper side; lands face up; backs upside down", "tray-up,output-up,turned"},
   };
   PrintRequest r = request();
   r.paper_path.reset();
@@ -619,9 +703,9 @@ TEST_F(PrintFlowTest, EachFirstUseChoiceIsThePaperPathItSays) {
     EXPECT_EQ(run(r, answers), PrintEnd::skipped);
     const VideoMemory* question = frame_with("Pagetwin does not know yet");
     ASSERT_NE(question, nullptr);
-    // The window's inside starts at row 2, column 5; the choices stand on rows 4 to 10.
+    // The window's inside starts at row 2, column 3; the choices stand on rows 4 to 11.
     const int width = static_cast<int>(strlen(c.line)) + 1;
-    EXPECT_EQ(screen_row_text(*question, 2 + 4 + 2 * c.downs, 8, width), c.line + std::string(" "));
+    EXPECT_EQ(screen_row_text(*question, 2 + 4 + c.downs, 6, width), c.line + std::string(" "));
     EXPECT_NE(read_file(r.settings_file).find("\noffice " + std::string(c.kept) + "\n"), std::string::npos);
   }
 }
@@ -710,8 +794,9 @@ TEST_F(PrintFlowTest, AMissingPassGivesTheCommandThatPrintsIt) {
 }
 
 // The question after the backs: a sheet that went wrong is printed again from it to
-// the end, both sides, with the turning window, and then asked about again; a
-// number outside the print is refused with the bell.
+// the end of its copy, both sides: first the finished sheets out and blank paper in,
+// then the fronts, the turning window and the backs, then where the new sheets go;
+// then the question again. A number outside the print is told and typed again.
 TEST_F(PrintFlowTest, TheJamQuestionPrintsFromTheWrongSheetAgain) {
   write_file(dir.file("R.1ST"), page(1, 12) + page(3, 12) + page(5, 12));
   write_file(dir.file("R.2ND"), page(2) + page(4));
@@ -722,15 +807,68 @@ TEST_F(PrintFlowTest, TheJamQuestionPrintsFromTheWrongSheetAgain) {
                     {turn_text, key::space},
                     {question, key::digit_1 + 8},  // 9: no such sheet
                     {"(1 to 3): 9", key::enter},
-                    {"(1 to 3): ", key::digit_1 + 1},  // 2
+                    {"This print has no sheet 9: type 1 to 3.", key::digit_1 + 1},  // 2
                     {"(1 to 3): 2", key::enter},
+                    {"Any key prints their fronts", key::space},
                     {turn_text, key::space},
-                    {"(2 to 3): ", key::enter}}),
+                    {"In the stack set aside", key::space},
+                    {question, key::enter}}),
             PrintEnd::done);
   ASSERT_EQ(service.jobs().size(), 4u);
   EXPECT_TRUE(service.jobs()[2].bytes == page(3, 12) + page(5, 12));
   EXPECT_TRUE(service.jobs()[3].bytes == blank_page() + page(4));
-  EXPECT_NE(frame_with("2 sheets in all."), nullptr);
+  EXPECT_NE(frame_with("Sheets 2 to 3: 2 sheets in all."), nullptr);
+  const auto rows = [&](const char* text) {
+    std::vector<std::string> inside;
+    const VideoMemory* v = frame_with(text);
+    if (v == nullptr) return inside;
+    for (int row = 8; row <= 14; ++row) {
+      std::string line = screen_row_text(*v, row, 10, 64);
+      line.erase(line.find_last_not_of(' ') + 1);
+      inside.push_back(line);
+    }
+    return inside;
+  };
+  EXPECT_EQ(
+      rows("Any key prints their fronts"),
+      (std::vector<std::string>{
+          "Sheets 2 to 3 are printed again.", "", "First take the finished sheets out of the printer and set them",
+          "aside, the wrong ones with them; load no printed sheet.", "Put 2 blank sheets in the paper tray.", "",
+          "Any key prints their fronts, Esc stops."}));
+  EXPECT_EQ(rows("In the stack set aside"),
+            (std::vector<std::string>{"Sheets 2 to 3 are printed again.",
+                                      "Take them out as they lie:", "page 3 then lies on top, facing up.", "",
+                                      "In the stack set aside, throw away the wrong ones,",
+                                      "sheets 2 to 3, and put these in their place,", "under sheet 1."}));
+}
+
+// With copies, the question asks the copy first, and every window names it.
+TEST_F(PrintFlowTest, TheJamQuestionAsksWhichCopy) {
+  PrintRequest r = request();
+  r.copies = 2;
+  r.paper_path = parse_paper_path("tray-up,output-up");  // the finished stack is turned over
+  const char* question = testing_support::every_sheet_right_text;
+  EXPECT_EQ(run(r, {{ready_text, key::enter},
+                    {turn_text, key::space},
+                    {"page 1 then lies on top", key::space},
+                    {question, key::digit_1 + 2},  // 3: no such copy
+                    {"(1 to 2): 3", key::enter},
+                    {"This print has no copy 3: type 1 to 2.", key::digit_1 + 1},
+                    {"(1 to 2): 2", key::enter},
+                    {"Copy 2, first sheet wrong (1 to 2): ", key::digit_1},
+                    {"(1 to 2): 1", key::enter},
+                    {"Any key prints their fronts", key::space},
+                    {turn_text, key::space},
+                    {"In the stack set aside", key::space},
+                    {question, key::esc}}),
+            PrintEnd::done);
+  ASSERT_EQ(service.jobs().size(), 4u);
+  EXPECT_TRUE(service.jobs()[2].bytes == page(1, 12) + page(3, 12)) << "one copy again";
+  EXPECT_NE(frame_with("Sheets 1 to 2 of copy 2 are printed again."), nullptr);
+  EXPECT_NE(frame_with("Sheets 1 to 2 of copy 2: 2 sheets in all."), nullptr);
+  EXPECT_NE(frame_with("Take them out and turn them over like the page of a book:"), nullptr);
+  EXPECT_NE(frame_with("sheets 1 to 2 of copy 2, and put these in their place,"), nullptr);
+  EXPECT_NE(frame_with("under sheet 2 of copy 1."), nullptr);
 }
 
 // Only this run's pages are printed: the pages of earlier runs stay in the files.
@@ -759,6 +897,8 @@ TEST_F(PrintFlowTest, ThisRunsPagesARangeOfSheetsAndOnePass) {
   frames.clear();
   EXPECT_EQ(run(r, {{ready_text, key::enter}, {turn_text, key::space}}), PrintEnd::done);
   EXPECT_NE(frame_with("2 sheets in all."), nullptr);
+  EXPECT_NE(frame_with("Left: front of sheet 2,"), nullptr) << "the preview names the sheet it shows";
+  EXPECT_NE(frame_with("Enter prints the fronts."), nullptr);
   ASSERT_EQ(service.jobs().size(), 4u);
   EXPECT_EQ(service.jobs()[2].bytes.find("page 1 line"), std::string::npos);
   EXPECT_NE(service.jobs()[2].bytes.find("page 5 line 1\r"), std::string::npos);
@@ -772,6 +912,8 @@ TEST_F(PrintFlowTest, ThisRunsPagesARangeOfSheetsAndOnePass) {
   ASSERT_EQ(service.jobs().size(), 5u);
   EXPECT_NE(service.jobs()[4].bytes.find("page 4 line 1\r"), std::string::npos);
   EXPECT_EQ(service.jobs()[4].title, "report.txt (backs)");
+  EXPECT_NE(frame_with("Enter prints the backs."), nullptr);
+  EXPECT_EQ(frame_with("Enter prints the fronts."), nullptr);
 
   // The fronts alone: one job, no turning window.
   r.sides = Sides::fronts;
@@ -788,6 +930,24 @@ TEST_F(PrintFlowTest, ThisRunsPagesARangeOfSheetsAndOnePass) {
   EXPECT_EQ(run(r, {{press_any_key, key::space}}), PrintEnd::failed);
   EXPECT_EQ(message_rows("A page file couldn't be read").at(3), "   It holds 3 sheets, none from sheet 7 on.");
   EXPECT_EQ(service.jobs().size(), 6u);
+}
+
+// A page file that is missing is found before anything is asked: no printer menu,
+// no paper-path question, no job.
+TEST_F(PrintFlowTest, AMissingPageFileIsToldBeforeAnyQuestion) {
+  service.add("lab", a4);
+  std::filesystem::remove(dir.file("R.2ND"));
+  PrintRequest r = request();
+  r.destination.clear();
+  r.paper_path.reset();
+  r.reprint = true;
+  EXPECT_EQ(run(r, {{press_any_key, key::space}}), PrintEnd::failed);
+  const std::vector<std::string> rows = message_rows("A page file couldn't be read");
+  ASSERT_EQ(rows.size(), 8u);
+  EXPECT_TRUE(rows[2].ends_with("R.2ND")) << rows[2];
+  EXPECT_EQ(frame_with("Print on which printer?"), nullptr);
+  EXPECT_EQ(frame_with("Pagetwin does not know yet"), nullptr);
+  EXPECT_TRUE(service.jobs().empty());
 }
 
 // --paper-path=duplex on a printer that cannot: said so, then the usual question.

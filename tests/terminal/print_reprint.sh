@@ -37,10 +37,19 @@ print_run() {
   tt_keys Space
   tt_wait_text "Did every sheet come out right?"
   if [ "$n" = 1 ]; then
-    # Sheet 2 jammed: it alone again (page 3, which has no back), then asked again.
+    # Sheet 2 jammed: the finished sheets out and a blank one in, it alone again
+    # (page 3, which has no back), where it goes, then the question again.
     tt_keys 2 Enter
+    tt_wait_text "Put 1 blank sheet in the paper tray."
+    tt_keys Space
     tt_wait_until "the jammed sheet again" test -e "$CUPS_DIR/jobs/3"
-    tt_wait_text "First sheet that went wrong (2 to 2)"
+    tt_wait_text "page 3 then lies on top, facing up."
+    tt_shows "under sheet 1." || tt_fail "the last window does not say where the new sheet goes"
+    tt_keys Space
+    tt_wait_text "First sheet that went wrong (1 to 2)"
+  elif [ "$n" = 3 ]; then
+    # The sheets keep their numbers after --sheets=2-.
+    tt_shows "First sheet that went wrong (2 to 4)" || tt_fail "the reprint numbers its sheets from 1"
   fi
   tt_keys Enter
   tt_wait_pattern "║ +PAGETWIN +║"
@@ -70,6 +79,7 @@ echo "ok: --print twice: each run printed its own 2 sheets, the page files hold 
 print_run 3 --reprint=office --paper-path=tray-down,output-down --sheets=2- report.txt
 tt_wait_until "the reprint's backs" test -e "$CUPS_DIR/jobs/7"
 grep -qF "Sheets: 3" "$TT_DIR/summary.3" || tt_fail "the reprint does not count sheets 2 to 4"
+grep -qF "Left: front of sheet 2," "$TT_DIR/summary.3" || tt_fail "the reprint's preview does not name sheet 2"
 tail -n +67 "$TT_DIR/work/REPORT.1ST" > "$TT_DIR/fronts.expected"
 cmp -s "$CUPS_DIR/jobs/6" "$TT_DIR/fronts.expected" || tt_fail "the reprint's fronts are not sheets 2 to 4"
 [ ! -e "$CUPS_DIR/jobs/8" ] || tt_fail "the reprint sent more than two jobs"

@@ -30,7 +30,7 @@ grep -qF "2 sheets in all." "$TT_DIR/turning" || tt_fail "the turning window doe
 grep -qF "1 sheet gets a blank back" "$TT_DIR/turning" || tt_fail "the turning window does not tell of the blank"
 grep -qF "║ printer ╟──►  ▓▓▓▓▓▓▓▓▓▓" "$TT_DIR/turning" || tt_fail "the turning window has no picture"
 grep -qF "without turning it over" "$TT_DIR/turning" || tt_fail "the turning window does not say to keep the stack as it is"
-grep -qF "The tops of the pages go in first." "$TT_DIR/turning" || tt_fail "the turning window does not say which edge goes in"
+grep -qF "The tops of the pages go in first; the printed sides face" "$TT_DIR/turning" || tt_fail "the turning window does not say which edge goes in"
 # For the README: the turning window as the user sees it.
 [ -z "${PAGETWIN_CAPTURE:-}" ] || cp "$TT_DIR/turning" "$PAGETWIN_CAPTURE"
 tt_keys Space
@@ -58,7 +58,7 @@ tt_go
 tt_wait_text "P A G E T W I N"
 tt_keys Escape
 tt_wait_text "No printer: no print server answers, or it knows none."
-tt_shows "Not printed: REPORT.1ST (fronts), REPORT.2ND (backs)." || tt_fail "the missing passes are not named"
+tt_not_shows "REPORT.1ST" || tt_fail "page files not made yet are named"
 tt_keys Enter
 tt_wait_pattern "║ +PAGETWIN +║"
 tt_keys Escape
