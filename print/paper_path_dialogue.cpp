@@ -202,7 +202,9 @@ bool choose_paper_path(Flow& f) {
     f.path = *answer;
   }
   std::string error;
-  if (!settings.readable) return true;  // an unreadable file is not overwritten
+  // A file that could not be read (told above, with why) is not overwritten: the
+  // answer is not kept, and the user is told so, as when the file cannot be written.
+  if (!settings.readable) error = "it could not be read, so it is left as it is";
   if (f.duplex)
     settings.set_duplex(f.printer);
   else

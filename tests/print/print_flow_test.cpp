@@ -673,6 +673,26 @@ TEST_F(PrintFlowTest, TheFirstUseAsksKeepsTheAnswerAndADamagedFileAsksAgain) {
             "lab same,sideways\noffice tray-down,output-down,upright\n");
 }
 
+// A settings file that cannot be read is told before the question, and left as it is
+// after it: the answer is not kept, and the user is told that too.
+TEST_F(PrintFlowTest, AnUnreadableSettingsFileIsLeftAndTheAnswerIsToldNotKept) {
+  PrintRequest r = request();
+  r.paper_path.reset();
+  const std::string huge(1 << 17, '#');
+  std::filesystem::create_directories(std::filesystem::path(r.settings_file).parent_path());
+  write_file(r.settings_file, huge);
+  EXPECT_EQ(run(r, {{"far too long for a settings file", key::space},
+                    {"Pagetwin does not know yet", key::enter},
+                    {"The printer settings couldn't be saved", key::space},
+                    {ready_text, key::esc}}),
+            PrintEnd::skipped);
+  const std::vector<std::string> rows = message_rows("The printer settings couldn't be saved");
+  std::string said;
+  for (const std::string& row : rows) said += row + "\n";
+  EXPECT_NE(said.find("it could not be read, so it is left as it is"), std::string::npos) << said;
+  EXPECT_EQ(read_file(r.settings_file), huge);
+}
+
 // The first-use menu's eight paper paths, each line as it reads and the path it keeps.
 TEST_F(PrintFlowTest, EachFirstUseChoiceIsThePaperPathItSays) {
   struct Case {
