@@ -14,9 +14,9 @@ namespace pagetwin {
 
 // One input's place in the stack.
 struct StackPlace {
-  int first_sheet = 1;      // its first sheet, from 1, counted across the stack
-  int sheets = 0;           // a sheet for each of its fronts
-  int blank_backs = 0;      // its last sheets with no back page (one, after an odd count)
+  int first_sheet = 1;  // its first sheet, from 1, counted across the stack
+  int sheets = 0;       // a sheet for each of its fronts
+  int blank_backs = 0;  // its last sheets with no back page (one, after an odd count)
   bool operator==(const StackPlace&) const = default;
 };
 

@@ -314,8 +314,8 @@ PrintEnd print_page_files(ScreenContext& s, PrintService& service, const PrintRe
   if (!choose_paper_path(f)) return end(PrintEnd::skipped);
 
   const std::vector<PagePair> pairs = request.pairs();
-  const bool formfeed_pages = std::any_of(pairs.begin(), pairs.end(),
-                                          [](const PagePair& pair) { return pair.page_breaks == PageBreaks::formfeeds; });
+  const bool formfeed_pages = std::any_of(
+      pairs.begin(), pairs.end(), [](const PagePair& pair) { return pair.page_breaks == PageBreaks::formfeeds; });
   PageFile odd, even;
   std::string error, failed_file;
   // This run's pages of every input, in one stack, and of those the sheets asked for.
