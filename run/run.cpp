@@ -286,7 +286,8 @@ std::string count_of(long n, const char* thing) { return std::to_string(n) + " "
 // "REPORT.1ST: 3 odd pages of this run, appended (6 in the file)".
 std::string page_file_line(const std::string& name, const char* which, long pages, long before, bool blank_first) {
   std::string line = shown_path(name) + ": " + count_of(pages, which) + " of this run";
-  if (before > 0) line += blank_first ? ", appended after a blank page that keeps the pairs" : ", appended";
+  if (before > 0 || blank_first)
+    line += blank_first ? ", appended after a blank page that keeps the pairs" : ", appended";
   const long in_file = before + (blank_first ? 1 : 0) + pages;
   return line + " (" + std::to_string(in_file) + " in the file)";
 }
