@@ -31,6 +31,7 @@ std::string missing_text(const Flow& f, Pass pass, bool unconfirmed) {
       if (unconfirmed) return "Printed: " + odd + " (fronts). Unconfirmed: " + even + ".";
       return "Printed: " + odd + " (fronts). Not printed: " + even + ".";
     case Pass::test: return "The test sheet is not printed, nor are the page files.";
+    case Pass::unwritten: return "No page files were written, and nothing was printed.";
     case Pass::none: break;
   }
   return {};

@@ -61,25 +61,25 @@ std::string destination_menu(ScreenContext& s, std::vector<Destination> list) {
 
 // The printers on offer: the one the request names, or every one the server knows;
 // false, told with the flow's message, when the server does not answer, does not
-// know the one named, or knows none.
-bool printers_on_offer(Flow& f, std::vector<Destination>& list) {
+// know the one named, or knows none; `missing` is what the message says is missing.
+bool printers_on_offer(Flow& f, std::vector<Destination>& list, Pass missing) {
   std::string error;
   if (!f.request.destination.empty()) {
     Destination found;
     const Lookup lookup = f.service.find_destination(f.request.destination, found, &error);
     if (took_escape(f)) return false;
-    if (lookup == Lookup::unknown) show_message(f, unknown_printer_window, f.request.destination, "", Pass::fronts);
-    if (lookup == Lookup::no_server) show_message(f, no_printer_window, "", error, Pass::fronts);
+    if (lookup == Lookup::unknown) show_message(f, unknown_printer_window, f.request.destination, "", missing);
+    if (lookup == Lookup::no_server) show_message(f, no_printer_window, "", error, missing);
     if (lookup == Lookup::found) list = {found};
     return lookup == Lookup::found;
   }
   if (!f.service.destinations(list, &error)) {
     if (took_escape(f)) return false;
-    show_message(f, no_printer_window, "", error, Pass::fronts);
+    show_message(f, no_printer_window, "", error, missing);
     return false;
   }
   if (list.empty()) {
-    show_message(f, no_printer_window, "", "The print server has no printer set up.", Pass::fronts);
+    show_message(f, no_printer_window, "", "The print server has no printer set up.", missing);
     return false;
   }
   return true;
@@ -88,7 +88,7 @@ bool printers_on_offer(Flow& f, std::vector<Destination>& list) {
 // The printer to use: the one named, the only one, or the one chosen from the menu.
 bool choose_printer(Flow& f) {
   std::vector<Destination> list;
-  if (!printers_on_offer(f, list)) return false;
+  if (!printers_on_offer(f, list, Pass::fronts)) return false;
   f.printer = list.size() == 1 ? list.front().name : destination_menu(f.s, list);
   return !f.printer.empty();
 }
@@ -296,7 +296,8 @@ bool printer_on_offer(ScreenContext& s, PrintService& service, const PrintReques
   Flow f{s, service, request, {}, {}, {}, {}, false, {}, false, false, false};
   const KeysWhileWaiting keys(f);
   std::vector<Destination> list;
-  const bool offered = printers_on_offer(f, list);
+  // Asked before the page files are written: none of them is there to be missing.
+  const bool offered = printers_on_offer(f, list, Pass::unwritten);
   s.colours = colours_before;
   return offered;
 }

@@ -269,7 +269,9 @@ TEST(SeveralFiles, WithPrintAllTheirPagesGoInOneStack) {
   write_file(none.file("two.txt"), "two\n");
   config.print.destination = "nowhere";
   const SeveralRun missing = run_several(none.path(), {"one.txt", "two.txt"}, config);
-  EXPECT_EQ(missing.prompts.size(), 1u) << "the message alone";
+  ASSERT_EQ(missing.prompts.size(), 1u) << "the message alone";
+  EXPECT_EQ(prompts_showing(missing, "No page files were written, and nothing was printed."), 1);
+  EXPECT_EQ(prompts_showing(missing, ".1ST"), 0) << "a page file that was never made is named";
   EXPECT_FALSE(fs::exists(none.file("ONE.1ST")));
   EXPECT_FALSE(fs::exists(none.file("TWO.1ST")));
 }
