@@ -310,9 +310,7 @@ void note_job_end(Program& p, const std::string& typed, const JobOutcome& outcom
     lines.push_back({true, printable(subject + ": " + clause)});
   };
   switch (outcome.end) {
-    case JobEnd::cannot_open:
-      nothing(typed, "cannot be opened: " + outcome.reason + "; no page files were written");
-      break;
+    case JobEnd::cannot_open: nothing(typed, "cannot be opened: " + outcome.reason); break;
     case JobEnd::no_text: nothing(typed, "the file holds no text; no page files were written"); break;
     case JobEnd::not_ready: nothing(typed, "no page files were written, as the printer could not be used"); break;
     case JobEnd::no_layout:

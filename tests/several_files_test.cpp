@@ -176,7 +176,7 @@ TEST(SeveralFiles, TheClosingLinesNameThePageFilesOrWhyThereAreNone) {
   ASSERT_EQ(first.lines.size(), 4u);
   fs::create_directories(dir.path() / "folder.txt");
   const SeveralRun again = run_several(dir.path(), {"report.txt", "empty.txt", "folder.txt", "odd.txt"});
-  const std::string cannot_open = "folder.txt: cannot be opened: Is a directory; no page files were written";
+  const std::string cannot_open = "folder.txt: cannot be opened: Is a directory";
   const std::vector<ClosingLine> lines = {
       {false, "REPORT.1ST: 2 odd pages of this run, appended (4 in the file)"},
       {false, "REPORT.2ND: 1 even page of this run, appended after a blank page that keeps the pairs (3 in the file)"},
@@ -192,7 +192,7 @@ TEST(SeveralFiles, TheClosingLinesNameThePageFilesOrWhyThereAreNone) {
   const SeveralRun mistyped = run_several(dir.path(), {"nosuch.txt", "empty.txt"});
   EXPECT_EQ(mistyped.lines,
             (std::vector<ClosingLine>{
-                {true, "nosuch.txt: cannot be opened: No such file or directory; no page files were written"},
+                {true, "nosuch.txt: cannot be opened: No such file or directory"},
                 {true, "empty.txt: the file holds no text; no page files were written"}}));
 
   ProgramConfig elsewhere;
