@@ -208,10 +208,15 @@ void show_verdict(Program& p, const LineReader& input, const MessageWindow& wind
 // waiting for its key, and the progress box while the pages are written.
 class ScreenJob : public JobObserver {
  public:
-  // `ask_printer`: the printer is looked for before this input (the first one).
-  ScreenJob(Program& p, bool ask_printer) : p_(p), ask_printer_(ask_printer) {}
+  // `printer_asked`: the run's, set once the printer has been looked for, before
+  // the first input that opens.
+  ScreenJob(Program& p, bool& printer_asked) : p_(p), printer_asked_(printer_asked) {}
 
-  bool ready(const RunDecisions& /*run*/) override { return !ask_printer_ || printer_there(p_); }
+  bool ready(const RunDecisions& /*run*/) override {
+    if (printer_asked_) return true;
+    printer_asked_ = true;
+    return printer_there(p_);
+  }
   int load_sample(LineReader& input, Sample& sample) override {
     return load_sample_on_screen(p_.screen, input, sample);
   }
@@ -237,7 +242,7 @@ class ScreenJob : public JobObserver {
 
  private:
   Program& p_;
-  bool ask_printer_;
+  bool& printer_asked_;
 };
 
 // What the run shows once the job has ended; false when ESC ended page writing,
@@ -373,6 +378,7 @@ int run_sequence(Program& p, const std::vector<std::string>& args) {
     // The inputs one after another, each with its verdict and advice; with --print,
     // the pages of them all go to the printer at the end, in one stack.
     std::vector<PrintRequest> stack;
+    bool printer_asked = false;
     for (size_t i = 0; i < operands.files.size(); ++i) {
       const std::string& typed = operands.files[i];
       if (i > 0) {
@@ -380,7 +386,7 @@ int run_sequence(Program& p, const std::vector<std::string>& args) {
         p.sample = Sample{};
         kit.wn_clr(windows.main);
       }
-      ScreenJob job(p, i == 0);
+      ScreenJob job(p, printer_asked);
       const JobOutcome outcome = run_job({typed, p.stdin_path, p.page_files, p.early_end}, p.run, p.sample, job);
       note_job_end(p, typed, outcome);
       if (!show_job_end(p, outcome)) return exit_code(ExitStatus::screen_run_ended);  // ESC: the windows stay

@@ -191,9 +191,8 @@ TEST(SeveralFiles, TheClosingLinesNameThePageFilesOrWhyThereAreNone) {
   // A mistyped first name: its one line, and the run goes on to the next.
   const SeveralRun mistyped = run_several(dir.path(), {"nosuch.txt", "empty.txt"});
   EXPECT_EQ(mistyped.lines,
-            (std::vector<ClosingLine>{
-                {true, "nosuch.txt: cannot be opened: No such file or directory"},
-                {true, "empty.txt: the file holds no text; no page files were written"}}));
+            (std::vector<ClosingLine>{{true, "nosuch.txt: cannot be opened: No such file or directory"},
+                                      {true, "empty.txt: the file holds no text; no page files were written"}}));
 
   ProgramConfig elsewhere;
   elsewhere.page_files.output_dir = "out";
@@ -272,6 +271,11 @@ TEST(SeveralFiles, WithPrintAllTheirPagesGoInOneStack) {
   ASSERT_EQ(missing.prompts.size(), 1u) << "the message alone";
   EXPECT_EQ(prompts_showing(missing, "No page files were written, and nothing was printed."), 1);
   EXPECT_EQ(prompts_showing(missing, ".1ST"), 0) << "a page file that was never made is named";
+  EXPECT_FALSE(fs::exists(none.file("ONE.1ST")));
+  EXPECT_FALSE(fs::exists(none.file("TWO.1ST")));
+  // The first input that opens asks for the printer, though an earlier one did not open.
+  const SeveralRun after_a_mistype = run_several(none.path(), {"nosuch.txt", "one.txt", "two.txt"}, config);
+  EXPECT_EQ(prompts_showing(after_a_mistype, "The print server knows no printer of this name:"), 1);
   EXPECT_FALSE(fs::exists(none.file("ONE.1ST")));
   EXPECT_FALSE(fs::exists(none.file("TWO.1ST")));
 }
