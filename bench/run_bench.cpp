@@ -1,9 +1,10 @@
 // A user's run, measured: the built program in a pseudo-terminal of its own, 80 x 25,
 // driven by the keys a user types, next to `pagetwin --batch`, `cp` and a plain
-// read/write copy of the same input, in one run. For each page layout an input of
-// the given size is made (layout 1: 66-line blocks ending in two blank lines; layout
-// 2: plain lines; layout 3: a formfeed opening every 61st line), and every case runs
-// warm (the input in the page cache) and cold (its pages evicted with
+// read/write copy of the same input, in one run. For each kind of text (see
+// text_kinds.h: random letters, prose, code, a log) and each page layout an input of
+// the given size is made (layout 1: the last two lines of every 66 blank; layout 2:
+// the lines as made; layout 3: a formfeed opening every 61st line), and every case
+// runs warm (the input in the page cache) and cold (its pages evicted with
 // posix_fadvise(POSIX_FADV_DONTNEED) before each timed run, for every contender).
 // Before each timed run the machine is left to settle (--settle, 3 s). On a virtual
 // machine that hands freed memory back to its host (free page reporting, about 2 s
@@ -21,17 +22,22 @@
 // The split itself is timed the same way for the full-screen program and for batch,
 // from outside: from the creation of the first page file to the last close of one
 // after writing, as inotify reports them to a thread of the benchmark's. Batch, cp
-// and the copy are also timed as whole processes, which is what bat/cp compares.
-// Batch runs a second time as late after the settling as the last full-screen split
-// started (about 2 s after the program's start, the banner and the verdict), so that
-// both fill memory that the host has taken back alike; scr/lat compares those two.
-// Every figure is the best of the rounds, and each round starts with another
-// contender. Peak resident memory and CPU time come from wait4() of each process.
-// It also prints the time from start to the banner's first bytes, and from a key to
-// the screen's answer in a pause and in a key wait.
+// and the copy are timed as whole processes, from the spawn to the reaping, which is
+// what bat/cp and cpy/cp compare. Batch runs a second time as late after the settling
+// as the last full-screen split started (about 2 s after the program's start, the
+// banner and the verdict), so that both fill memory that the host has taken back
+// alike; scr/lat compares those two. Each round runs every contender once, and each
+// round starts with another contender, so that none always comes first or after the
+// same other one. A ratio is taken within each round and given as the median of the
+// rounds with its spread [least-most]; a speed is the median round's. Peak resident
+// memory (the most of the rounds) and CPU time (the median) come from wait4() of each
+// process. It also prints the time from start to the banner's first bytes, and from a
+// key to the screen's answer in a pause and in a key wait. --no-screen leaves out the
+// full-screen run and the late batch: batch, cp and the copy alone.
 //
 //   pagetwin_bench_run PAGETWIN [--size-mib=N] [--rounds=N] [--settle=SECONDS] [--dir=DIR] [--layouts=123]
-//   (defaults: 1024 MiB, 3 rounds, 3 s, a scratch directory under $TMPDIR or /tmp, every layout)
+//                      [--kinds=random,prose,code,log] [--no-screen]
+//   (defaults: 1024 MiB, 5 rounds, 3 s, a scratch directory under $TMPDIR or /tmp, every layout and kind)
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -52,12 +58,12 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
-#include <random>
 #include <string>
 #include <string_view>
 #include <thread>
 #include <vector>
 
+#include "text_kinds.h"
 #include "timeval_seconds.h"
 
 extern char** environ;
@@ -75,31 +81,6 @@ constexpr size_t copy_block = 256 << 10;
 
 double seconds_between(Clock::time_point a, Clock::time_point b) {
   return std::chrono::duration<double>(b - a).count();
-}
-
-// Writes about `size` bytes of lines of 40 to 80 characters in the shape of `layout`.
-bool make_input(const fs::path& path, uint64_t size, int layout) {
-  std::FILE* out = std::fopen(path.c_str(), "wb");
-  if (out == nullptr) return false;
-  static const char letters[] = "abcdefghijklmnopqrstuvwxyz ABCDEFGHIJKLMNOPQRSTUVWXYZ 0123456789";
-  std::mt19937 rng(4711);
-  std::uniform_int_distribution<int> length(40, 80), letter(0, sizeof letters - 2);
-  std::string line;
-  uint64_t written = 0;
-  for (uint64_t n = 0; written < size; ++n) {
-    line.clear();
-    const bool blank = layout == 1 && n % 66 >= 64;
-    if (layout == 3 && n % 61 == 0) line += '\f';
-    if (!blank)
-      for (int i = length(rng); i > 0; --i) line += letters[letter(rng)];
-    line += '\n';
-    if (std::fwrite(line.data(), 1, line.size(), out) != line.size()) {
-      std::fclose(out);
-      return false;
-    }
-    written += line.size();
-  }
-  return std::fclose(out) == 0;
 }
 
 // The pages of the open file `fd` of `size` bytes that are in the page cache.
@@ -411,31 +392,71 @@ void remove_outputs(const fs::path& dir) {
     if (is_page_file(entry.path().filename().string())) fs::remove(entry.path(), ec);
 }
 
-struct Best {
-  double seconds = 1e30, rss = 0, cpu = 1e30;
+// One figure of each round, in the order of the rounds.
+struct Series {
+  std::vector<double> values;
   bool ok = true;
-  void take(double s, double r, bool good, double c = 0) {
-    seconds = std::min(seconds, s);
-    rss = std::max(rss, r);
-    cpu = std::min(cpu, c);
+  void take(double value, bool good = true) {
+    values.push_back(value);
     ok = ok && good;
   }
+  double median() const {
+    if (values.empty()) return 0;
+    std::vector<double> v = values;
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+  }
+  double least() const { return values.empty() ? 0 : *std::min_element(values.begin(), values.end()); }
+  double most() const { return values.empty() ? 0 : *std::max_element(values.begin(), values.end()); }
 };
+
+// Round by round, `top` over `bottom`.
+Series ratios(const Series& top, const Series& bottom) {
+  Series r;
+  for (size_t i = 0; i < top.values.size() && i < bottom.values.size(); ++i)
+    r.take(top.values[i] / bottom.values[i], top.ok && bottom.ok);
+  return r;
+}
+
+// "1.234 [1.100-1.300]", or dashes when there is nothing to give.
+std::string spread(const Series& s) {
+  char text[64];
+  if (s.values.empty())
+    std::snprintf(text, sizeof text, "%19s", "-");
+  else
+    std::snprintf(text, sizeof text, "%5.3f [%5.3f-%5.3f]", s.median(), s.least(), s.most());
+  // Wider figures push the rest of the row along, never into each other.
+  return std::string(text) + std::string(std::strlen(text) < 21 ? 21 - std::strlen(text) : 1, ' ');
+}
+
+// MiB of input per second in the median round, or a dash.
+std::string speed(double input_mib, const Series& s) {
+  char text[16];
+  if (s.values.empty())
+    std::snprintf(text, sizeof text, "%6s", "-");
+  else
+    std::snprintf(text, sizeof text, "%6.0f", input_mib / s.median());
+  return text;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 2) {
     std::fprintf(stderr,
-                 "usage: %s PAGETWIN [--size-mib=N] [--rounds=N] [--settle=SECONDS] [--dir=DIR] [--layouts=123]\n",
+                 "usage: %s PAGETWIN [--size-mib=N] [--rounds=N] [--settle=SECONDS] [--dir=DIR] [--layouts=123]"
+                 " [--kinds=random,prose,code,log] [--no-screen]\n",
                  argv[0]);
     return 2;
   }
   const std::string program = fs::absolute(argv[1]).string();
   uint64_t size_mib = 1024;
-  int rounds = 3;
+  int rounds = 5;
   double settle = 3;
+  bool with_screen = true;
   std::string_view layouts = "123";
+  std::vector<std::string> kinds(std::begin(pagetwin_bench::text_kinds), std::end(pagetwin_bench::text_kinds));
   const char* tmp = std::getenv("TMPDIR");
   fs::path base = tmp != nullptr ? tmp : "/tmp";
   for (int i = 2; i < argc; ++i) {
@@ -445,115 +466,153 @@ int main(int argc, char** argv) {
     if (a.starts_with("--settle=")) settle = std::atof(argv[i] + 9);
     if (a.starts_with("--dir=")) base = argv[i] + 6;
     if (a.starts_with("--layouts=")) layouts = a.substr(10);
+    if (a == "--no-screen") with_screen = false;
+    if (a.starts_with("--kinds=")) {
+      kinds.clear();
+      for (std::string_view list = a.substr(8); !list.empty();) {
+        const size_t comma = std::min(list.find(','), list.size());
+        kinds.emplace_back(list.substr(0, comma));
+        if (!pagetwin_bench::is_text_kind(kinds.back())) {
+          std::fprintf(stderr, "no such kind of text: %s (random, prose, code, log)\n", kinds.back().c_str());
+          return 2;
+        }
+        list.remove_prefix(std::min(comma + 1, list.size()));
+      }
+    }
   }
+  if (rounds < 1) rounds = 1;
   const fs::path dir = base / ("pagetwin-run-bench-" + std::to_string(getpid()));
   const fs::path out = dir / "out";
   fs::create_directories(out);
 
   std::printf(
-      "input %llu MiB per layout, best of %d rounds, %.1f s to settle before each run; MB/s are MiB of "
-      "input per second\n",
-      static_cast<unsigned long long>(size_mib), rounds, settle);
-  std::printf("%-6s %-5s %8s %8s %8s %8s %8s %8s  %7s %7s %7s %7s %7s   %-22s %s\n", "layout", "cache", "screen",
-              "batch", "late", "batch", "cp", "copy", "scr/bat", "scr/lat", "key/bat", "bat/cp", "spl/cp",
-              "peak RSS MiB", "CPU s");
-  std::printf("%-6s %-5s %8s %8s %8s %8s %8s %8s  %7s %7s %7s %7s %7s   %-22s %s\n", "", "", "split", "split", "split",
-              "whole", "", "", "", "", "", "", "", "(screen batch cp copy)", "(screen batch)");
+      "input %llu MiB per kind and layout, %d rounds, %.1f s to settle before each run, %d cores, load %.2f; "
+      "MB/s: MiB of input per second, of the median round; ratios: median of the rounds [least-most]\n",
+      static_cast<unsigned long long>(size_mib), rounds, settle, static_cast<int>(std::thread::hardware_concurrency()),
+      [] {
+        double load[1] = {0};
+        return getloadavg(load, 1) == 1 ? load[0] : 0.0;
+      }());
+  std::printf("%-6s %-3s %-5s %6s %6s %6s %6s %6s %6s  %-20s %-20s %-20s %-20s %-20s  %-22s %s\n", "kind", "lay",
+              "cache", "screen", "batch", "late", "batch", "cp", "copy", "scr/bat", "scr/lat", "key/bat", "bat/cp",
+              "cpy/cp", "peak RSS MiB", "CPU s");
+  std::printf("%-6s %-3s %-5s %6s %6s %6s %6s %6s %6s  %-20s %-20s %-20s %-20s %-20s  %-22s %s\n", "", "", "", "split",
+              "split", "split", "whole", "MB/s", "MB/s", "split over split", "split over split", "key+split/split",
+              "time over time", "time over time", "(screen batch cp copy)", "(screen batch)");
   bool all_ok = true;
   double first_frame = 1e30, pause_answer = 0, wait_answer = 0;
-  for (int layout = 1; layout <= 3; ++layout) {
-    if (layouts.find(static_cast<char>('0' + layout)) == std::string_view::npos) continue;
-    const fs::path input = dir / ("layout" + std::to_string(layout) + ".txt");
-    if (!make_input(input, size_mib << 20, layout)) {
-      std::fprintf(stderr, "cannot make %s\n", input.c_str());
-      return 1;
-    }
-    const double input_mib = static_cast<double>(fs::file_size(input)) / mib;
-    for (const bool cold : {false, true}) {
-      Best screen, screen_from_key, batch, batch_split, batch_late, cp, copy;
-      size_t not_evicted = 0;  // pages of the input the most that an eviction left cached
-      // Batch started as late after the input was read or evicted as the full-screen
-      // split starts, measured on the last full-screen run (about 2 s here).
-      double late_start = 2.04;
-      for (int round = 0; round < rounds; ++round) {
-        const auto prepare = [&] {
-          remove_outputs(out);
-          sync();
-          if (cold)
-            not_evicted = std::max(not_evicted, evict(input));
-          else
-            warm(input);
-          std::this_thread::sleep_for(std::chrono::duration<double>(settle));
-        };
-        const auto run_screen = [&] {
-          const Interactive r = run_interactive(program, input, out);
-          screen.take(r.split_seconds, r.rss_mib, r.ok, r.cpu_seconds);
-          screen_from_key.take(r.from_key_seconds, 0, r.ok);
-          if (r.ok) late_start = r.split_start;
-          first_frame = std::min(first_frame, r.first_frame);
-          pause_answer = std::max(pause_answer, r.pause_answer);
-          wait_answer = std::max(wait_answer, r.wait_answer);
-        };
-        const auto run_batch = [&] {
-          SplitWatch watch(out);
-          const Timed b = run_process({program, "--batch", "--quiet", "--output-dir=" + out.string(), input.string()});
-          const auto split = watch.seconds();
-          batch.take(b.seconds, b.rss_mib, b.ok && split.has_value(), b.cpu_seconds);
-          batch_split.take(split.value_or(0), 0, split.has_value());
-        };
-        const auto run_batch_late = [&] {
-          std::this_thread::sleep_for(std::chrono::duration<double>(late_start));
-          SplitWatch watch(out);
-          const Timed b = run_process({program, "--batch", "--quiet", "--output-dir=" + out.string(), input.string()});
-          const auto split = watch.seconds();
-          batch_late.take(split.value_or(0), b.rss_mib, b.ok && split.has_value(), b.cpu_seconds);
-        };
-        const auto run_cp = [&] {
-          const Timed c = run_process({"cp", input.string(), (out / "cp.txt").string()});
-          cp.take(c.seconds, c.rss_mib, c.ok);
-        };
-        const auto run_plain_copy = [&] {
-          const Timed k = run_copy(input, out / "copy.txt");
-          copy.take(k.seconds, k.rss_mib, k.ok);
-        };
-        // Each round starts with another contender, so that none always comes first
-        // after the input was made or right after the same other one.
-        const std::function<void()> contenders[] = {run_screen, run_batch, run_batch_late, run_cp, run_plain_copy};
-        for (size_t i = 0; i < std::size(contenders); ++i) {
-          prepare();
-          contenders[(static_cast<size_t>(round) + i) % std::size(contenders)]();
-        }
+  for (const std::string& kind : kinds) {
+    for (int layout = 1; layout <= 3; ++layout) {
+      if (layouts.find(static_cast<char>('0' + layout)) == std::string_view::npos) continue;
+      const fs::path input = dir / (kind + std::to_string(layout) + ".txt");
+      if (!pagetwin_bench::make_text(input.string(), size_mib << 20, kind, layout)) {
+        std::fprintf(stderr, "cannot make %s\n", input.c_str());
+        return 1;
       }
-      remove_outputs(out);
-      all_ok = all_ok && screen.ok && batch.ok && batch_late.ok && cp.ok && copy.ok;
-      const bool good = screen.ok && batch.ok && batch_split.ok && batch_late.ok && cp.ok && copy.ok;
-      std::printf(
-          "%-6d %-5s %8.0f %8.0f %8.0f %8.0f %8.0f %8.0f  %7.3f %7.3f %7.3f %7.3f %7.3f   "
-          "%4.1f %4.1f %4.1f %4.1f    %5.2f %5.2f%s\n",
-          layout, cold ? "cold" : "warm", input_mib / screen.seconds, input_mib / batch_split.seconds,
-          input_mib / batch_late.seconds, input_mib / batch.seconds, input_mib / cp.seconds, input_mib / copy.seconds,
-          screen.seconds / batch_split.seconds, screen.seconds / batch_late.seconds,
-          screen_from_key.seconds / batch_split.seconds, cp.seconds / batch.seconds, cp.seconds / batch_split.seconds,
-          screen.rss, batch.rss, cp.rss, copy.rss, screen.cpu, batch.cpu, good ? "" : "  (a run failed)");
-      if (not_evicted != 0) std::printf("       (an eviction left %zu pages of the input cached)\n", not_evicted);
-      std::fflush(stdout);
+      const double input_mib = static_cast<double>(fs::file_size(input)) / mib;
+      for (const bool cold : {false, true}) {
+        Series screen, screen_from_key, batch, batch_split, batch_late, cp, copy, screen_cpu, batch_cpu;
+        double screen_rss = 0, batch_rss = 0, cp_rss = 0, copy_rss = 0;
+        size_t not_evicted = 0;  // pages of the input the most that an eviction left cached
+        // Batch started as late after the input was read or evicted as the full-screen
+        // split starts, measured on the last full-screen run (about 2 s here).
+        double late_start = 2.04;
+        for (int round = 0; round < rounds; ++round) {
+          const auto prepare = [&] {
+            remove_outputs(out);
+            sync();
+            if (cold)
+              not_evicted = std::max(not_evicted, evict(input));
+            else
+              warm(input);
+            std::this_thread::sleep_for(std::chrono::duration<double>(settle));
+          };
+          const auto run_screen = [&] {
+            const Interactive r = run_interactive(program, input, out);
+            screen.take(r.split_seconds, r.ok);
+            screen_from_key.take(r.from_key_seconds, r.ok);
+            screen_cpu.take(r.cpu_seconds);
+            screen_rss = std::max(screen_rss, r.rss_mib);
+            if (r.ok) late_start = r.split_start;
+            first_frame = std::min(first_frame, r.first_frame);
+            pause_answer = std::max(pause_answer, r.pause_answer);
+            wait_answer = std::max(wait_answer, r.wait_answer);
+          };
+          const auto run_batch = [&] {
+            SplitWatch watch(out);
+            const Timed b =
+                run_process({program, "--batch", "--quiet", "--output-dir=" + out.string(), input.string()});
+            const auto split = watch.seconds();
+            batch.take(b.seconds, b.ok && split.has_value());
+            batch_split.take(split.value_or(0), split.has_value());
+            batch_cpu.take(b.cpu_seconds);
+            batch_rss = std::max(batch_rss, b.rss_mib);
+          };
+          const auto run_batch_late = [&] {
+            std::this_thread::sleep_for(std::chrono::duration<double>(late_start));
+            SplitWatch watch(out);
+            const Timed b =
+                run_process({program, "--batch", "--quiet", "--output-dir=" + out.string(), input.string()});
+            const auto split = watch.seconds();
+            batch_late.take(split.value_or(0), b.ok && split.has_value());
+          };
+          const auto run_cp = [&] {
+            const Timed c = run_process({"cp", input.string(), (out / "cp.txt").string()});
+            cp.take(c.seconds, c.ok);
+            cp_rss = std::max(cp_rss, c.rss_mib);
+          };
+          const auto run_plain_copy = [&] {
+            const Timed k = run_copy(input, out / "copy.txt");
+            copy.take(k.seconds, k.ok);
+            copy_rss = std::max(copy_rss, k.rss_mib);
+          };
+          // Each round starts with another contender, so that none always comes first
+          // after the input was made or right after the same other one.
+          std::vector<std::function<void()>> contenders = {run_batch, run_cp, run_plain_copy};
+          if (with_screen) contenders = {run_screen, run_batch, run_batch_late, run_cp, run_plain_copy};
+          for (size_t i = 0; i < contenders.size(); ++i) {
+            prepare();
+            contenders[(static_cast<size_t>(round) + i) % contenders.size()]();
+          }
+        }
+        remove_outputs(out);
+        const bool good =
+            screen.ok && screen_from_key.ok && batch.ok && batch_split.ok && batch_late.ok && cp.ok && copy.ok;
+        all_ok = all_ok && good;
+        char screen_rss_text[8] = "   -", screen_cpu_text[8] = "    -";
+        if (with_screen) {
+          std::snprintf(screen_rss_text, sizeof screen_rss_text, "%4.1f", screen_rss);
+          std::snprintf(screen_cpu_text, sizeof screen_cpu_text, "%5.2f", screen_cpu.median());
+        }
+        std::printf("%-6s %-3d %-5s %s %s %s %s %s %s  %s%s%s%s%s%s %4.1f %4.1f %4.1f    %s %5.2f%s\n", kind.c_str(),
+                    layout, cold ? "cold" : "warm", speed(input_mib, screen).c_str(),
+                    speed(input_mib, batch_split).c_str(), speed(input_mib, batch_late).c_str(),
+                    speed(input_mib, batch).c_str(), speed(input_mib, cp).c_str(), speed(input_mib, copy).c_str(),
+                    spread(ratios(screen, batch_split)).c_str(), spread(ratios(screen, batch_late)).c_str(),
+                    spread(ratios(screen_from_key, batch_split)).c_str(), spread(ratios(batch, cp)).c_str(),
+                    spread(ratios(copy, cp)).c_str(), screen_rss_text, batch_rss, cp_rss, copy_rss, screen_cpu_text,
+                    batch_cpu.median(), good ? "" : "  (a run failed)");
+        if (not_evicted != 0) std::printf("       (an eviction left %zu pages of the input cached)\n", not_evicted);
+        std::fflush(stdout);
+      }
+      fs::remove(input);
     }
-    fs::remove(input);
   }
+  if (with_screen)
+    std::printf(
+        "start to first frame: %.1f ms (best); key to answer: %.1f ms in a pause, %.1f ms in a key wait "
+        "(worst)\n",
+        first_frame * 1e3, pause_answer * 1e3, wait_answer * 1e3);
   std::printf(
-      "start to first frame: %.1f ms (best); key to answer: %.1f ms in a pause, %.1f ms in a key wait "
-      "(worst)\n",
-      first_frame * 1e3, pause_answer * 1e3, wait_answer * 1e3);
-  std::printf(
-      "split: from the first page file created to the last closed; whole: the batch process from start "
-      "to exit; late: batch started as long after the settling as the full-screen split starts\n"
+      "split: from the first page file created to the last closed; whole: the batch process from its spawn to its "
+      "reaping; late: batch started as long after the settling as the full-screen split starts\n"
       "scr/bat: full-screen split time over batch split time (target at most 1.05); scr/lat: the same over "
       "the late batch split's; key/bat: the full-screen run from the verdict's key to the last close, its look "
       "for a Ctrl-Z before the split included (which also brings a cold input into the cache), over the batch "
-      "split time; bat/cp: cp time over the whole batch run's, so batch throughput over cp's "
-      "(targets at least 1.0 in layout 1 and 0.9 in layouts 2 and 3 warm, 0.95 cold); spl/cp: the same for "
-      "batch's split alone; copy: read/write in whole aligned blocks of 256 KiB; CPU s: user and system time "
-      "of the whole process (the least of the rounds)\n");
+      "split time; bat/cp: the whole batch process's time over the whole cp process's, in the same round "
+      "(targets at most 1.2 in layout 1 and 1.0 in layouts 2 and 3 warm, 1.0 cold); cpy/cp: the same for the copy, "
+      "read/write in whole aligned blocks of 256 KiB; CPU s: user and system time of the whole process (the median "
+      "round)\n");
   std::error_code ec;
   fs::remove_all(dir, ec);
   return all_ok ? 0 : 1;

@@ -1,13 +1,20 @@
-// The splitter on large inputs, one per page layout, timed against cp of the same
-// file, with the process's peak resident memory. Each input is made in a scratch
-// directory (lines of 40 to 80 characters; for the formfeed layout a formfeed opens
-// every 61st line, so pages hold 60 lines), split as the run splits it on the
-// scripted machine with its progress box, titles and key polls, then removed. Every
-// figure is the best of three rounds; the page cache is synced before each timing.
-// For scale, a plain read/write copy with 1 MiB blocks is timed too: cp may copy
-// inside the kernel, which no program that reads and writes the data can match.
+// The splitter on large inputs, one per kind of text and page layout (see
+// text_kinds.h), timed in this process against cp and a plain read/write copy of the
+// same file, with the process's peak resident memory. Each input is made in a scratch
+// directory, split as the run splits it on the scripted machine with its progress
+// box, titles and key polls, then removed. There are 5 rounds (--rounds=N); each
+// round runs the three once, starting with another of them each round, after a sync
+// and a pause to settle (--settle=SECONDS, 1 s). A ratio is taken within each round
+// and given as the median of the rounds with its spread; a speed is the median
+// round's. The split is timed in this process, without the program's start, its
+// analysis and its exit, and cp as a whole process: for the program against cp, whole
+// processes alike, see run_bench.cpp. This one is for looking into the split itself
+// (a profiler, the page cache warm). For scale, the read/write copy uses 1 MiB blocks:
+// cp may copy inside the kernel, which no program that reads and writes the data can
+// match.
 //
-//   pagetwin_bench_split [--size-mib=N]    (or PAGETWIN_BENCH_MIB=N; default 1024)
+//   pagetwin_bench_split [--size-mib=N] [--rounds=N] [--settle=SECONDS] [--kinds=random,prose,code,log]
+//   (or PAGETWIN_BENCH_MIB=N; default 1024 MiB, every kind)
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -16,18 +23,20 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "pages/split.h"
 #include "run/work_screens.h"
 #include "scripted_machine.h"
+#include "text_kinds.h"
 
 extern char** environ;
 
@@ -39,49 +48,25 @@ using Clock = std::chrono::steady_clock;
 constexpr double mib = 1024.0 * 1024.0;
 
 struct Figures {
+  std::string kind;
   int layout = 0;
   double split_mib_s = 0, cp_mib_s = 0, rw_copy_mib_s = 0, peak_rss_mib = 0;
+  double ratio = 0, ratio_least = 0, ratio_most = 0;  // cp's time over the split's, round by round
   bool ok = false;
 };
 
 struct BenchSetup {
   fs::path dir;
   uint64_t size_bytes = 0;
+  int rounds = 5;
+  double settle = 1;
   std::vector<Figures> figures;
 };
 
-// Writes `size` bytes of text lines of 40 to 80 characters; with `formfeed_every`
-// above 0 every such line begins with a formfeed.
-bool make_input(const fs::path& path, uint64_t size, int formfeed_every) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return false;
-  // Text drawn from a pool of random letters, cut into lines of random lengths.
-  static const char letters[] = "abcdefghijklmnopqrstuvwxyz ABCDEFGHIJKLMNOPQRSTUVWXYZ 0123456789";
-  std::mt19937 rng(4711);
-  std::vector<char> pool(1 << 16);
-  for (char& ch : pool) ch = letters[rng() % (sizeof letters - 1)];
-  std::vector<char> block;
-  block.reserve(1 << 20);
-  uint64_t written = 0;
-  long line_number = 0;
-  size_t from = 0;
-  bool ok = true;
-  while (ok && written < size) {
-    block.clear();
-    while (block.size() < (1 << 20) - 100) {
-      ++line_number;
-      if (formfeed_every > 0 && line_number % formfeed_every == 0) block.push_back('\f');
-      const size_t length = 40 + rng() % 41;
-      from = (from + rng()) % (pool.size() - 80);
-      block.insert(block.end(), pool.begin() + static_cast<long>(from),
-                   pool.begin() + static_cast<long>(from + length));
-      block.push_back('\n');
-    }
-    const size_t take = static_cast<size_t>(std::min<uint64_t>(block.size(), size - written));
-    ok = ::write(fd, block.data(), take) == static_cast<ssize_t>(take);
-    written += take;
-  }
-  return ::close(fd) == 0 && ok;
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  const size_t n = v.size();
+  return n == 0 ? 0 : n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
 double seconds_since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
@@ -142,46 +127,56 @@ double run_split(const std::string& base, int layout, bool& ok, uint64_t input_s
   return took;
 }
 
-// One layout: its input is made, copied with cp and with read/write, split, and
-// removed again.
-void split_layout(benchmark::State& state, BenchSetup* setup, int layout) {
+// One kind and layout: its input is made, copied with cp and with read/write, split,
+// and removed again.
+void split_text(benchmark::State& state, BenchSetup* setup, const std::string& kind, int layout) {
   const std::string base = "LAYOUT" + std::to_string(layout);
   const fs::path input = setup->dir / (base + ".TXT");
   const fs::path copy = setup->dir / (base + ".copy");
   Figures figures;
+  figures.kind = kind;
   figures.layout = layout;
-  if (!make_input(input, setup->size_bytes, layout == 3 ? 61 : 0)) {
+  if (!pagetwin_bench::make_text(input.string(), setup->size_bytes, kind, layout)) {
     state.SkipWithError("the input could not be made");
     return;
   }
+  const uint64_t input_size = fs::file_size(input);
   // The splitter runs from inside the directory, so that its titles name short files
   // and are written, as in an ordinary run.
   const fs::path before = fs::current_path();
   fs::current_path(setup->dir);
-  constexpr int rounds = 3;
   for (auto _ : state) {
-    double best_split = 1e30, best_cp = 1e30, best_rw = 1e30;
+    std::vector<double> splits, cps, rws, ratios;
     figures.ok = true;
-    for (int round = 0; round < rounds; ++round) {
-      remove_outputs(setup->dir, base);
-      sync();
-      const double cp_seconds = time_cp(input, copy);
-      remove_outputs(setup->dir, base);
-      sync();
-      const double rw_seconds = time_read_write_copy(input, copy);
-      remove_outputs(setup->dir, base);
-      sync();
-      const double split_seconds = run_split(base, layout, figures.ok, setup->size_bytes);
+    for (int round = 0; round < setup->rounds; ++round) {
+      double split_seconds = 0, cp_seconds = 0, rw_seconds = 0;
+      const auto settle = [&] {
+        remove_outputs(setup->dir, base);
+        sync();
+        std::this_thread::sleep_for(std::chrono::duration<double>(setup->settle));
+      };
+      for (int i = 0; i < 3; ++i) {
+        settle();
+        switch ((round + i) % 3) {
+          case 0: split_seconds = run_split(base, layout, figures.ok, input_size); break;
+          case 1: cp_seconds = time_cp(input, copy); break;
+          default: rw_seconds = time_read_write_copy(input, copy); break;
+        }
+      }
       if (cp_seconds < 0 || rw_seconds < 0) figures.ok = false;
-      best_split = std::min(best_split, split_seconds);
-      best_cp = std::min(best_cp, cp_seconds);
-      best_rw = std::min(best_rw, rw_seconds);
+      splits.push_back(split_seconds);
+      cps.push_back(cp_seconds);
+      rws.push_back(rw_seconds);
+      ratios.push_back(cp_seconds / split_seconds);
     }
-    state.SetIterationTime(best_split);
-    const double size_mib = static_cast<double>(setup->size_bytes) / mib;
-    figures.split_mib_s = size_mib / best_split;
-    figures.cp_mib_s = size_mib / best_cp;
-    figures.rw_copy_mib_s = size_mib / best_rw;
+    state.SetIterationTime(median(splits));
+    const double size_mib = static_cast<double>(input_size) / mib;
+    figures.split_mib_s = size_mib / median(splits);
+    figures.cp_mib_s = size_mib / median(cps);
+    figures.rw_copy_mib_s = size_mib / median(rws);
+    figures.ratio = median(ratios);
+    figures.ratio_least = *std::min_element(ratios.begin(), ratios.end());
+    figures.ratio_most = *std::max_element(ratios.begin(), ratios.end());
   }
   fs::current_path(before);
   remove_outputs(setup->dir, base);
@@ -190,24 +185,38 @@ void split_layout(benchmark::State& state, BenchSetup* setup, int layout) {
 
   figures.peak_rss_mib = peak_rss_mib();
   if (!figures.ok) state.SkipWithError("the split or a copy failed");
-  state.SetBytesProcessed(static_cast<int64_t>(setup->size_bytes) * state.iterations());
+  state.SetBytesProcessed(static_cast<int64_t>(input_size) * state.iterations());
   state.counters["cp_MiB/s"] = figures.cp_mib_s;
   state.counters["rw_copy_MiB/s"] = figures.rw_copy_mib_s;
-  state.counters["ratio"] = figures.split_mib_s / figures.cp_mib_s;
+  state.counters["ratio"] = figures.ratio;
   state.counters["peak_RSS_MiB"] = figures.peak_rss_mib;
   setup->figures.push_back(figures);
 }
 
-// The input size in MiB from --size-mib=N (taken out of argv) or PAGETWIN_BENCH_MIB.
-uint64_t size_mib_from(int& argc, char** argv) {
+// The options of the benchmark itself, taken out of argv: --size-mib=N (or
+// PAGETWIN_BENCH_MIB), --rounds=N, --settle=SECONDS, --kinds=LIST. The size in MiB.
+uint64_t own_options(int& argc, char** argv, BenchSetup& setup, std::vector<std::string>& kinds) {
   uint64_t size = 1024;
   if (const char* env = std::getenv("PAGETWIN_BENCH_MIB")) size = std::strtoull(env, nullptr, 10);
   int kept = 1;
   for (int i = 1; i < argc; ++i) {
-    if (std::strncmp(argv[i], "--size-mib=", 11) == 0)
+    const std::string_view a = argv[i];
+    if (a.starts_with("--size-mib=")) {
       size = std::strtoull(argv[i] + 11, nullptr, 10);
-    else
+    } else if (a.starts_with("--rounds=")) {
+      setup.rounds = std::max(1, std::atoi(argv[i] + 9));
+    } else if (a.starts_with("--settle=")) {
+      setup.settle = std::atof(argv[i] + 9);
+    } else if (a.starts_with("--kinds=")) {
+      kinds.clear();
+      for (std::string_view list = a.substr(8); !list.empty();) {
+        const size_t comma = std::min(list.find(','), list.size());
+        kinds.emplace_back(list.substr(0, comma));
+        list.remove_prefix(std::min(comma + 1, list.size()));
+      }
+    } else {
       argv[kept++] = argv[i];
+    }
   }
   argc = kept;
   return size;
@@ -217,11 +226,17 @@ uint64_t size_mib_from(int& argc, char** argv) {
 
 int main(int argc, char** argv) {
   BenchSetup setup;
-  const uint64_t size_mib = size_mib_from(argc, argv);
+  std::vector<std::string> kinds(std::begin(pagetwin_bench::text_kinds), std::end(pagetwin_bench::text_kinds));
+  const uint64_t size_mib = own_options(argc, argv, setup, kinds);
   if (size_mib == 0) {
     std::fprintf(stderr, "pagetwin_bench_split: the size must be at least 1 MiB\n");
     return 2;
   }
+  for (const std::string& kind : kinds)
+    if (!pagetwin_bench::is_text_kind(kind)) {
+      std::fprintf(stderr, "pagetwin_bench_split: no such kind of text: %s (random, prose, code, log)\n", kind.c_str());
+      return 2;
+    }
   setup.size_bytes = size_mib << 20;
 
   std::string pattern = (fs::temp_directory_path() / "pagetwin-bench-XXXXXX").string();
@@ -241,20 +256,25 @@ int main(int argc, char** argv) {
   }
 
   benchmark::Initialize(&argc, argv);
-  for (int layout = 1; layout <= 3; ++layout)
-    benchmark::RegisterBenchmark(("split/layout" + std::to_string(layout)).c_str(), split_layout, &setup, layout)
-        ->Iterations(1)
-        ->UseManualTime()
-        ->Unit(benchmark::kMillisecond);
+  for (const std::string& kind : kinds)
+    for (int layout = 1; layout <= 3; ++layout)
+      benchmark::RegisterBenchmark(("split/" + kind + "/layout" + std::to_string(layout)).c_str(), split_text, &setup,
+                                   kind, layout)
+          ->Iterations(1)
+          ->UseManualTime()
+          ->Unit(benchmark::kMillisecond);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   fs::remove_all(setup.dir);
 
-  std::printf("\ninput %llu MiB per layout; split and cp timed on the same input\n",
-              static_cast<unsigned long long>(size_mib));
-  std::printf("layout  split MiB/s  cp MiB/s  split/cp  read/write copy MiB/s  peak RSS MiB\n");
+  std::printf(
+      "\ninput %llu MiB per kind and layout; %d rounds; the split in this process, cp as a process; MiB/s of the "
+      "median round; split/cp: cp's time over the split's, median of the rounds [least-most]\n",
+      static_cast<unsigned long long>(size_mib), setup.rounds);
+  std::printf("kind    layout  split MiB/s  cp MiB/s  split/cp               read/write copy MiB/s  peak RSS MiB\n");
   for (const Figures& f : setup.figures)
-    std::printf("%6d  %11.1f  %8.1f  %8.2f  %21.1f  %12.1f%s\n", f.layout, f.split_mib_s, f.cp_mib_s,
-                f.split_mib_s / f.cp_mib_s, f.rw_copy_mib_s, f.peak_rss_mib, f.ok ? "" : "  (failed)");
+    std::printf("%-6s  %6d  %11.1f  %8.1f  %5.2f [%5.2f-%5.2f]  %21.1f  %12.1f%s\n", f.kind.c_str(), f.layout,
+                f.split_mib_s, f.cp_mib_s, f.ratio, f.ratio_least, f.ratio_most, f.rw_copy_mib_s, f.peak_rss_mib,
+                f.ok ? "" : "  (failed)");
   return 0;
 }

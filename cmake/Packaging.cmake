@@ -13,7 +13,7 @@ on a printer that prints one side at a time. It finds how the file is divided
 into pages (by formfeeds, by blank lines every 66 lines, or not at all), writes
 the odd pages behind a binding gutter into NAME.1ST and the even pages into
 NAME.2ND, and advises the print pitch that suits the longest line. It runs
-full-screen in any terminal of at least 80x25.")
+full-screen in any terminal of at least 80 × 24.")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)

@@ -7,7 +7,11 @@
 // own, the page then filled to 66 lines, the text after it (more than a line feed)
 // the next page's first line; a formfeed with nothing before it on its page is left
 // out. In layout 3 a line that holds a formfeed ends its page (trailing) or starts
-// the next (leading), and no line feed is added.
+// the next (leading), and no line feed is added. Each line is read for the page it
+// goes to: a long line comes in pieces that fit a row of 136 columns behind the
+// gutter (131 on even pages), and text read for one page that opens the next is read
+// again for it. No line of either file is wider than its row.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -16,6 +20,7 @@
 
 #include "pages/split.h"
 #include "pages/split_formfeed.h"
+#include "platform/columns.h"
 #include "platform/line_reader.h"
 #include "test_support.h"
 
@@ -61,39 +66,59 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   {
     LineReader reader;
     check(reader.open(name));
-    std::vector<std::string> read;
-    for (std::string_view line; reader.read_line(line);) read.emplace_back(line);
     size_t page = 0, on_page = 0;  // the page (from 0) and its text lines so far
+    const auto limit = [&] { return page % 2 == 0 ? std::min<size_t>(131, 136 - gutter.size()) : size_t{131}; };
+    std::string_view line;
+    const auto next = [&] {
+      reader.set_line_limit(limit());
+      return reader.read_line(line);
+    };
+    const auto again = [&](std::string_view& text) {
+      reader.set_line_limit(limit());
+      reader.read_again(text);
+    };
     const auto end_page = [&](bool by_formfeed) {
       if ((layout == 2 || by_formfeed) && on_page > 0) expected[page % 2] += expected_page_length - on_page;
       ++page;
       on_page = 0;
     };
-    for (const std::string& line : read) {
-      // In layouts 1 and 2 the input's last line is given a line feed where it has none.
-      const bool last = ++lines == read.size();
+    for (bool have = next(); have;) {
+      std::string_view this_line = line;
+      ++lines;
       if (layout == 3) {
-        const BreakLineKind kind = classify_break_line(line);
-        if (kind == BreakLineKind::leading) end_page(false);
-        expected[page % 2] += line.back() == '\n';
+        const BreakLineKind kind = classify_break_line(this_line);
+        if (kind == BreakLineKind::leading) {
+          end_page(false);
+          again(this_line);
+        }
+        expected[page % 2] += this_line.back() == '\n';
         ++on_page;
         if (kind == BreakLineKind::trailing) end_page(false);
+        have = next();
         continue;
       }
-      for (std::string_view text(line);;) {
+      for (std::string_view text(this_line);;) {
         const size_t at = text.find('\f');
         if (at == std::string_view::npos) {
-          expected[page % 2] += text.back() == '\n' || last;
+          // In layouts 1 and 2 the input's last line is given a line feed where it has none.
+          const bool ends = text.back() == '\n';
           if (++on_page == lines_per_page) end_page(false);
+          have = next();
+          expected[(page - (on_page == 0 ? 1 : 0)) % 2] += ends || !have;
           break;
         }
         if (at > 0) {
           ++expected[page % 2];
           ++on_page;
         }
-        if (on_page > 0) end_page(true);
+        const bool ends_page = on_page > 0;
+        if (ends_page) end_page(true);
         text.remove_prefix(at + 1);
-        if (text.empty() || text == "\n") break;
+        if (text.empty() || text == "\n") {
+          have = next();
+          break;
+        }
+        if (ends_page) again(text);
       }
     }
     end_page(false);
@@ -114,6 +139,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       }
     check(written_line_feeds == expected[which]);
   }
+  // No line is wider than a row: 136 columns, the gutter included. A formfeed ends a
+  // sheet and takes no column.
+  for (const std::string* file : files)
+    for (size_t from = 0, to; from < file->size(); from = to + 1) {
+      to = std::min(file->find('\n', from), file->size());
+      std::string row = file->substr(from, to - from);
+      std::erase(row, '\f');
+      check(line_columns(row) <= 136 + 1);  // its CR
+    }
   // Every odd-page line, and so the odd file after the formfeeds of any empty pages,
   // starts with the gutter.
   const size_t first_text = odd.find_first_not_of('\f');

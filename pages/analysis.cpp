@@ -108,6 +108,19 @@ int line_has_text(const std::optional<std::string>& line) {
   return 0;
 }
 
+bool holds_no_text(const Sample& sample, LineReader& input) {
+  for (const auto& entry : sample.entries)
+    if (line_has_text(entry)) return false;
+  if (!sample.entries.back()) return true;  // the input ended within the sample
+  size_t looked_at = 0;
+  for (std::string_view line; input.read_line(line);) {
+    if (line.find_first_not_of(std::string_view(" \t\f\n\0", 5)) != std::string_view::npos) return false;
+    looked_at += line.size();
+    if (input.is_pipe() && looked_at > pipe_look_ahead) return false;
+  }
+  return !input.failed();  // a read error is told where the input is read again
+}
+
 bool blank_line_verdict(const Sample& sample) {
   int lines_in_block = 0;
   int blank_run = 0;

@@ -40,6 +40,15 @@ int line_has_text(const std::optional<std::string>& line);
 // file cannot be read, or when `stop` asks it to end before it has.
 std::optional<ControlZCut> find_control_z_cut(const std::string& path, std::stop_token stop = {});
 
+// Whether the input holds no text: no character but spaces, tabs, formfeeds, line
+// feeds and NUL bytes (carriage returns and what a Ctrl-Z ends are never read), in
+// the sample and, when the sample is full, in what follows it, read on from `input`
+// (before end_sample) until a line with text: a file to its end, a pipe, which keeps
+// what it gives until it is read again, for at most `pipe_look_ahead` bytes more
+// (beyond them it is taken to hold text). Such an input would print blank sheets only.
+inline constexpr size_t pipe_look_ahead = size_t{1} << 20;
+bool holds_no_text(const Sample& sample, LineReader& input);
+
 // True when each of the four 66-line blocks ends in two blank lines.
 bool blank_line_verdict(const Sample& sample);
 

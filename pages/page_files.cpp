@@ -61,11 +61,10 @@ int open_same_file(const OpenPageFile& file, int flags, std::string* reason) {
   return std::exchange(again.fd, -1);
 }
 
-// Pages counted as a printer ends its sheets: at every formfeed, even on an empty
-// sheet, and in the 66-line layouts also every 66 lines; after the last end a sheet
+// Pages counted as a printer ends its sheets, whatever layout wrote them: every 66
+// lines and at every formfeed, even on an empty sheet; after the last end a sheet
 // is printed only if some byte other than a carriage return follows.
 struct SheetCount {
-  Layout layout;
   long pages = 0;
   long lines = 0;  // line feeds since the last formfeed
   bool line_begun = false;
@@ -74,7 +73,7 @@ struct SheetCount {
     for (const char ch : block) {
       if (ch == formfeed) {
         // The sheets that its lines filled, and the one that the formfeed ends.
-        pages += layout == Layout::formfeeds ? 1 : lines / page_length + 1;
+        pages += lines / page_length + 1;
         lines = 0;
         line_begun = false;
         continue;
@@ -87,21 +86,20 @@ struct SheetCount {
       }
     }
   }
-  bool sheet_begun() const { return lines > 0 || line_begun; }
-  long total() const {
-    if (layout == Layout::formfeeds) return pages + (sheet_begun() ? 1 : 0);
-    return pages + (lines + (line_begun ? 1 : 0) + page_length - 1) / page_length;
-  }
+  // The lines on the last sheet, which a printer has not ended yet.
+  long lines_on_open_sheet() const { return lines % page_length; }
+  bool sheet_begun() const { return lines_on_open_sheet() > 0 || line_begun; }
+  long total() const { return pages + (lines + (line_begun ? 1 : 0) + page_length - 1) / page_length; }
 };
 
 }  // namespace
 
-std::optional<long> pages_held(const std::string& path, Layout layout) {
+std::optional<long> pages_held(const std::string& path) {
   // Not waiting at the open: a FIFO in the page file's place holds nothing to count.
   Descriptor file{::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK)};
   struct stat st {};
   if (file.fd < 0 || fstat(file.fd, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-  SheetCount count{layout};
+  SheetCount count;
   if (!read_blocks(file.fd, [&count](std::string_view block) { count.take(block); })) return std::nullopt;
   return count.total();
 }
@@ -135,34 +133,18 @@ bool page_file_ends_whole(const OpenPageFile& file, Layout layout, PageFileHeld*
   // A formfeed ends a line and a page alike: what follows it starts a new sheet.
   const char last = bytes[tail_size - 1];
   if (last != formfeed && last != '\n') return cut_short("It ends in the middle of a line.");
-  std::string tail;
-  for (const char ch : std::string_view(bytes, static_cast<size_t>(tail_size)))
-    if (ch != '\r') tail += ch;
-  if (layout == Layout::numbered && last != formfeed) {
-    // A numbered page ends with its footer line and five empty lines. (Runs before
-    // every numbered page had 66 lines could leave one a line short.)
-    constexpr std::string_view after_footer = "\n\n\n\n\n\n";
-    const bool ends_with_blank_lines = tail.ends_with(after_footer);
-    if (ends_with_blank_lines) tail.resize(tail.size() - after_footer.size());
-    const size_t line_start = tail.rfind('\n') == std::string::npos ? 0 : tail.rfind('\n') + 1;
-    const bool whole_line = line_start > 0 || tail_size == st.st_size;
-    const std::string_view line = std::string_view(tail).substr(line_start);
-    const size_t text = line.find_first_not_of(' ');
-    const bool footer = ends_with_blank_lines && whole_line && text != std::string_view::npos &&
-                        line.substr(text).starts_with("Page ") && line.size() > text + 5 &&
-                        line.find_first_not_of("0123456789", text + 5) == std::string_view::npos;
-    if (!footer) return cut_short("Its last page ends before its footer.");
-  }
-  // Every page counted, as a printer would show them.
-  SheetCount count{layout};
+  // Every page counted, as a printer would show them, whichever layout wrote them.
+  SheetCount count;
   if (!read_blocks(again.fd, [&count](std::string_view block) { count.take(block); })) return cannot_read();
   held->pages = count.total();
+  // A last sheet that no formfeed and no 66th line has ended yet, short as any layout
+  // may leave it (the last page of 66-line pages, the rest of a page file cut back
+  // to a whole page of another layout), is ended before more pages follow: with
+  // empty lines where pages are counted by lines, with a formfeed where they end
+  // with one.
   held->open_sheet = layout == Layout::formfeeds && count.sheet_begun();
-  // Pages of 66 lines as read: the last one, short as the layout leaves it, is
-  // completed before more pages follow.
-  const long lines_in_last_page = count.lines % page_length;
-  if (layout == Layout::fixed && lines_in_last_page != 0)
-    held->lines_short = static_cast<int>(page_length - lines_in_last_page);
+  if (layout != Layout::formfeeds && count.lines_on_open_sheet() != 0)
+    held->lines_short = static_cast<int>(page_length - count.lines_on_open_sheet());
   return true;
 }
 

@@ -11,12 +11,11 @@
 
 namespace pagetwin {
 
-// The pages that the page file at `path` holds for `layout`, as a printer would
-// show them: in layouts 1 and 2 its lines by 66, a short last page counted; in
-// layout 3 the stretches that its formfeeds divide it into, those that hold only
-// blanks and line ends not counted. Empty when there is no such regular file or it
-// cannot be read.
-std::optional<long> pages_held(const std::string& path, Layout layout);
+// The pages that the page file at `path` holds, counted as a printer makes sheets of
+// them, by one rule whatever layout wrote them: 66 lines or a formfeed end a sheet
+// (a formfeed even an empty one), and bytes after the last end make one more. Empty
+// when there is no such regular file or it cannot be read.
+std::optional<long> pages_held(const std::string& path);
 
 // A page file that the run has open for writing.
 struct OpenPageFile {
@@ -27,15 +26,14 @@ struct OpenPageFile {
 // What an existing page file holds, as far as appending to it goes.
 struct PageFileHeld {
   long pages = 0;           // its pages as pages_held counts them
-  int lines_short = 0;      // layout 1: the empty lines that complete its short last page to 66
-  bool open_sheet = false;  // formfeed pages: bytes stand after its last formfeed, a sheet a printer still fills
+  int lines_short = 0;      // layouts 1 and 2: the empty lines that complete its open last sheet to 66
+  bool open_sheet = false;  // formfeed pages: its last sheet is begun, and a formfeed must end it
 };
 
 // Whether pages may be appended to the page file: it is empty, or it ends on a line
-// end (a line feed, or a formfeed), and its last page is whole: in layout 2 it ends
-// with a page's footer, in layout 1 its last page may be short, as the layout leaves
-// the last page of an input (`held` then says how many lines complete it); a
-// formfeed at its end ends a page in any layout. A file cut short by a crash or a
+// end (a line feed, or a formfeed). Its last sheet may be open, short as a layout
+// leaves the last page of an input: `held` then says how it is ended before this
+// run's pages (empty lines, or a formfeed). A file cut inside a line by a crash or a
 // full disk fails this, and pages appended to it would be printed out of place. It
 // is opened again by its name and must be the very file that the run holds open.
 // False, with page_file_cut_short and the reason in the message's words, or with

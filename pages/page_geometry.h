@@ -4,11 +4,17 @@
 // pages: its blank-line test looks at the end of each 66-line block.
 #pragma once
 
+#include <cstddef>
+
 namespace pagetwin {
 
 inline constexpr int page_length = 66;
 inline constexpr int numbered_text_lines = 58;
 inline constexpr int footer_lines = 8;
 static_assert(numbered_text_lines + footer_lines == page_length);
+
+// The columns of a row: 17 characters per inch on 8 inches. A line written wider,
+// its gutter included, would fold onto the next row.
+inline constexpr size_t row_columns = 136;
 
 }  // namespace pagetwin

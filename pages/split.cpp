@@ -329,6 +329,7 @@ LoopEnd write_fixed_pages(SplitFrame& f, int page_length, bool numbered) {
     in_hand = hold_line_end || !f.input.next_line_starts_without(formfeed);
     return !in_hand || f.input.read_line(line);
   };
+  f.input.set_line_limit(f.line_limit(f.next_page_is_odd));
   bool have = next_page();
   while (in_hand ? (have = skip_formfeeds_before_page(f, line, have)) : have) {
     if (auto end = start_page(f)) return *end;
@@ -341,6 +342,9 @@ LoopEnd write_fixed_pages(SplitFrame& f, int page_length, bool numbered) {
         if (at != std::string_view::npos) {
           if (at > 0) page.put(line.substr(0, at), true);
           line.remove_prefix(at + 1);
+          // What follows the formfeed opens the next page: it is cut as that page cuts lines.
+          f.input.set_line_limit(f.line_limit(!odd));
+          if (!(line.empty() || line == "\n")) f.input.read_again(line);
           have = !(line.empty() || line == "\n") || f.input.read_line(line);
           ended_by_formfeed = true;
           break;
@@ -367,6 +371,7 @@ LoopEnd write_fixed_pages(SplitFrame& f, int page_length, bool numbered) {
           continue;
         }
       }
+      f.input.set_line_limit(f.line_limit(!odd));  // the next page's lines
       have = page.count == page_length && next_page();
       break;
     }
@@ -388,6 +393,7 @@ LoopEnd write_fixed_pages(SplitFrame& f, int page_length, bool numbered) {
 void finish_split(SplitFrame& f, LoopEnd end, SplitOutcome& out) {
   out.pages = f.page_number - f.pages_left_out;
   out.widths = f.input.widths();
+  out.page_lengths = f.page_lengths;
   if (end == LoopEnd::escaped) {
     // The run ends at once; the files keep every whole page, unless they could not
     // take them. Before the first page, page files that this run created are taken
@@ -457,8 +463,19 @@ std::optional<LoopEnd> start_page(SplitFrame& f) {
   f.page_ends.mark((f.page_number + 1) / 2, f.page_number / 2);
   if (f.observer.should_stop()) return LoopEnd::escaped;
   ++f.page_number;
+  f.input.set_line_limit(f.line_limit(f.next_page_is_odd));
   f.observer.page_started(f.page_number, f.next_page_is_odd ? f.odd_name : f.even_name);
   return std::nullopt;
+}
+
+void FormfeedPageLengths::note(int lines, int page) {
+  if (lines > longest) {
+    longest = lines;
+    longest_page = page;
+    const int per_inch = (longest + sheet_inches - 1) / sheet_inches;
+    lines_per_inch = per_inch < 6 ? 6 : per_inch <= max_lines_per_inch ? per_inch : 0;
+  }
+  if (lines > page_length && over_sheet++ == 0) first_over_sheet = page;
 }
 
 SplitOutcome failed_split(SplitFailure failure, const std::string& file, std::string_view reason) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "pages/page_ends.h"
 #include "pages/page_geometry.h"
 #include "pages/work_observer.h"
 #include "platform/line_reader.h"
@@ -73,6 +74,23 @@ enum class SplitFailure {
   end_of_failures,        // not a failure: every failure stands above it
 };
 
+// Formfeed pages longer than a sheet, which a printer at 6 lines an inch runs onto
+// more sheets than the pairing counts: the longest page this run wrote, in lines as
+// printed (a piece of a long line is one), and which page it was; the pages longer
+// than 66 lines and the first of them; the lines per inch, 8 at most, at which 11
+// inches hold the longest page (0 when none does: numbered pages then fit).
+struct FormfeedPageLengths {
+  int longest = 0;
+  int longest_page = 0;
+  int over_sheet = 0;
+  int first_over_sheet = 0;
+  int lines_per_inch = 6;
+
+  void note(int lines, int page);
+};
+inline constexpr int sheet_inches = 11;
+inline constexpr int max_lines_per_inch = 8;
+
 struct SplitOutcome {
   SplitResult result = SplitResult::done;
   std::string odd_name;  // the page files' names, as the request made them
@@ -96,6 +114,9 @@ struct SplitOutcome {
   // After Esc or a write error, the pages of this run that each file kept: whole
   // pages, the odd file level with the even one or a page ahead.
   PageEnds::Kept kept;
+  // Formfeed pages (layout 3): how long they ran. Under --layout=formfeeds, over_sheet
+  // counts the pages that no formfeed ended within 66 lines.
+  FormfeedPageLengths page_lengths;
 };
 
 // Writes the page files of the request, telling the observer of every page.

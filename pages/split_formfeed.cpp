@@ -42,8 +42,9 @@ class Sheets {
   // gutter in the odd file, without its formfeeds when it is a break line.
   void write_line(bool odd_page, std::string_view line, bool break_line) {
     std::string_view before = line, after;
-    if (break_line) {
-      const size_t at = line.find(formfeed);
+    // A leading line cut again for its page may have left its formfeed to the next piece.
+    const size_t at = break_line ? line.find(formfeed) : std::string_view::npos;
+    if (at != std::string_view::npos) {
       before = line.substr(0, at);
       after = line.substr(at + 1);
       if (!after.empty()) {
@@ -72,22 +73,28 @@ class Sheets {
     begin_file(odd_page ? odd : even);
     write_page_line(f_, odd_page, before);
     writer(odd_page ? odd : even).write(after);
+    ++lines_;
   }
 
   // Whether text on the current page in the file `odd_page` names goes out as it is,
   // with no blank sheet and no opening formfeed owed before it: its lines may then be
-  // moved to the file directly, and text_written() says that some were.
+  // moved to the file directly, and text_written() says how many were.
   bool writes_straight(bool odd_page) const {
     return page_written_ ||
            (blanks_owed_[odd] == 0 && blanks_owed_[even] == 0 && !opening_owed_[odd_page ? odd : even]);
   }
-  void text_written() { page_written_ = true; }
+  void text_written(size_t lines) {
+    page_written_ = true;
+    lines_ += static_cast<int>(lines);
+  }
 
   // Pages that stayed empty up to the input's end: they get no sheet and are not written.
   int blanks_owed() const { return blanks_owed_[odd] + blanks_owed_[even]; }
 
-  // Ends the current page, in the file `odd_page` names.
-  void end_page(bool odd_page) {
+  // Ends the current page, page `number`, in the file `odd_page` names.
+  void end_page(bool odd_page, int number) {
+    f_.page_lengths.note(lines_, number);
+    lines_ = 0;
     const int file = odd_page ? odd : even;
     if (page_written_)
       writer(file).write(formfeed_text);
@@ -110,6 +117,7 @@ class Sheets {
   SplitFrame& f_;
   std::string joined_;
   bool page_written_ = false;
+  int lines_ = 0;  // lines of the current page, as printed
   int blanks_owed_[2] = {0, 0};
   bool opening_owed_[2] = {false, false};
 };
@@ -128,6 +136,7 @@ BreakLineKind classify_break_line(std::string_view line) {
 
 LoopEnd write_formfeed_pages(SplitFrame& f) {
   std::string_view line;
+  f.input.set_line_limit(f.line_limit(f.next_page_is_odd));
   if (!f.input.read_line(line)) return LoopEnd::finished;
   Sheets sheets(f);
 
@@ -139,11 +148,14 @@ LoopEnd write_formfeed_pages(SplitFrame& f) {
   while (!end_of_input) {
     if (auto end = start_page(f)) return *end;
     const bool odd = f.next_page_is_odd;
+    // A leading line, read for the page before, opens this one: it is cut again as
+    // long lines are on this page.
+    if (pending == BreakLineKind::leading) f.input.read_again(line);
     if (pending != BreakLineKind::none) {
       // A trailing line is the last line of the page before this one, a leading line
       // the first of this one; the page before ends between the two.
       if (pending == BreakLineKind::trailing) sheets.write_line(!odd, line, true);
-      sheets.end_page(!odd);
+      sheets.end_page(!odd, f.page_number - 1);
       if (pending == BreakLineKind::leading) sheets.write_line(odd, line, true);
       pending = BreakLineKind::none;
       in_hand = false;
@@ -174,7 +186,7 @@ LoopEnd write_formfeed_pages(SplitFrame& f) {
         f.observer.check_interrupt();
         run = f.input.copy_lines(odd ? f.odd_file : f.even_file, odd ? f.gutter : std::string_view(),
                                  lines_between_interrupt_checks, formfeed, odd);
-        if (run.moved > 0) sheets.text_written();
+        if (run.moved > 0) sheets.text_written(run.moved);
       } while (!run.held && run.moved == lines_between_interrupt_checks);
       if (run.held)
         line = run.held_line;
@@ -184,7 +196,7 @@ LoopEnd write_formfeed_pages(SplitFrame& f) {
     f.next_page_is_odd = !odd;
   }
   // The last page started ends with the input.
-  sheets.end_page(!f.next_page_is_odd);
+  sheets.end_page(!f.next_page_is_odd, f.page_number);
   f.pages_left_out = sheets.blanks_owed();
   return LoopEnd::finished;
 }

@@ -3,11 +3,13 @@
 // the file that the next page goes to. The layouts' page loops share it.
 #pragma once
 
+#include <algorithm>
 #include <exception>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "pages/page_geometry.h"
 #include "pages/split.h"
 #include "pages/work_observer.h"
 #include "platform/columns.h"
@@ -59,7 +61,15 @@ struct SplitFrame {
   // this run's first page must not run on.
   bool odd_sheet_open = false;
   bool even_sheet_open = false;
-  std::string expanded;  // an odd-page line with its tabs written as spaces
+  std::string expanded;              // an odd-page line with its tabs written as spaces
+  FormfeedPageLengths page_lengths;  // of formfeed pages
+
+  // The columns of a piece of a long line on an odd or an even page: with the gutter
+  // in front of it, a piece fills a row at most.
+  size_t line_limit(bool odd_page) const {
+    const size_t room = gutter.size() < row_columns ? row_columns - gutter.size() : 0;
+    return odd_page ? std::min(max_line_length, room) : max_line_length;
+  }
 };
 
 // How a page loop ended.
@@ -70,7 +80,9 @@ enum class LoopEnd {
 };
 
 // The start of a page, before anything of it is written: the observer asked whether
-// to stop, the page number, and the observer told of the page and its file. Empty
+// to stop, the page number, the observer told of the page and its file, and the
+// reader set to cut long lines for the page (a line read before this, for the page,
+// is read again: LineReader::read_again). Empty
 // when the page may be written; otherwise how the loop ends.
 std::optional<LoopEnd> start_page(SplitFrame& f);
 

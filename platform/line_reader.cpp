@@ -154,6 +154,7 @@ bool LineReader::open(const std::string& path, std::string* error) {
   at_end_ = false;
   read_error_ = 0;
   lines_ended_ = last_line_ = 0;
+  forget_given_back();
   widths_ = LineWidths{widths_.fold_width};
   return true;
 }
@@ -166,7 +167,35 @@ void LineReader::replay() {
   control_z_at_ = -1;
   at_end_ = false;
   lines_ended_ = last_line_ = 0;
+  forget_given_back();
   widths_ = LineWidths{widths_.fold_width};
+}
+
+void LineReader::forget_given_back() {
+  given_back_.clear();
+  given_back_pos_ = 0;
+  last_was_piece_ = false;
+}
+
+void LineReader::set_line_limit(size_t columns) {
+  limit_ = std::clamp<size_t>(columns, min_line_limit, max_line_length);
+}
+
+void LineReader::read_again(std::string_view& line) {
+  if (last_limit_ == limit_ || line.empty()) return;
+  // A whole line that the limit now set leaves whole comes again as it is.
+  if (!last_was_piece_ && line_columns(line) <= limit_) {
+    last_limit_ = limit_;
+    return;
+  }
+  if (last_was_piece_)
+    line.remove_suffix(1);  // the piece's own line feed
+  else if (line.back() == '\n')
+    --lines_ended_;  // it is counted again when read again
+  // Before what is not yet handed out of an earlier give-back.
+  given_back_ = std::string(line) + given_back_.substr(given_back_pos_);
+  given_back_pos_ = 0;
+  if (!read_line(line)) line = {};
 }
 
 void LineReader::close() {
@@ -242,23 +271,28 @@ bool LineReader::refill() {
 }
 
 bool LineReader::next_line_starts_without(char byte) {
+  if (given_back_pos_ < given_back_.size()) return given_back_[given_back_pos_] != byte;
   if (pos_ == end_ && !refill()) return false;
   const unsigned char ch = block_[pos_];
   return ch != static_cast<unsigned char>(byte) && ch != '\r' && ch != ctrl_z;
 }
 
 bool LineReader::read_line(std::string_view& line) {
+  last_limit_ = limit_;
+  last_was_piece_ = false;
+  if (given_back_pos_ < given_back_.size()) return read_line_by_character(line);
   if (pos_ == end_ && !refill()) {
     line = {};
     return false;
   }
-  // Fast paths: one scan of up to 131 bytes finds the first line feed, carriage
+  // Fast paths: one scan of up to `limit_` bytes finds the first line feed, carriage
   // return, Ctrl-Z or tab. A line feed with none of the others before it ends a line
-  // of at most 131 bytes, so of at most 131 characters, taken as it is and not copied
-  // when it lies whole in the block.
+  // of at most that many bytes, so of at most that many characters, taken as it is
+  // and not copied when it lies whole in the block.
   const unsigned char* const begin = block_.get() + pos_;
   const size_t available = end_ - pos_;
-  const size_t span = available < max_line_length ? available : max_line_length;
+  const size_t limit = limit_;
+  const size_t span = available < limit ? available : limit;
   const size_t first = first_stop(begin, span);
   if (first < span && begin[first] == '\n') {
     pos_ += first + 1;
@@ -275,14 +309,15 @@ bool LineReader::read_line(std::string_view& line) {
     last_line_ = ++lines_ended_;
     return true;
   }
-  // A piece of 131 ASCII characters that the line goes on after, given its line feed.
-  if (first == max_line_length && available > max_line_length && begin[max_line_length] != '\r' &&
-      begin[max_line_length] != ctrl_z && all_ascii(begin, max_line_length)) {
-    std::memcpy(line_, begin, max_line_length);
-    line_[max_line_length] = '\n';
-    pos_ += max_line_length;
-    line = std::string_view(line_, max_line_length + 1);
+  // A piece of `limit` ASCII characters that the line goes on after, given its line feed.
+  if (first == limit && available > limit && begin[limit] != '\r' && begin[limit] != ctrl_z &&
+      all_ascii(begin, limit)) {
+    std::memcpy(line_, begin, limit);
+    line_[limit] = '\n';
+    pos_ += limit;
+    line = std::string_view(line_, limit + 1);
     last_line_ = lines_ended_ + 1;
+    last_was_piece_ = true;
     return true;
   }
   return read_line_by_character(line);
@@ -293,10 +328,17 @@ bool LineReader::read_line_by_character(std::string_view& line) {
   size_t column = 0;  // columns they take
   bool piece = false;
   for (;;) {
-    // A character is read whole: the block's last bytes move to its start first.
-    if (end_ - pos_ < max_character_size && !at_end_) refill();
-    if (pos_ == end_) break;
-    const unsigned char* const p = block_.get() + pos_;
+    // What was given back comes first: whole characters, with no carriage return and
+    // no Ctrl-Z, since it was handed out before.
+    const bool given = given_back_pos_ < given_back_.size();
+    if (!given) {
+      // A character is read whole: the block's last bytes move to its start first.
+      if (end_ - pos_ < max_character_size && !at_end_) refill();
+      if (pos_ == end_) break;
+    }
+    const unsigned char* const p =
+        given ? reinterpret_cast<const unsigned char*>(given_back_.data()) + given_back_pos_ : block_.get() + pos_;
+    const size_t available = given ? given_back_.size() - given_back_pos_ : end_ - pos_;
     const unsigned char ch = *p;
     if (ch == '\r') {
       ++pos_;
@@ -309,19 +351,24 @@ bool LineReader::read_line_by_character(std::string_view& line) {
       pos_ = end_;
       break;
     }
-    const size_t size = ch < 0x80 ? 1 : character_size(p, end_ - pos_);
+    const size_t size = ch < 0x80 ? 1 : character_size(p, available);
     const size_t width = ch == '\t' ? tab_width(column) : 1;
-    if (column + width > max_line_length) {
+    if (column + width > limit_) {
       piece = true;
       break;
     }
     std::memcpy(line_ + n, p, size);
     n += size;
-    pos_ += size;
+    (given ? given_back_pos_ : pos_) += size;
     column += width;
     if (ch == '\n') break;
   }
+  if (given_back_pos_ == given_back_.size() && given_back_pos_ != 0) {
+    given_back_.clear();
+    given_back_pos_ = 0;
+  }
   last_line_ = lines_ended_ + 1;
+  last_was_piece_ = piece;
   if (piece)
     line_[n++] = '\n';
   else if (n != 0 && line_[n - 1] == '\n')
@@ -347,6 +394,7 @@ size_t LineReader::move_plain_lines(PageFileWriter& out, std::string_view prefix
   LineWidths widths = widths_;
   const int64_t lines_before = lines_ended, lines_limit = lines_ended + static_cast<int64_t>(max_lines);
   const size_t prefix_size = prefix.size();
+  const size_t limit = limit_;
   // While no more of the room is used than this, the longest plain line fits behind
   // its prefix with its CR LF.
   const size_t line_room = prefix_size + max_line_length + 1;
@@ -376,7 +424,7 @@ size_t LineReader::move_plain_lines(PageFileWriter& out, std::string_view prefix
   while (lines_ended < lines_limit && used <= used_limit) {
     while (mask == 0) {
       base += chunk_size;
-      if (base >= end || base - pos >= max_line_length) goto done;
+      if (base >= end || base - pos >= limit) goto done;
       if (++index == scanned) scan_from(base);
       mask = masks[index];
     }
@@ -384,7 +432,7 @@ size_t LineReader::move_plain_lines(PageFileWriter& out, std::string_view prefix
       const size_t stop = base + static_cast<size_t>(std::countr_zero(mask));
       if (block[stop] != '\n') break;
       const size_t take = stop - pos + 1;
-      if (take > max_line_length) break;
+      if (take > limit) break;
       // Fixed-size copies, over-long by design: what they write past the line is
       // written over by the line's CR LF and what follows; the blocks' slack takes the rest.
       char* to = room.data() + used;
@@ -411,7 +459,11 @@ done:
   pos_ = pos;
   lines_ended_ = lines_ended;
   widths_ = widths;
-  if (moved != 0) last_line_ = lines_ended_;
+  if (moved != 0) {
+    last_line_ = lines_ended_;
+    last_limit_ = limit;
+    last_was_piece_ = false;
+  }
   out.commit(used);
   return moved;
 }
@@ -429,7 +481,7 @@ CopyResult LineReader::copy_lines(PageFileWriter& out, std::string_view prefix, 
   const bool short_prefix = prefix.size() <= prefix_store;
   if (short_prefix && !prefix.empty()) std::memcpy(padded, prefix.data(), prefix.size());
   while (result.moved < max_lines) {
-    if (movable && pos_ < end_) {
+    if (movable && pos_ < end_ && given_back_.empty()) {
       result.moved +=
           move_plain_lines(out, prefix, short_prefix ? padded : nullptr, max_lines - result.moved, extra_stop);
       if (result.moved == max_lines) break;

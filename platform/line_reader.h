@@ -1,8 +1,9 @@
 // The line reader: DOS-style text files on this system, read line by line as DOS
 // text mode read them: carriage returns dropped wherever they stand, Ctrl-Z ends the
-// input, at most 131 characters a line with the line feed counted and kept. A
-// longer line comes in pieces, each given a line feed of its own so that it is a
-// line on paper as well; characters and columns are counted as platform/columns.h
+// input, at most 131 characters a line with the line feed counted and kept (fewer
+// where a gutter is to stand before the line: see set_line_limit). A longer line
+// comes in pieces, each given a line feed of its own so that it is a line on paper
+// as well; characters and columns are counted as platform/columns.h
 // says (a UTF-8 sequence is one character, a tab reaches the next multiple of 8),
 // and a piece never ends inside a character. Lines are byte strings with a length:
 // a NUL byte is data. The reader moves lines straight into a page file's writer (copy_lines), scanning
@@ -74,6 +75,9 @@ struct ControlZCut {
 // empty when only Ctrl-Z bytes, carriage returns, line feeds and blanks follow it.
 std::optional<ControlZCut> control_z_cut_at(int fd, int64_t at, long line);
 
+// The narrowest piece a line limit makes.
+inline constexpr size_t min_line_limit = 8;
+
 class LineReader {
  public:
   // `block_size` is for tests that put lines across the block's edge (at least 4 KiB).
@@ -109,6 +113,17 @@ class LineReader {
   CopyResult copy_lines(PageFileWriter& out, std::string_view prefix, size_t max_lines, StopByte stop_byte,
                         bool expand_tabs = false);
 
+  // The columns of a piece: a line of fewer columns comes whole with its line feed, a
+  // longer one in pieces of this many, each given a line feed of its own. 131 unless
+  // set (and never more), so that a line behind a gutter fits a 136-column row.
+  void set_line_limit(size_t columns);
+  size_t line_limit() const { return limit_; }
+  // When the line limit changed since the last line was handed out: `line`, that
+  // line or the rest of it from some character on, is handed back and read again
+  // under the limit now set, as if it had been read so from the first. The line
+  // feed that made the last line a piece is not part of the input and is dropped.
+  void read_again(std::string_view& line);
+
   // Whether the next line starts with a byte that the reader hands out as it stands
   // and that is not `byte`: false at the input's end, and where the next byte is
   // `byte`, a carriage return or a Ctrl-Z. Reads on when the block is used up.
@@ -133,6 +148,7 @@ class LineReader {
   // The line character by character: a tab, a carriage return, a Ctrl-Z, a byte
   // outside ASCII or the block's end came before its line feed.
   bool read_line_by_character(std::string_view& line);
+  void forget_given_back();
   // Moves plain lines (whole in the block, no carriage return, no Ctrl-Z, no tab, no
   // `extra_stop`) to `out` until max_lines or the first other line; gives the count.
   // `padded_prefix`, when not null, is the prefix in 16 bytes.
@@ -156,6 +172,11 @@ class LineReader {
   long control_z_line_ = 0;
   int64_t lines_ended_ = 0;  // line feeds read so far
   int64_t last_line_ = 0;
+  size_t limit_ = max_line_length;       // the columns of a piece
+  size_t last_limit_ = max_line_length;  // the limit the last line was read under
+  bool last_was_piece_ = false;          // the last line's line feed was the reader's own
+  std::string given_back_;               // read before the block's next byte: see read_again
+  size_t given_back_pos_ = 0;
   LineWidths widths_;
   char line_[max_line_bytes];
 };

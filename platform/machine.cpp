@@ -1,8 +1,19 @@
 #include "platform/machine.h"
 
 #include <algorithm>
+#include <chrono>
 
 namespace pagetwin {
+
+Clock& steady_clock() {
+  struct Steady : Clock {
+    double seconds() override {
+      return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    }
+  };
+  static Steady clock;
+  return clock;
+}
 
 void Machine::teletype(std::string_view text) {
   on_standard_output(text);

@@ -82,6 +82,17 @@ inline constexpr bool moves_bar_back(uint16_t key_word) {
 inline constexpr bool types_escape(uint16_t key_word) { return (char_code(key_word) & 0x7F) == char_code(key::esc); }
 inline constexpr bool types_ctrl_c(uint16_t key_word) { return (char_code(key_word) & 0x7F) == char_code(key::ctrl_c); }
 
+// Seconds as they pass, for a wait that has a limit: the system's steady clock for
+// the program users run, a virtual one that a test moves.
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  virtual double seconds() = 0;
+};
+
+// The system's steady clock.
+Clock& steady_clock();
+
 inline constexpr int display_monochrome = 7;
 inline constexpr int display_colour = 1;
 

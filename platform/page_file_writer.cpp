@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cassert>
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
@@ -28,28 +29,41 @@ namespace {
 // Bytes the line mover and write() may put past the point where a writer's block is
 // whole; they open the next block. More than the longest line behind any gutter.
 constexpr size_t overflow_room = 2048;
-// Page ends kept for a cut back beyond which both files are written out at once.
-constexpr size_t max_page_ends = 8192;
+// The writer's blocks, and how many whole ones wait before its thread is woken for
+// them: each wake is a switch to the thread and back, which costs about as much as
+// the split of a few kilobytes, so the thread writes a batch at a time while the
+// writer fills the other half of the ring.
+constexpr int ring_blocks = 2 * write_ring_blocks;
+constexpr size_t wake_batch = write_ring_blocks;
+// How long the idle thread waits for blocks it was not woken for before it sleeps
+// until it is: the last blocks of a batch that stays short still go out unflushed.
+constexpr auto batch_wait = std::chrono::milliseconds(20);
 }  // namespace
 
 // The writer's blocks and its thread. The writer fills one block at a time; a whole
 // block goes into `queue`, the thread writes the queue's blocks in order and gives
-// each back to `spare`. Under `lock`: the queue, the spares, `stopping`.
+// each back to `spare`. The thread is woken only when a batch of blocks waits, when
+// the writer needs a block back, at a flush and at the stop; between batches it
+// waits `batch_wait` for more before it sleeps (`asleep`) and must be woken for
+// every block. Under `lock`: the queue, the spares, `waiting`, `asleep`, `stopping`.
 struct PageFileWriter::Ring {
   struct Full {
     char* data;
     size_t size;
   };
-  std::array<std::unique_ptr<char[], BlockFree>, write_ring_blocks> blocks;
+  std::array<std::unique_ptr<char[], BlockFree>, ring_blocks> blocks;
   int made = 0;  // blocks allocated so far
   std::mutex lock;
   std::condition_variable queued;    // a block to write, or the end
   std::condition_variable returned;  // a block written
-  std::array<Full, write_ring_blocks> queue{};
+  std::array<Full, ring_blocks> queue{};
   size_t queue_head = 0, queue_count = 0;
-  std::array<char*, write_ring_blocks> spare{};
+  std::array<char*, ring_blocks> spare{};
   size_t spare_count = 0;
+  bool waiting = false;  // the thread waits for blocks
+  bool asleep = false;   // and has stopped looking for them unwoken
   bool stopping = false;
+  bool flushing = false;  // the writer waits for the queue to empty
   std::thread thread;
   bool no_thread = false;  // it could not be started: blocks are written at once
   int fd = -1;
@@ -79,20 +93,30 @@ struct PageFileWriter::Ring {
   void run() {
     for (;;) {
       Full job{};
+      bool wanted = false;  // the writer waits for a block back, or for the queue to empty
       {
         std::unique_lock<std::mutex> hold(lock);
-        queued.wait(hold, [this] { return queue_count > 0 || stopping; });
+        const auto work = [this] { return queue_count > 0 || stopping; };
+        if (!work()) {
+          waiting = true;
+          if (!queued.wait_for(hold, batch_wait, work)) {
+            asleep = true;
+            queued.wait(hold, work);
+          }
+          waiting = asleep = false;
+        }
         if (queue_count == 0) return;
         job = queue[queue_head];
       }
       write_block(job.data, job.size);
       {
         std::lock_guard<std::mutex> hold(lock);
-        queue_head = (queue_head + 1) % write_ring_blocks;
+        queue_head = (queue_head + 1) % ring_blocks;
         --queue_count;
         spare[spare_count++] = job.data;
+        wanted = spare_count == 1 || (flushing && queue_count == 0);
       }
-      returned.notify_all();
+      if (wanted) returned.notify_all();
     }
   }
 
@@ -111,19 +135,20 @@ struct PageFileWriter::Ring {
     return !no_thread;
   }
 
-  // Gives `data` to the thread, or writes it at once without one; the block to fill next.
-  char* hand(char* data, size_t size) {
+  // Gives `data` to the thread, or writes it at once without one; the block to fill
+  // next. `now`: the thread is woken for it whatever waits.
+  char* hand(char* data, size_t size, bool now = false) {
     if (!thread.joinable() && (no_thread || !start())) {
       write_block(data, size);
       return data;
     }
     std::unique_lock<std::mutex> hold(lock);
-    queue[(queue_head + queue_count) % write_ring_blocks] = Full{data, size};
+    queue[(queue_head + queue_count) % ring_blocks] = Full{data, size};
     ++queue_count;
     char* next = nullptr;
     if (spare_count > 0) {
       next = spare[--spare_count];
-    } else if (made < write_ring_blocks) {
+    } else if (made < ring_blocks) {
       try {
         blocks[made].reset(static_cast<char*>(new_block(block_bytes())));
         next = blocks[made++].get();
@@ -131,9 +156,11 @@ struct PageFileWriter::Ring {
         // The blocks there are will do.
       }
     }
+    // A thread at work takes the block without a wake.
+    const bool wake = waiting && (now || asleep || next == nullptr || queue_count >= wake_batch);
     // Woken outside the lock, so that the thread does not wake only to wait for it.
     hold.unlock();
-    queued.notify_one();
+    if (wake) queued.notify_one();
     if (next != nullptr) return next;
     hold.lock();
     returned.wait(hold, [this] { return spare_count > 0; });
@@ -143,7 +170,14 @@ struct PageFileWriter::Ring {
   // Waits until every block given to the thread is written.
   void drain() {
     std::unique_lock<std::mutex> hold(lock);
+    if (queue_count == 0) return;
+    flushing = true;
+    const bool wake = waiting;
+    hold.unlock();
+    if (wake) queued.notify_one();
+    hold.lock();
     returned.wait(hold, [this] { return queue_count == 0; });
+    flushing = false;
   }
 
   void stop() {
@@ -265,7 +299,7 @@ void PageFileWriter::hand_off() {
 
 void PageFileWriter::hand_partial() {
   if (used_ == 0) return;
-  block_ = ring_->hand(block_, used_);
+  block_ = ring_->hand(block_, used_, true);
   handed_ += used_;
   used_ = 0;
   whole_ = write_block_size - static_cast<size_t>((start_size_ + handed_) % write_block_size);
@@ -338,34 +372,6 @@ bool PageFileWriter::close() {
   ring_->fd = -1;
   locked_ = false;
   return ok();
-}
-
-void PageEnds::mark(int odd_pages, int even_pages) {
-  ends_.push_back(End{odd_.taken(), even_.taken(), odd_pages, even_pages});
-  // Only the last end that both files hold on disk, and those after it, may still be cut back to.
-  const auto prune = [this] {
-    const uint64_t odd_disk = odd_.on_disk(), even_disk = even_.on_disk();
-    while (ends_.size() >= 2 && ends_[1].odd <= odd_disk && ends_[1].even <= even_disk) ends_.pop_front();
-  };
-  prune();
-  // Pages so short that a ring holds thousands of them: both files go out now.
-  if (ends_.size() > max_page_ends) {
-    odd_.flush();
-    even_.flush();
-    prune();
-  }
-}
-
-PageEnds::Kept PageEnds::cut_back() {
-  odd_.flush();
-  even_.flush();
-  const uint64_t odd_disk = odd_.on_disk(), even_disk = even_.on_disk();
-  End last = ends_.front();
-  for (const End& end : ends_)
-    if (end.odd <= odd_disk && end.even <= even_disk) last = end;
-  const int odd_error = odd_.cut_to(last.odd);
-  const int even_error = even_.cut_to(last.even);
-  return Kept{last.odd_pages, last.even_pages, odd_error != 0 ? odd_error : even_error};
 }
 
 }  // namespace pagetwin

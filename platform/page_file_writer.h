@@ -1,11 +1,9 @@
 // The page-file writer: appends to one page file, every line feed as CR LF, and
 // writes whole blocks at offsets that are multiples of the block size, on a thread of
-// its own, from a ring of a few blocks. PageEnds keeps the page ends of a split's two
-// files and cuts both back to a whole pair of pages at an early end.
+// its own, from a ring of a few blocks.
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <span>
 #include <string>
@@ -90,38 +88,6 @@ class PageFileWriter {
   size_t whole_ = write_block_size;  // the size at which the block is whole: it ends on a multiple of the block size
   uint64_t handed_ = 0;              // bytes of this open given to the thread
   uint64_t start_size_ = 0;          // the file's size at the open
-};
-
-// The page ends that a split's two files share, one at each page start, and the
-// pages each file held there. At an early end (a signal, Esc, a write error, a
-// file-size limit) both files are cut back to the last of them that both hold on
-// disk: whole pages, the odd file level with the even one or a page ahead. Only the
-// ends that may still be cut back to are kept.
-class PageEnds {
- public:
-  PageEnds(PageFileWriter& odd, PageFileWriter& even) : odd_(odd), even_(even) {}
-  struct Kept {
-    int odd_pages = 0;
-    int even_pages = 0;
-    // Why a file could not be cut back (an errno value), which may then end inside
-    // a page; 0 when both were.
-    int cut_error = 0;
-  };
-  // What both files have taken so far ends a page; `odd_pages` and `even_pages` are
-  // the pages of this split they then hold.
-  void mark(int odd_pages, int even_pages);
-  // Writes out what both files hold, then cuts both back to the last page end that
-  // both have on disk; the pages they keep, and whether the cut could be made.
-  Kept cut_back();
-
- private:
-  struct End {
-    uint64_t odd = 0, even = 0;
-    int odd_pages = 0, even_pages = 0;
-  };
-  PageFileWriter& odd_;
-  PageFileWriter& even_;
-  std::deque<End> ends_{End{}};
 };
 
 }  // namespace pagetwin

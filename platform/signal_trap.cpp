@@ -18,6 +18,7 @@ volatile sig_atomic_t pending_exit_signal = 0;
 volatile sig_atomic_t exit_signal_seen = 0;  // stays set when the signal is taken
 volatile sig_atomic_t window_resized = 0;
 volatile sig_atomic_t resumed = 0;
+volatile sig_atomic_t stop_asked = 0;
 int wake_write_fd = -1;  // write end of the self-pipe that ends a wait in poll()
 // The crash record: the terminal's modes as they were, and the escape text that resets
 // colours, shows the cursor, ends keypad mode and leaves the alternate screen.
@@ -45,6 +46,11 @@ void on_exit_signal(int sig) {
 
 void on_resize_signal(int) {
   window_resized = 1;
+  wake_poll();
+}
+
+void on_stop_signal(int) {
+  stop_asked = 1;
   wake_poll();
 }
 
@@ -78,6 +84,7 @@ Handling handling_of(SignalRole role) {
     case SignalRole::crash: return {on_crash_signal, crash_flags};
     case SignalRole::resize: return {on_resize_signal, 0};
     case SignalRole::resume: return {on_resume_signal, 0};
+    case SignalRole::stop: return {on_stop_signal, 0};
     case SignalRole::ignored: return {SIG_IGN, 0};
     case SignalRole::left_alone: break;
   }
@@ -129,13 +136,14 @@ void write_all(int fd, const char* data, size_t size) {
   }
 }
 
-bool SignalTrap::install() {
+bool SignalTrap::install(bool take_stops) {
   if (installed_) return true;
   if (pipe2(wake_pipe_, O_NONBLOCK | O_CLOEXEC) != 0) return false;
   pending_exit_signal = 0;
   exit_signal_seen = 0;
   window_resized = 0;
   resumed = 0;
+  stop_asked = 0;
   crash_tty_fd = -1;
   wake_write_fd = wake_pipe_[1];
 
@@ -146,7 +154,8 @@ bool SignalTrap::install() {
   sigaltstack(&alternate, nullptr);
   caught_.reset();
   for (int sig = 1; sig <= last_signal() && sig < NSIG; ++sig) {
-    const Handling handling = handling_of(signal_role(sig));
+    const SignalRole role = sig == SIGTSTP && take_stops ? SignalRole::stop : signal_role(sig);
+    const Handling handling = handling_of(role);
     if (handling.handler == nullptr) continue;
     struct sigaction action {};
     action.sa_handler = handling.handler;
@@ -206,6 +215,32 @@ bool SignalTrap::take_resize() {
   if (!window_resized) return false;
   window_resized = 0;
   return true;
+}
+
+bool SignalTrap::take_stop() {
+  if (!stop_asked) return false;
+  stop_asked = 0;
+  return true;
+}
+
+void SignalTrap::note_stop() { stop_asked = 1; }
+
+void SignalTrap::stop_process() {
+  // SIGTSTP with its default action, to the whole group as the terminal sends it
+  // (a pipe's writer stops with the program); the handler comes back once it goes on.
+  struct sigaction default_action {};
+  default_action.sa_handler = SIG_DFL;
+  sigemptyset(&default_action.sa_mask);
+  struct sigaction handler {};
+  sigaction(SIGTSTP, &default_action, &handler);
+  sigset_t tstp, before;
+  sigemptyset(&tstp);
+  sigaddset(&tstp, SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &tstp, &before);
+  kill(0, SIGTSTP);
+  sigprocmask(SIG_SETMASK, &before, nullptr);
+  sigaction(SIGTSTP, &handler, nullptr);
+  stop_asked = 0;  // the stop asked for is the one made
 }
 
 bool SignalTrap::take_resume() {

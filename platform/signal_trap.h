@@ -8,14 +8,17 @@
 // A handler touches this and nothing else:
 //  - flags of type volatile sig_atomic_t: the exit signal that arrived (SIGTERM,
 //    SIGHUP, SIGQUIT, SIGPWR, a real-time signal, ...) and that one arrived at all, that the
-//    window was resized (SIGWINCH), that the program goes on after a stop (SIGCONT);
+//    window was resized (SIGWINCH), that the program goes on after a stop (SIGCONT),
+//    that a stop was asked for (SIGTSTP, where the trap takes stops);
 //  - the write end of the wake pipe, one byte through write(2), with errno kept;
 //  - on a crash signal (SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGTRAP, SIGSYS), the crash record made before the
 //    handlers can run it: the terminal's descriptor, its modes as they were and the
 //    escape text that resets it, through tcsetattr(2) and write(2); then raise(3)
 //    ends the process with the signal's default action.
 // A handler allocates nothing, takes no lock, and calls neither stdio nor curses:
-// the machine acts on the flags at its next poll, outside every handler. The exit
+// the machine acts on the flags at its next poll, outside every handler: a stop asked
+// for with SIGTSTP, too, is made there (stop_process), once the terminal is given back.
+// The exit
 // handlers are installed without SA_RESTART, so that a write blocked on a pipe that
 // nobody reads returns (EINTR) when one arrives.
 #pragma once
@@ -36,9 +39,10 @@ void write_all(int fd, const char* data, size_t size);
 
 // What the trap does with a signal.
 enum class SignalRole {
-  // Not touched: SIGKILL and SIGSTOP cannot be caught; SIGTSTP, SIGTTIN and SIGTTOU
-  // stop the process (curses handles SIGTSTP); SIGCHLD and SIGURG are ignored anyway.
+  // Not touched: SIGKILL and SIGSTOP cannot be caught; SIGTTIN and SIGTTOU stop the
+  // process; SIGCHLD and SIGURG are ignored anyway.
   left_alone,
+  stop,     // SIGTSTP, where the trap takes stops: noted, and made at the next poll
   exit,     // ends the run as SIGTERM does: files flushed by unwinding, terminal given back
   crash,    // a fault (its default dumps core): the terminal is put back, then the default action
   resize,   // SIGWINCH: the frame is drawn again
@@ -63,10 +67,11 @@ class SignalTrap {
   SignalTrap& operator=(const SignalTrap&) = delete;
 
   // Installs the handlers, keeping the actions they replace, with the flags clear
-  // and the crash restore not yet armed. False, with nothing installed, when the wake
-  // pipe cannot be made. Done before curses starts, so that curses leaves these
-  // signals alone.
-  bool install();
+  // and the crash restore not yet armed. With `take_stops`, SIGTSTP is caught too, for
+  // a program that must give the terminal back before it stops; otherwise it keeps
+  // its action. False, with nothing installed, when the wake pipe cannot be made.
+  // Done before curses starts, so that curses leaves these signals alone.
+  bool install(bool take_stops = false);
   // From now on a crash puts `tty_fd` back into `modes` and writes `reset_text`
   // (cut at 256 bytes) to it.
   void arm_crash_restore(int tty_fd, const termios& modes, std::string_view reset_text);
@@ -88,6 +93,14 @@ class SignalTrap {
   bool take_resize();
   // Whether the program went on after a stop (SIGCONT) since the last call.
   bool take_resume();
+  // Whether a stop was asked for (SIGTSTP, or note_stop) since the last call.
+  bool take_stop();
+  // A stop is asked for from inside (Ctrl-Z read as a key from a raw terminal).
+  void note_stop();
+  // Stops the process group as SIGTSTP's default action does, and returns once it
+  // goes on (SIGCONT); where nobody can start it again (an orphaned process group)
+  // the system leaves it running and this returns at once.
+  void stop_process();
 
  private:
   bool installed_ = false;

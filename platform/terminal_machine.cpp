@@ -64,6 +64,8 @@ constexpr int64_t animation_step_ns = 5 * ns_per_ms;
 constexpr int64_t animation_budget_ns = 80 * ns_per_ms;
 // Keys typed ahead beyond this are dropped, as the PC's keyboard buffer did.
 constexpr size_t key_queue_limit = 15;
+// The byte a raw terminal sends for Ctrl-Z.
+constexpr uint32_t ctrl_z_key = 0x1A;
 // Milliseconds a lone Esc is waited on for the rest of an escape sequence.
 constexpr int escape_delay_ms = 25;
 
@@ -160,6 +162,7 @@ struct TerminalMachine::State {
   std::deque<TerminalKey> given_back;  // read behind an ESC, not part of it
   int64_t start_ns = 0;
   int64_t last_read_ns = 0;
+  int64_t last_hangup_check_ns = 0;  // inside a long page, where keys are not read
   int64_t last_present_ns = 0;
   int64_t animation_spent_ns = 0;
 };
@@ -272,7 +275,15 @@ TerminalMachine::~TerminalMachine() { close(); }
 std::unique_ptr<TerminalMachine> TerminalMachine::open(std::string* refusal) {
   std::setlocale(LC_ALL, "");
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
-    *refusal = "standard input and output must be a terminal";
+    // Without a controlling terminal (setsid, a service, a job without one) no
+    // redirection can help: that is what is said.
+    const int tty = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (tty < 0)
+      *refusal = std::string("there is no controlling terminal (/dev/tty: ") + std::strerror(errno) +
+                 "): the full-screen run needs one";
+    else
+      *refusal = "standard input and output must be a terminal";
+    if (tty >= 0) ::close(tty);
     return nullptr;
   }
   *refusal = check_open_file_room();
@@ -296,7 +307,7 @@ std::unique_ptr<TerminalMachine> TerminalMachine::open(std::string* refusal) {
 std::string TerminalMachine::start(const char* term) {
   State& s = *state_;
   tcgetattr(s.out_fd, &s.tty_before);
-  if (!s.trap.install())
+  if (!s.trap.install(/*take_stops=*/true))
     return std::string("cannot make the pipe through which signals wake the program: ") + std::strerror(errno);
 
   s.screen = newterm(term, stdout, stdin);
@@ -442,19 +453,33 @@ void TerminalMachine::redraw_after_resize() {
   present();
 }
 
-// Reacts to what the signal handlers noted: a resize redraws; going on after a stop
-// takes the terminal over again; SIGTERM, SIGHUP, SIGINT or another exit signal ends
-// the program as the kit's shut-down would, giving the user's screen back.
+// Gives the terminal back as the program found it (the user's screen, the shell's
+// modes) and stops; returns once the program goes on, for the caller to take the
+// terminal over again.
+void TerminalMachine::suspend() {
+  State& s = *state_;
+  endwin();  // leaves the alternate screen, shows the cursor, ends keypad mode
+  tcsetattr(s.out_fd, TCSADRAIN, &s.tty_before);
+  s.trap.stop_process();
+}
+
+// Reacts to what the signal handlers noted: a stop asked for (Ctrl-Z, SIGTSTP) gives
+// the terminal back and stops; a resize redraws; going on after a stop takes the
+// terminal over again; SIGTERM, SIGHUP, SIGINT or another exit signal ends the program
+// as the kit's shut-down would, giving the user's screen back.
 void TerminalMachine::handle_signals() {
   State& s = *state_;
-  const bool resumed = s.trap.take_resume();
+  // An exit signal that came with the stop wins: the run ends rather than stopping.
+  const bool stopped = s.trap.take_stop() && s.trap.exit_signal() == 0;
+  if (stopped) suspend();
+  const bool resumed = s.trap.take_resume() || stopped;
   const bool resized = s.trap.take_resize();
   // While the program was stopped the shell had the terminal: it set its own modes
   // (echo, line buffering), wrote its lines over the windows, and may have left the
   // alternate screen and keypad mode. Curses lets the terminal go here, and the
   // refresh of the redraw takes it over again as at the start: the program's modes,
   // the alternate screen, keypad mode; then every cell is drawn.
-  if (resumed) endwin();
+  if (resumed && !stopped) endwin();
   if (resumed || resized) redraw_after_resize();
   if (const int sig = s.trap.take_exit_signal()) {
     s.user_screen_back = true;
@@ -510,14 +535,35 @@ uint16_t read_behind_esc(State& s) {
 
 }  // namespace
 
-// Takes every key the terminal has sent into the queue.
+namespace {
+// Whether the terminal hung up (its window closed, its server gone, the line dropped):
+// poll() tells it as POLLHUP or POLLERR, where a read gets EIO and curses only ERR.
+bool hung_up(const pollfd& terminal) { return (terminal.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0; }
+bool terminal_hung_up(const State& s) {
+  pollfd terminal{s.in_fd, POLLIN, 0};
+  return poll(&terminal, 1, 0) > 0 && hung_up(terminal);
+}
+}  // namespace
+
+// Takes every key the terminal has sent into the queue; a terminal that hung up counts
+// as SIGHUP, at once, wherever the program is (a wait, or the splitter between pages).
 void TerminalMachine::read_terminal() {
   State& s = *state_;
   s.last_read_ns = coarse_ns();
+  if (terminal_hung_up(s)) {
+    s.trap.note_hangup();
+    return;
+  }
   TerminalKey typed;
   while (take_terminal_key(s, typed)) {
     if (typed.function_key && typed.code == KEY_RESIZE) {
       redraw_after_resize();
+      continue;
+    }
+    // Ctrl-Z: the terminal is raw, so it comes as a key and not as SIGTSTP; the stop
+    // is made where signals are handled.
+    if (!typed.function_key && typed.code == ctrl_z_key) {
+      s.trap.note_stop();
       continue;
     }
     uint16_t word = decode_key(typed);
@@ -533,15 +579,22 @@ void TerminalMachine::wait_for_terminal(int timeout_ms) {
   pollfd fds[2] = {{s.in_fd, POLLIN, 0}, {s.trap.wake_fd(), POLLIN, 0}};
   if (poll(fds, 2, timeout_ms) < 0) return;  // EINTR: the caller looks at the signals
   if (fds[1].revents & POLLIN) s.trap.drain_wake();
-  if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
+  if (hung_up(fds[0])) {
     s.trap.note_hangup();
     return;
   }
   if (fds[0].revents & POLLIN) read_terminal();
 }
 
+// Inside a long page: an exit signal, or a terminal that hung up (looked at no more
+// often than the terminal is read), ends the program here; a stop waits for the page's end.
 void TerminalMachine::check_interrupt() {
-  if (state_->trap.exit_signal() != 0) handle_signals();
+  State& s = *state_;
+  if (const int64_t now = coarse_ns(); now - s.last_hangup_check_ns >= read_interval_ns) {
+    s.last_hangup_check_ns = now;
+    if (terminal_hung_up(s)) s.trap.note_hangup();
+  }
+  if (s.trap.exit_signal() != 0) handle_signals();
 }
 
 bool TerminalMachine::key_waiting() {
@@ -550,7 +603,10 @@ bool TerminalMachine::key_waiting() {
   if (!s.keys.empty()) return true;
   const int64_t now = coarse_ns();
   if (s.frame_pending && now - s.last_present_ns >= frame_interval_ns) present();
-  if (now - s.last_read_ns >= read_interval_ns) read_terminal();
+  if (now - s.last_read_ns >= read_interval_ns) {
+    read_terminal();
+    handle_signals();
+  }
   return !s.keys.empty();
 }
 

@@ -12,7 +12,7 @@ namespace pagetwin {
 class TerminalMachine : public Machine {
  public:
   // Takes over the terminal; null, with `refusal` saying what is needed, when standard
-  // input or output is not a terminal, too few files can be opened for a run, the
+  // input or output is not a terminal (or there is no controlling terminal), too few files can be opened for a run, the
   // terminal type cannot be driven, or the terminal is smaller than 80 x 24. Nothing
   // is drawn when it refuses.
   static std::unique_ptr<TerminalMachine> open(std::string* refusal);
@@ -43,6 +43,7 @@ class TerminalMachine : public Machine {
   std::string start(const char* term);
   void present();
   void redraw_after_resize();
+  void suspend();
   void handle_signals();
   void read_terminal();
   void wait_for_terminal(int timeout_ms);

@@ -3,8 +3,11 @@
 #include <cups/cups.h>
 
 #include <dlfcn.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/socket.h>
 
+#include <strings.h>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -72,27 +75,29 @@ namespace {
   X(cupsConnectDest)               \
   X(ippAddInteger)                 \
   X(ippGetBoolean)                 \
-  X(cupsCheckDestSupported)
+  X(cupsCheckDestSupported)        \
+  X(ippFindNextAttribute)
 
 struct CupsApi {
 #define PAGETWIN_CUPS_POINTER(name) decltype(&::name) name = nullptr;
   PAGETWIN_CUPS_FUNCTIONS(PAGETWIN_CUPS_POINTER)
 #undef PAGETWIN_CUPS_POINTER
-  std::string load_error;  // empty once every function was found
+  bool loaded = false;
+  std::string lacking;  // the first function the library lacks
 };
 
 CupsApi load_cups() {
   CupsApi api;
   void* library = dlopen("libcups.so.2", RTLD_NOW | RTLD_LOCAL);
   if (library == nullptr) {
-    api.load_error = "the CUPS library (libcups2) cannot be loaded";
     return api;
   }
 #define PAGETWIN_CUPS_LOOKUP(name)                                       \
   api.name = reinterpret_cast<decltype(&::name)>(dlsym(library, #name)); \
-  if (api.name == nullptr && api.load_error.empty()) api.load_error = "the CUPS library lacks " #name;
+  if (api.name == nullptr && api.lacking.empty()) api.lacking = #name;
   PAGETWIN_CUPS_FUNCTIONS(PAGETWIN_CUPS_LOOKUP)
 #undef PAGETWIN_CUPS_LOOKUP
+  api.loaded = api.lacking.empty();
   return api;
 }
 
@@ -102,15 +107,16 @@ const CupsApi& cups() {
 }
 
 // Whether libcups could be loaded; when not, why, for the user.
-bool cups_loaded(std::string* error) {
-  if (cups().load_error.empty()) return true;
-  if (error != nullptr) *error = cups().load_error;
+bool cups_loaded(CallError* error) {
+  if (cups().loaded) return true;
+  if (error != nullptr) *error = CallError::answer(CallError::About::no_library, cups().lacking);
   return false;
 }
 
+// The server's (or the library's) words for the last call that failed, maybe none.
 std::string last_error() {
   const char* text = cups().cupsLastErrorString();
-  return text != nullptr && *text != '\0' ? text : "the print server gave no reason";
+  return text != nullptr ? text : "";
 }
 
 const char* option(const cups_dest_t* dest, const char* name) {
@@ -210,13 +216,18 @@ bool is_printer_uri(const std::string& name) { return name.starts_with("ipp://")
 
 // How long a call waits on a server that says nothing before it gives up, and how
 // often, while it waits, the caller's hook is asked (about a tick).
-constexpr double answer_limit_seconds = 15;
+constexpr double answer_limit_seconds = call_limit_seconds;
 constexpr double overdue_limit_seconds = 1;   // every call, once one went unanswered
 constexpr double cancel_limit_seconds = 1;    // taking a job back
 constexpr double unwind_limit_seconds = 0.5;  // anything while the program ends
 constexpr auto wait_slice = std::chrono::milliseconds(50);
-
-using Clock = std::chrono::steady_clock;
+// Once a call is given up, how long its caller waits for the worker to come back
+// from libcups (shut-down connections end its waits at once; a lookup on the
+// network does not end early). A worker that is not back is left to finish on its
+// own: the next call waits for it up to `return_limit`, and fails when it is not
+// back by then.
+constexpr auto give_up_grace = std::chrono::milliseconds(200);
+constexpr auto return_limit = std::chrono::seconds(2);
 
 // A destination and its details for job creation, freed with it.
 struct DestHold {
@@ -242,16 +253,49 @@ struct DestHold {
   }
 };
 
+// What one call's work left for its caller: its result, or the fault it threw, and
+// the reason it failed. Shared with the worker, which may still hold it after its
+// caller gave up on it.
+template <class Result>
+struct CallBox {
+  std::optional<Result> result;
+  std::exception_ptr fault;
+  CallError reason;
+};
+
+CallError fault_error(const std::exception_ptr& fault) {
+  CallError e = CallError::answer(CallError::About::fault);
+  try {
+    std::rethrow_exception(fault);
+  } catch (const std::exception& thrown) {
+    e.words = thrown.what();
+  } catch (...) {
+  }
+  return e;
+}
+
+// Whether nothing was said yet about why a call failed.
+bool unsaid(const CallError* e) {
+  return e != nullptr && e->status == CallStatus::answered && e->about == CallError::About::server_words &&
+         e->words.empty();
+}
+
 }  // namespace
 
-// The service's one connection and the destination looked up last on it, and the
-// call under way. Each call's libcups work runs on a thread of its own while the
-// caller's thread asks the hook every slice: libcups waits a whole second at the
-// start of every request before its own timeout callback is heard, so the keys
-// could not be answered from inside it. A call given up has its connections shut
-// down, which ends every wait in them at once.
+// The service's connection and the destination looked up last on it, all touched
+// only by the service's one worker thread, which makes every libcups call. The
+// caller's thread hands it one call at a time and, while it waits, asks the hook
+// every slice: libcups waits a whole second at the start of every request before its
+// own timeout callback is heard, so the keys could not be answered from inside it. A
+// call given up has its connections shut down, which ends every wait in them at
+// once; the caller's thread touches nothing else of the worker's but atomics and
+// the list of connections to shut down, under its lock.
 struct CupsPrintService::State {
   std::string server;  // as given; empty: the library's default
+  Clock* clock = nullptr;
+  std::weak_ptr<State> self;
+
+  // The worker's own.
   ServerPlace place;
   bool place_known = false;
   bool answered_before = false;  // the service once connected to the server
@@ -263,20 +307,28 @@ struct CupsPrintService::State {
   bool device_dropped = false;
   std::string device_uri;
   char device_resource[256] = "/";
-  int connect_cancel = 0;  // set once a call is given up; libcups' connect loops read it
   DestHold looked_up;
   std::string looked_up_as;  // the name or URI it was asked for
   bool looked_up_device = false;
 
-  std::function<bool()> keep_waiting;  // the caller's hook; may throw
-  bool overdue = false;                // a call went unanswered: later ones wait briefly
-  // The call under way: set by the caller's thread, read by the worker's.
+  // Set by the caller's thread once a call is given up, read by the worker and by
+  // libcups' connect loops (which take a plain int, written here through atomic_ref).
   std::atomic<bool> giving_up{false};
-  bool timed_out = false;
-  bool hook_refused = false;
-  std::exception_ptr thrown;  // what the hook threw, to be thrown again at the end
+  alignas(std::atomic_ref<int>::required_alignment) int connect_cancel = 0;
   std::mutex connections_lock;
   std::vector<http_t*> connections;  // open on the worker, shut down when given up
+
+  // The caller's own.
+  std::function<bool()> keep_waiting;  // the caller's hook; may throw
+  bool overdue = false;                // a call went unanswered: later ones wait briefly
+
+  // The worker and the one call handed to it.
+  std::mutex lock;
+  std::condition_variable wake, ended;
+  std::function<void()> task;
+  bool busy = false;  // a task was handed over and has not ended
+  bool quit = false;
+  std::thread worker;
 
   ~State() {
     if (http != nullptr) cups().httpClose(http);
@@ -286,39 +338,112 @@ struct CupsPrintService::State {
   // libcups' timeout callback: the worker's wait ends once the call is given up.
   static int on_wait(http_t*, void* data) { return static_cast<State*>(data)->giving_up ? 0 : 1; }
 
-  // Runs `work` (libcups calls) on a worker while this thread asks the hook every
-  // slice; gives up, with its connections shut down, when the hook says no or
-  // throws, or when the server has said nothing for `seconds`.
-  template <class Work>
-  auto call(Work&& work, std::string* error, double seconds = answer_limit_seconds, bool ask_hook = true) {
+  void set_connect_cancel(int value) { std::atomic_ref<int>(connect_cancel).store(value); }
+
+  // The worker starts with the first call, with every signal blocked: signals are
+  // the caller's thread's to take, and a write to a connection gone fails instead of
+  // raising SIGPIPE. It holds the state until it ends.
+  void start_worker() {
+    sigset_t all, before;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, &before);
+    worker = std::thread([keep = self.lock()] { keep->work_loop(); });
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  }
+
+  void work_loop() {
+    std::unique_lock<std::mutex> hold(lock);
+    for (;;) {
+      wake.wait(hold, [&] { return task != nullptr || quit; });
+      if (task == nullptr) return;
+      std::function<void()> now = std::move(task);
+      task = nullptr;
+      hold.unlock();
+      now();  // catches what it throws
+      if (giving_up) dropped = device_dropped = true;
+      hold.lock();
+      busy = false;
+      ended.notify_all();
+    }
+  }
+
+  // Ends the worker: it is waited on for a moment, and left to end by itself after
+  // the call it is stuck in (it holds the state until then).
+  void stop_worker() {
+    std::unique_lock<std::mutex> hold(lock);
+    quit = true;
+    wake.notify_all();
+    if (!worker.joinable()) return;
+    if (busy) {
+      giving_up = true;
+      set_connect_cancel(1);
+      hold.unlock();
+      shut_down_connections();
+      hold.lock();
+    }
+    if (ended.wait_for(hold, return_limit, [&] { return !busy; })) {
+      hold.unlock();
+      worker.join();
+    } else {
+      worker.detach();
+    }
+  }
+
+  // Runs `work` (libcups calls; it takes the reason it failed and returns its
+  // result) on the worker while this thread asks the hook every slice; gives up, with
+  // its connections shut down, when the hook says no or throws, or when the server
+  // has said nothing for `seconds`. `failure` is the result of a call that gave
+  // none. `work` must own what it reads: a worker that does not come back in time
+  // is left with it.
+  template <class Result, class Work>
+  Result call(Result failure, Work work, CallError* error, double seconds = answer_limit_seconds,
+              bool ask_hook = true) {
     if (std::uncaught_exceptions() > 0) seconds = std::min(seconds, unwind_limit_seconds);
     if (overdue) seconds = std::min(seconds, overdue_limit_seconds);
+    auto box = std::make_shared<CallBox<Result>>();
+    std::unique_lock<std::mutex> hold(lock);
+    if (busy && !ended.wait_for(
+                    hold, std::min<std::chrono::duration<double>>(std::chrono::duration<double>(seconds), return_limit),
+                    [&] { return !busy; })) {
+      // Still held by a call given up before.
+      if (error != nullptr) *error = CallError::of(CallStatus::timed_out);
+      return failure;
+    }
+    if (!worker.joinable()) start_worker();
     giving_up = false;
-    timed_out = hook_refused = false;
-    thrown = nullptr;
-    using Result = std::invoke_result_t<Work&>;
-    std::optional<Result> result;
-    std::mutex lock;
-    std::condition_variable ended;
-    bool done = false;
-    std::thread worker([&] {
-      settle_worker();
-      Result r = work();
-      std::lock_guard<std::mutex> hold(lock);
-      result.emplace(std::move(r));
-      done = true;
-      ended.notify_one();
-    });
-    const Clock::time_point start = Clock::now();
-    {
-      std::unique_lock<std::mutex> hold(lock);
-      while (!ended.wait_for(hold, wait_slice, [&] { return done; })) {
-        if (giving_up) {
-          shut_down_connections();  // again: libcups may have connected anew
-          continue;
+    set_connect_cancel(0);
+    busy = true;
+    task = [this, box, work = std::move(work)]() mutable {
+      try {
+        settle_worker();
+        box->result.emplace(work(box->reason));
+      } catch (...) {
+        box->fault = std::current_exception();
+      }
+    };
+    wake.notify_one();
+
+    // The limit holds by the service's clock, and by the steady clock as well, so
+    // that a clock that stands still holds nothing up for ever.
+    const double start = clock->seconds();
+    const auto steady_start = std::chrono::steady_clock::now();
+    const auto out_of_time = [&] {
+      return clock->seconds() - start >= seconds ||
+             std::chrono::duration<double>(std::chrono::steady_clock::now() - steady_start).count() >= seconds;
+    };
+    bool timed_out = false, hook_refused = false;
+    std::exception_ptr thrown;  // what the hook threw, to be thrown again at the end
+    std::chrono::steady_clock::time_point gave_up_at;
+    while (!ended.wait_for(hold, wait_slice, [&] { return !busy; })) {
+      hold.unlock();
+      if (giving_up) {
+        shut_down_connections();  // again: libcups may have connected anew
+        if (std::chrono::steady_clock::now() - gave_up_at >= give_up_grace) {
+          hold.lock();
+          break;  // the worker is left to come back by itself
         }
-        hold.unlock();
-        if (std::chrono::duration<double>(Clock::now() - start).count() >= seconds) {
+      } else {
+        if (out_of_time()) {
           timed_out = overdue = true;
         } else if (ask_hook && keep_waiting && std::uncaught_exceptions() == 0) {
           try {
@@ -329,34 +454,41 @@ struct CupsPrintService::State {
         }
         if (timed_out || hook_refused || thrown) {
           giving_up = true;
-          connect_cancel = 1;
+          set_connect_cancel(1);
+          gave_up_at = std::chrono::steady_clock::now();
           shut_down_connections();
         }
-        hold.lock();
       }
+      hold.lock();
     }
-    worker.join();
-    if (giving_up) dropped = device_dropped = true;
-    connect_cancel = 0;
-    if (thrown && std::uncaught_exceptions() == 0) std::rethrow_exception(std::exchange(thrown, nullptr));
-    if (error != nullptr && hook_refused) *error = "Cancelled while waiting for the print server.";
-    if (error != nullptr && timed_out)
-      *error =
-          "The print server did not answer for " + std::to_string(static_cast<int>(answer_limit_seconds)) + " seconds.";
-    return std::move(*result);
+    const bool came_back = !busy;
+    hold.unlock();
+    if (thrown && std::uncaught_exceptions() == 0) std::rethrow_exception(thrown);
+    if (error != nullptr) {
+      if (hook_refused)
+        *error = CallError::of(CallStatus::cancelled);
+      else if (timed_out)
+        *error = CallError::of(CallStatus::timed_out);
+      else if (came_back && box->fault)
+        *error = fault_error(box->fault);
+      else if (came_back)
+        *error = box->reason;
+    }
+    if (!came_back || box->fault || !box->result) return failure;
+    return std::move(*box->result);
   }
 
-  // Each worker starts with libcups' settings afresh. Where the server is comes
-  // from them once; then the worker's own default server is made one that cannot
-  // be reached, because libcups falls back to a connection of its own (which no
-  // one could shut down) when a request on the service's connection fails.
+  // Before its first call the worker has libcups' settings afresh. Where the
+  // server is comes from them once; then the worker's own default server is made
+  // one that cannot be reached, because libcups falls back to a connection of its
+  // own (which no one could shut down) when a request on the service's connection
+  // fails. On the worker, inside a call, so that what it throws is that call's.
   void settle_worker() {
-    if (!cups_loaded(nullptr)) return;
-    if (!place_known) place = server_place(server);
+    if (place_known || !cups_loaded(nullptr)) return;
+    place = server_place(server);
     place_known = true;
     cups().cupsSetServer("/nonexistent/pagetwin-no-server");
   }
-
   void shut_down_connections() {
     std::lock_guard<std::mutex> hold(connections_lock);
     for (http_t* c : connections) ::shutdown(cups().httpGetFd(c), SHUT_RDWR);
@@ -365,7 +497,7 @@ struct CupsPrintService::State {
 
   // Loads libcups and connects, again after a call given up; false, with the
   // reason, when it cannot. On the worker.
-  bool ready(std::string* error) {
+  bool ready(CallError* error) {
     if (!cups_loaded(error)) return false;
     if (http != nullptr && !dropped) return true;
     if (http != nullptr) close(http);
@@ -400,7 +532,7 @@ struct CupsPrintService::State {
   }
 
   // Ready to talk about `name`: a printer's URI needs only the library.
-  bool ready_for(const std::string& name, std::string* error) {
+  bool ready_for(const std::string& name, CallError* error) {
     return is_printer_uri(name) ? cups_loaded(error) : ready(error);
   }
 
@@ -408,7 +540,7 @@ struct CupsPrintService::State {
   http_t* link(bool to_device) const { return to_device ? device : http; }
 
   // The connection to the printer at `uri`, made again after a call given up.
-  bool device_ready(const std::string& uri, std::string* error) {
+  bool device_ready(const std::string& uri, CallError* error) {
     if (device != nullptr && device_uri == uri && !device_dropped) return true;
     if (device != nullptr) close(device);
     device = nullptr;
@@ -420,7 +552,7 @@ struct CupsPrintService::State {
       device = cups().cupsConnectDest(dest.dest, CUPS_DEST_FLAGS_DEVICE, 5000, &connect_cancel, device_resource,
                                       sizeof device_resource, nullptr, nullptr);
     if (device == nullptr) {
-      if (error != nullptr && !giving_up) *error = "Nothing answers at " + uri + ".";
+      if (error != nullptr && !giving_up) *error = CallError::nothing_at(uri);
       return false;
     }
     watch(device);
@@ -428,13 +560,13 @@ struct CupsPrintService::State {
   }
 
   // The printer at `uri`, asked directly whether it is there.
-  Lookup lookup_uri(const std::string& uri, std::string* error) {
+  Lookup lookup_uri(const std::string& uri, CallError* error) {
     looked_up = DestHold{};
     looked_up_as = uri;
     looked_up_device = true;
     looked_up.dest = cups().cupsGetDestWithURI(nullptr, uri.c_str());
     if (looked_up.dest == nullptr) {
-      if (error != nullptr) *error = "not the address of a printer";
+      if (error != nullptr) *error = CallError::answer(CallError::About::not_a_printer);
       return Lookup::unknown;
     }
     if (!device_ready(uri, error)) return Lookup::no_server;
@@ -452,7 +584,7 @@ struct CupsPrintService::State {
   }
 
   // The state of the printer at the URI looked up last, asked of the printer itself.
-  bool device_state(PrinterState& out, std::string* error) {
+  bool device_state(PrinterState& out, CallError* error) {
     static const char* const wanted[] = {"printer-state", "printer-state-message", "printer-is-accepting-jobs"};
     ipp_t* response = ask(device, IPP_OP_GET_PRINTER_ATTRIBUTES, "printer-uri", device_uri, wanted, 3, device_resource);
     if (response == nullptr) return failed(error);
@@ -466,11 +598,21 @@ struct CupsPrintService::State {
   }
 
   // The named destination (empty: the default), fresh from the server.
-  Lookup lookup(const std::string& wanted, std::string* error) {
+  Lookup lookup(const std::string& wanted, CallError* error) {
     if (is_printer_uri(wanted)) return lookup_uri(wanted, error);
     looked_up = DestHold{};
     looked_up_as = wanted;
     looked_up_device = false;
+    // A name the server does not know is not looked for on the network when the
+    // server was named (libcups would).
+    if (server_named() && !wanted.empty()) {
+      std::vector<std::string> queues;
+      if (!server_queues(queues, error)) return Lookup::no_server;
+      const std::string queue = wanted.substr(0, wanted.find('/'));  // without its instance
+      if (std::none_of(queues.begin(), queues.end(),
+                       [&](const std::string& q) { return strcasecmp(q.c_str(), queue.c_str()) == 0; }))
+        return Lookup::unknown;
+    }
     looked_up.dest = cups().cupsGetNamedDest(http, wanted.empty() ? nullptr : wanted.c_str(), nullptr);
     if (looked_up.dest != nullptr) return Lookup::found;
     if (given_up()) return Lookup::no_server;
@@ -478,20 +620,20 @@ struct CupsPrintService::State {
     const ipp_status_t status = cups().cupsLastError();
     if ((status == IPP_STATUS_OK || status == IPP_STATUS_ERROR_NOT_FOUND) && server_answers(error))
       return Lookup::unknown;
-    if (error != nullptr && error->empty()) *error = last_error();
+    if (unsaid(error)) error->words = last_error();
     return Lookup::no_server;
   }
   // The named destination, looked up again unless it was the last one.
-  cups_dest_t* use(const std::string& wanted, std::string* error) {
+  cups_dest_t* use(const std::string& wanted, CallError* error) {
     if (looked_up.dest != nullptr && wanted == looked_up_as && (!looked_up_device || device_ready(wanted, error)))
       return looked_up.dest;
     if (lookup(wanted, error) != Lookup::found) {
-      if (error != nullptr && error->empty()) *error = "no such printer";
+      if (unsaid(error)) error->about = CallError::About::no_such_printer;
       return nullptr;
     }
     return looked_up.dest;
   }
-  cups_dinfo_t* details(std::string* error) {
+  cups_dinfo_t* details(CallError* error) {
     if (looked_up.info == nullptr) looked_up.info = cups().cupsCopyDestInfo(link(looked_up_device), looked_up.dest);
     if (looked_up.info == nullptr) failed(error);
     return looked_up.info;
@@ -499,20 +641,20 @@ struct CupsPrintService::State {
   // A libcups call failed: its reason, unless the server has stopped, which the
   // system's words for a connection gone ("Bad file descriptor", "Broken pipe")
   // would not tell the user. False, for the caller to return.
-  bool failed(std::string* error) {
+  bool failed(CallError* error) {
     const ipp_status_t status = cups().cupsLastError();
-    const std::string reason = last_error();
+    const std::string words = last_error();
     if ((status == IPP_STATUS_ERROR_INTERNAL || status == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE) && !giving_up &&
         !looked_up_device && !server_answers(nullptr)) {
       if (error != nullptr) *error = nothing_answers();
       return false;
     }
-    if (error != nullptr) *error = reason;
+    if (error != nullptr) *error = CallError::answer(CallError::About::server_words, words);
     return false;
   }
 
   // Whether the server can be reached at all; when not, why, for the user.
-  bool server_answers(std::string* error) {
+  bool server_answers(CallError* error) {
     http_t* other = connect_to(5000);
     if (other != nullptr) {
       close(other);
@@ -521,76 +663,83 @@ struct CupsPrintService::State {
     if (error != nullptr) *error = nothing_answers();
     return false;
   }
-  // Where nothing answers, said as a server that stopped once it had answered.
-  std::string nothing_answers() const {
-    return (answered_before ? "The print server stopped: nothing answers at " : "Nothing answers at ") + place.host +
-           ".";
+  // Whether the service was told which server to use, by its maker or by
+  // CUPS_SERVER: then only that server's queues are offered.
+  bool server_named() const {
+    const char* from_environment = std::getenv("CUPS_SERVER");
+    return !server.empty() || (from_environment != nullptr && *from_environment != '\0');
   }
+
+  // The names of the queues the server itself keeps, asked of it directly: libcups'
+  // own lists take in the printers it finds on the network.
+  bool server_queues(std::vector<std::string>& names, CallError* error) {
+    static const char* const wanted[] = {"printer-name"};
+    ipp_t* request = cups().ippNewRequest(IPP_OP_CUPS_GET_PRINTERS);
+    cups().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cups().cupsUser());
+    cups().ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 1, nullptr, wanted);
+    ipp_t* response = cups().cupsDoRequest(http, request, "/");
+    if (response == nullptr) return failed(error);
+    // A server with no queue says so with "not found".
+    const ipp_status_t status = cups().ippGetStatusCode(response);
+    if (status > IPP_STATUS_OK_CONFLICTING && status != IPP_STATUS_ERROR_NOT_FOUND) {
+      cups().ippDelete(response);
+      return failed(error);
+    }
+    for (ipp_attribute_t* a = cups().ippFindAttribute(response, "printer-name", IPP_TAG_NAME); a != nullptr;
+         a = cups().ippFindNextAttribute(response, "printer-name", IPP_TAG_NAME))
+      if (const char* name = cups().ippGetString(a, 0, nullptr)) names.emplace_back(name);
+    cups().ippDelete(response);
+    return true;
+  }
+
+  // Where nothing answers, said as a server that stopped once it had answered.
+  CallError nothing_answers() const { return CallError::nothing_at(place.host, answered_before); }
 };
 
 namespace {
 
-// A job of the service, with the destination it was made for. Its calls run as the
-// service's do (State::call).
-class CupsPrintJob : public PrintJob {
- public:
-  CupsPrintJob(CupsPrintService::State& service, DestHold dest, bool device, int id, std::string document_name)
-      : service_(service), dest_(std::move(dest)), device_(device), id_(id), document_name_(std::move(document_name)) {}
-  ~CupsPrintJob() override {
-    if (!streaming_) return;
-    service_.call([&] { return cups().cupsFinishDestDocument(http(), dest_.dest, dest_.info); }, nullptr,
-                  unwind_limit_seconds, false);
-  }
+// A job's own part, touched only on the service's worker: the destination it was
+// made for and where its document is.
+struct JobCore {
+  std::shared_ptr<CupsPrintService::State> service;
+  DestHold dest;
+  bool device = false;  // a network printer named by its URI
+  int id = 0;
+  std::string document_name;
+  bool started = false;
+  bool streaming = false;
 
-  int id() const override { return id_; }
+  http_t* http() const { return service->link(device); }
+  bool connected() { return device ? service->device_ready(service->device_uri, nullptr) : service->ready(nullptr); }
 
-  bool write(std::string_view bytes, std::string* error) override {
-    return service_.call(
-        [&] {
-          if (!started_ && !start(error)) return false;
-          if (cups().cupsWriteRequestData(http(), bytes.data(), bytes.size()) != HTTP_STATUS_CONTINUE)
-            return service_.failed(error);
-          return true;
-        },
-        error);
-  }
-
-  bool finish(std::string* error) override {
-    return service_.call(
-        [&] {
-          if (!started_ && !start(error)) return false;
-          if (!streaming_) return true;
-          streaming_ = false;
-          if (cups().cupsFinishDestDocument(http(), dest_.dest, dest_.info) > IPP_STATUS_OK_CONFLICTING)
-            return service_.failed(error);
-          return true;
-        },
-        error);
-  }
-
-  JobStatus status() override {
-    return service_.call([&] { return ask_status(); }, nullptr);
-  }
-
-  // Waits a second at most: a server that does not take the job back at once is
-  // not waited on, and the user is told what is known.
-  void cancel() override {
-    service_.call([&] { return cancel_now(); }, nullptr, cancel_limit_seconds);
-  }
-
- private:
   // The page files are plain text; a queue with filters renders them at the job's
   // pitch and line spacing, a raw queue passes them on as they are.
-  bool start(std::string* error) {
-    started_ = true;
-    if (device_ ? service_.device_dropped : service_.dropped) {
-      if (error != nullptr) *error = "The connection to the print server was given up.";
+  bool start(CallError* error) {
+    started = true;
+    if (device ? service->device_dropped : service->dropped) {
+      if (error != nullptr) *error = CallError::answer(CallError::About::given_up);
       return false;
     }
-    if (cups().cupsStartDestDocument(http(), dest_.dest, dest_.info, id_, document_name_.c_str(), CUPS_FORMAT_TEXT, 0,
+    if (cups().cupsStartDestDocument(http(), dest.dest, dest.info, id, document_name.c_str(), CUPS_FORMAT_TEXT, 0,
                                      nullptr, 1) != HTTP_STATUS_CONTINUE)
-      return service_.failed(error);
-    streaming_ = true;
+      return service->failed(error);
+    streaming = true;
+    return true;
+  }
+
+  bool write(std::string_view bytes, CallError* error) {
+    if (!started && !start(error)) return false;
+    if (cups().cupsWriteRequestData(http(), bytes.data(), bytes.size()) != HTTP_STATUS_CONTINUE)
+      return service->failed(error);
+    return true;
+  }
+
+  bool finish(CallError* error) {
+    if (!started && !start(error)) return false;
+    if (!streaming) return true;
+    streaming = false;
+    if (cups().cupsFinishDestDocument(http(), dest.dest, dest.info) > IPP_STATUS_OK_CONFLICTING)
+      return service->failed(error);
     return true;
   }
 
@@ -600,17 +749,17 @@ class CupsPrintJob : public PrintJob {
     // A queue of the server is asked through the server; a printer at a URI, itself.
     std::string printer_uri;
     const char* resource = "/";
-    if (device_) {
-      printer_uri = service_.device_uri;
-      resource = service_.device_resource;
+    if (device) {
+      printer_uri = service->device_uri;
+      resource = service->device_resource;
     } else {
       char uri[HTTP_MAX_URI];
       cups().httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0, "/printers/%s",
-                              dest_.dest->name);
+                              dest.dest->name);
       printer_uri = uri;
     }
     static const char* const job_wanted[] = {"job-state", "job-media-sheets-completed", "job-printer-state-message"};
-    ipp_t* response = ask(http(), IPP_OP_GET_JOB_ATTRIBUTES, "printer-uri", printer_uri, job_wanted, 3, resource, id_);
+    ipp_t* response = ask(http(), IPP_OP_GET_JOB_ATTRIBUTES, "printer-uri", printer_uri, job_wanted, 3, resource, id);
     if (response == nullptr) return status;
     status.answered = true;
     status.state = job_state_of(integer(response, "job-state", IPP_TAG_ENUM, IPP_JSTATE_PENDING));
@@ -632,194 +781,286 @@ class CupsPrintJob : public PrintJob {
   }
 
   bool cancel_now() {
-    if (!streaming_) {
-      if (connected()) cups().cupsCancelDestJob(http(), dest_.dest, id_);
+    if (!streaming) {
+      if (connected()) cups().cupsCancelDestJob(http(), dest.dest, id);
       return true;
     }
     // The service's connection is busy with the document: the job is cancelled over
     // a second one first, so that the part already sent is never printed, and the
     // document's request is then ended.
-    http_t* other = device_ ? nullptr : service_.connect_to(5000);
+    http_t* other = device ? nullptr : service->connect_to(5000);
     if (other != nullptr) {
-      cups().cupsCancelDestJob(other, dest_.dest, id_);
-      service_.close(other);
+      cups().cupsCancelDestJob(other, dest.dest, id);
+      service->close(other);
     }
-    streaming_ = false;
-    cups().cupsFinishDestDocument(http(), dest_.dest, dest_.info);
-    if (other == nullptr) cups().cupsCancelDestJob(http(), dest_.dest, id_);
+    streaming = false;
+    cups().cupsFinishDestDocument(http(), dest.dest, dest.info);
+    if (other == nullptr) cups().cupsCancelDestJob(http(), dest.dest, id);
     return true;
   }
 
-  http_t* http() const { return service_.link(device_); }
-  bool connected() { return device_ ? service_.device_ready(service_.device_uri, nullptr) : service_.ready(nullptr); }
-
-  CupsPrintService::State& service_;
-  DestHold dest_;
-  bool device_;  // a network printer named by its URI
-  int id_;
-  std::string document_name_;
-  bool started_ = false;
-  bool streaming_ = false;
+  // A document still open when the job goes is ended.
+  bool end() {
+    if (!streaming) return true;
+    streaming = false;
+    cups().cupsFinishDestDocument(http(), dest.dest, dest.info);
+    return true;
+  }
 };
+
+// A job of the service. Its calls run on the service's worker as the service's do
+// (State::call), each on a part the worker may keep while a call given up ends.
+class CupsPrintJob : public PrintJob {
+ public:
+  explicit CupsPrintJob(std::shared_ptr<JobCore> core) : core_(std::move(core)), id_(core_->id) {}
+  ~CupsPrintJob() override {
+    core_->service->call(
+        false, [core = core_](CallError&) { return core->end(); }, nullptr, unwind_limit_seconds, false);
+  }
+
+  int id() const override { return id_; }
+
+  bool write(std::string_view bytes, CallError* error) override {
+    return core_->service->call(
+        false, [core = core_, bytes = std::string(bytes)](CallError& reason) { return core->write(bytes, &reason); },
+        error);
+  }
+
+  bool finish(CallError* error) override {
+    return core_->service->call(
+        false, [core = core_](CallError& reason) { return core->finish(&reason); }, error);
+  }
+
+  JobStatus status() override {
+    return core_->service->call(
+        JobStatus{}, [core = core_](CallError&) { return core->ask_status(); }, nullptr);
+  }
+
+  // Waits a second at most: a server that does not take the job back at once is
+  // not waited on, and the user is told what is known.
+  void cancel() override {
+    core_->service->call(
+        false, [core = core_](CallError&) { return core->cancel_now(); }, nullptr, cancel_limit_seconds);
+  }
+
+ private:
+  std::shared_ptr<JobCore> core_;
+  int id_;
+};
+
+// A destination as the lists give it.
+Destination destination_of(const cups_dest_t& d) {
+  const char* info = option(&d, "printer-info");
+  return Destination{d.name, info != nullptr ? info : "", d.is_default != 0};
+}
 
 }  // namespace
 
-CupsPrintService::CupsPrintService(const std::string& server) : state_(std::make_unique<State>()) {
+CupsPrintService::CupsPrintService(const std::string& server, Clock& clock) : state_(std::make_shared<State>()) {
   state_->server = server;
+  state_->clock = &clock;
+  state_->self = state_;
 }
 
-CupsPrintService::~CupsPrintService() = default;
+CupsPrintService::~CupsPrintService() { state_->stop_worker(); }
 
 void CupsPrintService::set_wait_hook(std::function<bool()> keep_waiting) {
   state_->keep_waiting = std::move(keep_waiting);
 }
 
-bool CupsPrintService::destinations(std::vector<Destination>& out, std::string* error) {
-  return state_->call(
-      [&] {
-        if (!state_->ready(error)) return false;
-        out.clear();
-        cups_dest_t* dests = nullptr;
-        const int count = cups().cupsGetDests2(state_->http, &dests);
-        if (count == 0 && cups().cupsLastError() > IPP_STATUS_OK_CONFLICTING &&
-            cups().cupsLastError() != IPP_STATUS_ERROR_NOT_FOUND) {
-          if (!state_->given_up() && state_->server_answers(error)) state_->failed(error);
-          return false;
+bool CupsPrintService::destinations(std::vector<Destination>& out, CallError* error) {
+  State* s = state_.get();
+  std::optional<std::vector<Destination>> list = s->call(
+      std::optional<std::vector<Destination>>{},
+      [s](CallError& reason) -> std::optional<std::vector<Destination>> {
+        if (!s->ready(&reason)) return std::nullopt;
+        std::vector<std::string> queues;
+        if (!s->server_queues(queues, &reason)) return std::nullopt;
+        std::vector<Destination> found;
+        if (s->server_named()) {
+          // Only the server's own queues: libcups would add the printers it finds on
+          // the network to those of a server on this machine, wherever it was told to look.
+          for (const std::string& name : queues) {
+            cups_dest_t* d = cups().cupsGetNamedDest(s->http, name.c_str(), nullptr);
+            if (d == nullptr) continue;  // gone since it was listed
+            found.push_back(destination_of(*d));
+            cups().cupsFreeDests(1, d);
+          }
+          if (cups_dest_t* d = cups().cupsGetNamedDest(s->http, nullptr, nullptr)) {
+            for (Destination& each : found) each.is_default = each.name == d->name;
+            cups().cupsFreeDests(1, d);
+          }
+        } else {
+          cups_dest_t* dests = nullptr;
+          const int count = cups().cupsGetDests2(s->http, &dests);
+          if (count == 0 && cups().cupsLastError() > IPP_STATUS_OK_CONFLICTING &&
+              cups().cupsLastError() != IPP_STATUS_ERROR_NOT_FOUND) {
+            if (!s->given_up() && s->server_answers(&reason)) s->failed(&reason);
+            return std::nullopt;
+          }
+          for (int i = 0; i < count; ++i)
+            if (dests[i].instance == nullptr)  // the user's saved option sets, not printers
+              found.push_back(destination_of(dests[i]));
+          cups().cupsFreeDests(count, dests);
+          // The server's queues, then the printers found on the network.
+          std::stable_partition(found.begin(), found.end(), [&](const Destination& d) {
+            return std::find(queues.begin(), queues.end(), d.name) != queues.end();
+          });
         }
-        for (int i = 0; i < count; ++i) {
-          const cups_dest_t& d = dests[i];
-          if (d.instance != nullptr) continue;  // the user's saved option sets, not printers
-          const char* info = option(&d, "printer-info");
-          out.push_back(Destination{d.name, info != nullptr ? info : "", d.is_default != 0});
-        }
-        cups().cupsFreeDests(count, dests);
-        return true;
-      },
-      error);
-}
-
-Lookup CupsPrintService::find_destination(const std::string& name, Destination& out, std::string* error) {
-  return state_->call(
-      [&] {
-        if (!state_->ready_for(name, error)) return Lookup::no_server;
-        const Lookup found = state_->lookup(name, error);
-        if (found == Lookup::found) {
-          const cups_dest_t* d = state_->looked_up.dest;
-          const char* info = option(d, "printer-info");
-          // A printer at a URI keeps its URI as its name: the flow asks for it by that.
-          out = Destination{state_->looked_up_device ? name : std::string(d->name), info != nullptr ? info : "",
-                            d->is_default != 0};
-        }
+        std::stable_partition(found.begin(), found.end(), [](const Destination& d) { return d.is_default; });
         return found;
       },
       error);
+  if (!list) return false;
+  out = std::move(*list);
+  return true;
 }
 
-bool CupsPrintService::printer_state(const std::string& destination, PrinterState& out, std::string* error) {
-  return state_->call(
-      [&] {
-        if (!state_->ready_for(destination, error)) return false;
-        if (state_->lookup(destination, error) != Lookup::found) {
-          if (error != nullptr && error->empty()) *error = "no such printer";
-          return false;
-        }
-        if (state_->looked_up_device) return state_->device_state(out, error);
-        const cups_dest_t* d = state_->looked_up.dest;
-        const char* state = option(d, "printer-state");
-        const char* accepting = option(d, "printer-is-accepting-jobs");
-        const char* message = option(d, "printer-state-message");
-        out.disabled = state != nullptr && std::atoi(state) == IPP_PSTATE_STOPPED;
-        out.rejecting = accepting != nullptr && std::strcmp(accepting, "false") == 0;
-        out.stopped = out.disabled || out.rejecting;
-        out.message = message != nullptr ? message : "";
-        const char* model = option(d, "printer-make-and-model");
-        out.raw = model != nullptr && std::strcmp(model, "Local Raw Printer") == 0;
-        return true;
+Lookup CupsPrintService::find_destination(const std::string& name, Destination& out, CallError* error) {
+  State* s = state_.get();
+  auto [lookup, found] = s->call(
+      std::pair<Lookup, Destination>{Lookup::no_server, {}},
+      [s, name](CallError& reason) -> std::pair<Lookup, Destination> {
+        if (!s->ready_for(name, &reason)) return {Lookup::no_server, {}};
+        const Lookup looked = s->lookup(name, &reason);
+        if (looked != Lookup::found) return {looked, {}};
+        Destination d = destination_of(*s->looked_up.dest);
+        // A printer at a URI keeps its URI as its name: the flow asks for it by that.
+        if (s->looked_up_device) d.name = name;
+        return {looked, std::move(d)};
       },
       error);
+  if (lookup == Lookup::found) out = std::move(found);
+  return lookup;
 }
 
-bool CupsPrintService::default_media(const std::string& destination, Media& out, std::string* error) {
-  return state_->call(
-      [&] {
-        if (!state_->ready_for(destination, error)) return false;
-        out = Media{};
-        cups_dest_t* d = state_->use(destination, error);
-        if (d == nullptr) return false;
+bool CupsPrintService::printer_state(const std::string& destination, PrinterState& out, CallError* error) {
+  State* s = state_.get();
+  std::optional<PrinterState> told = s->call(
+      std::optional<PrinterState>{},
+      [s, destination](CallError& reason) -> std::optional<PrinterState> {
+        if (!s->ready_for(destination, &reason)) return std::nullopt;
+        if (s->lookup(destination, &reason) != Lookup::found) {
+          if (unsaid(&reason)) reason.about = CallError::About::no_such_printer;
+          return std::nullopt;
+        }
+        PrinterState state;
+        if (s->looked_up_device) {
+          if (!s->device_state(state, &reason)) return std::nullopt;
+          return state;
+        }
+        const cups_dest_t* d = s->looked_up.dest;
+        const char* printer_state = option(d, "printer-state");
+        const char* accepting = option(d, "printer-is-accepting-jobs");
+        const char* message = option(d, "printer-state-message");
+        state.disabled = printer_state != nullptr && std::atoi(printer_state) == IPP_PSTATE_STOPPED;
+        state.rejecting = accepting != nullptr && std::strcmp(accepting, "false") == 0;
+        state.stopped = state.disabled || state.rejecting;
+        state.message = message != nullptr ? message : "";
+        const char* model = option(d, "printer-make-and-model");
+        state.raw = model != nullptr && std::strcmp(model, "Local Raw Printer") == 0;
+        return state;
+      },
+      error);
+  if (!told) return false;
+  out = std::move(*told);
+  return true;
+}
+
+bool CupsPrintService::default_media(const std::string& destination, Media& out, CallError* error) {
+  State* s = state_.get();
+  std::optional<Media> told = s->call(
+      std::optional<Media>{},
+      [s, destination](CallError& reason) -> std::optional<Media> {
+        if (!s->ready_for(destination, &reason)) return std::nullopt;
+        Media media;
+        cups_dest_t* d = s->use(destination, &reason);
+        if (d == nullptr) return std::nullopt;
         // The queue's own default first (what lpadmin and lpoptions set), then what the
         // printer reports as its default.
         std::string keyword;
-        if (const char* media = option(d, "media")) keyword = media;
+        if (const char* named = option(d, "media")) keyword = named;
         if (keyword.empty()) {
-          cups_dinfo_t* info = state_->details(error);
-          if (info == nullptr) return false;
-          ipp_attribute_t* a = cups().cupsFindDestDefault(state_->link(state_->looked_up_device), d, info, "media");
+          cups_dinfo_t* info = s->details(&reason);
+          if (info == nullptr) return std::nullopt;
+          ipp_attribute_t* a = cups().cupsFindDestDefault(s->link(s->looked_up_device), d, info, "media");
           if (a != nullptr && cups().ippGetString(a, 0, nullptr) != nullptr)
             keyword = cups().ippGetString(a, 0, nullptr);
         }
-        if (keyword.empty()) return true;
-        out.name = keyword;
+        if (keyword.empty()) return media;
+        media.name = keyword;
         pwg_media_t* pwg = cups().pwgMediaForPWG(keyword.c_str());
         if (pwg == nullptr) pwg = cups().pwgMediaForLegacy(keyword.c_str());
         if (pwg == nullptr) pwg = cups().pwgMediaForPPD(keyword.c_str());
-        if (pwg == nullptr) return true;
-        out.shown = pwg->ppd != nullptr ? pwg->ppd : keyword;
+        if (pwg == nullptr) return media;
+        media.shown = pwg->ppd != nullptr ? pwg->ppd : keyword;
         // Hundredths of a millimetre to points.
-        out.width = pwg->width * 72.0 / 2540.0;
-        out.length = pwg->length * 72.0 / 2540.0;
-        return true;
+        media.width = pwg->width * 72.0 / 2540.0;
+        media.length = pwg->length * 72.0 / 2540.0;
+        return media;
       },
       error);
+  out = told ? std::move(*told) : Media{};
+  return told.has_value();
 }
 
-bool CupsPrintService::prints_both_sides(const std::string& destination, bool& out, std::string* error) {
-  return state_->call(
-      [&] {
-        out = false;
-        if (!state_->ready_for(destination, error)) return false;
-        cups_dest_t* d = state_->use(destination, error);
-        if (d == nullptr) return false;
-        cups_dinfo_t* info = state_->details(error);
-        if (info == nullptr) return false;
-        out = cups().cupsCheckDestSupported(state_->link(state_->looked_up_device), d, info, CUPS_SIDES,
-                                            CUPS_SIDES_TWO_SIDED_PORTRAIT) != 0;
-        return true;
+bool CupsPrintService::prints_both_sides(const std::string& destination, bool& out, CallError* error) {
+  State* s = state_.get();
+  std::optional<bool> told = s->call(
+      std::optional<bool>{},
+      [s, destination](CallError& reason) -> std::optional<bool> {
+        if (!s->ready_for(destination, &reason)) return std::nullopt;
+        cups_dest_t* d = s->use(destination, &reason);
+        if (d == nullptr) return std::nullopt;
+        cups_dinfo_t* info = s->details(&reason);
+        if (info == nullptr) return std::nullopt;
+        return cups().cupsCheckDestSupported(s->link(s->looked_up_device), d, info, CUPS_SIDES,
+                                             CUPS_SIDES_TWO_SIDED_PORTRAIT) != 0;
       },
       error);
+  out = told.value_or(false);
+  return told.has_value();
 }
 
 std::unique_ptr<PrintJob> CupsPrintService::create_job(const std::string& destination, const std::string& title,
                                                        const std::string& document_name, const JobOptions& options,
-                                                       std::string* error) {
-  const int job = state_->call(
-      [&] {
-        if (!state_->ready_for(destination, error)) return 0;
-        cups_dest_t* d = state_->use(destination, error);
-        if (d == nullptr) return 0;
-        cups_dinfo_t* info = state_->details(error);
-        if (info == nullptr) return 0;
+                                                       CallError* error) {
+  State* s = state_.get();
+  std::shared_ptr<JobCore> core = s->call(
+      std::shared_ptr<JobCore>{},
+      [s, keep = state_, destination, title, document_name, options](CallError& reason) -> std::shared_ptr<JobCore> {
+        if (!s->ready_for(destination, &reason)) return nullptr;
+        cups_dest_t* d = s->use(destination, &reason);
+        if (d == nullptr) return nullptr;
+        cups_dinfo_t* info = s->details(&reason);
+        if (info == nullptr) return nullptr;
         cups_option_t* cups_options = nullptr;
         int count = 0;
         for (const auto& [option_name, value] : options)
           count = cups().cupsAddOption(option_name.c_str(), value.c_str(), count, &cups_options);
         int id = 0;
-        const ipp_status_t status = cups().cupsCreateDestJob(state_->link(state_->looked_up_device), d, info, &id,
-                                                             title.c_str(), count, cups_options);
+        const ipp_status_t status =
+            cups().cupsCreateDestJob(s->link(s->looked_up_device), d, info, &id, title.c_str(), count, cups_options);
         cups().cupsFreeOptions(count, cups_options);
         if (status > IPP_STATUS_OK_CONFLICTING || id <= 0) {
-          state_->failed(error);
-          return 0;
+          s->failed(&reason);
+          return nullptr;
         }
-        return id;
+        if (s->given_up()) return nullptr;
+        // The job takes the destination along; the next lookup fetches it afresh.
+        auto made = std::make_shared<JobCore>();
+        made->service = keep;
+        made->device = s->looked_up_device;
+        made->id = id;
+        made->document_name = document_name;
+        made->dest = std::move(s->looked_up);
+        s->looked_up = DestHold{};
+        s->looked_up_as.clear();
+        return made;
       },
       error);
-  const bool device = state_->looked_up_device;
-  if (job <= 0 || (device ? state_->device_dropped : state_->dropped)) return nullptr;
-  // The job takes the destination along; the next lookup fetches it afresh.
-  DestHold taken = std::move(state_->looked_up);
-  state_->looked_up = DestHold{};
-  state_->looked_up_as.clear();
-  return std::make_unique<CupsPrintJob>(*state_, std::move(taken), device, job, document_name);
+  if (core == nullptr) return nullptr;
+  return std::make_unique<CupsPrintJob>(std::move(core));
 }
 
 }  // namespace pagetwin

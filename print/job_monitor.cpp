@@ -3,6 +3,8 @@
 #include <memory>
 #include <utility>
 
+#include "print/call_words.h"
+
 namespace pagetwin {
 
 namespace {
@@ -32,7 +34,12 @@ class JobGuard {
 class JobSink : public ByteSink {
  public:
   explicit JobSink(PrintJob& job) : job_(job) {}
-  bool write(std::string_view bytes, std::string* error) override { return job_.write(bytes, error); }
+  bool write(std::string_view bytes, std::string* error) override {
+    CallError refused;
+    if (job_.write(bytes, &refused)) return true;
+    if (error != nullptr) *error = call_words(refused);
+    return false;
+  }
 
  private:
   PrintJob& job_;
@@ -42,11 +49,12 @@ class JobSink : public ByteSink {
 JobOutcome follow_job(PrintService& service, const std::string& printer, const PassJob& pass_job, JobObserver& observer,
                       const JobTimes& times) {
   std::string error;
+  CallError refused;
   std::unique_ptr<PrintJob> created =
-      service.create_job(printer, pass_job.title, pass_job.document_name, pass_job.options, &error);
+      service.create_job(printer, pass_job.title, pass_job.document_name, pass_job.options, &refused);
   if (created == nullptr) {
     if (observer.gave_up()) return {JobEnd::given_up, 0, {}};
-    return {JobEnd::not_created, 0, error};
+    return {JobEnd::not_created, 0, call_words(refused)};
   }
   const int job = created->id();
   JobGuard guard(std::move(created));
@@ -71,7 +79,10 @@ JobOutcome follow_job(PrintService& service, const std::string& printer, const P
       return false;
     };
     sent = pass_job.send(sink, before_page, &error);
-    if (sent) sent = guard.job().finish(&error);
+    if (sent) {
+      sent = guard.job().finish(&refused);
+      if (!sent) error = call_words(refused);
+    }
     given_up |= observer.gave_up();
   }
   if (given_up) return end(JobEnd::given_up);

@@ -133,7 +133,7 @@ std::optional<PaperPath> ask_paper_path(Flow& f) {
 // as no. Empty for Esc.
 std::optional<bool> duplex_capable(Flow& f) {
   bool capable = false;
-  std::string error;
+  CallError error;
   const bool told = f.service.prints_both_sides(f.printer, capable, &error);
   if (took_escape(f)) return std::nullopt;
   return told && capable;

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "print/call_words.h"
 #include "print/flow_windows.h"
 #include "print/job_monitor.h"
 #include "print/miniature.h"
@@ -63,19 +64,19 @@ std::string destination_menu(ScreenContext& s, std::vector<Destination> list) {
 // false, told with the flow's message, when the server does not answer, does not
 // know the one named, or knows none; `missing` is what the message says is missing.
 bool printers_on_offer(Flow& f, std::vector<Destination>& list, Pass missing) {
-  std::string error;
+  CallError error;
   if (!f.request.destination.empty()) {
     Destination found;
     const Lookup lookup = f.service.find_destination(f.request.destination, found, &error);
     if (took_escape(f)) return false;
     if (lookup == Lookup::unknown) show_message(f, unknown_printer_window, f.request.destination, "", missing);
-    if (lookup == Lookup::no_server) show_message(f, no_printer_window, "", error, missing);
+    if (lookup == Lookup::no_server) show_message(f, no_printer_window, "", call_words(error), missing);
     if (lookup == Lookup::found) list = {found};
     return lookup == Lookup::found;
   }
   if (!f.service.destinations(list, &error)) {
     if (took_escape(f)) return false;
-    show_message(f, no_printer_window, "", error, missing);
+    show_message(f, no_printer_window, "", call_words(error), missing);
     return false;
   }
   if (list.empty()) {
@@ -95,9 +96,9 @@ bool choose_printer(Flow& f) {
 
 bool printer_ready(Flow& f, Pass pass) {
   PrinterState state;
-  std::string error;
+  CallError error;
   if (!f.service.printer_state(f.printer, state, &error)) {
-    show_call_failure(f, server_lost_window, error, pass);
+    show_call_failure(f, server_lost_window, call_words(error), pass);
     return false;
   }
   f.raw = state.raw;
@@ -109,10 +110,10 @@ bool printer_ready(Flow& f, Pass pass) {
 
 // The paper and the options that fit the pages to it.
 bool choose_options(Flow& f) {
-  std::string error;
+  CallError error;
   if (!f.service.default_media(f.printer, f.media, &error)) {
     if (took_escape(f)) return false;
-    show_message(f, server_lost_window, f.printer, error, Pass::fronts);
+    show_message(f, server_lost_window, f.printer, call_words(error), Pass::fronts);
     return false;
   }
   // A queue that names no paper (a raw queue, often) is taken to hold Letter, the

@@ -61,6 +61,54 @@ enum class Lookup {
   no_server,  // no server answered; `error` says why
 };
 
+// The longest a call waits on a server that says nothing.
+inline constexpr int call_limit_seconds = 15;
+
+// How a call to the server ended where it did not do what it was asked.
+enum class CallStatus {
+  answered,   // the server (or the library) answered, and said no
+  cancelled,  // the wait hook gave the call up
+  timed_out,  // the server said nothing for as long as a call waits
+  no_server,  // nothing answers where the server is
+};
+
+// Why a call failed, in facts; the print screens put it in words (call_words.h).
+struct CallError {
+  CallStatus status = CallStatus::answered;
+  // Of an answer, what it was about where the server's words are not all of it.
+  enum class About {
+    server_words,     // the server's own words in `words`, maybe none
+    no_such_printer,  // the destination is not the server's
+    not_a_printer,    // the address names no printer
+    given_up,         // the connection was given up by an earlier call
+    no_library,       // libcups cannot be used; the library's lack in `words`
+    fault,            // the service failed in itself; the fault's words in `words`
+  };
+  About about = About::server_words;
+  std::string words;
+  // Of no_server: where nothing answers, and whether it answered this service before.
+  std::string place;
+  bool answered_before = false;
+
+  static CallError of(CallStatus status) {
+    CallError e;
+    e.status = status;
+    return e;
+  }
+  static CallError answer(About about, std::string words = {}) {
+    CallError e;
+    e.about = about;
+    e.words = std::move(words);
+    return e;
+  }
+  static CallError nothing_at(std::string place, bool answered_before = false) {
+    CallError e = of(CallStatus::no_server);
+    e.place = std::move(place);
+    e.answered_before = answered_before;
+    return e;
+  }
+};
+
 using JobOptions = std::vector<std::pair<std::string, std::string>>;
 
 // One job on one destination, with its one document: written piece by piece (the
@@ -70,8 +118,8 @@ class PrintJob {
  public:
   virtual ~PrintJob() = default;
   virtual int id() const = 0;
-  virtual bool write(std::string_view bytes, std::string* error) = 0;
-  virtual bool finish(std::string* error) = 0;
+  virtual bool write(std::string_view bytes, CallError* error) = 0;
+  virtual bool finish(CallError* error) = 0;
   // The job's state, and the state of the printer it was made for.
   virtual JobStatus status() = 0;
   // Takes the job back, also while its document is being written.
@@ -88,22 +136,25 @@ class PrintService {
   // for a server that says nothing, hook or not.
   virtual void set_wait_hook(std::function<bool()> keep_waiting) = 0;
 
-  // The server's destinations. False with `error` when no server answers.
-  virtual bool destinations(std::vector<Destination>& out, std::string* error) = 0;
+  // The server's destinations: with a server named (to the service or by
+  // CUPS_SERVER), its own queues only; on the default server, its queues and then the
+  // printers found on the network. The default comes first. False with `error` when
+  // no server answers.
+  virtual bool destinations(std::vector<Destination>& out, CallError* error) = 0;
   // Looks up one destination by name, or the default one for an empty name.
-  virtual Lookup find_destination(const std::string& name, Destination& out, std::string* error) = 0;
-  virtual bool printer_state(const std::string& destination, PrinterState& out, std::string* error) = 0;
+  virtual Lookup find_destination(const std::string& name, Destination& out, CallError* error) = 0;
+  virtual bool printer_state(const std::string& destination, PrinterState& out, CallError* error) = 0;
   // The destination's default paper; a Media that is not known() when it names none.
-  virtual bool default_media(const std::string& destination, Media& out, std::string* error) = 0;
+  virtual bool default_media(const std::string& destination, Media& out, CallError* error) = 0;
 
   // Whether the destination prints both sides of a sheet itself
   // (sides=two-sided-long-edge); false with `error` when the server cannot tell.
-  virtual bool prints_both_sides(const std::string& destination, bool& out, std::string* error) = 0;
+  virtual bool prints_both_sides(const std::string& destination, bool& out, CallError* error) = 0;
 
   // A new job on the destination, its document named `document_name`; null with `error`.
   virtual std::unique_ptr<PrintJob> create_job(const std::string& destination, const std::string& title,
                                                const std::string& document_name, const JobOptions& options,
-                                               std::string* error) = 0;
+                                               CallError* error) = 0;
 };
 
 }  // namespace pagetwin

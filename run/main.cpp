@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/signal_trap.h"
+#include "platform/standard_descriptors.h"
 #include "platform/terminal_machine.h"
 #include "print/printer_settings.h"
 #include "run/batch.h"
@@ -46,6 +47,7 @@ std::string find_data_dir() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (!pagetwin::keep_standard_descriptors()) return 2;
   // A reader that has gone away makes a write fail, told and given a status, instead
   // of ending the program.
   std::signal(SIGPIPE, SIG_IGN);

@@ -132,6 +132,19 @@ constexpr LayoutName layout_names[] = {
     {"formfeeds", Layout::formfeeds},
 };
 
+// The long options that `typed` (--NAME, without a value) stands for: the one named
+// in full, or every one it begins; getopt_long has already found more than one.
+std::string choices_of(std::string_view typed) {
+  const std::string_view name = typed.substr(2);
+  std::string choices;
+  for (const option& o : long_options) {
+    if (o.name == nullptr || !std::string_view(o.name).starts_with(name)) continue;
+    if (!choices.empty()) choices += ", ";
+    choices += std::string("--") + o.name;
+  }
+  return choices;
+}
+
 }  // namespace
 
 bool parse_options(const std::vector<std::string>& args, Options* options, std::string* error) {
@@ -146,8 +159,13 @@ bool parse_options(const std::vector<std::string>& args, Options* options, std::
   // getopt keeps its place in globals of the C library: start it afresh, silent.
   optind = 0;
   opterr = 0;
-  for (int c; (c = getopt_long(argc, argv.data(), short_options, long_options.data(), nullptr)) != -1;) {
+  bool print_given = false;  // --print and --reprint, as they came, before --reprint makes a print
+  bool reprint_given = false;
+  for (int c, index = -1; (c = getopt_long(argc, argv.data(), short_options, long_options.data(), &index)) != -1;
+       index = -1) {
     const std::string_view arg = argv[optind - 1] != nullptr ? argv[optind - 1] : "";
+    if (c == print_option_code) print_given = true;
+    if (c == reprint_option_code) reprint_given = true;
     switch (c) {
       case 1: options->operands.emplace_back(optarg); break;
       case 'b': options->batch = true; break;
@@ -191,8 +209,12 @@ bool parse_options(const std::vector<std::string>& args, Options* options, std::
           if (taken == OptionTaken::bad) return false;
           break;
         }
-        // An option that takes no value was given one, or no such option exists.
-        if (arg.starts_with("--") && optopt != 0 && arg.find('=') != std::string_view::npos)
+        // An abbreviation of more than one option, an option that takes no value was
+        // given one, or no such option exists.
+        if (const std::string typed = typed_option(arg, optopt);
+            arg.starts_with("--") && optopt == 0 && choices_of(typed).find(',') != std::string::npos)
+          *error = "option " + typed + " is ambiguous: it may be " + choices_of(typed);
+        else if (arg.starts_with("--") && optopt != 0 && arg.find('=') != std::string_view::npos)
           *error = "option " + typed_option(arg, optopt) + " takes no value";
         else
           *error = "unknown option " + typed_option(arg, optopt);
@@ -204,6 +226,12 @@ bool parse_options(const std::vector<std::string>& args, Options* options, std::
     *error = problem;
     return false;
   }
+  if (print_given && reprint_given) {
+    *error =
+        "--print and --reprint cannot go together: --print splits FILE and prints it, --reprint prints its "
+        "page files again";
+    return false;
+  }
   if (options->batch && options->print.print) {
     *error = std::string(options->print.reprint ? "--reprint" : "--print") +
              " cannot go with --batch: turning the stack between the passes needs someone at the screen";
@@ -211,6 +239,14 @@ bool parse_options(const std::vector<std::string>& args, Options* options, std::
   }
   if (options->print.reprint && options->operands.empty() && !options->help && !options->version) {
     *error = "--reprint needs the names of the files whose page files it prints";
+    return false;
+  }
+  // An empty word names no file ("" or '' on the command line, a variable that was not set).
+  if (!options->help && !options->version && !options->operands.empty() &&
+      (options->operands.front().empty() ||
+       (options->batch &&
+        std::find(options->operands.begin(), options->operands.end(), "") != options->operands.end()))) {
+    *error = "an empty word ('') was given as the file's name: name the file to split";
     return false;
   }
   // In batch mode every operand is an input; standard input ends after the first.

@@ -170,6 +170,52 @@ TEST(LineHasText, OnlyVisibleCharactersCount) {
   EXPECT_EQ(line_has_text(std::string("  \x01\n")), 1);
 }
 
+// No text: nothing but blanks, formfeeds, line ends and NUL bytes, in the sample and
+// after it. NULs print nothing, so a file of them would give blank sheets only. A
+// pipe looked at past its sample still gives every byte when it is read again.
+TEST(HoldsNoText, OnlyBlanksFormfeedsLineEndsAndNulsHoldNone) {
+  const std::string blank_lines(300, '\n');
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool no_text;
+  };
+  const std::vector<Case> cases = {
+      {"empty", "", true},
+      {"only formfeeds", std::string(500, '\f'), true},
+      {"formfeed pages of nothing", "\f\n\f\n\f\n", true},
+      {"only carriage returns", "\r\r\r\r", true},
+      {"blanks and tabs", "  \t \n\t\n   \n", true},
+      {"NUL bytes", std::string(40, '\0') + "\n", true},
+      {"text after a Ctrl-Z is not read", std::string("\n\n\x1A") + "TEXT\n", true},
+      {"one visible character", "\f\f x\f", false},
+      {"a control character is text", "\x01\n", false},
+      {"300 blank lines", blank_lines, true},
+      {"text after 300 blank lines", blank_lines + "late text\n", false},
+  };
+  ScratchDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    write_file(dir.file("case.txt"), c.bytes);
+    LineReader input;
+    ASSERT_TRUE(input.open(dir.file("case.txt")));
+    Sample sample;
+    load_sample(input, sample);
+    EXPECT_EQ(holds_no_text(sample, input), c.no_text);
+  }
+  // Through a pipe: looked at past the sample, then read again from its first byte.
+  testing_support::PipeFeed feed(blank_lines + "late text\n");
+  LineReader input;
+  ASSERT_TRUE(input.open(feed.path()));
+  Sample sample;
+  load_sample(input, sample);
+  EXPECT_FALSE(holds_no_text(sample, input));
+  EXPECT_EQ(end_sample(input), 0);
+  std::string again;
+  for (std::string_view line; input.read_line(line);) again += line;
+  EXPECT_EQ(again, blank_lines + "late text\n");
+}
+
 TEST(MakeGutter, WidthInSpacesAtLeastOne) {
   EXPECT_EQ(make_gutter(12), std::string(12, ' '));
   EXPECT_EQ(make_gutter(16), std::string(16, ' '));

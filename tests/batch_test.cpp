@@ -554,14 +554,15 @@ TEST(Batch, TheAdviceFitsEveryLineOfTheFile) {
        "  Line 280 is 102 columns wide on its page, longer than any in the sample: print both files at 17 "
        "characters per inch (Compressed).",
        "  Line 280 is 102 columns wide on its page."},
+      // Behind the gutter these come in pieces that fill a row of 136 columns and fold no more.
       {short_lines_with(399, twelve, 130),
-       "  No pitch fits every line: at 17 characters per inch (Compressed), line 271 is the first of 4 lines that "
-       "fold (wider than 136 columns with the gutter).",
-       "  Line 271 is the first of 4 lines that fold."},
+       "  Line 271 is 136 columns wide on its page, longer than any in the sample: print both files at 17 "
+       "characters per inch (Compressed).",
+       "  Line 271 is 136 columns wide on its page."},
       {short_lines_with(300, {290}, 130),
-       "  No pitch fits every line: at 17 characters per inch (Compressed), line 290 is the one line that folds "
-       "(wider than 136 columns with the gutter).",
-       "  Line 290 is the one line that folds."},
+       "  Line 290 is 136 columns wide on its page, longer than any in the sample: print both files at 17 "
+       "characters per inch (Compressed).",
+       "  Line 290 is 136 columns wide on its page."},
       // A letter of two bytes is one column: 75 of them are 150 bytes, but 87 columns.
       {short_lines_with(300, {280}, 75, "\xD0\x96"),
        "  Line 280 is 87 columns wide on its page, longer than any in the sample: print both files at 12 "

@@ -203,12 +203,14 @@ TEST(HostileContent, EveryLineAsReadReachesThePageFiles) {
     const std::string odd = read_file(dir.file("INPUT.1ST")), even = read_file(dir.file("INPUT.2ND"));
     if (c.layout == 3) {
       // The formfeeds decide the pages, and each page ends with one formfeed.
-      const auto [expected_odd, expected_even] = formfeed_page_files(lines, run.gutter);
+      const auto [expected_odd, expected_even] =
+          formfeed_page_files(formfeed_lines_as_read(dir.file("input.txt"), run.gutter), run.gutter);
       EXPECT_TRUE(odd == expected_odd) << "INPUT.1ST is not the odd pages";
       EXPECT_TRUE(even == expected_even) << "INPUT.2ND is not the even pages";
     } else {
       const auto [expected_odd, expected_even] =
-          fixed_page_files(lines, run.gutter, c.layout == 1 ? 66 : 58, c.layout == 2);
+          fixed_page_files(fixed_lines_as_read(dir.file("input.txt"), run.gutter, c.layout == 1 ? 66 : 58), run.gutter,
+                           c.layout == 1 ? 66 : 58, c.layout == 2);
       EXPECT_TRUE(odd == expected_odd) << "INPUT.1ST is not the odd pages";
       EXPECT_TRUE(even == expected_even) << "INPUT.2ND is not the even pages";
     }
@@ -341,7 +343,8 @@ TEST(HostilePlaces, FullDiskIsReportedAndTheInputIsKept) {
     });
     // clang-format on
     if (shown.starts_with("skip: ")) {
-      std::cout << "[  SKIPPED ] " << c.what << ": " << shown.substr(6) << "\n";
+      // A row this machine cannot set up is told, and the other rows still run.
+      std::cout << "row not run here: " << c.what << ": " << shown.substr(6) << "\n";
       continue;
     }
     EXPECT_TRUE(shown.starts_with("status 1\n")) << shown.substr(0, 40);

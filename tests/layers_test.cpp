@@ -1,6 +1,9 @@
-// The parts include only downward: platform <- screen <- help, print <- run, and
-// platform <- pages <- run: the work knows no screen. F1's help reaches up only
-// through the hook the run installs, so no include is needed.
+// The parts include only downward: platform <- screen <- help, print <- run,
+// platform <- pages <- run and platform <- sheets <- print, run: the work and the
+// sheet renderer know no screen. F1's help reaches up only
+// through the hook the run installs, so no include is needed. The build holds the
+// same table (a library per part, compiled with only the include paths of the parts
+// below it), so an upward include does not compile; this test keeps the two alike.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -8,6 +11,7 @@
 #include <map>
 #include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -19,9 +23,10 @@ const std::map<std::string, std::set<std::string>> allowed = {
     {"platform", {}},
     {"screen", {"platform"}},
     {"pages", {"platform"}},
+    {"sheets", {"platform"}},
     {"help", {"platform", "screen"}},
-    {"print", {"platform", "screen"}},
-    {"run", {"platform", "screen", "pages", "help", "print"}},
+    {"print", {"platform", "screen", "sheets"}},
+    {"run", {"platform", "screen", "pages", "help", "print", "sheets"}},
 };
 
 // Every include of a part that leaves it for a part it may not use, as "file: include".
@@ -56,6 +61,31 @@ TEST(Layers, TheCheckSeesAnUpwardInclude) {
   EXPECT_EQ(upward_includes(root), (std::vector<std::string>{"help_menu.cpp: #include \"pages/sample.h\"",
                                                              "split.cpp:   #include \"run/program.h\""}));
   fs::remove_all(root);
+}
+
+// The parts and what each may use, as the top CMakeLists.txt's pagetwin_layer() calls
+// give them.
+std::map<std::string, std::set<std::string>> built_layers(const fs::path& cmake_lists) {
+  static const std::regex call(R"(^\s*pagetwin_layer\(([a-z_ ]+)\))");
+  std::map<std::string, std::set<std::string>> layers;
+  std::ifstream in(cmake_lists);
+  std::string line;
+  std::smatch m;
+  while (std::getline(in, line)) {
+    if (!std::regex_search(line, m, call)) continue;
+    std::istringstream words(m[1].str());
+    std::string part, below;
+    words >> part;
+    auto& uses = layers[part];
+    while (words >> below) uses.insert(below);
+  }
+  return layers;
+}
+
+TEST(Layers, TheBuildHasTheSameLayers) {
+  const auto built = built_layers(fs::path(PAGETWIN_SOURCE_DIR) / "CMakeLists.txt");
+  ASSERT_FALSE(built.empty()) << "no pagetwin_layer() calls in CMakeLists.txt";
+  EXPECT_EQ(built, allowed);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "pages/page_ends.h"
 #include "platform/columns.h"
 #include "platform/signal_trap.h"
 #include "test_support.h"
@@ -93,6 +94,82 @@ TEST(LineReader, DeliversLinesAsDosTextMode) {
     write_file(dir.file("in"), c.bytes);
     EXPECT_EQ(read_all_lines(dir.file("in")), c.lines) << c.name;
   }
+}
+
+// A line limit below 131 cuts pieces of that many columns, by every path through the
+// reader (plain ASCII, CRs, tabs, UTF-8); a line read under one limit and handed
+// back comes again as the new limit cuts it, its line end counted once.
+TEST(LineReader, ALineLimitCutsNarrowerPiecesAndALineReadAgainIsCutAnew) {
+  const std::string zh = "\xE4\xB8\xAD";  // one column of three bytes
+  std::string wide_utf8;
+  for (int i = 0; i < 130; ++i) wide_utf8 += zh;
+  struct Case {
+    const char* name;
+    std::string bytes;
+    size_t limit;
+    std::vector<std::string> lines;
+  };
+  const std::vector<Case> cases = {
+      {"fewer columns than the limit come whole", std::string(119, 'a') + "\n", 120, {std::string(119, 'a') + "\n"}},
+      {"as many columns: a piece, then the bare line end",
+       std::string(120, 'a') + "\n",
+       120,
+       {std::string(120, 'a') + "\n", "\n"}},
+      {"a long ASCII line",
+       std::string(260, 'b') + "\n",
+       124,
+       {std::string(124, 'b') + "\n", std::string(124, 'b') + "\n", std::string(12, 'b') + "\n"}},
+      {"CR LF", std::string(130, 'c') + "\r\n", 124, {std::string(124, 'c') + "\n", std::string(6, 'c') + "\n"}},
+      {"a tab counts to its stop",
+       "\t" + std::string(120, 'd') + "\n",
+       120,
+       {"\t" + std::string(112, 'd') + "\n", std::string(8, 'd') + "\n"}},
+      {"UTF-8 by columns, not bytes",
+       wide_utf8 + "\n",
+       120,
+       {wide_utf8.substr(0, 360) + "\n", wide_utf8.substr(360) + "\n"}},
+      {"never wider than 131", std::string(140, 'e') + "\n", 500, {std::string(131, 'e') + "\n", "eeeeeeeee\n"}},
+  };
+  ScratchDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    write_file(dir.file("in.txt"), c.bytes);
+    LineReader reader;
+    ASSERT_TRUE(reader.open(dir.file("in.txt")));
+    reader.set_line_limit(c.limit);
+    std::vector<std::string> lines;
+    for (std::string_view line; reader.read_line(line);) lines.emplace_back(line);
+    EXPECT_EQ(lines, c.lines);
+  }
+
+  // Read under 131, then again under 120: the piece's own line end goes, the rest of
+  // the line follows, and the line numbers stay those of the input.
+  write_file(dir.file("again.txt"), "one\n" + std::string(140, 'f') + "\nxy" + std::string(125, 'g') + "\nlast\n");
+  LineReader reader;
+  ASSERT_TRUE(reader.open(dir.file("again.txt")));
+  std::string_view line;
+  ASSERT_TRUE(reader.read_line(line));
+  ASSERT_TRUE(reader.read_line(line));
+  EXPECT_EQ(line, std::string(131, 'f') + "\n");
+  reader.set_line_limit(120);
+  reader.read_again(line);
+  EXPECT_EQ(line, std::string(120, 'f') + "\n");
+  EXPECT_EQ(reader.line_number(), 2);
+  ASSERT_TRUE(reader.read_line(line));
+  EXPECT_EQ(line, std::string(20, 'f') + "\n");
+  // The rest of a whole line from its second character, read again under 131.
+  ASSERT_TRUE(reader.read_line(line));
+  EXPECT_EQ(line, "xy" + std::string(118, 'g') + "\n");
+  reader.set_line_limit(131);
+  line.remove_prefix(1);
+  reader.read_again(line);
+  // The piece's own line end gone, it joins the rest of its line as 131 columns allow.
+  EXPECT_EQ(line, "y" + std::string(125, 'g') + "\n");
+  EXPECT_EQ(reader.line_number(), 3);
+  ASSERT_TRUE(reader.read_line(line));
+  EXPECT_EQ(line, "last\n");
+  EXPECT_EQ(reader.line_number(), 4);
+  EXPECT_FALSE(reader.read_line(line));
 }
 
 TEST(LineReader, LinesSpanningBlockBoundariesComeWhole) {
@@ -244,6 +321,60 @@ TEST(PageFileWriter, WritesWholeAlignedBlocksAndTheRestAtTheEnd) {
   }
   for (const size_t size : sizes) EXPECT_TRUE(size == 1000 || size % write_block_size == 0) << size;
   EXPECT_EQ(sizes.back(), 3 * write_block_size);
+}
+
+// The writer's thread is woken for a batch of whole blocks, not for each: whatever
+// number of blocks a file takes, and wherever flushes fall between them, every whole
+// block still reaches the file unflushed, a flush leaves everything taken on disk, and
+// the file holds the lines in order. A wake lost between the writer and its thread
+// shows here as a hang or as a file left short.
+TEST(PageFileWriter, EveryBlockGoesOutHoweverTheBatchesFall) {
+  struct Case {
+    size_t blocks;       // whole blocks written before the look at what went out unflushed
+    size_t flush_every;  // a flush after every so many blocks; 0 for none
+    bool idle = false;   // after each whole block, the thread is left idle until it sleeps
+  };
+  const Case cases[] = {{1, 0},  {3, 0}, {4, 0}, {5, 0},  {8, 0},       {9, 0},
+                        {17, 0}, {9, 1}, {9, 3}, {17, 5}, {3, 0, true}, {6, 2, true}};
+  // Longer than the thread looks for blocks it was not woken for.
+  constexpr auto idle_time = std::chrono::milliseconds(60);
+  const auto wait_on_disk = [](const PageFileWriter& writer, uint64_t bytes) {
+    for (int i = 0; i < 500 && writer.on_disk() < bytes; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return writer.on_disk() >= bytes;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.blocks << " blocks, a flush every " << c.flush_every
+                                    << (c.idle ? ", idle after each" : ""));
+    ScratchDir dir;
+    const std::string path = dir.file("EVEN");
+    std::string expected;
+    std::mt19937 rng(static_cast<unsigned>(c.blocks * 31 + c.flush_every));
+    PageFileWriter writer;
+    ASSERT_TRUE(writer.open(path));
+    size_t flushed_blocks = 0, idled_blocks = 0;
+    while (expected.size() < c.blocks * write_block_size + 100) {
+      const std::string text(rng() % 120, static_cast<char>('a' + rng() % 26));
+      writer.write(text + "\n");
+      expected += text + "\r\n";
+      const size_t whole = expected.size() / write_block_size;
+      if (c.idle && whole > idled_blocks) {
+        idled_blocks = whole;
+        ASSERT_TRUE(wait_on_disk(writer, whole * write_block_size)) << "block " << whole << " left unwritten";
+        std::this_thread::sleep_for(idle_time);
+      }
+      if (c.flush_every != 0 && whole >= flushed_blocks + c.flush_every) {
+        flushed_blocks = whole;
+        ASSERT_TRUE(writer.flush());
+        ASSERT_EQ(writer.on_disk(), writer.taken());
+        ASSERT_EQ(read_file(path), expected);
+      }
+    }
+    EXPECT_TRUE(wait_on_disk(writer, expected.size() / write_block_size * write_block_size))
+        << "whole blocks left unwritten without a flush";
+    ASSERT_TRUE(writer.close());
+    EXPECT_EQ(read_file(path), expected);
+  }
 }
 
 // Two page files, the odd pages three times as long as the even ones, stopped in the

@@ -147,6 +147,14 @@ TEST(Options, WrongCommandLinesSayWhatIsWrongInOneLine) {
       {{"-b", "-", "a.txt", "-"}, "standard input (-) can be read only once"},
       {{"--name=", "-"}, "--name=: expected a file name without a directory"},
       {{"--name=out/x", "-"}, "--name=out/x: expected a file name without a directory"},
+      // An abbreviation of several options names them all; one of a single option stands for it.
+      {{"--rep", "a.txt"}, "option --rep is ambiguous: it may be --replace, --reprint"},
+      {{"a.txt", "--re=x"}, "option --re is ambiguous: it may be --replace, --reprint"},
+      {{"--p", "a.txt"}, "option --p is ambiguous: it may be --print, --paper-path"},
+      // An empty word is no file's name, whether it is the one file or one of batch mode's.
+      {{""}, "an empty word ('') was given as the file's name: name the file to split"},
+      {{"", "any"}, "an empty word ('') was given as the file's name: name the file to split"},
+      {{"-b", "a.txt", ""}, "an empty word ('') was given as the file's name: name the file to split"},
   };
   for (const Case& c : cases) {
     Options o;
@@ -189,6 +197,13 @@ TEST(Options, PrintingOptionsStandWithTheOthersAndNotWithBatch) {
       {{"--print", "--copies=none", "a.txt"}, "--copies=none: expected a number from 1 to 999"},
       {{"--copies=2", "a.txt"}, "--copies is for printing: use it with --print"},
       {{"--print=", "a.txt"}, "--print= needs a printer's name"},
+      // Split and print, or print the page files again: not both, in either order.
+      {{"--print", "--reprint", "a.txt"},
+       "--print and --reprint cannot go together: --print splits FILE and prints it, --reprint prints its page "
+       "files again"},
+      {{"--reprint=office", "a.txt", "--print=office"},
+       "--print and --reprint cannot go together: --print splits FILE and prints it, --reprint prints its page "
+       "files again"},
   };
   for (const Case& c : cases) {
     EXPECT_FALSE(parse_options(c.args, &o, &error)) << c.error;

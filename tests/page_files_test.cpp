@@ -1,7 +1,11 @@
 #include "pages/page_files.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <filesystem>
+
+#include "pages/written_page_files.h"
 #include "test_support.h"
 
 namespace pagetwin {
@@ -24,50 +28,53 @@ std::string formfeed_ended(int count) {
   return out;
 }
 
-TEST(PageFiles, PagesHeldByLayout) {
+// One rule, whatever layout wrote the file: 66 lines or a formfeed make a sheet.
+TEST(PageFiles, PagesHeldAreTheSheetsAPrinterMakes) {
   struct Case {
     const char* what;
     std::string bytes;
-    Layout layout;
     long pages;
   };
   const Case cases[] = {
-      {"empty", "", Layout::numbered, 0},
-      {"two numbered pages", crlf_lines(132), Layout::numbered, 2},
-      {"a short last page", crlf_lines(70), Layout::fixed, 2},
-      {"a last line without line feed", crlf_lines(66) + "end", Layout::fixed, 2},
-      {"one long line", std::string(500, 'x') + "\r\n", Layout::fixed, 1},
-      {"pages ended by formfeeds in 66-line layouts, as --formfeeds writes them", formfeed_ended(100), Layout::fixed,
-       100},
-      {"numbered pages ended by formfeeds", formfeed_ended(3) + crlf_lines(10), Layout::numbered, 4},
+      {"empty", "", 0},
+      {"two numbered pages", crlf_lines(132), 2},
+      {"a short last page", crlf_lines(70), 2},
+      {"a last line without line feed", crlf_lines(66) + "end", 2},
+      {"one long line", std::string(500, 'x') + "\r\n", 1},
+      {"pages ended by formfeeds in 66-line layouts, as --formfeeds writes them", formfeed_ended(100), 100},
+      {"numbered pages ended by formfeeds", formfeed_ended(3) + crlf_lines(10), 4},
       // The line end behind the last formfeed is fed on a sheet of its own.
-      {"pages closed by formfeeds", "a\r\nb\f\r\nc\f\r\n", Layout::formfeeds, 3},
-      {"pages opened by formfeeds", "a\r\n    \fb\r\n    \fc\r\n", Layout::formfeeds, 3},
+      {"pages closed by formfeeds", "a\r\nb\f\r\nc\f\r\n", 3},
+      {"pages opened by formfeeds", "a\r\n    \fb\r\n    \fc\r\n", 3},
       // Fed on from the formfeed, the printer ends the job with that sheet.
-      {"blanks after the last formfeed", "a\f\r\n \t\r\n", Layout::formfeeds, 2},
+      {"blanks after the last formfeed", "a\f\r\n \t\r\n", 2},
       // A printer gives the page between the two formfeeds a sheet of its own.
-      {"only blanks between two formfeeds", "a\f\r\n    \f\r\nb\r\n", Layout::formfeeds, 3},
-      {"a blank page", "a\r\n\f\fb\r\n\f", Layout::formfeeds, 3},
+      {"only blanks between two formfeeds", "a\f\r\n    \f\r\nb\r\n", 3},
+      {"a blank page", "a\r\n\f\fb\r\n\f", 3},
       // A printer feeds a sheet at the 66th line feed, and another at a formfeed after it.
-      {"a formfeed after 66 lines", crlf_lines(66) + "\f", Layout::fixed, 2},
-      {"a blank page ended by a formfeed", formfeed_ended(1) + "\f", Layout::fixed, 2},
-      {"text and no formfeed", "a\r\nb\r\n", Layout::formfeeds, 1},
+      {"a formfeed after 66 lines", crlf_lines(66) + "\f", 2},
+      {"a blank page ended by a formfeed", formfeed_ended(1) + "\f", 2},
+      {"text and no formfeed", "a\r\nb\r\n", 1},
+      // A formfeed page longer than a sheet runs onto more sheets.
+      {"a formfeed page of 95 lines", crlf_lines(95) + "\f", 2},
+      {"a formfeed page of 150 lines", crlf_lines(150) + "\f" + crlf_lines(3) + "\f", 4},
+      {"numbered pages, then formfeed pages", crlf_lines(132) + "\f" + crlf_lines(21) + "\f", 4},
   };
   ScratchDir dir;
   for (const Case& c : cases) {
     write_file(dir.file("PAGES.1ST"), c.bytes);
-    EXPECT_EQ(pages_held(dir.file("PAGES.1ST"), c.layout), std::optional<long>(c.pages)) << c.what;
+    EXPECT_EQ(pages_held(dir.file("PAGES.1ST")), std::optional<long>(c.pages)) << c.what;
   }
-  EXPECT_EQ(pages_held(dir.file("MISSING.1ST"), Layout::fixed), std::nullopt);
-  EXPECT_EQ(pages_held(dir.path().string(), Layout::fixed), std::nullopt) << "a directory";
+  EXPECT_EQ(pages_held(dir.file("MISSING.1ST")), std::nullopt);
+  EXPECT_EQ(pages_held(dir.path().string()), std::nullopt) << "a directory";
 }
 
-// Whether pages may go behind what a page file holds: its last line must be whole,
-// and a numbered page must end with its footer; a formfeed at its end ends both. A
-// short last page of 66-line pages is whole, and is completed before pages follow.
+// Whether pages may go behind what a page file holds: its last line must be whole.
+// Its last sheet, when no 66th line or formfeed has ended it, is completed before
+// pages follow, in every layout: empty lines, or a formfeed in the formfeed layout.
 TEST(PageFiles, AppendedToOnlyWhenTheyEndOnAWholePage) {
   const std::string footer = "\r\n\r\n            Page 3\r\n\r\n\r\n\r\n\r\n\r\n";
-  const std::string mid_line = "It ends in the middle of a line.", no_footer = "Its last page ends before its footer.";
+  const std::string mid_line = "It ends in the middle of a line.";
   struct Case {
     const char* what;
     std::string bytes;
@@ -92,11 +99,18 @@ TEST(PageFiles, AppendedToOnlyWhenTheyEndOnAWholePage) {
       {"66 lines after the last formfeed", "a\f" + crlf_lines(66), Layout::fixed, "", 2},
       {"a short page after the last formfeed", crlf_lines(66) + "\f" + crlf_lines(5), Layout::fixed, "", 3, 61},
       {"a numbered page", crlf_lines(58) + footer, Layout::numbered, "", 1},
-      {"a numbered page a line short", crlf_lines(57) + footer, Layout::numbered, "", 1},
-      {"a numbered page cut in its footer", crlf_lines(58) + footer.substr(0, footer.size() - 4), Layout::numbered,
-       no_footer},
-      {"a numbered page cut before its footer", crlf_lines(60), Layout::numbered, no_footer},
-      {"a footer without its number", crlf_lines(60) + "Page \r\n\r\n\r\n\r\n\r\n\r\n", Layout::numbered, no_footer},
+      {"a numbered page a line short", crlf_lines(57) + footer, Layout::numbered, "", 1, 1},
+      {"a numbered page cut back inside its footer", crlf_lines(58) + footer.substr(0, footer.size() - 4),
+       Layout::numbered, "", 1, 2},
+      // Numbered pages behind those of another layout, or behind the blank page that pairs them.
+      {"the short last page of 66-line pages", crlf_lines(150), Layout::numbered, "", 3, 48},
+      {"the blank page", crlf_lines(66), Layout::numbered, "", 1},
+      {"a text line where a footer would stand", crlf_lines(60) + "Page \r\n\r\n\r\n\r\n\r\n\r\n", Layout::numbered, "",
+       1},
+      {"formfeed pages", "a\r\n\fb\r\n\f", Layout::numbered, "", 2},
+      {"66 lines after the last formfeed, in the formfeed layout", "a\f" + crlf_lines(66), Layout::formfeeds, "", 2},
+      {"numbered pages, in the formfeed layout", crlf_lines(132), Layout::formfeeds, "", 2},
+      {"a short sheet, in the formfeed layout", crlf_lines(70), Layout::formfeeds, "", 2, 0, true},
       {"a numbered page ended by a formfeed", crlf_lines(58) + footer + "\f", Layout::numbered, "", 2},
       {"numbered pages ended by formfeeds", formfeed_ended(3), Layout::numbered, "", 3},
   };
@@ -153,6 +167,50 @@ TEST(PageFiles, EmptiesBothOrNeither) {
   EXPECT_TRUE(empty_page_files({{odd, identity_of_path(odd)}, {even, identity_of_path(even)}}, &failed, &reason));
   EXPECT_EQ(read_file(odd), "");
   EXPECT_EQ(read_file(even), "");
+}
+
+// One input's pages to a pair of page files per call: the page files are compared
+// by identity, so that every way two inputs reach one pair is refused, and only that.
+TEST(WrittenPageFiles, ASecondInputIsRefusedThePageFilesOfTheFirst) {
+  struct Case {
+    const char* what;
+    PageFileNames first;  // the page files the first input's split wrote
+    PageFileNames second;
+    std::string refusal;  // empty: the second may be split
+  };
+  ScratchDir dir;
+  const auto named = [&dir](const std::string& typed) { return page_file_names(dir.file(typed)); };
+  std::filesystem::create_directory(dir.file("sub"));
+  const std::string stdin_odd = dir.file("STDIN.1ST"), r_odd = dir.file("R.1ST");
+  const Case cases[] = {
+      // Both named after standard input, as two pipes, /dev/stdin twice and two /proc files are.
+      {"two pipes", named("STDIN"), named("STDIN"),
+       "its page file " + stdin_odd + " holds the pages of first, written in this run; nothing was written"},
+      {"--name against a file", named("r.txt"), named("r"),
+       "its page file " + r_odd + " holds the pages of first, written in this run; nothing was written"},
+      {"another spelling of the directory", named("r.txt"), named("sub/../r.txt"),
+       "its page file " + dir.file("sub/../R.1ST") + " (" + r_odd +
+           ") holds the pages of first, written in this run; nothing was written"},
+      {"a hard link to a page file", named("a.txt"), named("linked.txt"),
+       "its page file " + dir.file("LINKED.2ND") + " (" + dir.file("A.2ND") +
+           ") holds the pages of first, written in this run; nothing was written"},
+      {"other page files", named("a.txt"), named("b.txt"), ""},
+      {"page files the first left nothing in", named("gone.txt"), named("gone.txt"), ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WrittenPageFiles written;
+    if (c.first.odd != dir.file("GONE.1ST")) {
+      write_file(c.first.odd, "pages\r\n");
+      write_file(c.first.even, "pages\r\n");
+    }
+    if (c.second.even == dir.file("LINKED.2ND")) {
+      ASSERT_EQ(::link(c.first.even.c_str(), c.second.even.c_str()), 0);
+    }
+    written.note(c.first, "first");
+    EXPECT_EQ(written.refusal(c.second).value_or(""), c.refusal);
+    std::filesystem::remove(c.second.even);
+  }
 }
 
 }  // namespace

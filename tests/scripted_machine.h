@@ -14,6 +14,16 @@
 
 namespace pagetwin {
 
+// A clock that moves only when a test moves it.
+class VirtualClock : public Clock {
+ public:
+  double seconds() override { return now_; }
+  void advance(double seconds) { now_ += seconds; }
+
+ private:
+  double now_ = 0;
+};
+
 // Thrown when the program waits for a key that the script will never release, or
 // runs far longer than any test needs: a test fails instead of hanging.
 struct ScriptExhausted {

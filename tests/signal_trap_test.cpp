@@ -192,6 +192,48 @@ TEST(SignalTrap, WritingToAVanishedReaderFailsInsteadOfEndingTheProgram) {
   close(ends[1]);
 }
 
+// Where the trap takes stops, SIGTSTP is only noted: the process goes on, to give the
+// terminal back first. stop_process() then stops it (with its whole group, as the
+// terminal's Ctrl-Z would), returns once it goes on, and the trap takes the next
+// SIGTSTP again. Ctrl-Z read as a key is noted the same way.
+TEST(SignalTrap, AStopIsNotedThenMadeWhereTheTrapTakesStops) {
+  int report[2];
+  ASSERT_EQ(pipe(report), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(report[0]);
+    setpgid(0, 0);  // the stop is the group's: a group of its own, not the test runner's
+    SignalTrap trap;
+    if (!trap.install(/*take_stops=*/true)) _exit(1);
+    raise(SIGTSTP);
+    const bool woke = wake_fd_readable(trap);
+    const bool noted = trap.take_stop();
+    const bool taken_once = !trap.take_stop();
+    trap.note_stop();
+    const bool key_noted = trap.take_stop();
+    trap.stop_process();
+    raise(SIGTSTP);  // the handler is back after the stop
+    char said[96];
+    const int n = std::snprintf(said, sizeof said, "woke=%d noted=%d once=%d key=%d resumed=%d again=%d", woke, noted,
+                                taken_once, key_noted, trap.take_resume(), trap.take_stop());
+    [[maybe_unused]] const ssize_t put = write(report[1], said, static_cast<size_t>(n));
+    _exit(0);
+  }
+  close(report[1]);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, WUNTRACED), child);
+  ASSERT_TRUE(WIFSTOPPED(status)) << "stop_process() did not stop the process";
+  EXPECT_EQ(WSTOPSIG(status), SIGTSTP);
+  kill(child, SIGCONT);
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  char said[96] = {};
+  [[maybe_unused]] const ssize_t got = read(report[0], said, sizeof said - 1);
+  close(report[0]);
+  EXPECT_STREQ(said, "woke=1 noted=1 once=1 key=1 resumed=1 again=1");
+}
+
 void mark_usr1(int) {}
 
 TEST(SignalTrap, RemovingGivesBackTheActionsItReplacedAndIsIdempotent) {

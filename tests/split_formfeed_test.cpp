@@ -190,6 +190,56 @@ TEST(FormfeedPages, FilesThatAlreadyHoldPagesGetThisRunsPagesOnNewSheets) {
   EXPECT_EQ(run.even(), even + "\f" + even);
 }
 
+// Formfeed pages longer than a sheet are measured as printed, so that the run can
+// say so: the longest page, the pages over 66 lines, and the lines per inch (up to 8)
+// that fit the longest in 11 inches.
+TEST(FormfeedPages, PagesLongerThanASheetAreMeasured) {
+  const auto lines = [](int count, const std::string& text = "text") {
+    std::string out;
+    for (int i = 0; i < count; ++i) out += text + " " + std::to_string(i) + "\n";
+    return out;
+  };
+  struct Case {
+    const char* what;
+    std::string input;
+    FormfeedPageLengths expected;
+  };
+  const std::vector<Case> cases = {
+      {"pages that fit their sheets", lines(21) + "\f" + lines(66) + "\f" + lines(5), {66, 2, 0, 0, 6}},
+      {"formfeed pages of 95 lines", lines(54) + "\f" + lines(95) + "\f" + lines(95), {95, 2, 2, 2, 0}},
+      {"no formfeed within 150 lines", lines(150), {150, 1, 1, 1, 0}},
+      {"67 lines fit at 7 lines an inch", lines(67) + "\f" + lines(3), {67, 1, 1, 1, 7}},
+      {"88 lines fit at 8", lines(80) + "\f" + lines(88) + "\f", {88, 2, 2, 1, 8}},
+      // Every piece of a long line is a line on paper; a trailing line closes its page.
+      {"pieces count as lines",
+       lines(60) + std::string(400, 'x') + "\n" + lines(2) + "end of page\f\nnext\n",
+       {67, 1, 1, 1, 7}},
+      {"a leading line opens its page", lines(3) + "\f" + lines(69) + "\f", {69, 2, 1, 2, 7}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SplitRun run(3, "");
+    ASSERT_EQ(run.split(c.input), SplitResult::done);
+    const FormfeedPageLengths& got = run.outcome.page_lengths;
+    EXPECT_EQ(got.longest, c.expected.longest);
+    EXPECT_EQ(got.longest_page, c.expected.longest_page);
+    EXPECT_EQ(got.over_sheet, c.expected.over_sheet);
+    EXPECT_EQ(got.first_over_sheet, c.expected.first_over_sheet);
+    EXPECT_EQ(got.lines_per_inch, c.expected.lines_per_inch);
+  }
+}
+
+// A leading line read on an even page opens an odd one: it is read again there, so
+// that behind the gutter its pieces still fit a row of 136 columns.
+TEST(FormfeedPages, ALeadingLineIsCutForThePageItOpens) {
+  const std::string gutter12(12, ' ');
+  SplitRun run(3, gutter12);
+  ASSERT_EQ(run.split("one\n\ftwo\n\f" + std::string(200, 'p') + "\n"), SplitResult::done);
+  EXPECT_EQ(run.odd(), on_disk(gutter12 + "one\n\f" + gutter12 + std::string(123, 'p') + "\n" + gutter12 +
+                               std::string(77, 'p') + "\n\f"));
+  EXPECT_EQ(run.even(), on_disk("two\n\f"));
+}
+
 TEST(FormfeedPages, TitlesAlternateBetweenTheFiles) {
   SplitRun run(3, gutter);
   ASSERT_EQ(run.split("a\n\fb\n\fc\n"), SplitResult::done);
@@ -275,13 +325,14 @@ TEST(FormfeedPages, PageFilesHoldEveryPageInInputOrderEachEndedByOneFormfeed) {
       });
     }
     ASSERT_EQ(run.split(input), SplitResult::done);
-    const std::vector<std::string> lines = lines_as_read(run.dir.file("report.txt"));
-    const auto [odd, even] = formfeed_page_files(lines, round_gutter);
+    const FormfeedLines read = formfeed_lines_as_read(run.dir.file("report.txt"), round_gutter);
+    const std::vector<std::string>& lines = read.lines;
+    const auto [odd, even] = formfeed_page_files(read, round_gutter);
     EXPECT_EQ(run.odd(), odd);
     EXPECT_EQ(run.even(), even);
     // On paper each sheet holds its page, unless a line holds a second formfeed.
-    int pages = 0;
-    const std::vector<std::string> content = formfeed_pages_as_printed(lines, round_gutter, pages);
+    const int pages = read.pages;
+    const std::vector<std::string> content = formfeed_pages_as_printed(read, round_gutter);
     const bool later_formfeeds = std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
       return std::count(line.begin(), line.end(), '\f') > 1;
     });

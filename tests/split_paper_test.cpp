@@ -175,5 +175,144 @@ TEST(PagesOnPaper, ASecondRunPairsItsPagesOnSheetsOfTheirOwn) {
   }
 }
 
+// The sheets a printer feeds for a page file, worked out apart from the code: a row
+// a line, a line wider than 136 columns folded onto as many rows as it takes; a sheet
+// ends after `rows` rows or at a formfeed (even an empty one), and bytes after the
+// last end make one more sheet.
+int printer_sheets(const std::string& bytes, int rows = 66) {
+  int sheets = 0, on_sheet = 0;
+  bool begun = false;
+  std::string line;
+  const auto feed_row = [&] {
+    if (++on_sheet == rows) {
+      ++sheets;
+      on_sheet = 0;
+      begun = false;
+    }
+  };
+  for (char ch : bytes) {
+    if (ch == '\r') continue;
+    if (ch == '\f' || ch == '\n') {
+      // The line's folds take rows of their own before its last row.
+      for (size_t folds = (printed_columns(line) + 135) / 136; folds > 1; --folds) feed_row();
+      line.clear();
+    }
+    if (ch == '\f') {
+      ++sheets;
+      on_sheet = 0;
+      begun = false;
+      continue;
+    }
+    begun = true;
+    if (ch == '\n')
+      feed_row();
+    else
+      line += ch;
+  }
+  return sheets + (begun ? 1 : 0);
+}
+
+// Real-looking inputs, each split into one pair of page files by one run or several
+// in turn, as a user appends: after every run each file prints one sheet a page, the
+// odd file level with the even one or a sheet ahead, and the pages that the next run
+// finds there are the sheets a printer feeds. Formfeed pages longer than a sheet do
+// not fit it, and the outcome says so.
+TEST(PagesOnPaper, EveryFixturePrintsOneSheetAPage) {
+  const auto lines = [](int count, const std::string& text) {
+    std::string out;
+    for (int i = 1; i <= count; ++i) out += text + " " + std::to_string(i) + "\n";
+    return out;
+  };
+  const auto pages_of = [&](std::initializer_list<int> lengths) {
+    std::string out;
+    int page = 0;
+    for (int length : lengths) out += lines(length, "page " + std::to_string(++page) + " line") + "\f";
+    return out;
+  };
+  std::string blank_line_pages;
+  for (int page = 1; page <= 3; ++page) blank_line_pages += lines(64, "section " + std::to_string(page)) + "\n\n";
+  const std::string narrow_then_wide = lines(300, "a narrow line") + std::string(147, 'w') + "\n" + lines(50, "after");
+  struct Run {
+    int layout;
+    std::string gutter;
+    std::string input;
+  };
+  struct Fixture {
+    const char* what;
+    std::vector<Run> runs;
+    int longest_formfeed_page = 0;  // of the last run, when it wrote formfeed pages
+  };
+  const std::string g12(12, ' '), g16(16, ' ');
+  const Fixture fixtures[] = {
+      {"a 147-column line after a narrow sample", {{2, g12, narrow_then_wide}}},
+      {"the same behind a gutter of 16, in 66-line pages", {{1, g16, narrow_then_wide}}},
+      {"a 147-column line opening an even page", {{1, g12, lines(66, "odd") + std::string(147, 'v') + "\n"}}},
+      {"a 147-column line opening an odd page", {{1, g12, lines(132, "text") + std::string(147, 'v') + "\n"}}},
+      {"formfeed pages of 21 lines", {{3, g12, pages_of({21, 21, 21, 21, 21})}}, 21},
+      {"layout changes between appends",
+       {{2, g12, lines(120, "report")},
+        {3, g12, pages_of({21, 21, 21, 21, 21})},
+        {1, g12, blank_line_pages + lines(18, "short")},
+        {2, g16, lines(3, "numbered")},
+        {3, g12, pages_of({10, 10})},
+        {1, g12, lines(5, "plain")}}},
+      {"a 3-line numbered file appended three times",
+       {{2, g12, "a\nb\nc\n"}, {2, g12, "a\nb\nc\n"}, {2, g12, "a\nb\nc\n"}}},
+      {"66-line pages, then a plain 150-line text", {{1, g12, blank_line_pages}, {2, g12, lines(150, "line")}}},
+      {"only formfeeds", {{3, g12, std::string(40, '\f')}}},
+  };
+  for (const Fixture& fixture : fixtures) {
+    SCOPED_TRACE(fixture.what);
+    SplitRun run(1, "");
+    long odd_sheets = 0, even_sheets = 0;
+    for (size_t i = 0; i < fixture.runs.size(); ++i) {
+      SCOPED_TRACE("run " + std::to_string(i + 1));
+      const Run& r = fixture.runs[i];
+      run.request.layout = static_cast<Layout>(r.layout);
+      run.request.gutter = r.gutter;
+      ASSERT_EQ(run.split(r.input), SplitResult::done) << run.outcome.reason;
+      // What the run found is what a printer would have fed.
+      EXPECT_EQ(run.outcome.odd_pages_before, odd_sheets);
+      EXPECT_EQ(run.outcome.even_pages_before, even_sheets);
+      EXPECT_EQ(run.outcome.blank_page, odd_sheets == even_sheets + 1);
+      odd_sheets = printer_sheets(run.odd());
+      even_sheets = printer_sheets(run.even());
+      const long pages = run.outcome.pages;
+      EXPECT_EQ(odd_sheets, run.outcome.odd_pages_before + (pages + 1) / 2);
+      EXPECT_EQ(even_sheets, run.outcome.even_pages_before + (run.outcome.blank_page ? 1 : 0) + pages / 2);
+      EXPECT_TRUE(odd_sheets == even_sheets || odd_sheets == even_sheets + 1);
+    }
+    EXPECT_EQ(run.outcome.page_lengths.longest, fixture.longest_formfeed_page);
+    EXPECT_EQ(run.outcome.page_lengths.over_sheet, 0);
+  }
+
+  // Formfeed pages of 95 lines run onto a second sheet each, at 6 lines an inch and at
+  // 8: the outcome says how long they are and that no pitch fits them. Split as
+  // numbered pages, the same text prints one sheet a page.
+  const std::string long_pages = pages_of({54, 95, 95, 30});
+  SplitRun run(3, g12);
+  ASSERT_EQ(run.split(long_pages), SplitResult::done);
+  EXPECT_EQ(printer_sheets(run.odd()), 3);   // pages 1 and 3, 54 and 95 lines
+  EXPECT_EQ(printer_sheets(run.even()), 3);  // pages 2 and 4, 95 and 30 lines
+  EXPECT_EQ(printer_sheets(run.even(), 8 * 11), 3);
+  const FormfeedPageLengths& lengths = run.outcome.page_lengths;
+  EXPECT_EQ(lengths.longest, 95);
+  EXPECT_EQ(lengths.over_sheet, 2);
+  EXPECT_EQ(lengths.first_over_sheet, 2);
+  EXPECT_EQ(lengths.lines_per_inch, 0);
+  SplitRun numbered(2, g12);
+  ASSERT_EQ(numbered.split(long_pages), SplitResult::done);
+  EXPECT_EQ(numbered.outcome.pages, 6);  // 54; 58 + 37; 58 + 37; 30
+  EXPECT_EQ(printer_sheets(numbered.odd()), 3);
+  EXPECT_EQ(printer_sheets(numbered.even()), 3);
+  // Pages of 80 lines fit at 8 lines an inch, 88 lines a sheet.
+  SplitRun eighty(3, g12);
+  ASSERT_EQ(eighty.split(pages_of({80, 80, 80})), SplitResult::done);
+  EXPECT_EQ(eighty.outcome.page_lengths.lines_per_inch, 8);
+  EXPECT_EQ(printer_sheets(eighty.odd(), 8 * 11), 2);
+  EXPECT_EQ(printer_sheets(eighty.even(), 8 * 11), 1);
+  EXPECT_EQ(printer_sheets(eighty.odd()), 4);
+}
+
 }  // namespace
 }  // namespace pagetwin

@@ -20,6 +20,7 @@
 #include <iostream>
 #include <map>
 
+#include "platform/columns.h"
 #include "split_test_support.h"
 
 namespace pagetwin {
@@ -179,7 +180,8 @@ TEST(SplitPages, LastLineWithoutLineFeed) {
     std::string input;
     std::string even;  // without its CRs
   };
-  const std::string long_rest = std::string(69, 'x');  // a line of 200: 131 end page 1, the rest opens page 2
+  // A line of 193: the 124 columns that fit behind the gutter end page 1, the rest opens page 2.
+  const std::string long_rest = std::string(69, 'x');
   const Case cases[] = {
       {"66-line pages", 1, numbered_lines(1, 66) + "last", "last\n"},
       {"a numbered page, the line in the middle", 2, numbered_lines(1, 59) + "last",
@@ -187,7 +189,7 @@ TEST(SplitPages, LastLineWithoutLineFeed) {
       {"a numbered page, the line at its end", 2, numbered_lines(1, 115) + "last",
        numbered_lines(59, 115) + "last\n" + footer("", 2)},
       {"a numbered page opened by the rest of a long line", 2,
-       numbered_lines(1, 57) + std::string(131, 'y') + long_rest,
+       numbered_lines(1, 57) + std::string(124, 'y') + long_rest,
        long_rest + "\n" + std::string(57, '\n') + footer("", 2)},
   };
   for (const Case& c : cases) {
@@ -228,6 +230,11 @@ TEST(SplitPages, AppendingKeepsTheOddAndEvenPagesPaired) {
        "|again\r\f", "\f", 0, 0, true},
       {"formfeed pages, the even file inside a sheet", 3, false, "a\n\fc\n\f", "b\n", "x\n", "|x\n\f", "\f\f", 0, 0,
        true},
+      // A numbered page cut at a line end (a killed run) is a short sheet like any other.
+      {"a numbered page cut at a line end", 2, false, numbered_lines(1, 30), "", "x\n",
+       std::string(36, '\n') + "|x\n" + std::string(57, '\n') + footer("|", 1), blank, 36, 0, true},
+      {"numbered pages after 66-line pages and their blank page", 2, false, numbered_lines(1, 70), blank, "x\n",
+       std::string(62, '\n') + "|x\n" + std::string(57, '\n') + footer("|", 1), blank, 62, 0, true},
       {"paired files", 2, false, numbered_lines(1, 58) + footer("", 1), numbered_lines(1, 58) + footer("", 2),
        numbered_lines(1, 1), "|line 1\n" + std::string(57, '\n') + footer("|", 1), "", 0, 0, false},
   };
@@ -246,16 +253,32 @@ TEST(SplitPages, AppendingKeepsTheOddAndEvenPagesPaired) {
   }
 }
 
+// A long line comes in pieces that fill a row of 136 columns at most, the gutter
+// included: 124 columns behind a gutter of 12, 120 behind one of 16, 131 on an even
+// page. Each piece is a line of the page; a line exactly as wide as a piece is
+// followed by its line end alone, as the reader gives it.
 TEST(SplitPages, LongLinesComeInPiecesEachALineOfItsOwnBehindTheGutter) {
-  const std::string long_line = std::string(131, 'x') + std::string(9, 'y') + "\n";
-  const std::string visible_131 = std::string(131, 'z') + "\n";
+  const std::string long_line = std::string(124, 'x') + std::string(16, 'y') + "\n";
+  const std::string visible_124 = std::string(124, 'z') + "\n";
   SplitRun run(1, gutter12);
   // Two long lines make four pieces, so 62 more lines fill page 1 and line 63 starts page 2.
-  EXPECT_EQ(run.split(long_line + visible_131 + numbered_lines(1, 63)), SplitResult::done);
+  EXPECT_EQ(run.split(long_line + visible_124 + numbered_lines(1, 62) + std::string(140, 'e') + "\n"),
+            SplitResult::done);
   EXPECT_EQ(run.odd(),
-            on_disk(gutter12 + std::string(131, 'x') + "\n" + gutter12 + std::string(9, 'y') + "\n" + gutter12 +
-                    std::string(131, 'z') + "\n" + gutter12 + "\n" + behind(gutter12, numbered_lines(1, 62))));
-  EXPECT_EQ(run.even(), on_disk(numbered_lines(63, 63)));
+            on_disk(gutter12 + std::string(124, 'x') + "\n" + gutter12 + std::string(16, 'y') + "\n" + gutter12 +
+                    std::string(124, 'z') + "\n" + gutter12 + "\n" + behind(gutter12, numbered_lines(1, 62))));
+  EXPECT_EQ(run.even(), on_disk(std::string(131, 'e') + "\n" + std::string(9, 'e') + "\n"));
+  // Behind a gutter of 16, and a piece that opens the next page, read again for it:
+  // the rest of an odd page's last line is cut as even pages cut it.
+  const std::string gutter16(16, ' ');
+  SplitRun wide(1, gutter16);
+  EXPECT_EQ(wide.split(numbered_lines(1, 65) + std::string(260, 'v') + "\n"), SplitResult::done);
+  EXPECT_EQ(wide.odd(), on_disk(behind(gutter16, numbered_lines(1, 65)) + gutter16 + std::string(120, 'v') + "\n"));
+  EXPECT_EQ(wide.even(), on_disk(std::string(131, 'v') + "\n" + std::string(9, 'v') + "\n"));
+  for (const SplitRun* r : {&run, &wide})
+    for (const std::string& file : {r->odd(), r->even()})
+      for (size_t from = 0, to; (to = file.find("\r\n", from)) != std::string::npos; from = to + 2)
+        EXPECT_LE(line_columns(std::string_view(file).substr(from, to - from)), 136u);
   // A piece at a page's end ends there: the next page starts on a line of its own.
   SplitRun at_end(1, "");
   EXPECT_EQ(at_end.split(numbered_lines(1, 65) + std::string(140, 'w') + "\n"), SplitResult::done);
@@ -292,8 +315,10 @@ TEST(SplitPages, TheWidestLineWrittenAndTheLinesThatFoldAreTold) {
       {"a CR LF line", 2, gutter12, lines_with(20, {{7, std::string(90, 'x') + "\r"}}), 102, 7, 0, 0},
       {"lines after a line in pieces keep their numbers", 1, gutter12,
        lines_with(200, {{70, std::string(200, 'x')}, {140, std::string(120, 'y')}}), 132, 140, 0, 0},
-      {"pieces and lines that fold", 1, gutter12,
-       lines_with(100, {{10, std::string(300, 'x')}, {30, std::string(130, 'z')}}), 143, 10, 3, 10},
+      {"pieces fill their rows behind the gutter and never fold", 1, gutter12,
+       lines_with(100, {{10, std::string(300, 'x')}, {30, std::string(130, 'z')}}), 136, 10, 0, 0},
+      {"a line of 131 on an even page is 131 wide", 1, gutter12, lines_with(100, {{70, std::string(140, 'z')}}), 131,
+       70, 0, 0},
       {"a trailing break line on an even page", 3, std::string(16, ' '),
        lines_with(10,
                   {{4, "\f" + std::string(100, 'p')}, {8, std::string(110, 'q') + "\f"}, {9, std::string(90, 'r')}}),
@@ -783,7 +808,8 @@ TEST(SplitFaults, PageFileNamesThatAreNotPlainFilesAreRefused) {
     write_file(run.dir.file("target.txt"), "a file the link leads to\n");
     const std::string path = run.dir.file(c.name);
     if (const std::string why_not = c.make(path); !why_not.empty()) {
-      std::cout << "[  SKIPPED ] " << c.what << ": " << why_not << "\n";
+      // A row this machine cannot set up is told, and the other rows still run.
+      std::cout << "row not run here: " << c.what << ": " << why_not << "\n";
       continue;
     }
     struct stat before {};
@@ -1112,7 +1138,8 @@ TEST(SplitCrash, EveryEarlyEndLeavesWholePagesAtMostOnePageApart) {
       return result;
     });
     if (seen.starts_with("skip: ")) {
-      std::cout << "[  SKIPPED ] " << c.what << ": " << seen.substr(6) << "\n";
+      // A row this machine cannot set up is told, and the other rows still run.
+      std::cout << "row not run here: " << c.what << ": " << seen.substr(6) << "\n";
       continue;
     }
     const size_t bar = seen.find('|'), files = seen.find('|', bar + 1);
@@ -1160,8 +1187,8 @@ TEST(SplitCrash, EveryEarlyEndLeavesWholePagesAtMostOnePageApart) {
 
 // A split killed (SIGKILL: nothing flushed, nothing unwound) once blocks have gone
 // out: each file holds the start of what a whole run writes, cut wherever its last
-// block ended. A rerun appends only to files that end on whole pages that pair, and
-// refuses a file that ends inside a line.
+// block ended. A rerun appends only to files whose sheets pair, and refuses a file
+// that ends inside a line.
 TEST(SplitCrash, KilledMidSplitLeavesTheStartOfEachFile) {
   const std::string input = numbered_lines(1, 400000);
   SplitRun whole(2, gutter12);
@@ -1182,21 +1209,30 @@ TEST(SplitCrash, KilledMidSplitLeavesTheStartOfEachFile) {
   EXPECT_TRUE(even_whole.starts_with(even));
   EXPECT_EQ(even.size() % write_block_size, 0u) << "whole blocks";
 
-  // The rerun refuses the first file that does not end on a whole page, and writes nothing.
+  // The rerun refuses the first file that ends inside a line, and writes nothing. A
+  // file cut at a line end has a short last sheet, which the rerun completes with
+  // empty lines, as it completes any short last sheet, when the sheets still pair.
   MessageSeen seen;
   capture_message(run, seen);
-  const bool odd_whole_pages = whole_pages_in(odd) >= 0;
-  if (odd_whole_pages && whole_pages_in(even) >= 0 && whole_pages_in(odd) - whole_pages_in(even) <= 1 &&
-      whole_pages_in(odd) >= whole_pages_in(even)) {
+  const auto ends_on_line_end = [](const std::string& file) { return file.empty() || file.ends_with("\r\n"); };
+  const auto sheets_in = [](const std::string& file) { return static_cast<long>((count_of(file, '\n') + 65) / 66); };
+  const auto completion = [](const std::string& file) {
+    std::string lines;
+    for (size_t n = (66 - count_of(file, '\n') % 66) % 66; n > 0; --n) lines += "\r\n";
+    return lines;
+  };
+  const bool odd_ends_line = ends_on_line_end(odd), even_ends_line = ends_on_line_end(even);
+  const long odd_sheets = sheets_in(odd), even_sheets = sheets_in(even);
+  if (odd_ends_line && even_ends_line && (odd_sheets == even_sheets || odd_sheets == even_sheets + 1)) {
     ASSERT_EQ(run.split_again(), SplitResult::done);
-    EXPECT_TRUE(run.odd().starts_with(odd + odd_whole.substr(0, 100)));
+    EXPECT_TRUE(run.odd().starts_with(odd + completion(odd) + odd_whole.substr(0, 100)));
     return;
   }
   expect_refused(run, run.split_again(), seen);
-  // Whole pages that no longer pair are refused as such, by the pairing check.
-  if (!odd_whole_pages || whole_pages_in(even) < 0) {
+  // Sheets that no longer pair are refused as such, by the pairing check.
+  if (!odd_ends_line || !even_ends_line) {
     EXPECT_TRUE(message_shows(seen, "A page file was cut short, or ends inside a page:"));
-    EXPECT_TRUE(message_shows(seen, odd_whole_pages ? "REPORT.2ND" : "REPORT.1ST"));
+    EXPECT_TRUE(message_shows(seen, odd_ends_line ? "REPORT.2ND" : "REPORT.1ST"));
   }
   EXPECT_TRUE(run.odd() == odd);
   EXPECT_TRUE(run.even() == even);
@@ -1212,14 +1248,18 @@ struct FixedPageModel {
   std::vector<std::string> lines;
   bool by_formfeed = false;
 };
-std::vector<FixedPageModel> fixed_pages_of(const std::vector<std::string>& lines, size_t length) {
+std::vector<FixedPageModel> fixed_pages_of(const std::string& path, const std::string& gutter, size_t length) {
   std::vector<FixedPageModel> pages;
   FixedPageModel page;
   const auto end_page = [&] {
     pages.push_back(page);
     page = FixedPageModel{};
   };
-  for (std::string text : lines) {
+  // Each line is read for the page it goes to; what follows a formfeed that ends a
+  // page is read again for the next.
+  PageLines source(path, gutter.size());
+  const auto odd_page = [&] { return pages.size() % 2 == 0; };
+  for (std::string text; source.next(odd_page(), text);) {
     for (;;) {
       const size_t at = text.find('\f');
       if (at == std::string::npos) {
@@ -1228,12 +1268,14 @@ std::vector<FixedPageModel> fixed_pages_of(const std::vector<std::string>& lines
         break;
       }
       if (at > 0) page.lines.push_back(text.substr(0, at) + "\n");
-      if (!page.lines.empty()) {
+      const bool ends_page = !page.lines.empty();
+      if (ends_page) {
         page.by_formfeed = true;
         end_page();
       }
       text.erase(0, at + 1);
       if (text.empty() || text == "\n") break;
+      if (ends_page) source.again(odd_page(), text);
     }
   }
   if (!page.lines.empty()) end_page();
@@ -1250,10 +1292,8 @@ TEST(SplitProperty, FixedLengthPagesHoldTheInputInPageOrder) {
     SplitRun run(layout, gutter);
     run.request.formfeeds = formfeeds;
     ASSERT_EQ(run.split(random_input(rng)), SplitResult::done);
-    const std::vector<std::string> lines = lines_as_read(run.dir.file("report.txt"));
-
     const int page_length = layout == 1 ? 66 : 58;
-    const std::vector<FixedPageModel> pages = fixed_pages_of(lines, page_length);
+    const std::vector<FixedPageModel> pages = fixed_pages_of(run.dir.file("report.txt"), gutter, page_length);
     std::string odd, even;
     std::vector<std::string> odd_sheets, even_sheets;
     for (size_t i = 0; i < pages.size(); ++i) {

@@ -110,6 +110,38 @@ inline std::vector<std::string> lines_as_read(const std::string& path) {
   return lines;
 }
 
+// The lines of a file as the reader delivers them to pages: a long line is cut into
+// pieces that fit a row of 136 columns behind the page's gutter, and never wider than
+// 131 columns; text read for one page that goes to the next is read again for it.
+struct PageLines {
+  LineReader reader;
+  size_t gutter;
+  PageLines(const std::string& path, size_t gutter_columns) : gutter(gutter_columns) { reader.open(path); }
+  size_t limit(bool odd_page) const { return odd_page ? std::min<size_t>(131, 136 - gutter) : 131; }
+  bool next(bool odd_page, std::string& line) {
+    reader.set_line_limit(limit(odd_page));
+    std::string_view read;
+    if (!reader.read_line(read)) return false;
+    line = read;
+    return true;
+  }
+  // `line`, the last line read or its rest, read again for a page of the other kind.
+  void again(bool odd_page, std::string& line) {
+    reader.set_line_limit(limit(odd_page));
+    std::string_view view = line;
+    reader.read_again(view);
+    line = std::string(view);
+  }
+};
+
+// The lines of a file without formfeeds as read for pages of `length` lines.
+inline std::vector<std::string> fixed_lines_as_read(const std::string& path, const std::string& gutter, size_t length) {
+  PageLines source(path, gutter.size());
+  std::vector<std::string> lines;
+  for (std::string line; source.next(lines.size() / length % 2 == 0, line);) lines.push_back(line);
+  return lines;
+}
+
 // The break-line rule as stated, apart from the code under test: a line's first
 // formfeed makes it trailing when at least two characters before it are none of
 // space, tab, line feed and formfeed, and leading otherwise.
@@ -123,32 +155,38 @@ inline BreakLineKind reference_kind(const std::string& line) {
   return visible >= 2 ? BreakLineKind::trailing : BreakLineKind::leading;
 }
 
-// The formfeed rule in its plain form: a leading line opens a new page, a trailing
-// line closes its own; returns the page of every line and leaves the number of
-// pages started in `pages`.
-inline std::vector<int> pages_of(const std::vector<std::string>& lines, int& pages) {
+// The formfeed rule in its plain form: a leading line opens a new page (and is read
+// again for it), a trailing line closes its own. The lines as read, the page of
+// every line, and the number of pages started.
+struct FormfeedLines {
+  std::vector<std::string> lines;
   std::vector<int> page_of;
+  int pages = 0;
+};
+inline FormfeedLines formfeed_lines_as_read(const std::string& path, const std::string& gutter) {
+  FormfeedLines read;
+  PageLines source(path, gutter.size());
   int page = 1;
-  for (const std::string& line : lines) {
+  for (std::string line; source.next(page % 2 == 1, line);) {
     const BreakLineKind kind = reference_kind(line);
-    if (kind == BreakLineKind::leading) ++page;
-    page_of.push_back(page);
+    if (kind == BreakLineKind::leading) source.again(++page % 2 == 1, line);
+    read.lines.push_back(line);
+    read.page_of.push_back(page);
     if (kind == BreakLineKind::trailing) ++page;
   }
-  pages = lines.empty() ? 0 : page;
-  return page_of;
+  read.pages = read.lines.empty() ? 0 : page;
+  return read;
 }
 
 // What each formfeed page holds on paper, page 1 first: its lines, each odd page's
 // behind `gutter` with its tabs expanded, the formfeeds of a break line taken out
 // and a line left with nothing not written; empty pages at the end are left
 // out, since they get no sheet. The number of pages started is left in `pages`.
-inline std::vector<std::string> formfeed_pages_as_printed(const std::vector<std::string>& lines,
-                                                          const std::string& gutter, int& pages) {
-  const std::vector<int> page_of = pages_of(lines, pages);
-  std::vector<std::string> content(static_cast<size_t>(pages));
-  for (size_t i = 0; i < lines.size(); ++i) {
-    std::string line = lines[i];
+inline std::vector<std::string> formfeed_pages_as_printed(const FormfeedLines& read, const std::string& gutter) {
+  const std::vector<int>& page_of = read.page_of;
+  std::vector<std::string> content(static_cast<size_t>(read.pages));
+  for (size_t i = 0; i < read.lines.size(); ++i) {
+    std::string line = read.lines[i];
     std::erase(line, '\f');
     if (!line.empty()) content[page_of[i] - 1] += page_of[i] % 2 == 1 ? gutter + model_expanded(line) : line;
   }
@@ -158,10 +196,8 @@ inline std::vector<std::string> formfeed_pages_as_printed(const std::vector<std:
 
 // The formfeed layout's page files as they stand on disk: every page of
 // formfeed_pages_as_printed followed by one formfeed, odd pages in the first.
-inline std::pair<std::string, std::string> formfeed_page_files(const std::vector<std::string>& lines,
-                                                               const std::string& gutter) {
-  int pages = 0;
-  const std::vector<std::string> content = formfeed_pages_as_printed(lines, gutter, pages);
+inline std::pair<std::string, std::string> formfeed_page_files(const FormfeedLines& read, const std::string& gutter) {
+  const std::vector<std::string> content = formfeed_pages_as_printed(read, gutter);
   std::string odd, even;
   for (size_t p = 0; p < content.size(); ++p) (p % 2 == 0 ? odd : even) += content[p] + "\f";
   return {on_disk(odd), on_disk(even)};

@@ -3,18 +3,21 @@
 #
 #   tools/install-deps.sh build   the program alone: compiler, CMake, ncurses, libcups
 #   tools/install-deps.sh test    and what the test suite and the benchmark use
-#   tools/install-deps.sh         and what the rest of CI uses (the fuzz targets' clang, clang-format)
+#   tools/install-deps.sh         and what the rest of CI uses (the fuzz targets' clang, clang-format, shellcheck)
 #
 # As root it runs apt-get itself, otherwise through sudo. With nothing missing it
 # changes nothing and needs neither.
 set -eu
 
-build_packages="cmake g++ make libncurses-dev libcups2-dev"
+build_packages="cmake g++ make libncurses-dev libcups2-dev libcairo2-dev libpango1.0-dev fonts-dejavu-core"
 # groff checks the manual page, tmux and ncurses-term drive the real terminal, the
 # CUPS text filter and poppler render page files as a printer would get them, the
-# print tests start a private CUPS server and read its jobs back with ipptool.
-test_packages="libgtest-dev libbenchmark-dev tmux ncurses-term groff-base cups-filters poppler-utils cups cups-client cups-ipp-utils python3"
-ci_packages="clang libclang-rt-14-dev clang-format"
+# print tests start a private CUPS server and read its jobs back with ipptool, and
+# announce a driverless printer on a private bus (avahi, dbus); the sheet tests draw
+# CJK text from a face beside the main one.
+test_packages="libgtest-dev libbenchmark-dev tmux ncurses-term groff-base cups-filters poppler-utils cups cups-client cups-ipp-utils avahi-daemon dbus python3 fonts-wqy-microhei"
+# The shell scripts go through shellcheck.
+ci_packages="clang libclang-rt-14-dev clang-format shellcheck"
 
 case "${1:-ci}" in
   build) packages=$build_packages ;;

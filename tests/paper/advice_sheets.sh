@@ -3,8 +3,8 @@
 # text filter at the pitch the batch lines advise, with the README's options for
 # Letter and for A4. Where the advice says every line fits, each file prints one
 # sheet a page; at the sample's own pitch the same file does not (so the inputs do
-# reach past it). Where the advice says lines fold, the odd file prints more sheets
-# than it has pages, as the advice warns.
+# reach past it). Lines too long for a row behind the gutter come in pieces that
+# fit it, so they print one sheet a page as well.
 #
 #   bash advice_sheets.sh <path-to-pagetwin>
 #
@@ -76,19 +76,13 @@ fits elite.txt 10
 make_input "$work/compressed.txt" 300 110 250 280  # 122 columns on page 5
 fits compressed.txt 10 12
 
-# The twelve 130-column lines at lines 271 to 326: four on odd page 5 fold at 17 cpi.
+# The twelve 130-column lines at lines 271 to 326: the four on odd page 5 come in
+# pieces that fit behind the gutter, each a line of its own, so at 17 cpi each file
+# still prints one sheet a page.
 seq 271 5 326 > "$work/at"
+# shellcheck disable=SC2046 # one argument per line number
 make_input "$work/folding.txt" 399 130 $(cat "$work/at")
-split folding.txt
-[ "$cpi" = 17 ] || fail "folding.txt: advised $cpi cpi, not 17: $advice"
-grep -q "line 271 is the first of 4 lines that fold" <<<"$advice" || fail "folding.txt: the advice does not say so: $advice"
-for paper in "$letter" "$a4"; do
-  got=$(sheets "$work/FOLDING.1ST" "$paper" 17)
-  [ "$got" -gt "$odd_pages" ] || fail "FOLDING.1ST at 17 cpi: $got sheets for $odd_pages pages, yet the advice said lines fold"
-  got=$(sheets "$work/FOLDING.2ND" "$paper" 17)
-  [ "$got" = "$even_pages" ] || fail "FOLDING.2ND on ${paper%%|*} at 17 cpi: $got sheets for $even_pages pages"
-  echo "ok: folding.txt on ${paper%%|*}: the odd file runs over as the advice says; the even file fits"
-  checked=$((checked + 1))
-done
+fits folding.txt 10 12
+grep -q "Line 271 is 136 columns wide" <<<"$advice" || fail "folding.txt: the advice does not name the widest piece: $advice"
 [ "$checked" -gt 0 ] || fail "nothing was checked"
 echo "$checked papers checked"

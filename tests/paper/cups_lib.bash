@@ -4,10 +4,15 @@
 #
 #   source cups_lib.bash TOOL...   (TOOL...: the further tools a test needs)
 
+# The scripts that source this file read its papers.
+# shellcheck disable=SC2034
 skip() { echo "skipped: $*"; exit 77; }
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 PATH=$PATH:/usr/sbin:/usr/lib/cups
+# The text filter renders the page files alone: it has no use for printers announced
+# on the network, and asking the bus for them costs it a second a run.
+unset DBUS_SYSTEM_BUS_ADDRESS
 command -v cupsfilter > /dev/null || skip "cupsfilter is not installed (Debian package cups)"
 for t in "$@"; do
   case $t in

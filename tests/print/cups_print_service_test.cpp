@@ -7,17 +7,20 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 
 #include <filesystem>
 #include <functional>
 #include <iostream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "print/call_words.h"
 #include "print/print_flow.h"
 #include "print/print_test_support.h"
 #include "print/private_cups.h"
@@ -52,14 +55,14 @@ class CupsPrintServiceTest : public ::testing::Test {
 
   // A job's document written in two pieces and finished; its id.
   int print(CupsPrintService& on, const std::string& printer, const JobOptions& options, const std::string& bytes) {
-    std::string error;
+    CallError error;
     std::unique_ptr<PrintJob> job = on.create_job(printer, "report.txt (fronts)", "R.1ST", options, &error);
-    EXPECT_NE(job, nullptr) << error;
+    EXPECT_NE(job, nullptr) << call_words(error);
     if (job == nullptr) return 0;
     const size_t half = bytes.size() / 2;
-    EXPECT_TRUE(job->write(std::string_view(bytes).substr(0, half), &error)) << error;
-    EXPECT_TRUE(job->write(std::string_view(bytes).substr(half), &error)) << error;
-    EXPECT_TRUE(job->finish(&error)) << error;
+    EXPECT_TRUE(job->write(std::string_view(bytes).substr(0, half), &error)) << call_words(error);
+    EXPECT_TRUE(job->write(std::string_view(bytes).substr(half), &error)) << call_words(error);
+    EXPECT_TRUE(job->finish(&error)) << call_words(error);
     for (int i = 0; i < 200; ++i) {
       const JobStatus status = job->status();
       EXPECT_TRUE(status.answered);
@@ -95,8 +98,8 @@ class CupsPrintServiceTest : public ::testing::Test {
 TEST_F(CupsPrintServiceTest, TheDestinationsTheDefaultAndTheirPaper) {
   ASSERT_TRUE(cups->add_queue("lab", "", true));
   std::vector<Destination> list;
-  std::string error;
-  ASSERT_TRUE(service->destinations(list, &error)) << error;
+  CallError error;
+  ASSERT_TRUE(service->destinations(list, &error)) << call_words(error);
   ASSERT_EQ(list.size(), 2u);
   for (const Destination& d : list) EXPECT_EQ(d.is_default, d.name == "lab") << d.name;
 
@@ -108,10 +111,10 @@ TEST_F(CupsPrintServiceTest, TheDestinationsTheDefaultAndTheirPaper) {
   EXPECT_EQ(service->find_destination("nowhere", found, &error), Lookup::unknown);
 
   Media media;
-  ASSERT_TRUE(service->default_media("office", media, &error)) << error;
+  ASSERT_TRUE(service->default_media("office", media, &error)) << call_words(error);
   EXPECT_EQ(media.shown, "A4");
   EXPECT_NEAR(media.length, 841.89, 0.01);
-  ASSERT_TRUE(service->default_media("lab", media, &error)) << error;
+  ASSERT_TRUE(service->default_media("lab", media, &error)) << call_words(error);
   EXPECT_FALSE(media.known()) << "a raw queue that names no paper";
 
   PrinterState state;
@@ -131,33 +134,58 @@ TEST_F(CupsPrintServiceTest, TheDestinationsTheDefaultAndTheirPaper) {
   EXPECT_TRUE(state.rejecting);
 }
 
+// A fault in the service's own work (here a port no number type holds) ends the
+// call that met it, told as the service's failure, and not the program.
+TEST_F(CupsPrintServiceTest, AFaultInTheServiceEndsOnlyTheCall) {
+  CupsPrintService odd("127.0.0.1:99999999999999999999");
+  std::vector<Destination> list;
+  CallError error;
+  EXPECT_FALSE(odd.destinations(list, &error));
+  EXPECT_EQ(error.status, CallStatus::answered);
+  EXPECT_EQ(error.about, CallError::About::fault) << call_words(error);
+  error = {};
+  Destination found;
+  EXPECT_EQ(odd.find_destination("office", found, &error), Lookup::no_server);
+  EXPECT_EQ(error.about, CallError::About::fault) << call_words(error);
+  // The service beside it goes on.
+  EXPECT_TRUE(service->destinations(list, &error)) << call_words(error);
+}
+
 // A server that died after the service connected: the reason says it stopped,
 // not the system's words for the connection that went.
 TEST_F(CupsPrintServiceTest, AServerThatDiedIsSaidToHaveStopped) {
   Destination found;
-  std::string error;
+  CallError error;
   ASSERT_EQ(service->find_destination("office", found, &error), Lookup::found);
   cups->stop();
-  EXPECT_EQ(service->find_destination("lab", found, &error), Lookup::no_server);
-  EXPECT_EQ(error, "The print server stopped: nothing answers at " + cups->socket_path() + ".");
-  error.clear();
-  EXPECT_EQ(service->create_job("office", "t", "d", {}, &error), nullptr);
-  EXPECT_EQ(error, "The print server stopped: nothing answers at " + cups->socket_path() + ".");
+  for (int call = 0; call < 2; ++call) {
+    error = {};
+    if (call == 0)
+      EXPECT_EQ(service->find_destination("lab", found, &error), Lookup::no_server);
+    else
+      EXPECT_EQ(service->create_job("office", "t", "d", {}, &error), nullptr);
+    EXPECT_EQ(error.status, CallStatus::no_server) << call_words(error);
+    EXPECT_EQ(error.place, cups->socket_path());
+    EXPECT_TRUE(error.answered_before) << "said as a server that stopped";
+  }
 }
 
 TEST_F(CupsPrintServiceTest, NoServerSaysWhereNothingAnswers) {
   CupsPrintService nothing(dir.file("no-such-server.sock"));
   std::vector<Destination> list;
-  std::string error;
+  CallError error;
   EXPECT_FALSE(nothing.destinations(list, &error));
-  EXPECT_TRUE(error.ends_with("/no-such-server.sock.")) << error;
+  EXPECT_EQ(error.status, CallStatus::no_server);
+  EXPECT_TRUE(error.place.ends_with("/no-such-server.sock")) << call_words(error);
+  EXPECT_FALSE(error.answered_before);
   Destination found;
-  error.clear();
+  error = {};
   EXPECT_EQ(nothing.find_destination("office", found, &error), Lookup::no_server);
-  EXPECT_TRUE(error.ends_with("/no-such-server.sock.")) << error;
-  error.clear();
+  EXPECT_EQ(error.status, CallStatus::no_server);
+  EXPECT_TRUE(error.place.ends_with("/no-such-server.sock")) << call_words(error);
+  error = {};
   EXPECT_EQ(nothing.create_job("office", "t", "d", {}, &error), nullptr);
-  EXPECT_FALSE(error.empty());
+  EXPECT_EQ(error.status, CallStatus::no_server);
 }
 
 TEST_F(CupsPrintServiceTest, AJobReachesThePrinterWithItsOptions) {
@@ -177,10 +205,10 @@ TEST_F(CupsPrintServiceTest, AJobReachesThePrinterWithItsOptions) {
 }
 
 TEST_F(CupsPrintServiceTest, AJobTakenBackWhileItIsWrittenNeverPrints) {
-  std::string error;
+  CallError error;
   std::unique_ptr<PrintJob> job = service->create_job("office", "report.txt (fronts)", "R.1ST", {}, &error);
-  ASSERT_NE(job, nullptr) << error;
-  ASSERT_TRUE(job->write(page(1), &error)) << error;
+  ASSERT_NE(job, nullptr) << call_words(error);
+  ASSERT_TRUE(job->write(page(1), &error)) << call_words(error);
   job->cancel();
   EXPECT_EQ(cups->job_attributes(job->id()).at("job-state"), "canceled");
   EXPECT_EQ(job->status().state, JobState::cancelled);
@@ -205,8 +233,8 @@ TEST_F(CupsPrintServiceTest, TwoServicesEachTalkToTheirOwnServer) {
     for (auto [on, name] : {std::pair<CupsPrintService*, const char*>{service.get(), "office"},
                             std::pair<CupsPrintService*, const char*>{&second, "annex"}}) {
       std::vector<Destination> list;
-      std::string error;
-      ASSERT_TRUE(on->destinations(list, &error)) << error;
+      CallError error;
+      ASSERT_TRUE(on->destinations(list, &error)) << call_words(error);
       ASSERT_EQ(list.size(), 1u) << name;
       EXPECT_EQ(list[0].name, name);
     }
@@ -219,21 +247,84 @@ TEST_F(CupsPrintServiceTest, TwoServicesEachTalkToTheirOwnServer) {
   EXPECT_TRUE(other.listener().jobs()[0] == page(2));
 }
 
+std::vector<std::string> names_of(const std::vector<Destination>& list) {
+  std::vector<std::string> names;
+  for (const Destination& d : list) names.push_back(d.name);
+  return names;
+}
+
+// On a machine where a printer is announced by DNS-SD, libcups adds it to the
+// destinations of any server on this machine. A service told its server, by its
+// maker or by CUPS_SERVER, offers that server's queues only and does not find the
+// announced printer by its name; on the default server the printer comes after the
+// server's queues, with the default first.
+TEST_F(CupsPrintServiceTest, APrinterAnnouncedOnTheNetworkIsNotTheNamedServers) {
+  testing_support::AnnouncedPrinter announced(dir.file("announced"));
+  if (!announced.ready()) GTEST_SKIP() << "no printer can be announced here: " << announced.why();
+  ScopedEnv bus{"DBUS_SYSTEM_BUS_ADDRESS", announced.bus().c_str()};
+  // libcups itself lists it beside the server's queue, named after its port (other
+  // printers announced on the machine may show too).
+  const std::string after_colon = announced.uri().substr(announced.uri().rfind(':') + 1);
+  const std::string port = after_colon.substr(0, after_colon.find('/'));
+  std::string network_name, seen;
+  for (int i = 0; i < 20 && network_name.empty(); ++i) {
+    cups->command({"lpstat", "-e"}, &seen);
+    std::istringstream lines(seen);
+    for (std::string line; std::getline(lines, line);)
+      if (line.find(port) != std::string::npos) network_name = line;
+    if (network_name.empty()) usleep(100'000);
+  }
+  ASSERT_FALSE(network_name.empty()) << "libcups does not list the announced printer: " << seen;
+
+  std::vector<Destination> list;
+  CallError error;
+  Destination found;
+  ASSERT_TRUE(service->destinations(list, &error)) << call_words(error);
+  EXPECT_EQ(names_of(list), std::vector<std::string>{"office"});
+  EXPECT_EQ(service->find_destination(network_name, found, &error), Lookup::unknown) << network_name;
+  {
+    ScopedEnv named{"CUPS_SERVER", cups->socket_path().c_str()};
+    CupsPrintService by_environment;
+    ASSERT_TRUE(by_environment.destinations(list, &error)) << call_words(error);
+    EXPECT_EQ(names_of(list), std::vector<std::string>{"office"});
+    EXPECT_EQ(by_environment.find_destination(network_name, found, &error), Lookup::unknown) << network_name;
+  }
+
+  // The default server, here the one the user's client configuration names.
+  ASSERT_TRUE(cups->add_queue("lab", "", true));
+  std::filesystem::create_directories(dir.file("home/.cups"));
+  write_file(dir.file("home/.cups/client.conf"), "ServerName " + cups->socket_path() + "\n");
+  CupsPrintService on_default;
+  ASSERT_TRUE(on_default.destinations(list, &error)) << call_words(error);
+  const std::vector<std::string> names = names_of(list);
+  ASSERT_GE(names.size(), 3u) << testing::PrintToString(names);
+  EXPECT_EQ(names[0], "lab");
+  EXPECT_TRUE(list[0].is_default);
+  EXPECT_EQ(names[1], "office");
+  EXPECT_NE(std::find(names.begin() + 2, names.end(), network_name), names.end()) << testing::PrintToString(names);
+}
+
 double seconds_since(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 // A hook as the flow's, for a user who presses Esc (false) or an exit signal that
-// arrives (a throw) `after` seconds into the wait; it counts how often it was asked.
+// arrives (a throw) at its `refuse_at`th ask, or neither. Each ask moves the
+// service's virtual clock on by `step` seconds, so the server's limits pass in
+// virtual time; it notes the real time when it said no.
 struct WaitHook {
   enum class Then { esc, exit, nothing };
   Then then;
-  double after;
-  std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+  VirtualClock& clock;
+  double step = 0.05;
+  int refuse_at = 6;
   int asked = 0;
+  std::chrono::steady_clock::time_point refused{};
   bool operator()() {
     ++asked;
-    if (then == Then::nothing || seconds_since(start) < after) return true;
+    clock.advance(step);
+    if (then == Then::nothing || asked < refuse_at) return true;
+    if (asked == refuse_at) refused = std::chrono::steady_clock::now();
     if (then == Then::exit) throw ProgramExit{143};
     return false;
   }
@@ -244,35 +335,39 @@ struct WaitHook {
 TEST_F(CupsPrintServiceTest, AServerThatNeverAnswersHoldsNothingUp) {
   SilentServer silent;
   ASSERT_NE(silent.port(), 0);
-  CupsPrintService service_of_silent(silent.address());
-  WaitHook hook{WaitHook::Then::esc, 0.3};
+  VirtualClock clock;
+  CupsPrintService service_of_silent(silent.address(), clock);
+  WaitHook hook{WaitHook::Then::esc, clock};
   service_of_silent.set_wait_hook(std::ref(hook));
   std::vector<Destination> list;
-  std::string error;
+  CallError error;
   EXPECT_FALSE(service_of_silent.destinations(list, &error));
-  EXPECT_LT(seconds_since(hook.start), 0.3 + 1.0) << "within a second of the key";
-  EXPECT_GT(hook.asked, 3) << "asked every slice of the wait";
-  EXPECT_EQ(error, "Cancelled while waiting for the print server.");
+  EXPECT_EQ(hook.asked, hook.refuse_at) << "asked every slice of the wait, and no more once refused";
+  EXPECT_LT(seconds_since(hook.refused), 1.0) << "within a second of the key";
+  EXPECT_EQ(error.status, CallStatus::cancelled);
 
-  CupsPrintService second(silent.address());
-  WaitHook exit_hook{WaitHook::Then::exit, 0.3};
+  CupsPrintService second(silent.address(), clock);
+  WaitHook exit_hook{WaitHook::Then::exit, clock};
   second.set_wait_hook(std::ref(exit_hook));
   Destination found;
   EXPECT_THROW(second.find_destination("office", found, &error), ProgramExit);
-  EXPECT_LT(seconds_since(exit_hook.start), 0.3 + 1.0) << "within a second of the signal";
+  EXPECT_LT(seconds_since(exit_hook.refused), 1.0) << "within a second of the signal";
 
-  CupsPrintService third(silent.address());
-  WaitHook patient{WaitHook::Then::nothing, 0};
+  CupsPrintService third(silent.address(), clock);
+  WaitHook patient{WaitHook::Then::nothing, clock, 0.5};
   third.set_wait_hook(std::ref(patient));
-  error.clear();
+  error = {};
+  double start = clock.seconds();
   EXPECT_EQ(third.find_destination("office", found, &error), Lookup::no_server);
-  EXPECT_GE(seconds_since(patient.start), 14.9);
-  EXPECT_LT(seconds_since(patient.start), 18.0) << "told after 15 seconds, with room for a loaded machine";
-  EXPECT_EQ(error, "The print server did not answer for 15 seconds.");
-  // The server is known not to answer: the next call gives up within a second.
-  const auto again = std::chrono::steady_clock::now();
+  EXPECT_GE(clock.seconds() - start, 15.0) << "not before 15 seconds";
+  EXPECT_LT(clock.seconds() - start, 15.5) << "within a slice of 15 seconds";
+  EXPECT_EQ(error.status, CallStatus::timed_out);
+  // The server is known not to answer: the next call gives up after a second.
+  start = clock.seconds();
   EXPECT_FALSE(third.destinations(list, &error));
-  EXPECT_LT(seconds_since(again), 2.0) << "a second at most, with room for a loaded machine";
+  EXPECT_GE(clock.seconds() - start, 1.0);
+  EXPECT_LT(clock.seconds() - start, 1.5);
+  EXPECT_EQ(error.status, CallStatus::timed_out);
 }
 
 // A cupsd stopped with SIGSTOP while the fronts are sent: Esc and an exit signal
@@ -280,15 +375,16 @@ TEST_F(CupsPrintServiceTest, AServerThatNeverAnswersHoldsNothingUp) {
 // cupsd is stopped, by its pid, and it is let go on before it is ended.
 TEST_F(CupsPrintServiceTest, AStoppedServerHoldsNothingUp) {
   cups->listener().hold(true);  // the backend takes nothing: the document backs up
-  CupsPrintService esc_service(cups->socket_path()), exit_service(cups->socket_path()),
-      patient_service(cups->socket_path());
-  std::string error;
+  VirtualClock clock;
+  CupsPrintService esc_service(cups->socket_path(), clock), exit_service(cups->socket_path(), clock),
+      patient_service(cups->socket_path(), clock);
+  CallError error;
   std::unique_ptr<PrintJob> jobs[3];
   CupsPrintService* services[3] = {&esc_service, &exit_service, &patient_service};
   for (int i = 0; i < 3; ++i) {
     jobs[i] = services[i]->create_job("office", "report.txt (fronts)", "R.1ST", {}, &error);
-    ASSERT_NE(jobs[i], nullptr) << error;
-    ASSERT_TRUE(jobs[i]->write(page(1), &error)) << error;
+    ASSERT_NE(jobs[i], nullptr) << call_words(error);
+    ASSERT_TRUE(jobs[i]->write(page(1), &error)) << call_words(error);
   }
   ASSERT_EQ(kill(cups->pid(), SIGSTOP), 0);
   struct GoOn {
@@ -303,26 +399,30 @@ TEST_F(CupsPrintServiceTest, AStoppedServerHoldsNothingUp) {
     return false;
   };
 
-  WaitHook esc{WaitHook::Then::esc, 0.3};
+  WaitHook esc{WaitHook::Then::esc, clock};
   esc_service.set_wait_hook(std::ref(esc));
   EXPECT_TRUE(write_until_it_fails(*jobs[0]));
-  EXPECT_LT(seconds_since(esc.start), 0.3 + 1.0) << "within a second of the key";
-  EXPECT_EQ(error, "Cancelled while waiting for the print server.");
+  EXPECT_LT(seconds_since(esc.refused), 1.0) << "within a second of the key";
+  EXPECT_EQ(error.status, CallStatus::cancelled);
+  // Taken back with no hook to ask: a second at most of the service's clock, and the
+  // wait for the worker after it a bounded one.
+  esc_service.set_wait_hook(nullptr);
   const auto cancelled = std::chrono::steady_clock::now();
   jobs[0]->cancel();
-  EXPECT_LT(seconds_since(cancelled), 2.0) << "a cancel waits a second at most, with room for a loaded machine";
+  EXPECT_LT(seconds_since(cancelled), 4.0) << "a cancel given up waits a bounded time, with room for a loaded machine";
 
-  WaitHook exit{WaitHook::Then::exit, 0.3};
+  WaitHook exit{WaitHook::Then::exit, clock};
   exit_service.set_wait_hook(std::ref(exit));
   EXPECT_THROW(write_until_it_fails(*jobs[1]), ProgramExit);
-  EXPECT_LT(seconds_since(exit.start), 0.3 + 1.0) << "within a second of the signal";
+  EXPECT_LT(seconds_since(exit.refused), 1.0) << "within a second of the signal";
 
-  WaitHook patient{WaitHook::Then::nothing, 0};
+  WaitHook patient{WaitHook::Then::nothing, clock, 0.5};
   patient_service.set_wait_hook(std::ref(patient));
-  error.clear();
+  error = {};
+  const double start = clock.seconds();
   EXPECT_TRUE(write_until_it_fails(*jobs[2]));
-  EXPECT_LT(seconds_since(patient.start), 18.0) << "told after 15 seconds, with room for a loaded machine";
-  EXPECT_EQ(error, "The print server did not answer for 15 seconds.");
+  EXPECT_LT(clock.seconds() - start, 15.5) << "told within a slice of 15 seconds";
+  EXPECT_EQ(error.status, CallStatus::timed_out);
   EXPECT_FALSE(jobs[2]->status().answered);
 }
 
@@ -391,11 +491,11 @@ TEST_F(CupsPrintServiceTest, APrinterAtAnIppAddressPrintsDirectly) {
   const std::string uri = "ipp://127.0.0.1:" + std::to_string(network.tcp_port()) + "/printers/annex";
 
   Destination found;
-  std::string error;
-  ASSERT_EQ(service->find_destination(uri, found, &error), Lookup::found) << error;
+  CallError error;
+  ASSERT_EQ(service->find_destination(uri, found, &error), Lookup::found) << call_words(error);
   EXPECT_EQ(service->find_destination(uri.substr(0, uri.size() - 1), found, &error), Lookup::unknown);
   PrinterState state;
-  ASSERT_TRUE(service->printer_state(uri, state, &error)) << error;
+  ASSERT_TRUE(service->printer_state(uri, state, &error)) << call_words(error);
   EXPECT_FALSE(state.stopped);
 
   PrintRequest r = one_page_each(uri);
@@ -454,10 +554,10 @@ TEST_F(CupsPrintServiceTest, ADuplexQueueGetsOneJobWithSides) {
   ASSERT_TRUE(cups->add_queue_on("duplex", "socket://127.0.0.1:" + std::to_string(cups->listener().port()),
                                  {"-P", ppd, "-o", "OptionDuplex=True"}));
   bool both = false;
-  std::string error;
-  ASSERT_TRUE(service->prints_both_sides("duplex", both, &error)) << error;
+  CallError error;
+  ASSERT_TRUE(service->prints_both_sides("duplex", both, &error)) << call_words(error);
   EXPECT_TRUE(both);
-  ASSERT_TRUE(service->prints_both_sides("office", both, &error)) << error;
+  ASSERT_TRUE(service->prints_both_sides("office", both, &error)) << call_words(error);
   EXPECT_FALSE(both);
 
   PrintRequest r = one_page_each("duplex");

@@ -72,13 +72,13 @@ class FakePrintService : public PrintService {
   std::function<bool()> wait_hook;
   void set_wait_hook(std::function<bool()> keep_waiting) override { wait_hook = std::move(keep_waiting); }
 
-  bool destinations(std::vector<Destination>& out, std::string* error) override {
+  bool destinations(std::vector<Destination>& out, CallError* error) override {
     if (!answers(error)) return false;
     out.clear();
     for (const Printer& p : printers_) out.push_back(p.destination);
     return true;
   }
-  Lookup find_destination(const std::string& name, Destination& out, std::string* error) override {
+  Lookup find_destination(const std::string& name, Destination& out, CallError* error) override {
     if (!answers(error)) return Lookup::no_server;
     for (const Printer& p : printers_)
       if (name.empty() ? p.destination.is_default : p.destination.name == name) {
@@ -87,28 +87,28 @@ class FakePrintService : public PrintService {
       }
     return Lookup::unknown;
   }
-  bool printer_state(const std::string& destination, PrinterState& out, std::string* error) override {
+  bool printer_state(const std::string& destination, PrinterState& out, CallError* error) override {
     const Printer* p = known(destination, error);
     if (p != nullptr) out = p->state;
     return p != nullptr;
   }
-  bool default_media(const std::string& destination, Media& out, std::string* error) override {
+  bool default_media(const std::string& destination, Media& out, CallError* error) override {
     const Printer* p = known(destination, error);
     if (p != nullptr) out = p->media;
     return p != nullptr;
   }
-  bool prints_both_sides(const std::string& destination, bool& out, std::string* error) override {
+  bool prints_both_sides(const std::string& destination, bool& out, CallError* error) override {
     const Printer* p = known(destination, error);
     out = p != nullptr && p->duplex;
     return p != nullptr;
   }
   std::unique_ptr<PrintJob> create_job(const std::string& destination, const std::string& title,
                                        const std::string& document_name, const JobOptions& options,
-                                       std::string* error) override {
+                                       CallError* error) override {
     const Printer* p = known(destination, error);
     if (p == nullptr) return nullptr;
     if (p->state.stopped) {
-      if (error != nullptr) *error = "The printer does not accept jobs.";
+      if (error != nullptr) *error = said("The printer does not accept jobs.");
       return nullptr;
     }
     Job job;
@@ -125,15 +125,19 @@ class FakePrintService : public PrintService {
   static bool ended(JobState s) {
     return s == JobState::cancelled || s == JobState::aborted || s == JobState::completed;
   }
-  bool answers(std::string* error) const {
+  // An answer in the server's own words.
+  static CallError said(std::string words) {
+    return CallError::answer(CallError::About::server_words, std::move(words));
+  }
+  bool answers(CallError* error) const {
     if (no_server.empty()) return true;
-    if (error != nullptr) *error = no_server;
+    if (error != nullptr) *error = said(no_server);
     return false;
   }
-  Printer* known(const std::string& name, std::string* error) {
+  Printer* known(const std::string& name, CallError* error) {
     if (!answers(error)) return nullptr;
     Printer* p = printer(name);
-    if (p == nullptr && error != nullptr) *error = "no such printer";
+    if (p == nullptr && error != nullptr) *error = CallError::answer(CallError::About::no_such_printer);
     return p;
   }
 
@@ -141,18 +145,18 @@ class FakePrintService : public PrintService {
    public:
     FakeJob(FakePrintService& service, size_t index) : service_(service), index_(index) {}
     int id() const override { return job().id; }
-    bool write(std::string_view bytes, std::string* error) override {
+    bool write(std::string_view bytes, CallError* error) override {
       if (job().state == JobState::cancelled) {
-        if (error != nullptr) *error = "The job was cancelled.";
+        if (error != nullptr) *error = said("The job was cancelled.");
         return false;
       }
       job().state = JobState::processing;
       job().bytes.append(bytes);
       return true;
     }
-    bool finish(std::string* error) override {
+    bool finish(CallError* error) override {
       if (job().state == JobState::cancelled) {
-        if (error != nullptr) *error = "The job was cancelled.";
+        if (error != nullptr) *error = said("The job was cancelled.");
         return false;
       }
       job().finished = true;

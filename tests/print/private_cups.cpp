@@ -65,9 +65,13 @@ pid_t spawn(const std::vector<std::string>& args, const std::vector<std::string>
 }  // namespace
 
 int run_with_server(const std::string& server, const std::vector<std::string>& args, std::string* out) {
+  return run_command(args, {"CUPS_SERVER=" + server}, out);
+}
+
+int run_command(const std::vector<std::string>& args, const std::vector<std::string>& extra, std::string* out) {
   int ends[2];
   if (pipe2(ends, O_CLOEXEC) != 0) return -1;
-  const pid_t pid = spawn(args, {"CUPS_SERVER=" + server}, ends[1]);
+  const pid_t pid = spawn(args, extra, ends[1]);
   close(ends[1]);
   std::string text;
   char block[4096];
@@ -350,6 +354,47 @@ std::vector<int> PrivateCups::job_ids() const {
   }
   std::sort(ids.begin(), ids.end());
   return ids;
+}
+
+}  // namespace pagetwin::testing_support
+
+namespace pagetwin::testing_support {
+
+// ---- the announced printer ----
+
+namespace {
+
+std::string announce_script() {
+  return (std::filesystem::path(__FILE__).parent_path() / "announce_printer.sh").string();
+}
+
+}  // namespace
+
+AnnouncedPrinter::AnnouncedPrinter(const std::string& dir) : dir_(dir) {
+  std::string out;
+  const int status = run_command({"bash", announce_script(), "start", dir_}, {}, &out);
+  // The lines it prints for eval, and before them what went wrong.
+  std::istringstream lines(out);
+  for (std::string line; std::getline(lines, line);) {
+    const std::string bus_line = "export DBUS_SYSTEM_BUS_ADDRESS=", uri_line = "PAGETWIN_ANNOUNCED_URI=";
+    if (line.starts_with(bus_line))
+      bus_ = line.substr(bus_line.size());
+    else if (line.starts_with(uri_line))
+      uri_ = line.substr(uri_line.size());
+  }
+  started_ = status == 0 && !bus_.empty() && !uri_.empty();
+  if (!started_) {
+    why_ = "announce_printer.sh start ended with " + std::to_string(status) + ": " + out;
+    while (!why_.empty() && why_.back() == '\n') why_.pop_back();
+    stop();
+  }
+}
+
+AnnouncedPrinter::~AnnouncedPrinter() { stop(); }
+
+void AnnouncedPrinter::stop() {
+  run_command({"bash", announce_script(), "stop", dir_}, {}, nullptr);
+  started_ = false;
 }
 
 }  // namespace pagetwin::testing_support

@@ -112,5 +112,35 @@ class PrivateCups {
 
 // Runs `args` with CUPS_SERVER set to `server`; the exit status, the output in `out`.
 int run_with_server(const std::string& server, const std::vector<std::string>& args, std::string* out);
+// Runs `args` with `extra` ("NAME=value") added to the environment; the exit status,
+// the output (standard output and error) in `out`.
+int run_command(const std::vector<std::string>& args, const std::vector<std::string>& extra, std::string* out);
+
+// A driverless printer announced by DNS-SD over a private bus (announce_printer.sh,
+// which keeps its state in `dir`), as on a desktop with a network printer. When it
+// cannot be announced here, ready() is false and why() says so, for the test to
+// skip with. Only processes given bus() see it.
+class AnnouncedPrinter {
+ public:
+  explicit AnnouncedPrinter(const std::string& dir);
+  ~AnnouncedPrinter();
+  AnnouncedPrinter(const AnnouncedPrinter&) = delete;
+  AnnouncedPrinter& operator=(const AnnouncedPrinter&) = delete;
+
+  bool ready() const { return started_; }
+  const std::string& why() const { return why_; }
+  // The value for DBUS_SYSTEM_BUS_ADDRESS, and the printer's own address.
+  const std::string& bus() const { return bus_; }
+  const std::string& uri() const { return uri_; }
+
+ private:
+  void stop();
+
+  std::string dir_;
+  std::string bus_;
+  std::string uri_;
+  std::string why_;
+  bool started_ = false;
+};
 
 }  // namespace pagetwin::testing_support

@@ -35,5 +35,7 @@ status=$?
 err=$("$PAGETWIN" -- --verbose </dev/null 2>&1 >/dev/null)
 status=$?
 [ "$status" -eq 2 ] || fail "a file name without a terminal exited $status, not 2"
-[[ "$err" == "pagetwin: standard input and output must be a terminal"*"--batch"* ]] || fail "the refusal reads: $err"
+# (Which terminal is missing depends on whether the test has a controlling one.)
+[[ "$err" == "pagetwin: standard input and output must be a terminal"*"--batch"* ||
+  "$err" == "pagetwin: there is no controlling terminal"*"--batch"* ]] || fail "the refusal reads: $err"
 echo "ok: --help and --version answer without the screen and report a failed write; wrong options are told apart from file names"

@@ -6,6 +6,9 @@
 # top-left corner (row, column) and the inside width and height; its texts as
 # "row|column|text" inside the border.
 
+# The scripts that source this file read its variables (SC2034); a name that is an
+# array in one function and a string in another is two locals (SC2178).
+# shellcheck disable=SC2034,SC2178
 E2E_FIXTURES=$(realpath "$(dirname "${BASH_SOURCE[0]}")/../fixtures/e2e")
 # Bash counts characters, not bytes, in the captured UTF-8 screens.
 export LC_ALL=C.UTF-8
@@ -79,7 +82,8 @@ e2e_expect_window() {
     IFS='|' read -r r c text <<<"$placed"
     inside[r]="${inside[r]:0:c}$text${inside[r]:c+${#text}}"
   done
-  local line=$(e2e_repeat "═" "$width")
+  local line
+  line=$(e2e_repeat "═" "$width")
   local -a expected=("╔$line╗")
   for ((r = 0; r < height; r++)); do expected+=("║${inside[r]}║"); done
   expected+=("╚$line╝")

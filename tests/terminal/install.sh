@@ -1,21 +1,61 @@
-# `cmake --install` into a scratch prefix, then the prefix moved elsewhere as a whole:
-# the installed program, run from a directory without help files, shows the help from
-# its own share/pagetwin, and its --version is the build's.
+# The README's install commands as pasted, in a fresh directory that holds only
+# `build`, with a fresh home: the user's into ~/.local, with the PATH advice that
+# makes the program and its manual page found; the root's into /usr/local, here
+# staged under DESTDIR. Either installed program is stripped. Then that install
+# moved elsewhere as a whole: the installed program, run from a directory without
+# help files, shows the help from its own share/pagetwin, and its --version is the
+# build's.
 #
 #   bash install.sh <path-to-pagetwin> <dir-of-scripts>
 source "$2/lib.bash"
 
 build=$(dirname "$PAGETWIN")
-cmake --install "$build" --prefix "$TT_DIR/installed" > "$TT_DIR/install.log" 2>&1 ||
-  { cat "$TT_DIR/install.log" >&2; tt_fail "cmake --install failed"; }
+readme=$(realpath "$2/../../README.md")
+# The command lines of the README's install section, one a line, as a user pastes them.
+readme_commands() { sed -n '/^## Installing$/,/^## [^I]/p' "$readme" | sed -n 's/^    //p'; }
+user_install=$(readme_commands | grep -F 'cmake --install' | grep -F '"$HOME/.local"')
+root_install=$(readme_commands | grep -F 'cmake --install' | grep -F '/usr/local')
+path_advice=$(readme_commands | grep '^export PATH=')
+[ "$(wc -l <<<"$user_install")" = 1 ] && [ "$(wc -l <<<"$root_install")" = 1 ] && [ -n "$path_advice" ] ||
+  tt_fail "the README's install section lacks one of its commands:"$'\n'"$(readme_commands)"
+
+fresh=$TT_DIR/fresh
+mkdir -p "$fresh" "$TT_DIR/home"
+# A link to the build: the commands follow it physically (bash -o physical), so that
+# a step of CMake that configures again sees the build's own path, not the link's.
+ln -s "$build" "$fresh/build"
+# An installed program without its symbols: no symbol table, no debugging sections.
+expect_stripped() {
+  ! readelf -S "$1" | grep -qE '\.(symtab|debug_info)\b' || tt_fail "$2: the installed program is not stripped"
+}
+
+(cd "$fresh" && HOME="$TT_DIR/home" bash -e -o physical -c "$user_install") > "$TT_DIR/install.log" 2>&1 ||
+  { cat "$TT_DIR/install.log" >&2; tt_fail "the README's '$user_install' failed"; }
+local_prefix=$TT_DIR/home/.local
 for file in bin/pagetwin share/pagetwin/pagetwin.hlp share/pagetwin/pagetwin.ndx \
             share/man/man1/pagetwin.1 share/doc/pagetwin/README.md share/doc/pagetwin/copyright; do
-  [ -s "$TT_DIR/installed/$file" ] || tt_fail "cmake --install did not install $file"
+  [ -s "$local_prefix/$file" ] || tt_fail "'$user_install' did not install $file"
 done
-[ -x "$TT_DIR/installed/bin/pagetwin" ] || tt_fail "the installed program is not executable"
+[ -x "$local_prefix/bin/pagetwin" ] || tt_fail "the installed program is not executable"
+expect_stripped "$local_prefix/bin/pagetwin" "$user_install"
 # The build tree's data directory is no path that an installed program may know.
-! grep -qaF "$build/share" "$TT_DIR/installed/bin/pagetwin" ||
+! grep -qaF "$build/share" "$local_prefix/bin/pagetwin" ||
   tt_fail "the installed program holds the build tree's path $build/share"
+# The PATH advice, in a login-less shell that knows nothing of ~/.local.
+found=$(cd "$fresh" && env -u MANPATH HOME="$TT_DIR/home" PATH=/usr/bin:/bin bash -c "$path_advice; command -v pagetwin")
+[ "$found" = "$local_prefix/bin/pagetwin" ] || tt_fail "after '$path_advice' the shell finds pagetwin at '$found'"
+if command -v man > /dev/null; then
+  page=$(cd "$fresh" && env -u MANPATH HOME="$TT_DIR/home" PATH=/usr/bin:/bin bash -c "$path_advice; man -w pagetwin")
+  [ "$page" = "$local_prefix/share/man/man1/pagetwin.1" ] || tt_fail "after '$path_advice' man finds '$page'"
+fi
+echo "ok: '$user_install' and '$path_advice' as pasted: stripped, on the PATH${page:+, its manual page found}"
+
+(cd "$fresh" && DESTDIR="$TT_DIR/staged" bash -e -o physical -c "$root_install") > "$TT_DIR/install.log" 2>&1 ||
+  { cat "$TT_DIR/install.log" >&2; tt_fail "the README's '$root_install' failed"; }
+[ -s "$TT_DIR/staged/usr/local/share/man/man1/pagetwin.1" ] || tt_fail "'$root_install' did not install the manual page"
+expect_stripped "$TT_DIR/staged/usr/local/bin/pagetwin" "$root_install"
+echo "ok: '$root_install' as pasted, staged under DESTDIR: stripped"
+mv "$local_prefix" "$TT_DIR/installed"
 
 # Moved, the tree must still find its help: nothing in it may name where it was put.
 prefix="$TT_DIR/moved/elsewhere"

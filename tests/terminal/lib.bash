@@ -9,6 +9,14 @@
 
 set -u
 
+# A test that cannot run here says why and ends with status 77, which CTest counts as
+# skipped (CI fails on a skip it does not expect).
+tt_skip() {
+  echo "skipped: $*"
+  exit 77
+}
+command -v tmux > /dev/null || tt_skip "tmux is not installed (Debian package tmux)"
+
 PAGETWIN=$(realpath "$1")
 TT_DIR=$(mktemp -d "${TMPDIR:-/tmp}/pagetwin-terminal.XXXXXX")
 TT_SOCKET="pagetwin-test-$$"

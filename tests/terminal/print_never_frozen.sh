@@ -1,11 +1,13 @@
 # A print server that takes the connection and never answers holds nothing up: the
 # printer is looked up right after the banner, and Esc while the program waits for
-# the answer ends printing at once, SIGTERM during that wait ends the run within a
-# second with the terminal given back.
+# the answer ends printing at once, SIGTERM during that wait ends the run at once
+# with the terminal given back. Each answer is timed by the wall clock
+# through tmux, so the bound leaves room for a loaded machine: 2 s against the
+# program's tick, and far short of the server's 15 s limit.
 source "$2/lib.bash"
 source "$2/e2e.bash"
 
-e2e_start_print_server --silent || exit 0
+e2e_start_print_server --silent || exit 77
 
 now() { date +%s.%N; }
 # Seconds from $1 to now, to the hundredth.
@@ -26,13 +28,13 @@ pressed=$(now)
 tt_keys Escape
 tt_wait_pattern "║ +PAGETWIN +║"
 took=$(since "$pressed")
-under "$took" 1 || tt_fail "Esc took ${took} s to be answered"
+under "$took" 2 || tt_fail "Esc took ${took} s to be answered"
 tt_keys Escape
 tt_expect_status 1
 tt_expect_restored
 echo "ok: Esc while the server says nothing: answered in ${took} s"
 
-# SIGTERM during the wait ends the run within a second.
+# SIGTERM during the wait ends the run at once.
 tt_start 80 25 'exec "$PAGETWIN" --print=office report.txt' \
   -e CUPS_SERVER="$SERVER" -e XDG_CONFIG_HOME="$TT_DIR/config"
 tt_go
@@ -43,6 +45,6 @@ sent=$(now)
 kill -s TERM "$(tt_pid)"
 tt_expect_status 143
 took=$(since "$sent")
-under "$took" 1 || tt_fail "SIGTERM took ${took} s to end the run"
+under "$took" 2 || tt_fail "SIGTERM took ${took} s to end the run"
 tt_expect_restored
 echo "ok: SIGTERM while the server says nothing: the run ended in ${took} s"

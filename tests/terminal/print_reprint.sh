@@ -5,7 +5,7 @@
 source "$2/lib.bash"
 source "$2/e2e.bash"
 
-e2e_start_print_server || exit 0
+e2e_start_print_server || exit 77
 
 mkdir -p "$TT_DIR/work"
 cp "$(dirname "$2")/../examples/report.txt" "$TT_DIR/work/report.txt"

@@ -172,6 +172,8 @@ if [ -e "$screens_dir/printing.25" ] && [ -e "$screens_dir/printing.24" ]; then
   screens+=(paper_path summary turning no_printer)
 fi
 
+# `expected` and `reference` are arrays only in the helpers' own functions.
+# shellcheck disable=SC2128,SC2178
 for name in "${screens[@]}"; do
   reference="$screens_dir/25.$name" short="$screens_dir/24.$name"
   diff -u <(sed -n 1,23p "$reference") <(sed -n 1,23p "$short") >&2 || tt_fail "$name: rows 1 to 23 differ on 80 x 24"
