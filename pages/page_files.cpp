@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "pages/page_geometry.h"
+#include "platform/sheet_count.h"
 #include "platform/text.h"
 
 namespace pagetwin {
@@ -61,36 +62,7 @@ int open_same_file(const OpenPageFile& file, int flags, std::string* reason) {
   return std::exchange(again.fd, -1);
 }
 
-// Pages counted as a printer ends its sheets, whatever layout wrote them: every 66
-// lines and at every formfeed, even on an empty sheet; after the last end a sheet
-// is printed only if some byte other than a carriage return follows.
-struct SheetCount {
-  long pages = 0;
-  long lines = 0;  // line feeds since the last formfeed
-  bool line_begun = false;
-
-  void take(std::string_view block) {
-    for (const char ch : block) {
-      if (ch == formfeed) {
-        // The sheets that its lines filled, and the one that the formfeed ends.
-        pages += lines / page_length + 1;
-        lines = 0;
-        line_begun = false;
-        continue;
-      }
-      if (ch == '\n') {
-        ++lines;
-        line_begun = false;
-      } else if (ch != '\r') {
-        line_begun = true;
-      }
-    }
-  }
-  // The lines on the last sheet, which a printer has not ended yet.
-  long lines_on_open_sheet() const { return lines % page_length; }
-  bool sheet_begun() const { return lines_on_open_sheet() > 0 || line_begun; }
-  long total() const { return pages + (lines + (line_begun ? 1 : 0) + page_length - 1) / page_length; }
-};
+static_assert(page_length == sheet_lines, "a page is a sheet");
 
 }  // namespace
 

@@ -16,6 +16,7 @@
 #include "pages/page_names.h"
 #include "pages/sample.h"
 #include "pages/split.h"
+#include "pages/written_page_files.h"
 #include "platform/machine.h"
 #include "run/decisions.h"
 #include "run/job.h"
@@ -32,6 +33,7 @@ namespace {
 struct FileReport {
   std::vector<std::string> lines;
   std::vector<std::string> errors;
+  std::vector<std::string> warnings;  // lines of `lines` that standard error takes when nothing else tells them
   ExitStatus status = ExitStatus::written;
 
   void fail(ExitStatus s, const std::string& file, const std::string& reason) {
@@ -74,12 +76,6 @@ std::string advice_line(const RunDecisions& run) {
       return "Line " + std::to_string(w.widest_line) + " is " + std::to_string(w.widest) +
              " columns wide on its page, longer than any in the sample: print both files at " +
              std::to_string(advice.pitch) + " characters per inch (" + pitch_names[advice.pitch == 12 ? 1 : 2] + ").";
-    case AdviceKind::folding:
-      return "No pitch fits every line: at 17 characters per inch (" + std::string(pitch_names[2]) + "), line " +
-             std::to_string(w.first_folding) +
-             (w.folding == 1 ? " is the one line that folds"
-                             : " is the first of " + std::to_string(w.folding) + " lines that fold") +
-             " (wider than " + std::to_string(columns_at(widest_pitch)) + " columns with the gutter).";
   }
   return line_class(run.line_length_class).batch_advice;
 }
@@ -140,8 +136,19 @@ class Unwatched : public WorkObserver {
 // in, for the report.
 class BatchJob : public JobObserver {
  public:
-  BatchJob(const std::string& name, const BatchPrepare& prepare, SignalTrap* signals, FileReport& report)
-      : name_(name), prepare_(prepare), unwatched_(signals), report_(report) {}
+  BatchJob(const std::string& name, const PageFileOptions& options, const BatchPrepare& prepare, SignalTrap* signals,
+           WrittenPageFiles& written, FileReport& report)
+      : name_(name), options_(options), prepare_(prepare), unwatched_(signals), written_(written), report_(report) {}
+
+  // A pair of page files takes the pages of one input per call, whatever names lead
+  // to it: two pipes, /dev/stdin twice, --name against a file, a hard link.
+  bool named(const RunDecisions& run) override {
+    if (const auto refusal = written_.refusal(page_file_names(run.page_name, options_.output_dir))) {
+      report_.fail(ExitStatus::page_files_failed, name_, *refusal);
+      return false;
+    }
+    return true;
+  }
 
   bool ready(const RunDecisions& /*run*/) override {
     if (prepare_) prepare_(name_);
@@ -155,6 +162,7 @@ class BatchJob : public JobObserver {
     watched.early_end = &report_.early_end;
     SplitOutcome outcome = split_pages(unwatched_, watched);
     report_.wrote_pages = outcome.result == SplitResult::done || outcome.pages > 0;
+    if (report_.wrote_pages) written_.note(names, name_);
     // What the page files held, as the splitter counted it before the pages went in.
     odd.pages = outcome.odd_pages_before;
     odd.lines_completed = outcome.odd_lines_completed;
@@ -168,18 +176,20 @@ class BatchJob : public JobObserver {
 
  private:
   const std::string& name_;
+  const PageFileOptions& options_;
   const BatchPrepare& prepare_;
   Unwatched unwatched_;
+  WrittenPageFiles& written_;
   FileReport& report_;
 };
 
 // One input through the job that the full-screen run runs, with nobody watching,
 // told in the report's lines.
 void split_one(const std::string& name, const Options& options, const BatchPrepare& prepare, SignalTrap* signals,
-               FileReport& report) {
+               WrittenPageFiles& written, FileReport& report) {
   RunDecisions run;
   try {
-    BatchJob job(name, prepare, signals, report);
+    BatchJob job(name, options.page_files, prepare, signals, written, report);
     Sample sample;
     JobSettings settings{name, options.stdin_path, options.page_files};
     const JobOutcome outcome = run_job(settings, run, sample, job);
@@ -196,7 +206,7 @@ void split_one(const std::string& name, const Options& options, const BatchPrepa
           return;
         }
         break;
-      case JobEnd::not_ready:
+      case JobEnd::not_ready: return;  // its page files took another input's pages: told
       case JobEnd::no_layout:
       case JobEnd::split_failed:
       case JobEnd::escaped:
@@ -225,6 +235,14 @@ void split_one(const std::string& name, const Options& options, const BatchPrepa
                                control_z_words(*run.control_z_cut));
     }
     report.lines.push_back("  " + advice_line(run));
+    // Pages over a sheet pair only at the lines per inch advised, or not at all: told
+    // even to a quiet run, though the page files are written as the input's formfeeds
+    // make them.
+    if (outcome.end == JobEnd::pages_written && pages_over_sheet(run.split)) {
+      const std::string sentence = over_sheet_sentence(run.split.page_lengths, run.layout_chosen);
+      report.lines.push_back("  " + sentence);
+      report.warnings.push_back(name + ": " + sentence);
+    }
   } catch (const std::exception& fault) {
     report.fail(ExitStatus::internal_fault, name, std::string("stopped: ") + fault.what());
   }
@@ -262,26 +280,12 @@ int run_batch(const Options& options, std::FILE* out, std::FILE* err, const Batc
   ExitStatus highest = ExitStatus::written;
   // The page files that each input's pages went to: another input's pages would be
   // merged into them, or would replace them with --replace.
-  struct Written {
-    FileIdentity odd, even;
-    std::string input;
-  };
-  std::vector<Written> written;
+  WrittenPageFiles written;
   int report_error = 0;  // why standard output stopped taking the report
   for (const std::string& name : options.operands) {
     FileReport report;
-    const PageFileNames names = page_file_names(name, dir);
-    const FileIdentity odd_now = identity_of_path(names.odd), even_now = identity_of_path(names.even);
-    const auto earlier = std::find_if(written.begin(), written.end(), [&](const Written& w) {
-      return w.odd == odd_now || w.even == even_now || w.odd == even_now || w.even == odd_now;
-    });
     try {
-      if (earlier != written.end())
-        report.fail(ExitStatus::page_files_failed, name,
-                    "its page files " + names.odd + " and " + names.even + " hold the pages of " + earlier->input +
-                        ", written in this run; nothing was written");
-      else
-        split_one(name, options, prepare, signals, report);
+      split_one(name, options, prepare, signals, written, report);
     } catch (const ProgramExit& exit) {
       // An exit signal, taken at a page start or inside a long page: the split cut
       // both files back to whole pages.
@@ -291,7 +295,6 @@ int run_batch(const Options& options, std::FILE* out, std::FILE* err, const Batc
                    strsignal(exit_signal_of(exit.status)), kept.c_str());
       return exit.status;
     }
-    if (report.wrote_pages) written.push_back({identity_of_path(names.odd), identity_of_path(names.even), name});
     // A report that cannot be written ends the report, not the work.
     if (report_error == 0) {
       if (!options.quiet)
@@ -300,6 +303,8 @@ int run_batch(const Options& options, std::FILE* out, std::FILE* err, const Batc
       errno = 0;
       if (std::fflush(out) != 0 || std::ferror(out)) report_error = errno != 0 ? errno : EIO;
     }
+    if (options.quiet || report_error != 0)
+      for (const std::string& warning : report.warnings) std::fprintf(err, "pagetwin: %s\n", warning.c_str());
     for (const std::string& error : report.errors) std::fprintf(err, "pagetwin: %s\n", error.c_str());
     highest = std::max(highest, report.status);
   }

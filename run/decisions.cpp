@@ -68,17 +68,19 @@ void choose_layout(RunDecisions& run, Layout chosen) {
 
 PitchAdvice advise_pitch(int line_length_class, const LineWidths* written) {
   PitchAdvice advice;
-  advice.pitch = line_class(line_length_class).pitch;
-  if (written == nullptr || written->widest <= columns_at(advice.pitch)) return advice;
+  const int sample_pitch = line_class(line_length_class).pitch;
+  advice.pitch = sample_pitch;
+  if (written == nullptr || sample_pitch == widest_pitch || written->widest <= columns_at(sample_pitch)) return advice;
+  // No line is written wider than the widest pitch holds, gutter included: the split
+  // writes a longer one in pieces. So a smaller pitch always fits.
   advice.widths = *written;
-  for (const LineClass& c : line_classes)
-    if (c.pitch > advice.pitch && written->widest <= columns_at(c.pitch)) {
-      advice.pitch = c.pitch;
-      advice.kind = AdviceKind::wider_line;
-      return advice;
-    }
+  advice.kind = AdviceKind::wider_line;
   advice.pitch = widest_pitch;
-  advice.kind = AdviceKind::folding;
+  for (const LineClass& c : line_classes)
+    if (c.pitch > sample_pitch && written->widest <= columns_at(c.pitch)) {
+      advice.pitch = c.pitch;
+      break;
+    }
   return advice;
 }
 

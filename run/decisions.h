@@ -26,10 +26,10 @@ inline constexpr int line_inches = 8;
 inline constexpr int widest_pitch = 17;
 constexpr size_t columns_at(int pitch) { return static_cast<size_t>(pitch) * line_inches; }
 
-// What the advice after the split rests on: the sample alone, a line written wider
-// than the sample's pitch holds (which a smaller pitch fits), or lines that fold at
-// every pitch.
-enum class AdviceKind { sample, wider_line, folding };
+// What the advice after the split rests on: the sample alone, or a line written
+// wider than the sample's pitch holds, which a smaller pitch fits (no line is
+// written wider than the widest pitch holds).
+enum class AdviceKind { sample, wider_line };
 
 struct PitchAdvice {
   int pitch = 10;
@@ -41,7 +41,7 @@ struct PitchAdvice {
 struct RunDecisions {
   std::string typed_name;  // the input as opened: the first argument as typed, "-" as standard input's path
   std::string page_name;   // what the page files are named after: typed_name, or --name for a pipe or "-"
-  bool no_text = false;    // the input gave no line at all: nothing to split
+  bool no_text = false;    // the input holds no text to print: nothing to split
   std::optional<ControlZCut> control_z_cut;  // a Ctrl-Z that ends the input before its last text
   int line_length_class = 0;                 // 1 to 4; 0: no sample analysed
   int gutter_width = 0;

@@ -33,6 +33,7 @@ JobOutcome run_job(const JobSettings& settings, RunDecisions& run, Sample& sampl
     outcome.end = e;
     return outcome;
   };
+  if (!observer.named(run)) return end(JobEnd::not_ready);
   // What would keep the page files from being written is told before the sample or
   // the first question: a layout chosen with --layout is checked for at once.
   if (!page_files_free(run, input, options, options.layout.value_or(Layout::none), run.split))
@@ -40,14 +41,16 @@ JobOutcome run_job(const JobSettings& settings, RunDecisions& run, Sample& sampl
   if (!observer.ready(run)) return end(JobEnd::not_ready);
 
   const int longest = observer.load_sample(input, sample);
+  // Looked for before the reading ends: what follows a full sample is read on.
+  const bool no_text = holds_no_text(sample, input);
   // No verdict on a sample that the file did not give whole.
   if (const int read_error = end_sample(input); read_error != 0) {
     run.split = failed_split(SplitFailure::cannot_read_sample, run.typed_name, std::strerror(read_error));
     return end(JobEnd::refused);
   }
-  // An input that gives no line (an empty file, or one that a Ctrl-Z ends at once)
-  // makes no page files.
-  if (!sample.entries[0]) {
+  // An input with nothing to print (no line, or only blanks, formfeeds, carriage
+  // returns and NUL bytes) makes no page files: they would print blank sheets.
+  if (no_text) {
     run.no_text = true;
     return end(JobEnd::no_text);
   }

@@ -19,6 +19,9 @@ class JobObserver {
  public:
   virtual ~JobObserver() = default;
 
+  // The input is open and its page files are named (run.page_name): false ends the
+  // job before anything else is looked at (what stood in the way has been told).
+  virtual bool named(const RunDecisions& /*run*/) { return true; }
   // The input is open and nothing stands in the page files' way: false ends the job
   // before the sample is read (what stood in the way has been told).
   virtual bool ready(const RunDecisions& /*run*/) { return true; }
@@ -39,7 +42,7 @@ enum class JobEnd {
   cannot_open,    // the input could not be opened: JobOutcome::reason says why
   refused,        // the page files cannot take the pages, or the sample could not be read: run.split says why
   not_ready,      // the observer ended the job before the sample
-  no_text,        // the input gives no line: nothing to split
+  no_text,        // the input holds no text (see holds_no_text): nothing to split
   no_layout,      // the verdicts found too few formfeeds: no page files, only the advice
   split_failed,   // the split's message says why (run.split)
   escaped,        // Esc stopped the page writing

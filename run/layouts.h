@@ -78,4 +78,17 @@ constexpr const LayoutFacts& layout_facts(Layout layout) { return layouts[static
 // `words` of a layout's row with its numbers put in: `text_lines` for "{lines}".
 std::string layout_words(const char* words, int text_lines);
 
+// Formfeed pages longer than a sheet, told in both modes: which page is the longest
+// and how long it is, how many run over 66 lines, and the lines per inch at which a
+// sheet holds the longest (or --layout=numbered where none up to 8 does). `chosen`:
+// --layout=formfeeds chose the layout, so no formfeed ends those pages within a sheet.
+bool pages_over_sheet(const SplitOutcome& split);
+std::string over_sheet_sentence(const FormfeedPageLengths& lengths, bool chosen);
+// The same as the window's detail rows: the longest page, the remedy, and for a
+// chosen layout why the pages run long (empty otherwise).
+struct OverSheetRows {
+  std::string longest, remedy, chosen;
+};
+OverSheetRows over_sheet_rows(const FormfeedPageLengths& lengths, bool chosen);
+
 }  // namespace pagetwin

@@ -76,20 +76,12 @@ void show_advice(ScreenContext& s, const PitchAdvice& advice, int line_length_cl
   }
   const LineWidths& w = advice.widths;
   WindowHandle& slot = s.windows.message;
-  if (advice.kind == AdviceKind::wider_line) {
-    slot = open_screen(s.kit, wider_line_window, s.colours);
-    s.kit.wn_puts(
-        slot, advice_detail_row, advice_detail_col,
-        "  Line " + std::to_string(w.widest_line) + " is " + std::to_string(w.widest) + " columns wide on its page.");
-    s.kit.wn_puts(slot, advice_detail_row + 1, advice_detail_col,
-                  "  Print both files at " + std::to_string(advice.pitch) + " characters per inch");
-  } else {
-    slot = open_screen(s.kit, folding_window, s.colours);
-    s.kit.wn_puts(slot, folding_detail_row, advice_detail_col,
-                  w.folding == 1 ? "  Line " + std::to_string(w.first_folding) + " is the one line that folds."
-                                 : "  Line " + std::to_string(w.first_folding) + " is the first of " +
-                                       std::to_string(w.folding) + " lines that fold.");
-  }
+  slot = open_screen(s.kit, wider_line_window, s.colours);
+  s.kit.wn_puts(
+      slot, advice_detail_row, advice_detail_col,
+      "  Line " + std::to_string(w.widest_line) + " is " + std::to_string(w.widest) + " columns wide on its page.");
+  s.kit.wn_puts(slot, advice_detail_row + 1, advice_detail_col,
+                "  Print both files at " + std::to_string(advice.pitch) + " characters per inch");
   wait_key(s);
   close_window(s.kit, slot);
 }
@@ -269,6 +261,7 @@ bool show_job_end(Program& p, const JobOutcome& outcome) {
     case JobEnd::no_layout:
       // A message like the others: the progress box is closed by now.
       show_advice(s, run.advice, run.line_length_class);
+      if (pages_over_sheet(run.split)) show_over_sheet(s, run.split.page_lengths, run.layout_chosen);
       break;
   }
   return true;

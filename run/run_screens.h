@@ -163,18 +163,17 @@ inline constexpr ScreenTable wider_line_screen = make_table({
     {6, 2, "  printer to this setting before printing."},
     {8, 12, "  Press any key to continue..."},
 });
-// The advice when lines fold at every pitch; row 5 names the first and the count.
-inline constexpr ScreenTable folding_screen = make_table({
-    {1, 2, "  Some lines further on in the file are too long for"},
-    {2, 2, "  any print pitch: at 17 characters per inch they"},
-    {3, 2, "  fold onto a second line, and their pages run on"},
-    {4, 2, "  onto the next sheet."},
-    {6, 2, "  Print both files at 17 characters per inch."},
+inline constexpr int advice_detail_row = 3;
+inline constexpr int advice_detail_col = 2;
+// Formfeed pages longer than a sheet; rows 4 to 6 name the longest, the remedy, and
+// for a chosen layout that no formfeed ends them within a sheet.
+inline constexpr ScreenTable over_sheet_screen = make_table({
+    {1, 2, "  Some pages of the file are longer than a sheet:"},
+    {2, 2, "  at 6 lines per inch they run onto one more, and"},
+    {3, 2, "  the fronts and backs no longer pair."},
     {8, 12, "  Press any key to continue..."},
 });
-inline constexpr int advice_detail_row = 3;
-inline constexpr int folding_detail_row = 5;
-inline constexpr int advice_detail_col = 2;
+inline constexpr int over_sheet_detail_row = 4;
 inline constexpr ScreenTable no_text_screen = make_table({
     {1, 3, "The file holds no text: no page files were written."},
     {3, 3, "Press any key to continue..."},
@@ -227,7 +226,7 @@ inline constexpr MessageWindow pitch12_window{bordered, 5, 10, 57, 10, &pitch12_
 inline constexpr MessageWindow pitch17_window{bordered, 5, 10, 57, 10, &pitch17_screen};
 inline constexpr MessageWindow pitch17_wide_window{bordered, 5, 10, 57, 11, &pitch17_wide_screen};
 inline constexpr MessageWindow wider_line_window{bordered, 5, 10, 57, 10, &wider_line_screen};
-inline constexpr MessageWindow folding_window{bordered, 5, 10, 57, 10, &folding_screen};
+inline constexpr MessageWindow over_sheet_window{bordered, 5, 10, 57, 10, &over_sheet_screen};
 inline constexpr MessageWindow no_text_window{exploding, 7, 11, 56, 5, &no_text_screen};
 inline constexpr MessageWindow control_z_window{exploding, 7, 11, 56, 4, &control_z_screen};
 inline constexpr MessageWindow lines_completed_window{exploding, 7, 11, 56, 7, &lines_completed_screen};

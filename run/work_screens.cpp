@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "run/layouts.h"
 #include "run/run_screens.h"
 #include "run/split_failures.h"
 #include "screen/keyboard.h"
@@ -69,6 +70,17 @@ SplitOutcome split_on_screen(ScreenContext& s, const SplitRequest& request) {
   if (outcome.result == SplitResult::failed) show_split_failure(s, outcome);
   if (observer.box_opened() && outcome.result != SplitResult::escaped) close_window(s.kit, s.windows.progress);
   return outcome;
+}
+
+void show_over_sheet(ScreenContext& s, const FormfeedPageLengths& lengths, bool chosen) {
+  const OverSheetRows rows = over_sheet_rows(lengths, chosen);
+  WindowHandle& slot = s.windows.message;
+  slot = open_screen(s.kit, run_screens::over_sheet_window, s.colours);
+  int row = run_screens::over_sheet_detail_row;
+  for (const std::string* text : {&rows.longest, &rows.remedy, &rows.chosen})
+    if (!text->empty()) s.kit.wn_puts(slot, row++, run_screens::advice_detail_col, *text);
+  wait_key(s);
+  close_window(s.kit, slot);
 }
 
 }  // namespace pagetwin

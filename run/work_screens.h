@@ -48,4 +48,9 @@ bool blank_line_pages_on_screen(ScreenContext& s, const Sample& sample);
 // then ends at once with the box on the screen.
 SplitOutcome split_on_screen(ScreenContext& s, const SplitRequest& request);
 
+// Formfeed pages longer than a sheet, with the longest, the lines per inch that fit
+// it (or the layout that does), and for a chosen layout that no formfeed ends them
+// within a sheet: a message that waits for a key.
+void show_over_sheet(ScreenContext& s, const FormfeedPageLengths& lengths, bool chosen);
+
 }  // namespace pagetwin

@@ -535,8 +535,8 @@ std::string short_lines_with(int count, const std::vector<int>& at, size_t width
 }
 
 // The advice after the split fits the longest line written, gutter included, in both
-// modes: a line past the sample that needs a smaller pitch is named; where none fits,
-// the first line that folds and how many do.
+// modes: a line past the sample that needs a smaller pitch is named; a line longer
+// than any pitch holds comes in pieces that fit 17 characters per inch.
 TEST(Batch, TheAdviceFitsEveryLineOfTheFile) {
   std::vector<int> twelve;  // lines 271 to 326, 4 of them on odd page 5, 8 on even page 6
   for (int line = 271; line <= 326; line += 5) twelve.push_back(line);
@@ -588,6 +588,87 @@ TEST(Batch, TheAdviceFitsEveryLineOfTheFile) {
     const BatchRun told = run_batch_in(dir.path(), {"--replace", "input.txt"});
     EXPECT_EQ(lines_of(told.out).at(4), c.advice);
     EXPECT_TRUE(prompts_show(run_screen_in(dir.path(), {"input.txt"}, PageFileOptions{"", true, false}), c.window_row));
+  }
+}
+
+// Formfeed pages that run over a sheet of 66 lines: both modes name the longest page
+// and advise the lines per inch that fit it, or --layout=numbered where none up to 8
+// does; a chosen layout adds that no formfeed ends those pages. The page files are
+// written (status 0); a quiet run gets the sentence on standard error.
+TEST(Batch, FormfeedPagesOverASheetAreTold) {
+  const auto pages_of = [](std::initializer_list<int> lengths) {
+    std::string text;
+    int page = 0;
+    for (const int length : lengths) {
+      ++page;
+      for (int i = 1; i <= length; ++i) text += "page " + std::to_string(page) + " line " + std::to_string(i) + "\n";
+      text += "\f";
+    }
+    return text;
+  };
+  std::string numbered_lines;
+  for (int i = 1; i <= 150; ++i) numbered_lines += "line " + std::to_string(1000 + i).substr(1) + " some text here\n";
+  struct Case {
+    const char* what;
+    std::string input;
+    std::vector<std::string> options;
+    std::string sentence;  // empty: none
+    const char* window_row;
+  };
+  const Case cases[] = {
+      {"a module's formfeed pages of 54, 95 and 234 lines",
+       pages_of({54, 10, 95, 10, 234, 10}),
+       {},
+       "Page 5 is 234 lines long, longer than a sheet of 66 lines (2 pages are; the first is page 3): no setting up "
+       "to 8 lines per inch fits it on a sheet; run Pagetwin again with --layout=numbered.",
+       "None fits: split again with --layout=numbered."},
+      {"one page of 80 lines",
+       pages_of({20, 20, 80, 20}),
+       {},
+       "Page 3 is 80 lines long, longer than a sheet of 66 lines: print both files at 8 lines per inch, so that "
+       "every page fits its sheet.",
+       "Print both files at 8 lines per inch."},
+      {"150 lines without a formfeed under a chosen layout",
+       numbered_lines,
+       {"--layout=formfeeds"},
+       "Page 1 is 150 lines long, longer than a sheet of 66 lines: no setting up to 8 lines per inch fits it on a "
+       "sheet; run Pagetwin again with --layout=numbered. No formfeed ends those pages within 66 lines.",
+       "No formfeed ends them within 66 lines."},
+      {"pages that fit their sheets", pages_of({66, 66, 10}), {}, "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const bool quiet : {false, true}) {
+      ScratchDir dir;
+      write_file(dir.file("module.txt"), c.input);
+      std::vector<std::string> args = c.options;
+      if (quiet) args.push_back("--quiet");
+      args.push_back("module.txt");
+      const BatchRun run = run_batch_in(dir.path(), args);
+      EXPECT_EQ(run.status, exit_code(ExitStatus::written)) << run.err;
+      EXPECT_TRUE(file_exists(dir.file("MODULE.1ST")));
+      const std::vector<std::string> lines = lines_of(run.out);
+      if (quiet) {
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, c.sentence.empty() ? "" : "pagetwin: module.txt: " + c.sentence + "\n");
+      } else {
+        EXPECT_EQ(run.err, "");
+        ASSERT_GE(lines.size(), 5u);
+        EXPECT_EQ(lines.back(), c.sentence.empty() ? lines[4] : "  " + c.sentence) << run.out;
+        EXPECT_EQ(lines.size(), c.sentence.empty() ? 5u : 6u) << run.out;
+      }
+    }
+    // The full-screen run tells the same after its advice, in a window of its own.
+    ScratchDir dir;
+    write_file(dir.file("module.txt"), c.input);
+    PageFileOptions page_files;
+    if (!c.options.empty()) page_files.layout = Layout::formfeeds;
+    const ScreenRun screen = run_screen_in(dir.path(), {"module.txt"}, page_files);
+    EXPECT_EQ(prompts_show(screen, "Some pages of the file are longer than a sheet:"), !c.sentence.empty());
+    if (!c.sentence.empty()) {
+      EXPECT_TRUE(prompts_show(screen, c.window_row));
+    }
+    EXPECT_EQ(screen.prompts.size(), c.sentence.empty() ? 2u : 3u);
   }
 }
 
@@ -758,6 +839,11 @@ TEST(Batch, ExitStatuses) {
        ExitStatus::nothing_written,
        {"empty.txt: the file holds no text; no page files were written"},
        {}},
+      {"an input of formfeeds, blanks and NULs",
+       {"blank.txt"},
+       ExitStatus::nothing_written,
+       {"blank.txt: the file holds no text; no page files were written"},
+       {}},
       {"page files that do not pair",
        {"unpaired.txt"},
        ExitStatus::page_files_failed,
@@ -767,14 +853,13 @@ TEST(Batch, ExitStatuses) {
       {"two inputs, one page file",
        {"report.txt", "REPORT.TXT"},
        ExitStatus::page_files_failed,
-       {"REPORT.TXT: its page files REPORT.1ST and REPORT.2ND hold the pages of report.txt, written in this run; "
-        "nothing was written"},
+       {"REPORT.TXT: its page file REPORT.1ST holds the pages of report.txt, written in this run; nothing was written"},
        {"REPORT.1ST"}},
       {"two inputs, one page file in the output directory",
        {"--replace", "-o", "out", "report.txt", "sub/report.txt"},
        ExitStatus::page_files_failed,
-       {"sub/report.txt: its page files out/REPORT.1ST and out/REPORT.2ND hold the pages of report.txt, written in "
-        "this run; nothing was written"},
+       {"sub/report.txt: its page file out/REPORT.1ST holds the pages of report.txt, written in this run; nothing "
+        "was written"},
        {"out/REPORT.1ST"}},
       {"no such output directory",
        {"-o", "nowhere", "report.txt"},
@@ -823,6 +908,7 @@ TEST(Batch, ExitStatuses) {
     write_file(dir.file("sub/report.txt"), "the other report\n");
     write_file(dir.file("REPORT.TXT"), "the report under another name\n");
     write_file(dir.file("empty.txt"), "");
+    write_file(dir.file("blank.txt"), std::string("\f\f \t\r\n\0\n\f", 9));
     write_file(dir.file("unpaired.txt"), "a report whose even page file is a page ahead\n");
     write_file(dir.file("UNPAIRED.2ND"), "an even page\r\n");
     const auto before = tree_of(dir.path());
@@ -851,6 +937,67 @@ TEST(Batch, ExitStatuses) {
     }
     EXPECT_EQ(made, expected);
     for (const auto& [name, bytes] : before) EXPECT_EQ(after.at(name), bytes) << name;
+  }
+}
+
+// A pair of page files takes one input's pages per call, whatever names lead two
+// inputs to it: the first input's pages are written as they would be alone, the
+// second is refused with status 5 and leaves them as they are.
+TEST(Batch, OnePairOfPageFilesTakesOneInputPerCall) {
+  const std::string first_text = "the first report\n", second_text = "the second report\n";
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;  // "PIPE1" and "PIPE2" stand for two pipes' names
+    bool stdin_from_second;         // standard input reads the second text's file
+    std::string pages;              // the page files of the first input
+    std::string refused_as;         // how the refusal names the page file ("" for `pages`.1ST)
+  };
+  const Case cases[] = {
+      {"two pipes", {"PIPE1", "PIPE2"}, false, "STDIN", ""},
+      {"/dev/stdin twice", {"/dev/stdin", "/dev/stdin"}, true, "STDIN", ""},
+      {"--name against a file", {"--name=first", "first.txt", "-"}, true, "FIRST", ""},
+      {"/proc files", {"/proc/version", "/proc/cpuinfo"}, false, "STDIN", ""},
+      {"hard links", {"first.txt", "second.txt"}, false, "FIRST", "SECOND.1ST (FIRST.1ST)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    write_file(dir.file("first.txt"), first_text);
+    write_file(dir.file("second.txt"), second_text);
+    if (std::string(c.what) == "hard links") {
+      write_file(dir.file("FIRST.1ST"), "");
+      write_file(dir.file("FIRST.2ND"), "");
+      fs::create_hard_link(dir.path() / "FIRST.1ST", dir.path() / "SECOND.1ST");
+      fs::create_hard_link(dir.path() / "FIRST.2ND", dir.path() / "SECOND.2ND");
+    }
+    PipeFeed pipe1(first_text), pipe2(second_text);
+    const int second_file = open(dir.file("second.txt").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(second_file, 0);
+    std::vector<std::string> args = c.args;
+    for (std::string& arg : args) {
+      if (arg == "PIPE1") arg = pipe1.path();
+      if (arg == "PIPE2") arg = pipe2.path();
+    }
+    const std::string stdin_path = c.stdin_from_second ? "/dev/fd/" + std::to_string(second_file) : "/dev/null";
+    // The first input on its own, for the page files it makes.
+    ScratchDir alone;
+    const std::string& first_input = args[args.size() - 2];
+    write_file(alone.file("alone.txt"), first_input.starts_with("/proc/") ? read_file(first_input)
+                                        : first_input == "/dev/stdin"     ? second_text
+                                                                          : first_text);
+    ASSERT_EQ(run_batch_in(alone.path(), {"-q", "alone.txt"}).status, exit_code(ExitStatus::written));
+
+    const BatchRun run = run_batch_in(dir.path(), args, nullptr, stdin_path);
+    close(second_file);
+    const std::string first = args[args.size() - 2], second = args.back();
+    const std::string named = c.refused_as.empty() ? c.pages + ".1ST" : c.refused_as;
+    EXPECT_EQ(run.status, exit_code(ExitStatus::page_files_failed));
+    EXPECT_EQ(run.err, "pagetwin: " + second + ": its page file " + named + " holds the pages of " + first +
+                           ", written in this run; nothing was written\n");
+    EXPECT_EQ(read_file(dir.file(c.pages + ".1ST")), read_file(alone.file("ALONE.1ST")));
+    EXPECT_EQ(read_file(dir.file(c.pages + ".2ND")), read_file(alone.file("ALONE.2ND")));
+    EXPECT_EQ(read_file(dir.file("first.txt")), first_text);
+    EXPECT_EQ(read_file(dir.file("second.txt")), second_text);
   }
 }
 

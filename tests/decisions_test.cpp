@@ -13,7 +13,8 @@ namespace pagetwin {
 namespace {
 
 // The advice after the split fits the widest line written: the sample's pitch while
-// it holds that line, a smaller one that does, or 17 pitch with the lines that fold.
+// it holds that line, or a smaller one (the split writes none wider than 136 columns,
+// so the widest pitch is the last word).
 TEST(AdvisePitch, TheWidestLineWrittenDecidesAgainstTheSample) {
   struct Case {
     int line_length_class;
@@ -22,10 +23,10 @@ TEST(AdvisePitch, TheWidestLineWrittenDecidesAgainstTheSample) {
     AdviceKind kind;
   };
   const Case cases[] = {
-      {1, 0, 10, AdviceKind::sample},       {1, 80, 10, AdviceKind::sample},     {1, 81, 12, AdviceKind::wider_line},
-      {1, 96, 12, AdviceKind::wider_line},  {1, 97, 17, AdviceKind::wider_line}, {2, 96, 12, AdviceKind::sample},
-      {2, 136, 17, AdviceKind::wider_line}, {2, 137, 17, AdviceKind::folding},   {3, 20, 17, AdviceKind::sample},
-      {3, 136, 17, AdviceKind::sample},     {3, 143, 17, AdviceKind::folding},   {4, 131, 17, AdviceKind::sample},
+      {1, 0, 10, AdviceKind::sample},       {1, 80, 10, AdviceKind::sample},      {1, 81, 12, AdviceKind::wider_line},
+      {1, 96, 12, AdviceKind::wider_line},  {1, 97, 17, AdviceKind::wider_line},  {2, 96, 12, AdviceKind::sample},
+      {2, 136, 17, AdviceKind::wider_line}, {2, 137, 17, AdviceKind::wider_line}, {3, 20, 17, AdviceKind::sample},
+      {3, 136, 17, AdviceKind::sample},     {3, 143, 17, AdviceKind::sample},     {4, 131, 17, AdviceKind::sample},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("class " + std::to_string(c.line_length_class) + ", widest " + std::to_string(c.widest));

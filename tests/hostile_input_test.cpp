@@ -98,10 +98,13 @@ std::pair<std::string, std::string> fixed_page_files(const std::vector<std::stri
   return {on_disk(odd), on_disk(even)};
 }
 
-// An input that gives no line makes no page file: the run says the file holds no
-// text and goes on to the closing box.
+// An input that gives no line, or only blanks, formfeeds, carriage returns and NUL
+// bytes, makes no page file: the run says the file holds no text and goes on to the
+// closing box.
 TEST(HostileContent, AnInputWithoutTextMakesNoPageFiles) {
-  for (const std::string& bytes : {std::string(), std::string("\r\r"), std::string("\x1A\x1A\x1A") + "TEXT AFTER\n"}) {
+  for (const std::string& bytes :
+       {std::string(), std::string("\r\r"), std::string("\x1A\x1A\x1A") + "TEXT AFTER\n", std::string("\f\f\f"),
+        std::string(" \t\r\n\0\0\n\f\n", 9), std::string(5000, '\0')}) {
     SCOPED_TRACE(bytes.size());
     ScratchDir dir;
     write_file(dir.file("input.txt"), bytes);
@@ -175,7 +178,6 @@ TEST(HostileContent, EveryLineAsReadReachesThePageFiles) {
       {"binary bytes with formfeeds", random_bytes(rng, 200000, "\x1A"), 3, "appears to have formfeeds in it"},
       {"one line of 10 MB without a line feed", std::string(10 << 20, 'x'), 2, "organized without either"},
       {"lines ended by a bare CR", cr_only, 2, "organized without either"},
-      {"only NUL bytes", std::string(5000, '\0'), 1, "no formfeeds in it"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -99,6 +100,31 @@ TEST(Job, AsksForItsStepsAndEndsWhereTheInputLeadsIt) {
        Layout::none},
       {"the observer ends it", "report.txt", "text\n", {}, {"ready"}, JobEnd::not_ready, false, Layout::none, false},
       {"no text", "empty.txt", "", {}, {"ready", "sample"}, JobEnd::no_text, false, Layout::none},
+      {"only formfeeds", "blank.txt", "\f\f\f", {}, {"ready", "sample"}, JobEnd::no_text, false, Layout::none},
+      {"blanks, carriage returns and NULs",
+       "blank.txt",
+       std::string(" \t\r\n\0\0\r\n\f\n", 10),
+       {},
+       {"ready", "sample"},
+       JobEnd::no_text,
+       false,
+       Layout::none},
+      {"blank lines past the sample, then none with text",
+       "blank.txt",
+       std::string(5000, '\n'),
+       Layout::numbered,
+       {"ready", "sample"},
+       JobEnd::no_text,
+       false,
+       Layout::none},
+      {"blank lines past the sample, then text",
+       "late.txt",
+       std::string(5000, '\n') + "text\n",
+       Layout::numbered,
+       {"ready", "sample", "verdict", "split"},
+       JobEnd::pages_written,
+       true,
+       Layout::numbered},
       {"too few formfeeds",
        "few.txt",
        few,
@@ -190,6 +216,11 @@ TEST(Job, AsksForItsStepsAndEndsWhereTheInputLeadsIt) {
     EXPECT_EQ(run.split.failure != SplitFailure::none, c.end == JobEnd::refused);
     // The line class is decided from every sample that gave text.
     EXPECT_EQ(run.line_length_class, c.verdict_taken ? 1 : 0);
+    EXPECT_EQ(run.no_text, c.end == JobEnd::no_text);
+    if (c.end == JobEnd::no_text) {
+      EXPECT_FALSE(std::filesystem::exists(dir.file("BLANK.1ST")));
+      EXPECT_FALSE(std::filesystem::exists(dir.file("BLANK.2ND")));
+    }
     if (c.end == JobEnd::pages_written && !c.split_result) {
       EXPECT_FALSE(read_file(dir.file(run.split.odd_name)).empty());
       const PrintRequest print = job_print_request(run, settings.page_files);
