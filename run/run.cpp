@@ -11,6 +11,7 @@
 #include "pages/page_files.h"
 #include "pages/page_names.h"
 #include "pages/split.h"
+#include "pages/written_page_files.h"
 #include "platform/open_file.h"
 #include "print/print_flow.h"
 #include "run/control_z_look.h"
@@ -196,18 +197,66 @@ void show_verdict(Program& p, const LineReader& input, const MessageWindow& wind
   if (look) p.run.control_z_cut = look->cut();
 }
 
+// What the full-screen run keeps from one input to the next: whether the printer
+// was looked for (and missing), and the page files written so far, each with the
+// input whose pages it holds.
+struct InputsSoFar {
+  bool printer_asked = false;
+  bool printer_missing = false;
+  WrittenPageFiles written;
+  std::vector<std::pair<PageFileNames, std::string>> inputs;
+  std::string refusal;  // why the last input's page files were refused, if they were
+
+  void note(const PageFileNames& names, const std::string& typed) {
+    written.note(names, typed);
+    inputs.emplace_back(names, typed);
+  }
+  // The input whose pages a pair of page files holds, under whatever names.
+  std::string written_input(const PageFileNames& names) const {
+    std::error_code ec;
+    for (const auto& [written_names, typed] : inputs)
+      if (std::filesystem::equivalent(written_names.odd, names.odd, ec) ||
+          std::filesystem::equivalent(written_names.even, names.even, ec) ||
+          std::filesystem::equivalent(written_names.odd, names.even, ec) ||
+          std::filesystem::equivalent(written_names.even, names.odd, ec))
+        return typed;
+    return "another file of this run";
+  }
+};
+
+// A long name keeps its end, where the file's own name stands.
+std::string fitted_name(const std::string& name, size_t room) {
+  return name.size() <= room ? name : "..." + name.substr(name.size() - (room - 3));
+}
+
 // The full-screen run's side of a job: a window around every step, the verdict
 // waiting for its key, and the progress box while the pages are written.
 class ScreenJob : public JobObserver {
  public:
-  // `printer_asked`: the run's, set once the printer has been looked for, before
-  // the first input that opens.
-  ScreenJob(Program& p, bool& printer_asked) : p_(p), printer_asked_(printer_asked) {}
+  ScreenJob(Program& p, InputsSoFar& so_far, const std::string& typed) : p_(p), so_far_(so_far), typed_(typed) {}
 
+  // A pair of page files takes the pages of one input per run, as in batch mode.
+  bool named(const RunDecisions& run) override {
+    const PageFileNames names = page_file_names(run.page_name, p_.page_files.output_dir);
+    const std::optional<std::string> refusal = so_far_.written.refusal(names);
+    if (!refusal) return true;
+    so_far_.refusal = *refusal;
+    ScreenContext& s = p_.screen;
+    use_message_pair(s.colours);
+    s.windows.message = open_screen(s.kit, taken_page_files_window, s.colours);
+    s.kit.wn_puts(s.windows.message, taken_name_row, taken_col, fitted_name(names.odd, taken_room));
+    s.kit.wn_puts(s.windows.message, taken_input_row, taken_col,
+                  fitted_name("holds the pages of " + so_far_.written_input(names), taken_room));
+    wait_key(s);
+    close_window(s.kit, s.windows.message);
+    return false;
+  }
+  // The printer is looked for before the first input that opens.
   bool ready(const RunDecisions& /*run*/) override {
-    if (printer_asked_) return true;
-    printer_asked_ = true;
-    return printer_there(p_);
+    if (so_far_.printer_asked) return true;
+    so_far_.printer_asked = true;
+    so_far_.printer_missing = !printer_there(p_);
+    return !so_far_.printer_missing;
   }
   int load_sample(LineReader& input, Sample& sample) override {
     return load_sample_on_screen(p_.screen, input, sample);
@@ -229,12 +278,16 @@ class ScreenJob : public JobObserver {
       pause_seconds(s, 4);
       close_window(s.kit, s.windows.message);
     }
-    return split_on_screen(s, request);
+    SplitOutcome outcome = split_on_screen(s, request);
+    if (outcome.result == SplitResult::done || outcome.pages > 0)
+      so_far_.note(page_file_names(request.named(), request.output_dir), typed_);
+    return outcome;
   }
 
  private:
   Program& p_;
-  bool& printer_asked_;
+  InputsSoFar& so_far_;
+  const std::string& typed_;
 };
 
 // What the run shows once the job has ended; false when ESC ended page writing,
@@ -300,7 +353,7 @@ std::string printable(std::string text) {
 
 // What the terminal is told of one input once the screen is given back: the page
 // files it wrote to, or why it got none.
-void note_job_end(Program& p, const std::string& typed, const JobOutcome& outcome) {
+void note_job_end(Program& p, const std::string& typed, const JobOutcome& outcome, const InputsSoFar& so_far) {
   if (p.closing_lines == nullptr) return;
   std::vector<ClosingLine>& lines = *p.closing_lines;
   const RunDecisions& run = p.run;
@@ -310,7 +363,12 @@ void note_job_end(Program& p, const std::string& typed, const JobOutcome& outcom
   switch (outcome.end) {
     case JobEnd::cannot_open: nothing(typed, "cannot be opened: " + outcome.reason); break;
     case JobEnd::no_text: nothing(typed, "the file holds no text; no page files were written"); break;
-    case JobEnd::not_ready: nothing(typed, "no page files were written, as the printer could not be used"); break;
+    case JobEnd::not_ready:
+      if (so_far.printer_missing)
+        nothing(typed, "no page files were written, as the printer could not be used");
+      else
+        nothing(typed, so_far.refusal);
+      break;
     case JobEnd::no_layout:
       nothing(typed,
               "too few formfeeds for pages of 66 lines or less; no page files were written "
@@ -371,7 +429,7 @@ int run_sequence(Program& p, const std::vector<std::string>& args) {
     // The inputs one after another, each with its verdict and advice; with --print,
     // the pages of them all go to the printer at the end, in one stack.
     std::vector<PrintRequest> stack;
-    bool printer_asked = false;
+    InputsSoFar so_far;
     for (size_t i = 0; i < operands.files.size(); ++i) {
       const std::string& typed = operands.files[i];
       if (i > 0) {
@@ -379,12 +437,12 @@ int run_sequence(Program& p, const std::vector<std::string>& args) {
         p.sample = Sample{};
         kit.wn_clr(windows.main);
       }
-      ScreenJob job(p, printer_asked);
+      ScreenJob job(p, so_far, typed);
       const JobOutcome outcome = run_job({typed, p.stdin_path, p.page_files, p.early_end}, p.run, p.sample, job);
-      note_job_end(p, typed, outcome);
+      note_job_end(p, typed, outcome, so_far);
       if (!show_job_end(p, outcome)) return exit_code(ExitStatus::screen_run_ended);  // ESC: the windows stay
       // Without the printer, nothing is asked or written for any input.
-      if (outcome.end == JobEnd::not_ready) break;
+      if (so_far.printer_missing) break;
       if (outcome.end == JobEnd::pages_written) stack.push_back(written_pages(p));
     }
     if (!stack.empty() && p.print.print && p.print_service != nullptr) {

@@ -204,6 +204,31 @@ TEST(SeveralFiles, TheClosingLinesNameThePageFilesOrWhyThereAreNone) {
                                       {false, full + "/REPORT.2ND: 1 even page of this run (1 in the file)"}}));
 }
 
+// A pair of page files takes one input's pages per run, as in batch mode: a file
+// named twice, or under another name, is told and left out.
+TEST(SeveralFiles, APairOfPageFilesTakesOneInputPerRun) {
+  ScratchDir dir, alone;
+  write_file(dir.file("one.txt"), text_of_pages("one.txt", 3));
+  write_file(alone.file("one.txt"), text_of_pages("one.txt", 3));
+  write_file(dir.file("two.txt"), text_of_pages("two.txt", 2));
+  const SeveralRun run = run_several(dir.path(), {"one.txt", "./one.txt", "two.txt"});
+  EXPECT_EQ(run.status, exit_code(ExitStatus::screen_run_ended));
+  EXPECT_EQ(prompts_showing(run, "These page files already took a file of this run:"), 1);
+  EXPECT_EQ(prompts_showing(run, "holds the pages of one.txt"), 1);
+  const std::vector<ClosingLine> lines = {
+      {false, "ONE.1ST: 2 odd pages of this run (2 in the file)"},
+      {false, "ONE.2ND: 1 even page of this run (1 in the file)"},
+      {true,
+       "./one.txt: its page file ./ONE.1ST (ONE.1ST) holds the pages of one.txt, written in this run; nothing was "
+       "written"},
+      {false, "TWO.1ST: 1 odd page of this run (1 in the file)"},
+      {false, "TWO.2ND: 1 even page of this run (1 in the file)"},
+  };
+  EXPECT_EQ(run.lines, lines);
+  run_several(alone.path(), {"one.txt"});
+  for (const char* name : {"ONE.1ST", "ONE.2ND"}) EXPECT_EQ(read_file(dir.file(name)), read_file(alone.file(name)));
+}
+
 const Media a4{"iso_a4_210x297mm", "A4", 595.28, 841.89};
 
 // The pages a job of formfeed pages holds, by the name and page their first line
