@@ -3,6 +3,7 @@
 // start on a sheet of its own and the stack come out in reading order.
 #include "print/page_stack.h"
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -45,6 +46,54 @@ TEST(StackPlaces, EachInputStartsOnASheetOfItsOwn) {
       {"two backs short", {{4, 2}, {1, 1}}, {{1, 4, 2}, {5, 1, 0}}},
   };
   for (const Case& c : cases) EXPECT_EQ(stack_places(c.counts), c.places) << c.name;
+}
+
+// The bytes of page `n` of `file`, read as a job reads them.
+std::string page_bytes(const PageFile& file, int n) {
+  std::string out;
+  const PageIndex& index = file.index();
+  for (uint64_t at = index.starts[static_cast<size_t>(n)], end = index.page_end(n); at < end;) {
+    char block[100];
+    const ssize_t got = file.read_at(at, block, static_cast<size_t>(std::min<uint64_t>(end - at, sizeof block)));
+    if (got <= 0) return out + "<short>";
+    out.append(block, static_cast<size_t>(got));
+    at += static_cast<uint64_t>(got);
+  }
+  return out;
+}
+
+// Page files put behind each other: their kept pages follow in order, each read
+// from its own file, with its own page breaks, and a blank page between.
+TEST(PageStack, AppendedPageFilesReadAsOne) {
+  ScratchDir dir;
+  const std::string ff1 = "one\r\n\f", ff2 = "two\r\nlines\r\n\f", ff3 = "three\r\n\f";
+  write_file(dir.file("A.1ST"), page(1) + page(2) + page(3));
+  write_file(dir.file("B.1ST"), ff1 + ff2 + ff3);
+  PageFile a, b, stack;
+  ASSERT_TRUE(a.open(dir.file("A.1ST"), PageBreaks::lines, nullptr));
+  ASSERT_TRUE(b.open(dir.file("B.1ST"), PageBreaks::formfeeds, nullptr));
+  a.keep_pages(1, 2);  // pages 2 and 3
+  b.keep_pages(1, 5);  // as far as it goes: two and three
+  stack.append(std::move(a));
+  stack.append_blank_page(PageBreaks::lines);
+  stack.append(std::move(b));
+  EXPECT_EQ(a.pages(), 0);
+  ASSERT_EQ(stack.pages(), 5);
+  const std::string pages[] = {page(2), page(3), testing_support::blank_page(), ff2, ff3};
+  const PageBreaks breaks[] = {PageBreaks::lines, PageBreaks::lines, PageBreaks::lines, PageBreaks::formfeeds,
+                               PageBreaks::formfeeds};
+  for (int n = 0; n < 5; ++n) {
+    EXPECT_TRUE(page_bytes(stack, n) == pages[n]) << "page " << n;
+    EXPECT_EQ(stack.breaks_of(n), breaks[n]) << "page " << n;
+  }
+  EXPECT_EQ(stack.blank_pages(), 1);
+  EXPECT_EQ(longest_page_lines(stack, nullptr), 66);
+  // Kept again, as the question after the backs keeps the sheets from the wrong one.
+  stack.keep_pages(3, 2);
+  ASSERT_EQ(stack.pages(), 2);
+  EXPECT_TRUE(page_bytes(stack, 0) == ff2);
+  EXPECT_EQ(stack.blank_pages(), 0);
+  EXPECT_EQ(longest_page_lines(stack, nullptr), 3);
 }
 
 // Lines that name the page: "page 203" is input 2's page 3.
