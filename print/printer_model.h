@@ -5,6 +5,8 @@
 // these three, in handling_for().
 #pragma once
 
+#include <cstddef>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -45,11 +47,18 @@ inline constexpr PaperPathWord paper_path_words[] = {
     {"turned", PathPart::turn, static_cast<int>(Turn::turned), ""},
 };
 
+// The place in the table of a part's value's row; -1 where the table has none. (The
+// checks below compare places, not addresses: a sanitized build cannot compare a
+// table's address with null at compile time.)
+constexpr int paper_path_place(PathPart part, int value) {
+  for (size_t i = 0; i < std::size(paper_path_words); ++i)
+    if (paper_path_words[i].part == part && paper_path_words[i].value == value) return static_cast<int>(i);
+  return -1;
+}
 // The row of a part's value; null where the table has none.
 constexpr const PaperPathWord* paper_path_row(PathPart part, int value) {
-  for (const PaperPathWord& w : paper_path_words)
-    if (w.part == part && w.value == value) return &w;
-  return nullptr;
+  const int place = paper_path_place(part, value);
+  return place < 0 ? nullptr : &paper_path_words[place];
 }
 constexpr std::string_view paper_path_word(Tray t) { return paper_path_row(PathPart::tray, static_cast<int>(t))->word; }
 constexpr std::string_view paper_path_word(Output o) {
@@ -84,16 +93,17 @@ constexpr bool is_value(Turn t) {
 template <typename Enum>
 constexpr bool every_value_has_its_row(PathPart part) {
   for (int v = 0; v < 16; ++v)
-    if (is_value(static_cast<Enum>(v)) && paper_path_row(part, v) == nullptr) return false;
+    if (is_value(static_cast<Enum>(v)) && paper_path_place(part, v) < 0) return false;
   return true;
 }
 // Each row stands for a value, and no two rows for the same one.
 constexpr bool every_row_is_one_value() {
-  for (const PaperPathWord& w : paper_path_words) {
+  for (size_t i = 0; i < std::size(paper_path_words); ++i) {
+    const PaperPathWord& w = paper_path_words[i];
     const bool known = w.part == PathPart::tray     ? is_value(static_cast<Tray>(w.value))
                        : w.part == PathPart::output ? is_value(static_cast<Output>(w.value))
                                                     : is_value(static_cast<Turn>(w.value));
-    if (!known || paper_path_row(w.part, w.value) != &w) return false;
+    if (!known || paper_path_place(w.part, w.value) != static_cast<int>(i)) return false;
   }
   return true;
 }
