@@ -12,7 +12,7 @@ namespace pagetwin {
 
 struct Options {
   bool batch = false;  // no screen: every operand is a file to split
-  bool quiet = false;  // with batch: only errors are printed
+  bool quiet = false;  // only errors are printed: no batch report, no closing lines naming the page files
   bool help = false;
   bool version = false;
   PageFileOptions page_files;
