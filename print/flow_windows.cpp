@@ -36,6 +36,7 @@ std::string missing_text(const Flow& f, Pass pass, bool unconfirmed, size_t room
       if (unconfirmed) return line("Printed: ", " (fronts). Unconfirmed: ", ".");
       return line("Printed: ", " (fronts). Not printed: ", ".");
     case Pass::test: return "The test sheet is not printed, nor are the page files.";
+    case Pass::unwritten: return "No page files were written, and nothing was printed.";
     case Pass::none: break;
   }
   return {};

@@ -4,8 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <iterator>
 #include <memory>
 
 #include "platform/open_file.h"
@@ -97,19 +99,21 @@ bool index_pages(const std::function<ssize_t(char*, size_t)>& read, PageBreaks b
 }
 
 PageFile::~PageFile() {
-  if (fd_ >= 0) ::close(fd_);
+  for (const Part& part : parts_)
+    if (part.fd >= 0) ::close(part.fd);
 }
 
 bool PageFile::open(const std::string& path, PageBreaks breaks, std::string* error) {
   // A FIFO or a device in the page file's place is refused, never waited on.
-  fd_ = open_regular_file(path, error);
-  if (fd_ < 0) return false;
+  const int fd = open_regular_file(path, error);
+  if (fd < 0) return false;
   breaks_ = breaks;
-  const int fd = fd_;
+  parts_.push_back(Part{fd, 0, 0, 0, breaks, {}});
   if (!index_pages([fd](char* into, size_t size) { return ::read(fd, into, size); }, breaks, index_)) {
     if (error != nullptr) *error = std::strerror(errno);
     return false;
   }
+  parts_.back().size = index_.end;
   return true;
 }
 
@@ -122,9 +126,80 @@ void PageFile::keep_pages(int first, int count) {
   starts.erase(starts.begin(), starts.begin() + static_cast<std::ptrdiff_t>(from));
 }
 
+void PageFile::append(PageFile&& other) {
+  if (other.pages() == 0) return;
+  if (parts_.empty()) breaks_ = other.breaks_;
+  // The other file's kept offsets move to stand behind this file's last page.
+  const uint64_t first = other.index_.starts.front(), last = other.index_.end;
+  const uint64_t at = index_.end;
+  for (Part& part : other.parts_) {
+    const uint64_t begin = std::max(part.start, first), end = std::min(part.start + part.size, last);
+    if (begin >= end) continue;
+    Part moved = std::move(part);
+    part.fd = -1;
+    if (moved.fd >= 0)
+      moved.from += begin - moved.start;
+    else
+      moved.blank = moved.blank.substr(static_cast<size_t>(begin - moved.start), static_cast<size_t>(end - begin));
+    moved.size = end - begin;
+    moved.start = begin - first + at;
+    parts_.push_back(std::move(moved));
+  }
+  for (const uint64_t start : other.index_.starts) index_.starts.push_back(start - first + at);
+  index_.end = at + (last - first);
+  other.index_ = PageIndex{};
+}
+
+void PageFile::append_blank_page(PageBreaks breaks) {
+  Part part;
+  part.start = index_.end;
+  part.breaks = breaks;
+  part.blank = breaks == PageBreaks::lines ? [] {
+    std::string lines;
+    for (int line = 0; line < lines_per_sheet; ++line) lines += line_end;
+    return lines;
+  }()
+                                           : std::string(1, formfeed);
+  part.size = part.blank.size();
+  if (parts_.empty()) breaks_ = breaks;
+  index_.starts.push_back(index_.end);
+  index_.end += part.size;
+  parts_.push_back(std::move(part));
+}
+
+int PageFile::blank_pages() const {
+  int blanks = 0;
+  for (int page = 0; page < pages(); ++page) {
+    const Part* part = part_at(index_.starts[static_cast<size_t>(page)]);
+    blanks += part != nullptr && part->fd < 0;
+  }
+  return blanks;
+}
+
+const PageFile::Part* PageFile::part_at(uint64_t offset) const {
+  const auto after = std::upper_bound(parts_.begin(), parts_.end(), offset,
+                                      [](uint64_t at, const Part& part) { return at < part.start; });
+  if (after == parts_.begin()) return nullptr;
+  const Part& part = *std::prev(after);
+  return offset < part.start + part.size ? &part : nullptr;
+}
+
+PageBreaks PageFile::breaks_of(int page) const {
+  const Part* part = page >= 0 && page < pages() ? part_at(index_.starts[static_cast<size_t>(page)]) : nullptr;
+  return part != nullptr ? part->breaks : breaks_;
+}
+
 ssize_t PageFile::read_at(uint64_t offset, char* into, size_t size) const {
+  const Part* part = part_at(offset);
+  if (part == nullptr) return 0;
+  const uint64_t within = offset - part->start;
+  size = static_cast<size_t>(std::min<uint64_t>(size, part->size - within));
+  if (part->fd < 0) {
+    std::memcpy(into, part->blank.data() + within, size);
+    return static_cast<ssize_t>(size);
+  }
   for (;;) {
-    const ssize_t got = ::pread(fd_, into, size, static_cast<off_t>(offset));
+    const ssize_t got = ::pread(part->fd, into, size, static_cast<off_t>(part->from + within));
     if (got >= 0 || errno != EINTR) return got;
   }
 }
@@ -159,6 +234,8 @@ bool send_job_pages(PageBreaks breaks, int64_t count, const std::function<JobPag
     const PageFile& file = *job_page.file;
     const PageIndex& index = file.index();
     const PlanItem item{0, 0, job_page.page};
+    // In a stack of several inputs, each page is completed as its own file divides.
+    const bool page_by_lines = file.breaks_of(item.page) == PageBreaks::lines;
     uint64_t at = index.starts[static_cast<size_t>(item.page)];
     const uint64_t end = index.page_end(item.page);
     int lines = 0;
@@ -172,7 +249,7 @@ bool send_job_pages(PageBreaks breaks, int64_t count, const std::function<JobPag
         return false;
       }
       const size_t n = static_cast<size_t>(got);
-      if (by_lines)
+      if (page_by_lines)
         for (const char* p = into;
              (p = static_cast<const char*>(std::memchr(p, line_feed, static_cast<size_t>(into + n - p))));) {
           ++lines;
@@ -184,7 +261,7 @@ bool send_job_pages(PageBreaks breaks, int64_t count, const std::function<JobPag
     }
     if (!more_follow) continue;
     PageTail tail;
-    if (by_lines) {
+    if (page_by_lines) {
       tail.line_end = last != line_feed;
       tail.empty_lines = lines_per_sheet - lines - (tail.line_end ? 1 : 0);
     } else {

@@ -33,7 +33,9 @@ struct PageIndex {
   }
 };
 
-// An open page file with its index. Closes its file when it goes.
+// An open page file with its index. Closes its file when it goes. The pages of
+// several page files can follow each other in one, as the stack of several inputs
+// is printed: the offsets then run on from one file into the next.
 class PageFile {
  public:
   PageFile() = default;
@@ -46,16 +48,37 @@ class PageFile {
   const PageIndex& index() const { return index_; }
   int pages() const { return index_.pages(); }
   PageBreaks breaks() const { return breaks_; }
+  // How the page `page` divides from the next: as the file it came from does.
+  PageBreaks breaks_of(int page) const;
   // From now on the file is `count` pages from its page `first` (from 0) on, as far
   // as it has them: earlier and later pages are left out of every job.
   void keep_pages(int first, int count);
   // The pages kept as they were when `kept` was taken from index().
   void restore_index(const PageIndex& kept) { index_ = kept; }
+  // The pages that `other` keeps follow this file's, from a sheet of their own;
+  // `other` is left without pages.
+  void append(PageFile&& other);
+  // A blank page follows: 66 empty lines, or a formfeed.
+  void append_blank_page(PageBreaks breaks);
+  // The pages that append_blank_page() put in.
+  int blank_pages() const;
   // Reads up to `size` bytes of the file at `offset`; the count, or -1 (errno set).
   ssize_t read_at(uint64_t offset, char* into, size_t size) const;
 
  private:
-  int fd_ = -1;
+  // A stretch of the offsets: bytes `from` on of an open file, or a blank page's
+  // bytes (fd < 0), from offset `start` on.
+  struct Part {
+    int fd = -1;
+    uint64_t start = 0;
+    uint64_t from = 0;
+    uint64_t size = 0;
+    PageBreaks breaks = PageBreaks::lines;
+    std::string blank;
+  };
+  const Part* part_at(uint64_t offset) const;
+
+  std::vector<Part> parts_;
   PageBreaks breaks_ = PageBreaks::lines;
   PageIndex index_;
 };

@@ -12,6 +12,7 @@
 #include "print/job_monitor.h"
 #include "print/miniature.h"
 #include "print/page_index.h"
+#include "print/page_stack.h"
 #include "print/paper_path_dialogue.h"
 #include "print/print_screens.h"
 #include "print/print_text.h"
@@ -233,8 +234,9 @@ bool confirm(Flow& f, const PageFile& odd, const PageFile& even, const PrintPlan
   return go;
 }
 
-// The turning of the stack; false for Esc. `again` names the sheets of a reprint.
-bool turn_the_stack(Flow& f, const PrintPlan& plan, const std::string& again = {}) {
+// The turning of the stack; false for Esc. `backs` holds the blank backs that end
+// the inputs of a stack before the last; `again` names the sheets of a reprint.
+bool turn_the_stack(Flow& f, const PrintPlan& plan, const PageFile& backs, const std::string& again = {}) {
   ScreenContext& s = f.s;
   use_message_pair(s.colours);
   const MessageWindow& window = f.handling.between == StackMove::as_it_is ? as_it_is_window : turn_over_window;
@@ -251,7 +253,7 @@ bool turn_the_stack(Flow& f, const PrintPlan& plan, const std::string& again = {
   s.kit.wn_puts(w, turn_sheets_row, turn_col,
                 (again.empty() ? "" : again + ": ") + pages_word(plan.sheets(), "sheet", "sheets") + " in all" +
                     (plan.copies > 1 ? ", " + std::to_string(plan.copies) + " copies one after the other." : "."));
-  const int64_t blanks = plan.backs.blank_pages();
+  const int64_t blanks = plan.backs.blank_pages() + static_cast<int64_t>(plan.copies) * backs.blank_pages();
   if (blanks > 0)
     s.kit.wn_puts(
         w, turn_blank_row, turn_col,
@@ -382,7 +384,8 @@ bool printer_on_offer(ScreenContext& s, PrintService& service, const PrintReques
   Flow f{s, service, request, {}, {}, {}, {}, false, {}, false, false, false};
   const KeysWhileWaiting keys(f);
   std::vector<Destination> list;
-  const bool offered = printers_on_offer(f, list, Pass::none);  // no page file is written yet
+  // Asked before the page files are written: none of them is there to be missing.
+  const bool offered = printers_on_offer(f, list, Pass::unwritten);
   s.colours = colours_before;
   return offered;
 }
@@ -396,22 +399,20 @@ PrintEnd print_page_files(ScreenContext& s, PrintService& service, const PrintRe
     return e;
   };
   // The page files are found and read before anything is asked.
-  const PageBreaks breaks = request.page_breaks;
+  const std::vector<PagePair> pairs = request.pairs();
+  const bool formfeed_pages = std::any_of(
+      pairs.begin(), pairs.end(), [](const PagePair& pair) { return pair.page_breaks == PageBreaks::formfeeds; });
   PageFile odd, even;
-  std::string error;
-  for (const auto& [file, name] : {std::pair<PageFile&, const std::string&>{odd, request.odd_file},
-                                   std::pair<PageFile&, const std::string&>{even, request.even_file}}) {
-    if (!file.open(name, breaks, &error)) {
-      show_message(f, page_file_unreadable_window, name, error, Pass::fronts);
-      return end(PrintEnd::failed);
-    }
+  std::string error, failed_file;
+  // This run's pages of every input, in one stack, and of those the sheets asked for.
+  if (!open_stack(pairs, odd, even, &failed_file, &error)) {
+    show_message(f, page_file_unreadable_window, failed_file, error, Pass::fronts);
+    return end(PrintEnd::failed);
   }
-  // This run's pages, and of those the sheets asked for.
-  const SheetPages picked = pages_of_sheets(request.sheets, std::max(0, odd.pages() - request.first_page),
-                                            std::max(0, even.pages() - request.first_page));
-  const int held = odd.pages() - request.first_page;
-  odd.keep_pages(request.first_page + picked.first_page, picked.odd_pages);
-  even.keep_pages(request.first_page + picked.first_page, picked.even_pages);
+  const SheetPages picked = pages_of_sheets(request.sheets, odd.pages(), even.pages());
+  const int held = odd.pages();
+  odd.keep_pages(picked.first_page, picked.odd_pages);
+  even.keep_pages(picked.first_page, picked.even_pages);
   if (odd.pages() == 0) {
     const std::string why = request.sheets.first > 1 && held > 0
                                 ? "It holds " + pages_word(held, "sheet", "sheets") + ", none from sheet " +
@@ -426,7 +427,7 @@ PrintEnd print_page_files(ScreenContext& s, PrintService& service, const PrintRe
 
   // A formfeed page longer than a sheet would run onto the next sheet and put every
   // later back one sheet late: the lines are set closer, or the print refused.
-  if (breaks == PageBreaks::formfeeds) {
+  if (formfeed_pages) {
     int longest = 0;
     for (const PageFile* file : {&odd, &even}) {
       const std::optional<int> lines = longest_page_lines(*file, &error);
@@ -470,7 +471,7 @@ PrintEnd print_page_files(ScreenContext& s, PrintService& service, const PrintRe
       show_and_wait(f, finished_turn_over_window, finished_page_row, page_on_top(first_front_page));
     return end(PrintEnd::done);
   }
-  if (!turn_the_stack(f, plan)) {
+  if (!turn_the_stack(f, plan, even)) {
     note_recovery(f, Pass::backs);
     return end(PrintEnd::fronts_only);
   }
@@ -502,7 +503,7 @@ PrintEnd print_page_files(ScreenContext& s, PrintService& service, const PrintRe
       return end(PrintEnd::failed);
     const bool backs_again = again.backs.size() > 0;
     if (backs_again) {
-      if (!turn_the_stack(f, again, which)) {
+      if (!turn_the_stack(f, again, even, which)) {
         note_recovery(f, Pass::backs);
         return end(PrintEnd::fronts_only);
       }

@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "print/page_index.h"
 #include "print/printer_model.h"
@@ -10,7 +11,18 @@
 
 namespace pagetwin {
 
+// One input's page files in a stack of several: from page `first_page` (from 0) of
+// both, divided into sheets as `page_breaks` says.
+struct PagePair {
+  std::string odd_file;
+  std::string even_file;
+  std::string title;  // the input's name
+  int first_page = 0;
+  PageBreaks page_breaks = PageBreaks::lines;
+};
+
 struct PrintRequest {
+  // The first input's page files, and those of any that follow it in the stack.
   std::string odd_file;     // NAME.1ST: the fronts
   std::string even_file;    // NAME.2ND: the backs
   std::string title;        // the input's name, which the jobs are named after
@@ -27,12 +39,22 @@ struct PrintRequest {
   // This run's pages start at this page (from 0) of both page files: the pages of
   // earlier runs stay in the files, unprinted. With --reprint: 0.
   int first_page = 0;
+  // The inputs after the first, in the order their pages follow in the stack; each
+  // starts on a sheet of its own. Empty: one input.
+  std::vector<PagePair> later_pairs;
   SheetRange sheets;          // --sheets: of those, the sheets printed
   Sides sides = Sides::both;  // --side: the passes printed
   bool reprint = false;       // the page files are printed again, not split
   // Where the flow leaves the command that prints a missing pass, for the terminal
   // after the run; null: nowhere.
   std::string* recovery_line = nullptr;
+
+  // Every input's page files in stack order, the first included.
+  std::vector<PagePair> pairs() const {
+    std::vector<PagePair> all{PagePair{odd_file, even_file, title, first_page, page_breaks}};
+    all.insert(all.end(), later_pairs.begin(), later_pairs.end());
+    return all;
+  }
 };
 
 }  // namespace pagetwin

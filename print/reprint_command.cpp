@@ -19,7 +19,9 @@ std::string reprint_command(const PrintRequest& request, const std::string& prin
   if (request.sheets != SheetRange{}) command += " --sheets=" + sheet_range_text(request.sheets);
   if (pass == Pass::backs) command += " --side=backs";
   if (pass == Pass::fronts && request.sides == Sides::fronts) command += " --side=fronts";
-  return command + " " + shell_word(request.title);
+  command += " " + shell_word(request.title);
+  for (const PagePair& pair : request.later_pairs) command += " " + shell_word(pair.title);
+  return command;
 }
 
 std::string restart_hint(const std::string& printer, const PrinterState& state) {

@@ -1,14 +1,36 @@
 #include "run/decisions.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstring>
 
 #include "run/line_classes.h"
 
 namespace pagetwin {
 
+namespace {
+
+// Whether `path` names a terminal; opened without waiting and without becoming the
+// controlling terminal, and closed at once.
+bool is_terminal(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool terminal = isatty(fd) != 0;
+  ::close(fd);
+  return terminal;
+}
+
+}  // namespace
+
 bool open_input(LineReader& input, const std::string& typed, const std::string& stdin_path,
                 const PageFileOptions& options, RunDecisions& run, std::string* reason) {
   const std::string& path = names_standard_input(typed) ? stdin_path : typed;
+  // Standard input left on the terminal: the text must come from a file or a pipe.
+  if (names_standard_input(typed) && is_terminal(path)) {
+    if (reason != nullptr) *reason = "standard input is a terminal, not a file or pipe";
+    return false;
+  }
   if (!input.open(path, reason)) return false;
   run.typed_name = path;
   // Page files never go beside a pipe or into /dev or /proc (/dev/stdin redirected

@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -99,10 +100,20 @@ int main(int argc, char** argv) {
     }
   }
 
+  // Several files, or one and the repaint argument; any other word is a mistake.
+  pagetwin::ScreenOperands operands;
+  if (!pagetwin::screen_operands(options.operands, options.print.reprint, options.page_files.output_dir, &operands,
+                                 &error)) {
+    std::fprintf(stderr, "pagetwin: %s\n%s", error.c_str(), pagetwin::usage_text);
+    return pagetwin::exit_code(pagetwin::ExitStatus::usage);
+  }
+  std::vector<pagetwin::ClosingLine> closing_lines;
+  config.closing_lines = &closing_lines;
+
   // The text comes on standard input: it is kept on a descriptor of its own, and the
   // keys come from the terminal, as a pager takes them.
-  if (!options.operands.empty() && pagetwin::names_standard_input(options.operands[0]) && !isatty(STDIN_FILENO) &&
-      isatty(STDOUT_FILENO)) {
+  if (std::any_of(operands.files.begin(), operands.files.end(), pagetwin::names_standard_input) &&
+      !isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) {
     const int text = fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 3);
     const int tty = open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY);
     if (text >= 0 && tty >= 0 && dup2(tty, STDIN_FILENO) == STDIN_FILENO)
@@ -129,6 +140,9 @@ int main(int argc, char** argv) {
                    pagetwin::kept_words(early_end.kept).c_str());
     else if (early_end.ended && early_end.kept.cut_error != 0)
       std::fprintf(stderr, "pagetwin: page writing was stopped; %s\n", pagetwin::kept_words(early_end.kept).c_str());
+    // The page files, named once the screen is given back; why an input got none.
+    for (const pagetwin::ClosingLine& line : closing_lines)
+      if (line.error || !options.quiet) std::fprintf(line.error ? stderr : stdout, "pagetwin: %s\n", line.text.c_str());
     // On the terminal once the screen is given back, so that it can be copied.
     if (!recovery.empty()) std::printf("pagetwin: to print what is missing: %s\n", recovery.c_str());
     return status;

@@ -1,8 +1,10 @@
 #include "run/options.h"
 
+#include "pages/page_names.h"
 #include "print/print_options.h"
 
 #include <getopt.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <array>
@@ -13,11 +15,13 @@ namespace pagetwin {
 
 const char* const usage_text =
     "Usage: pagetwin [OPTION]... FILE [any]\n"
+    "       pagetwin [OPTION]... FILE FILE...\n"
     "       pagetwin --batch [OPTION]... FILE...\n"
     "Try 'pagetwin --help' for more.\n";
 
 const char* const help_text =
     "Usage: pagetwin [OPTION]... FILE [any]\n"
+    "       pagetwin [OPTION]... FILE FILE...\n"
     "       pagetwin --batch [OPTION]... FILE...\n"
     "Prepares a text file for printing on both sides of the paper: the odd pages go\n"
     "to FILE.1ST (behind a binding gutter), the even pages to FILE.2ND, both beside\n"
@@ -27,8 +31,10 @@ const char* const help_text =
     "files that do not pair are refused (status 5). What would keep the page files\n"
     "from being written, or with --print a missing printer, is told before anything\n"
     "is asked or written.\n"
-    "A second argument that is not an option repaints the whole screen on every\n"
-    "change. Options may stand anywhere before --, which ends them.\n"
+    "Several FILEs are split one after another, and with --print go to the printer\n"
+    "in one stack, each starting on a sheet of its own. A second argument that\n"
+    "names no file repaints the whole screen on every change. Options may stand\n"
+    "anywhere before --, which ends them.\n"
     "A FILE of - reads standard input (man ls | col -b | pagetwin -), as a pipe the\n"
     "shell names (/dev/stdin, <(...)) is read; their page files are named after\n"
     "--name (STDIN.1ST and STDIN.2ND by default).\n"
@@ -36,14 +42,16 @@ const char* const help_text =
     "  -b, --batch           no screen and no waiting: each FILE is split as the\n"
     "                        full-screen run splits it, and a few lines about it go\n"
     "                        to standard output, errors to standard error\n"
-    "  -q, --quiet           with --batch, print only the errors\n"
+    "  -q, --quiet           print only the errors: with --batch, no report; else\n"
+    "                        no line naming the page files after the run\n"
     "  -o, --output-dir=DIR  write the page files into DIR instead of beside FILE\n"
     "      --replace         empty existing page files first instead of appending\n"
     "      --print[=DEST]    then print this run's pages through CUPS, on DEST\n"
     "                        (a queue, or a printer's ipp:// or ipps:// address) or\n"
     "                        the default printer: the fronts, then, once you have\n"
     "                        turned the stack, the backs (not with --batch)\n"
-    "      --reprint[=DEST]  print FILE's page files again without splitting\n"
+    "      --reprint[=DEST]  print FILE's page files again without splitting, or\n"
+    "                        several FILEs' in one stack\n"
     "                        (FILE itself is not read; not with --batch)\n"
     "      --sheets=RANGE    with --reprint: only sheets N, N-M or N- (sheet i has\n"
     "                        page 2i-1 on its front and page 2i on its back)\n"
@@ -229,8 +237,8 @@ bool parse_options(const std::vector<std::string>& args, Options* options, std::
              " cannot go with --batch: turning the stack between the passes needs someone at the screen";
     return false;
   }
-  if (options->print.reprint && options->operands.size() != 1 && !options->help && !options->version) {
-    *error = "--reprint needs the name of one file whose page files it prints";
+  if (options->print.reprint && options->operands.empty() && !options->help && !options->version) {
+    *error = "--reprint needs the names of the files whose page files it prints";
     return false;
   }
   // An empty word names no file ("" or '' on the command line, a variable that was not set).
@@ -248,6 +256,40 @@ bool parse_options(const std::vector<std::string>& args, Options* options, std::
   }
   if (options->batch && options->operands.empty() && !options->help && !options->version) {
     *error = "--batch needs the names of the files to split";
+    return false;
+  }
+  return true;
+}
+
+namespace {
+
+bool file_there(const std::string& path) {
+  struct stat st {};
+  return !path.empty() && stat(path.c_str(), &st) == 0;
+}
+
+}  // namespace
+
+bool screen_operands(const std::vector<std::string>& words, bool reprint, const std::string& output_dir,
+                     ScreenOperands* sorted, std::string* error) {
+  *sorted = ScreenOperands{};
+  // What --reprint prints is the page files: FILE itself need not be there.
+  const auto names_input = [&](const std::string& word) {
+    if (names_standard_input(word) || file_there(word)) return true;
+    return reprint && file_there(page_file_names(word, output_dir).odd);
+  };
+  for (size_t i = 0; i < words.size(); ++i) {
+    if (i == 0 || names_input(words[i])) {
+      sorted->files.push_back(words[i]);
+    } else if (i == 1) {
+      sorted->repaint = true;
+    } else {
+      *error = words[i] + ": no such file (only a second operand that names no file is taken, as the repaint argument)";
+      return false;
+    }
+  }
+  if (std::count_if(sorted->files.begin(), sorted->files.end(), names_standard_input) > 1) {
+    *error = "standard input (-) can be read only once";
     return false;
   }
   return true;

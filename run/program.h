@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "help/help_menu.h"
 #include "help/help_state.h"
@@ -13,6 +14,14 @@
 #include "screen/screen_context.h"
 
 namespace pagetwin {
+
+// A line for the terminal once the screen is given back: a page file that this run
+// wrote to, or why an input got none (`error`: for standard error).
+struct ClosingLine {
+  bool error = false;
+  std::string text;
+  bool operator==(const ClosingLine&) const = default;
+};
 
 // Settings that stay the same for the whole program: where it is installed, and
 // what the options ask of the page files.
@@ -31,6 +40,8 @@ struct ProgramConfig {
   // Where a split that Esc or an exit signal ends early tells what the page files
   // kept, for main to say once the screen is given back; null: nowhere.
   EarlyEnd* early_end = nullptr;
+  // Where the run leaves its closing lines, for main to print; null: nowhere.
+  std::vector<ClosingLine>* closing_lines = nullptr;
   // What an input named "-" opens: standard input, or where main kept it when the
   // terminal took its place.
   std::string stdin_path = "/dev/stdin";
@@ -45,6 +56,7 @@ struct Program {
         printer_settings(config.printer_settings),
         recovery_line(config.recovery_line),
         early_end(config.early_end),
+        closing_lines(config.closing_lines),
         stdin_path(config.stdin_path) {
     help.data_dir = config.data_dir;
     screen.help = [this] { help_menu(screen, help); };
@@ -59,6 +71,7 @@ struct Program {
   std::string printer_settings;
   std::string* recovery_line;
   EarlyEnd* early_end;
+  std::vector<ClosingLine>* closing_lines;
   std::string stdin_path;
   RunDecisions run;
   Sample sample;

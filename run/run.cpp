@@ -4,12 +4,14 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 
 #include "pages/analysis.h"
 #include "pages/page_files.h"
 #include "pages/page_names.h"
 #include "pages/split.h"
+#include "pages/written_page_files.h"
 #include "platform/open_file.h"
 #include "print/print_flow.h"
 #include "run/control_z_look.h"
@@ -17,6 +19,7 @@
 #include "run/job.h"
 #include "run/layouts.h"
 #include "run/line_classes.h"
+#include "run/options.h"
 #include "run/run_screens.h"
 #include "run/split_failures.h"
 #include "run/work_screens.h"
@@ -119,10 +122,23 @@ PageFileLook look_at_page_file(const std::string& path) {
   return look;
 }
 
+// Several inputs' page files as one stack: the first request's, then each further
+// one's pair. The pitch that fits them all is the narrowest advised.
+PrintRequest stacked(const std::vector<PrintRequest>& requests) {
+  PrintRequest stack = requests.front();
+  for (size_t i = 1; i < requests.size(); ++i) {
+    const PrintRequest& r = requests[i];
+    stack.later_pairs.push_back(PagePair{r.odd_file, r.even_file, r.title, r.first_page, r.page_breaks});
+    stack.pitch = std::max(stack.pitch, r.pitch);
+    stack.formfeeds |= r.formfeeds;
+  }
+  return stack;
+}
+
 // --reprint: the page files that FILE's name gives, printed again as they are.
 // FILE is not read: the pitch and the page breaks come from the page files, the
 // pitch from the class whose lines (behind its gutter) hold their longest line.
-void reprint_pages(Program& p, const std::string& typed) {
+PrintRequest reprint_request(const Program& p, const std::string& typed) {
   const PageFileNames names = page_file_names(typed, p.page_files.output_dir);
   const PageFileLook look = look_at_page_file(names.odd);
   PrintRequest request;
@@ -137,6 +153,14 @@ void reprint_pages(Program& p, const std::string& typed) {
       request.pitch = c.pitch;
       break;
     }
+  return request;
+}
+
+// --reprint of one file or several: their page files in one stack.
+void reprint_pages(Program& p, const std::vector<std::string>& files) {
+  std::vector<PrintRequest> requests;
+  for (const std::string& typed : files) requests.push_back(reprint_request(p, typed));
+  PrintRequest request = stacked(requests);
   take_print_choices(p, request);
   request.sheets = p.print.sheets;
   request.sides = p.print.sides;
@@ -146,10 +170,10 @@ void reprint_pages(Program& p, const std::string& typed) {
 
 // Only this run's pages: what the files held before stays unprinted. The pairing
 // made this run's pages start a sheet of their own, at the same page in both.
-void print_pages(Program& p) {
+PrintRequest written_pages(const Program& p) {
   PrintRequest request = print_request(p);
   request.first_page = static_cast<int>(p.run.split.odd_pages_before);
-  print_page_files(p.screen, *p.print_service, request);
+  return request;
 }
 
 // With --print: the printer is there to be printed on, or its message says why
@@ -173,13 +197,67 @@ void show_verdict(Program& p, const LineReader& input, const MessageWindow& wind
   if (look) p.run.control_z_cut = look->cut();
 }
 
+// What the full-screen run keeps from one input to the next: whether the printer
+// was looked for (and missing), and the page files written so far, each with the
+// input whose pages it holds.
+struct InputsSoFar {
+  bool printer_asked = false;
+  bool printer_missing = false;
+  WrittenPageFiles written;
+  std::vector<std::pair<PageFileNames, std::string>> inputs;
+  std::string refusal;  // why the last input's page files were refused, if they were
+
+  void note(const PageFileNames& names, const std::string& typed) {
+    written.note(names, typed);
+    inputs.emplace_back(names, typed);
+  }
+  // The input whose pages a pair of page files holds, under whatever names.
+  std::string written_input(const PageFileNames& names) const {
+    std::error_code ec;
+    for (const auto& [written_names, typed] : inputs)
+      if (std::filesystem::equivalent(written_names.odd, names.odd, ec) ||
+          std::filesystem::equivalent(written_names.even, names.even, ec) ||
+          std::filesystem::equivalent(written_names.odd, names.even, ec) ||
+          std::filesystem::equivalent(written_names.even, names.odd, ec))
+        return typed;
+    return "another file of this run";
+  }
+};
+
+// A long name keeps its end, where the file's own name stands.
+std::string fitted_name(const std::string& name, size_t room) {
+  return name.size() <= room ? name : "..." + name.substr(name.size() - (room - 3));
+}
+
 // The full-screen run's side of a job: a window around every step, the verdict
 // waiting for its key, and the progress box while the pages are written.
 class ScreenJob : public JobObserver {
  public:
-  explicit ScreenJob(Program& p) : p_(p) {}
+  ScreenJob(Program& p, InputsSoFar& so_far, const std::string& typed) : p_(p), so_far_(so_far), typed_(typed) {}
 
-  bool ready(const RunDecisions& /*run*/) override { return printer_there(p_); }
+  // A pair of page files takes the pages of one input per run, as in batch mode.
+  bool named(const RunDecisions& run) override {
+    const PageFileNames names = page_file_names(run.page_name, p_.page_files.output_dir);
+    const std::optional<std::string> refusal = so_far_.written.refusal(names);
+    if (!refusal) return true;
+    so_far_.refusal = *refusal;
+    ScreenContext& s = p_.screen;
+    use_message_pair(s.colours);
+    s.windows.message = open_screen(s.kit, taken_page_files_window, s.colours);
+    s.kit.wn_puts(s.windows.message, taken_name_row, taken_col, fitted_name(names.odd, taken_room));
+    s.kit.wn_puts(s.windows.message, taken_input_row, taken_col,
+                  fitted_name("holds the pages of " + so_far_.written_input(names), taken_room));
+    wait_key(s);
+    close_window(s.kit, s.windows.message);
+    return false;
+  }
+  // The printer is looked for before the first input that opens.
+  bool ready(const RunDecisions& /*run*/) override {
+    if (so_far_.printer_asked) return true;
+    so_far_.printer_asked = true;
+    so_far_.printer_missing = !printer_there(p_);
+    return !so_far_.printer_missing;
+  }
   int load_sample(LineReader& input, Sample& sample) override {
     return load_sample_on_screen(p_.screen, input, sample);
   }
@@ -200,11 +278,16 @@ class ScreenJob : public JobObserver {
       pause_seconds(s, 4);
       close_window(s.kit, s.windows.message);
     }
-    return split_on_screen(s, request);
+    SplitOutcome outcome = split_on_screen(s, request);
+    if (outcome.result == SplitResult::done || outcome.pages > 0)
+      so_far_.note(page_file_names(request.named(), request.output_dir), typed_);
+    return outcome;
   }
 
  private:
   Program& p_;
+  InputsSoFar& so_far_;
+  const std::string& typed_;
 };
 
 // What the run shows once the job has ended; false when ESC ended page writing,
@@ -232,10 +315,84 @@ bool show_job_end(Program& p, const JobOutcome& outcome) {
       // A message like the others: the progress box is closed by now.
       show_advice(s, run.advice, run.line_length_class);
       if (pages_over_sheet(run.split)) show_over_sheet(s, run.split.page_lengths, run.layout_chosen);
-      if (outcome.end == JobEnd::pages_written && p.print.print && p.print_service != nullptr) print_pages(p);
       break;
   }
   return true;
+}
+
+// A page file's name as the terminal gives it: as written when it is in the current
+// directory, else in full.
+std::string shown_path(const std::string& name) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::path path(name);
+  const fs::path dir = fs::weakly_canonical(fs::absolute(path, ec).parent_path(), ec);
+  if (!ec && dir == fs::weakly_canonical(fs::current_path(ec), ec)) return path.filename().string();
+  const fs::path full = fs::absolute(path, ec);
+  return ec ? name : full.lexically_normal().string();
+}
+
+std::string count_of(long n, const char* thing) { return std::to_string(n) + " " + thing + (n == 1 ? "" : "s"); }
+
+// "REPORT.1ST: 3 odd pages of this run, appended (6 in the file)".
+std::string page_file_line(const std::string& name, const char* which, long pages, long before, bool blank_first) {
+  std::string line = shown_path(name) + ": " + count_of(pages, which) + " of this run";
+  if (before > 0 || blank_first)
+    line += blank_first ? ", appended after a blank page that keeps the pairs" : ", appended";
+  const long in_file = before + (blank_first ? 1 : 0) + pages;
+  return line + " (" + std::to_string(in_file) + " in the file)";
+}
+
+// A line for the terminal as text: a control character in a name (an escape
+// sequence, say) is shown as "?", never obeyed.
+std::string printable(std::string text) {
+  for (char& c : text)
+    if (static_cast<unsigned char>(c) < 0x20 || c == '\x7f') c = '?';
+  return text;
+}
+
+// What the terminal is told of one input once the screen is given back: the page
+// files it wrote to, or why it got none.
+void note_job_end(Program& p, const std::string& typed, const JobOutcome& outcome, const InputsSoFar& so_far) {
+  if (p.closing_lines == nullptr) return;
+  std::vector<ClosingLine>& lines = *p.closing_lines;
+  const RunDecisions& run = p.run;
+  const auto nothing = [&](const std::string& subject, const std::string& clause) {
+    lines.push_back({true, printable(subject + ": " + clause)});
+  };
+  switch (outcome.end) {
+    case JobEnd::cannot_open: nothing(typed, "cannot be opened: " + outcome.reason); break;
+    case JobEnd::no_text: nothing(typed, "the file holds no text; no page files were written"); break;
+    case JobEnd::not_ready:
+      if (so_far.printer_missing)
+        nothing(typed, "no page files were written, as the printer could not be used");
+      else
+        nothing(typed, so_far.refusal);
+      break;
+    case JobEnd::no_layout:
+      nothing(typed,
+              "too few formfeeds for pages of 66 lines or less; no page files were written "
+              "(--layout=numbered splits it)");
+      break;
+    case JobEnd::refused:
+    case JobEnd::split_failed:
+      if (run.split.failure != SplitFailure::none) {
+        const FailureLine line = failure_line(run.split, typed);
+        nothing(line.subject, line.clause);
+      } else {
+        nothing(typed, "the page writing stopped before its end");
+      }
+      break;
+    case JobEnd::escaped: break;  // what the page files kept is told with the early end
+    case JobEnd::pages_written: {
+      const SplitOutcome& split = run.split;
+      lines.push_back({false, printable(page_file_line(split.odd_name, "odd page", (split.pages + 1) / 2,
+                                                       split.odd_pages_before, false))});
+      lines.push_back({false, printable(page_file_line(split.even_name, "even page", split.pages / 2,
+                                                       split.even_pages_before, split.blank_page))});
+      break;
+    }
+  }
 }
 
 }  // namespace
@@ -246,9 +403,13 @@ int run_sequence(Program& p, const std::vector<std::string>& args) {
   ColourScheme& colours = s.colours;
   WindowSlots& windows = s.windows;
 
+  ScreenOperands operands;
+  std::string left_over;  // main has told it already, and refused the run
+  screen_operands(args, p.print.reprint, p.page_files.output_dir, &operands, &left_over);
+
   kit.wn_init();
   if (s.machine.display_kind() == display_monochrome) colours.background_colour = 0;
-  if (args.size() >= 2) kit.set_output_method(0);
+  if (operands.repaint) kit.set_output_method(0);
 
   colours.window_attr = palette::main_text(colours.background_colour);
   windows.status = kit.wn_open(WindowStyle::borderless, 24, 0, 80, 1, colours.window_attr, 0);
@@ -260,14 +421,35 @@ int run_sequence(Program& p, const std::vector<std::string>& args) {
   use_message_pair(colours);
   show_timed(s, banner_window, 3);
 
-  if (args.empty()) {
+  if (operands.files.empty()) {
     show_timed(s, usage_window, 8);
   } else if (p.print.reprint) {
-    if (p.print_service != nullptr) reprint_pages(p, args[0]);
+    if (p.print_service != nullptr) reprint_pages(p, operands.files);
   } else {
-    ScreenJob job(p);
-    const JobOutcome outcome = run_job({args[0], p.stdin_path, p.page_files, p.early_end}, p.run, p.sample, job);
-    if (!show_job_end(p, outcome)) return exit_code(ExitStatus::screen_run_ended);  // ESC: the windows stay
+    // The inputs one after another, each with its verdict and advice; with --print,
+    // the pages of them all go to the printer at the end, in one stack.
+    std::vector<PrintRequest> stack;
+    InputsSoFar so_far;
+    for (size_t i = 0; i < operands.files.size(); ++i) {
+      const std::string& typed = operands.files[i];
+      if (i > 0) {
+        p.run = RunDecisions{};
+        p.sample = Sample{};
+        kit.wn_clr(windows.main);
+      }
+      ScreenJob job(p, so_far, typed);
+      const JobOutcome outcome = run_job({typed, p.stdin_path, p.page_files, p.early_end}, p.run, p.sample, job);
+      note_job_end(p, typed, outcome, so_far);
+      if (!show_job_end(p, outcome)) return exit_code(ExitStatus::screen_run_ended);  // ESC: the windows stay
+      // Without the printer, nothing is asked or written for any input.
+      if (so_far.printer_missing) break;
+      if (outcome.end == JobEnd::pages_written) stack.push_back(written_pages(p));
+    }
+    if (!stack.empty() && p.print.print && p.print_service != nullptr) {
+      PrintRequest request = stacked(stack);
+      take_print_choices(p, request);
+      print_page_files(p.screen, *p.print_service, request);
+    }
   }
 
   kit.wn_clr(windows.main);

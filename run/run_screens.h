@@ -179,6 +179,16 @@ inline constexpr ScreenTable no_text_screen = make_table({
     {3, 3, "Press any key to continue..."},
 });
 
+// A later input whose page files hold an earlier input's pages of this run: they
+// take one input's pages per run.
+inline constexpr ScreenTable taken_page_files_screen = make_table({
+    {1, 3, "These page files already took a file of this run:"},
+    {5, 3, "No pages were written for this file."},
+    {6, 3, "Press any key to continue..."},
+});
+inline constexpr int16_t taken_name_row = 2, taken_input_row = 3, taken_col = 5;
+inline constexpr size_t taken_room = 48;
+
 inline constexpr ScreenTable control_z_screen = make_table({
     {1, 3, "A Ctrl-Z ends the file as DOS text, before its end:"},
 });
@@ -228,6 +238,7 @@ inline constexpr MessageWindow pitch17_wide_window{bordered, 5, 10, 57, 11, &pit
 inline constexpr MessageWindow wider_line_window{bordered, 5, 10, 57, 10, &wider_line_screen};
 inline constexpr MessageWindow over_sheet_window{bordered, 5, 10, 57, 10, &over_sheet_screen};
 inline constexpr MessageWindow no_text_window{exploding, 7, 11, 56, 5, &no_text_screen};
+inline constexpr MessageWindow taken_page_files_window{exploding, 7, 11, 56, 7, &taken_page_files_screen};
 inline constexpr MessageWindow control_z_window{exploding, 7, 11, 56, 4, &control_z_screen};
 inline constexpr MessageWindow lines_completed_window{exploding, 7, 11, 56, 7, &lines_completed_screen};
 inline constexpr MessageWindow blank_page_window{exploding, 7, 11, 56, 7, &blank_page_screen};

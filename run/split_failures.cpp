@@ -1,5 +1,8 @@
 #include "run/split_failures.h"
 
+#include <cerrno>
+#include <cstring>
+
 #include "run/work_screens.h"
 #include "screen/keyboard.h"
 
@@ -142,6 +145,15 @@ std::string filled_in(std::string_view text, const SplitOutcome& outcome, const 
   return out;
 }
 
+// A folder that takes no new file: the remedy is another folder for the page files.
+bool folder_refused(const SplitOutcome& outcome) {
+  return outcome.failure == SplitFailure::cannot_open_page_file &&
+         (outcome.reason == std::strerror(EACCES) || outcome.reason == std::strerror(EROFS) ||
+          outcome.reason == std::strerror(EPERM));
+}
+constexpr const char* other_folder_sentence = "-o DIR (--output-dir) puts them in another folder.";
+constexpr const char* other_folder_clause = " (-o DIR, --output-dir=DIR, writes them into another folder)";
+
 }  // namespace
 
 const FailureEntry& failure_entry(SplitFailure failure) {
@@ -158,6 +170,7 @@ void show_split_failure(ScreenContext& s, const SplitOutcome& outcome) {
   const int room = failure_window_width - failure_name_col - 1 - static_cast<int>(e.after_name.size());
   s.kit.wn_puts(w, failure_name_row, failure_name_col, shown_name(outcome.failed_file, room).append(e.after_name));
   if (e.with_reason) s.kit.wn_puts(w, failure_reason_row, failure_name_col, outcome.reason);
+  if (folder_refused(outcome)) s.kit.wn_puts(w, failure_reason_row + 1, failure_filled_col, other_folder_sentence);
   if (!e.filled_line.empty())
     s.kit.wn_puts(w, failure_filled_row, failure_filled_col, filled_in(e.filled_line, outcome, {}));
   wait_key(s);
@@ -168,6 +181,7 @@ FailureLine failure_line(const SplitOutcome& outcome, const std::string& input) 
   const FailureEntry& e = failure_entry(outcome.failure);
   FailureLine line{e.subject == FailureSubject::input ? input : outcome.failed_file, {}};
   line.clause = filled_in(e.batch_clause, outcome, input);
+  if (folder_refused(outcome)) line.clause += other_folder_clause;
   return line;
 }
 

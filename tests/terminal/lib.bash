@@ -122,13 +122,28 @@ tt_expect_status() {
 
 # The terminal is as it was before the run: the same screen with the same colours,
 # cursor position, modes and tty settings.
+# The lines that the program printed once it gave the screen back (the page files it
+# wrote, why an input got none) stand from the cursor's row on: they are kept in
+# $TT_DIR/closing and left out of the comparison, and the cursor must be below them.
 tt_expect_restored() {
   tt_wait_file "$TT_DIR/status"
   tt_expect_same_tty
   tt_screen -e > "$TT_DIR/screen.after"
-  diff -u "$TT_DIR/screen.before" "$TT_DIR/screen.after" >&2 || tt_fail "the screen differs from before the run"
-  [ "$(tt_cursor)" = "$(cat "$TT_DIR/cursor.before")" ] ||
-    tt_fail "cursor at $(tt_cursor), before the run at $(cat "$TT_DIR/cursor.before")"
+  local before_x before_y after_x after_y
+  IFS=, read -r before_x before_y < "$TT_DIR/cursor.before"
+  IFS=, read -r after_x after_y <<< "$(tt_cursor)"
+  [ "$after_y" -ge "$before_y" ] && [ "$after_x" = "$before_x" ] ||
+    tt_fail "cursor at $after_x,$after_y, before the run at $before_x,$before_y"
+  local rows printed=$((after_y - before_y)) cut=''
+  : > "$TT_DIR/closing"
+  if [ "$printed" -gt 0 ]; then
+    cut="$((before_y + 1)),${after_y}d"
+    tt_screen | sed -n "$((before_y + 1)),${after_y}p" > "$TT_DIR/closing"
+  fi
+  # Below the printed lines, what stood below the cursor before, moved down by them.
+  rows=$(wc -l < "$TT_DIR/screen.before")
+  diff -u <(sed -n "1,$((rows - printed))p" "$TT_DIR/screen.before") \
+    <(sed "$cut" "$TT_DIR/screen.after") >&2 || tt_fail "the screen differs from before the run"
 }
 
 # The tty settings and terminal modes are as they were before the run.

@@ -58,7 +58,9 @@ tt_go
 tt_wait_text "P A G E T W I N"
 tt_keys Escape
 tt_wait_text "No printer: no print server answers, or it knows none."
-tt_not_shows "REPORT.1ST" || tt_fail "page files not made yet are named"
+# Asked before the split: no page file is named, as none was made.
+tt_shows "No page files were written, and nothing was printed." || tt_fail "the message does not say nothing was written"
+tt_not_shows "REPORT.1ST" || tt_fail "the message names page files that were never made"
 tt_keys Enter
 tt_wait_pattern "║ +PAGETWIN +║"
 tt_keys Escape
