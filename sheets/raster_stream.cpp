@@ -133,4 +133,37 @@ void append_page_header(RasterKind kind, const RasterHeader& header, bool first,
   put_word(h + 20, header.resolution);
 }
 
+// The row's repeat count, then runs (a count 0 to 127 of repeats less one, then the
+// pixel) and literals (257 less their 2 to 128 pixels, then the pixels; a lone pixel
+// is a run of none). Blank stretches, most of a sheet, are skipped a word at a time.
+void append_ink_row(const unsigned char* p, size_t width, unsigned char repeats, std::vector<unsigned char>& out) {
+  const size_t at = out.size();
+  // A lone pixel before a pair takes two bytes, so the row can come to 4/3 of its width.
+  out.resize(at + 1 + width + width / 2 + 2);
+  unsigned char* o = out.data() + at;
+  *o++ = repeats;
+  for (size_t x = 0; x < width;) {
+    if (x + 1 < width && p[x] == p[x + 1]) {
+      size_t n = 2;
+      if (p[x] == 0) {
+        for (uint64_t word; n + 8 <= 128 && x + n + 8 <= width; n += 8) {
+          std::memcpy(&word, p + x + n, 8);
+          if (word != 0) break;
+        }
+      }
+      while (n < 128 && x + n < width && p[x + n] == p[x]) ++n;
+      *o++ = static_cast<unsigned char>(n - 1);
+      *o++ = static_cast<unsigned char>(255 - p[x]);
+      x += n;
+      continue;
+    }
+    size_t n = 1;
+    while (n < 128 && x + n < width && !(x + n + 1 < width && p[x + n] == p[x + n + 1])) ++n;
+    *o++ = n == 1 ? 0 : static_cast<unsigned char>(257 - n);
+    for (size_t i = 0; i < n; ++i) *o++ = static_cast<unsigned char>(255 - p[x + i]);
+    x += n;
+  }
+  out.resize(static_cast<size_t>(o - out.data()));
+}
+
 }  // namespace pagetwin

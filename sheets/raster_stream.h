@@ -42,4 +42,8 @@ void append_raster_start(RasterKind kind, std::vector<unsigned char>& out);
 // The bytes that come before a page's rows; `first` for the document's first page.
 void append_page_header(RasterKind kind, const RasterHeader& header, bool first, std::vector<unsigned char>& out);
 
+// One row of `width` pixels of ink coverage (0 none, 255 full), written as both
+// formats encode a gray row (255 white) that stands `repeats` more times below.
+void append_ink_row(const unsigned char* ink, size_t width, unsigned char repeats, std::vector<unsigned char>& out);
+
 }  // namespace pagetwin

@@ -363,7 +363,7 @@ class RasterWriter : public SheetWriter {
       while (repeats < 255 && y + repeats + 1 < header_.height &&
              std::memcmp(ink, ink + stride * (repeats + 1), header_.bytes_per_line) == 0)
         ++repeats;
-      encode_row(ink, static_cast<unsigned char>(repeats));
+      append_ink_row(ink, header_.bytes_per_line, static_cast<unsigned char>(repeats), out_);
       y += repeats + 1;
       if (out_.size() >= 1 << 16) {
         if (!sink_.write(out_.data(), out_.size())) return failed_ = true, false;
@@ -405,40 +405,6 @@ class RasterWriter : public SheetWriter {
     const std::string size = measure(width) + "x" + measure(height) + (in_inches ? "in" : "mm");
     return "custom_" + size + "_" + size;
   }
-  // One row of ink as PWG and Apple raster encode its gray: its repeat count, then
-  // runs (a count 0 to 127 of repeats less one, then the pixel) and literals (257
-  // less their 2 to 128 pixels, then the pixels). Blank stretches, most of a sheet,
-  // are skipped a word at a time.
-  void encode_row(const unsigned char* p, unsigned char repeats) {
-    const size_t width = header_.bytes_per_line;
-    const size_t at = out_.size();
-    out_.resize(at + 2 + width + width / 128 + 2);
-    unsigned char* o = out_.data() + at;
-    *o++ = repeats;
-    for (size_t x = 0; x < width;) {
-      if (x + 1 < width && p[x] == p[x + 1]) {
-        size_t n = 2;
-        if (p[x] == 0) {
-          for (uint64_t word; n + 8 <= 128 && x + n + 8 <= width; n += 8) {
-            std::memcpy(&word, p + x + n, 8);
-            if (word != 0) break;
-          }
-        }
-        while (n < 128 && x + n < width && p[x + n] == p[x]) ++n;
-        *o++ = static_cast<unsigned char>(n - 1);
-        *o++ = static_cast<unsigned char>(255 - p[x]);
-        x += n;
-        continue;
-      }
-      size_t n = 1;
-      while (n < 128 && x + n < width && !(x + n + 1 < width && p[x + n] == p[x + n + 1])) ++n;
-      *o++ = n == 1 ? 0 : static_cast<unsigned char>(257 - n);
-      for (size_t i = 0; i < n; ++i) *o++ = static_cast<unsigned char>(255 - p[x + i]);
-      x += n;
-    }
-    out_.resize(static_cast<size_t>(o - out_.data()));
-  }
-
   ByteSink& sink_;
   const RasterKind kind_;
   RasterHeader header_;

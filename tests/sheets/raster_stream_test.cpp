@@ -148,6 +148,64 @@ TEST(RasterStream, TwoSidedHeadersAreTheBytesLibcupsWrites) {
     }
 }
 
+// Rows of every shape the encoder meets, each written and read back through libcups:
+// lone pixels between pairs (the longest encoding), literals of 128 and more, runs
+// past 128, blank stretches ending in ink, and rows of one to three pixels. The
+// buffer has room to spare, so a row written past its end would show as lost pixels.
+TEST(RasterStream, InkRowsReadBackThroughLibcups) {
+  const auto row_of = [](size_t width, auto pixel) {
+    std::vector<unsigned char> row(width);
+    for (size_t x = 0; x < width; ++x) row[x] = static_cast<unsigned char>(pixel(x));
+    return row;
+  };
+  struct Case {
+    const char* shape;
+    std::vector<unsigned char> ink;
+  };
+  const Case cases[] = {
+      {"a lone pixel before each pair", row_of(301, [](size_t x) { return x % 3 == 0 ? 40 + x % 7 : 200; })},
+      {"no two pixels alike", row_of(300, [](size_t x) { return (x * 7 + 1) % 251; })},
+      {"blank", row_of(1000, [](size_t) { return 0; })},
+      {"full", row_of(257, [](size_t) { return 255; })},
+      {"blank then a pair", row_of(132, [](size_t x) { return x < 130 ? 0 : 9; })},
+      {"runs of 128 and 129", row_of(257, [](size_t x) { return x < 128 ? 3 : 4; })},
+      {"one pixel", row_of(1, [](size_t) { return 17; })},
+      {"two pixels", row_of(2, [](size_t x) { return x; })},
+      {"three pixels", row_of(3, [](size_t x) { return x == 2 ? 1 : 0; })},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shape);
+    const size_t width = c.ink.size();
+    // At 2540 dots an inch a dot is a hundredth of a millimetre.
+    auto header = gray_raster_header("custom_row_1x1in", static_cast<long>(width), 3, 2540);
+    ASSERT_TRUE(header);
+    ASSERT_EQ(header->width, width);
+    ASSERT_EQ(header->height, 3u);
+    header->total_pages = 1;
+    std::vector<unsigned char> stream;
+    stream.reserve(1 << 16);
+    append_raster_start(RasterKind::pwg, stream);
+    append_page_header(RasterKind::pwg, *header, true, stream);
+    append_ink_row(c.ink.data(), width, 2, stream);  // the row and two repeats fill the page
+
+    FILE* feed = tmpfile();
+    ASSERT_NE(feed, nullptr);
+    fwrite(stream.data(), 1, stream.size(), feed);
+    rewind(feed);
+    cups_raster_t* r = cupsRasterOpen(fileno(feed), CUPS_RASTER_READ);
+    cups_page_header2_t got;
+    ASSERT_TRUE(r && cupsRasterReadHeader2(r, &got));
+    std::vector<unsigned char> want(width), row(width);
+    for (size_t x = 0; x < width; ++x) want[x] = static_cast<unsigned char>(255 - c.ink[x]);
+    for (int y = 0; y < 3; ++y) {
+      ASSERT_EQ(cupsRasterReadPixels(r, row.data(), static_cast<unsigned>(width)), width) << "row " << y;
+      EXPECT_EQ(row, want) << "row " << y;
+    }
+    cupsRasterClose(r);
+    fclose(feed);
+  }
+}
+
 std::string numbered_pages(int pages) {
   std::string text;
   for (int line = 1; line <= pages * 66; ++line) text += "line " + std::to_string(line) + "\r\n";
