@@ -1,7 +1,8 @@
 // Paper sizes and the printable area on them, in PostScript points (72 an inch).
 // Sizes come by the names that IPP and CUPS give them: the PWG self-describing name
-// ("na_letter_8.5x11in", "iso_a4_210x297mm"), its legacy name ("letter", "a4",
-// "legal") or a PPD name ("Letter", "A4"); libcups holds the one table of them.
+// ("na_letter_8.5x11in", "iso_a4_210x297mm"), its IPP 1.x name ("na-letter",
+// "iso-a4") or a PPD name ("Letter", "A4"), in any case; a small table holds the
+// common words, and a self-describing name outside it is read for its size.
 #pragma once
 
 #include <optional>

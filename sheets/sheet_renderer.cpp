@@ -3,7 +3,6 @@
 #include <cairo-ft.h>
 #include <cairo-pdf.h>
 #include <cairo.h>
-#include <cups/raster.h>
 #include <fcntl.h>
 #include <fontconfig/fontconfig.h>
 #ifdef __GLIBC__
@@ -17,11 +16,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <unordered_map>
 #include <vector>
 
+#include "sheets/raster_stream.h"
 #include "sheets/sheet_text.h"
 
 namespace pagetwin {
@@ -305,21 +306,22 @@ class PdfWriter : public SheetWriter {
 // surface and each row written as its gray (255 is white).
 class RasterWriter : public SheetWriter {
  public:
-  RasterWriter(const SheetRequest& request, long sheets, ByteSink& sink) : sink_(sink) {
+  RasterWriter(const SheetRequest& request, long sheets, ByteSink& sink)
+      : sink_(sink), kind_(request.format == SheetFormat::apple_raster ? RasterKind::apple : RasterKind::pwg) {
     const SheetSetup& setup = request.setup;
-    pwg_media_t* media = pwgMediaForPWG(setup.paper.name.c_str());
-    if (!media)
-      media = pwgMediaForSize(static_cast<int>(std::lround(setup.paper.width * 2540 / 72)),
-                              static_cast<int>(std::lround(setup.paper.height * 2540 / 72)));
-    if (!media || !cupsRasterInitPWGHeader(&header_, media, "sgray_8", request.resolution, request.resolution,
-                                           "one-sided", nullptr))
-      return;
-    header_.cupsInteger[CUPS_RASTER_PWG_TotalPageCount] = static_cast<unsigned>(sheets);
-    raster_ =
-        cupsRasterOpenIO(&RasterWriter::put, this,
-                         request.format == SheetFormat::apple_raster ? CUPS_RASTER_WRITE_APPLE : CUPS_RASTER_WRITE_PWG);
-    surface_ = cairo_image_surface_create(CAIRO_FORMAT_A8, static_cast<int>(header_.cupsWidth),
-                                          static_cast<int>(header_.cupsHeight));
+    // The size that the paper's name gives, where it has one; else the paper's own, by a name made for it.
+    const std::optional<Paper> named = find_paper(setup.paper.name);
+    const bool by_name = named && named->name == setup.paper.name;
+    const Paper& paper = by_name ? *named : setup.paper;
+    const long width = std::lround(paper.width * 2540 / points_per_inch);
+    const long height = std::lround(paper.height * 2540 / points_per_inch);
+    std::optional<RasterHeader> header = gray_raster_header(by_name ? paper.name : custom_media_name(width, height),
+                                                            width, height, static_cast<unsigned>(request.resolution));
+    if (!header) return;
+    header_ = std::move(*header);
+    header_.total_pages = static_cast<unsigned>(sheets);
+    surface_ =
+        cairo_image_surface_create(CAIRO_FORMAT_A8, static_cast<int>(header_.width), static_cast<int>(header_.height));
     cr_ = cairo_create(surface_);
     const double scale = request.resolution / points_per_inch;
     cairo_scale(cr_, scale, scale);
@@ -335,33 +337,33 @@ class RasterWriter : public SheetWriter {
   ~RasterWriter() override {
     if (cr_) cairo_destroy(cr_);
     if (surface_) cairo_surface_destroy(surface_);
-    if (raster_) cupsRasterClose(raster_);
   }
-  bool ready() const { return raster_ && cr_ && cairo_status(cr_) == CAIRO_STATUS_SUCCESS; }
+  bool ready() const { return cr_ && cairo_status(cr_) == CAIRO_STATUS_SUCCESS; }
 
   cairo_t* begin_sheet() override {
     cairo_surface_flush(surface_);
     std::memset(cairo_image_surface_get_data(surface_), 0,
-                static_cast<size_t>(cairo_image_surface_get_stride(surface_)) * header_.cupsHeight);
+                static_cast<size_t>(cairo_image_surface_get_stride(surface_)) * header_.height);
     cairo_surface_mark_dirty(surface_);
     cairo_set_matrix(cr_, &base_);
     return cr_;
   }
   bool end_sheet() override {
     cairo_surface_flush(surface_);
-    // libcups writes the page's header; the pixels are encoded here, since its
-    // encoder compares pixel by pixel and would take most of the time.
-    if (!cupsRasterWriteHeader2(raster_, &header_) || failed_) return false;
+    if (failed_) return false;
     const unsigned char* data = cairo_image_surface_get_data(surface_);
     const auto stride = static_cast<size_t>(cairo_image_surface_get_stride(surface_));
     out_.clear();
-    for (unsigned y = 0; y < header_.cupsHeight;) {
+    if (!started_) append_raster_start(kind_, out_);
+    append_page_header(kind_, header_, !started_, out_);
+    started_ = true;
+    for (unsigned y = 0; y < header_.height;) {
       const unsigned char* ink = data + stride * y;
       unsigned repeats = 0;
-      while (repeats < 255 && y + repeats + 1 < header_.cupsHeight &&
-             std::memcmp(ink, ink + stride * (repeats + 1), header_.cupsBytesPerLine) == 0)
+      while (repeats < 255 && y + repeats + 1 < header_.height &&
+             std::memcmp(ink, ink + stride * (repeats + 1), header_.bytes_per_line) == 0)
         ++repeats;
-      encode_row(ink, static_cast<unsigned char>(repeats));
+      append_ink_row(ink, header_.bytes_per_line, static_cast<unsigned char>(repeats), out_);
       y += repeats + 1;
       if (out_.size() >= 1 << 16) {
         if (!sink_.write(out_.data(), out_.size())) return failed_ = true, false;
@@ -372,58 +374,42 @@ class RasterWriter : public SheetWriter {
     return true;
   }
   bool finish() override {
-    cupsRasterClose(raster_);
-    raster_ = nullptr;
+    // A document of no pages is its sync word alone.
+    if (!started_ && !failed_) {
+      out_.clear();
+      append_raster_start(kind_, out_);
+      started_ = true;
+      if (!sink_.write(out_.data(), out_.size())) failed_ = true;
+    }
     return !failed_;
   }
 
  private:
-  static ssize_t put(void* context, unsigned char* data, size_t length) {
-    auto* self = static_cast<RasterWriter*>(context);
-    if (self->failed_ || !self->sink_.write(data, length)) {
-      self->failed_ = true;
-      return -1;
-    }
-    return static_cast<ssize_t>(length);
-  }
-  // One row of ink as PWG and Apple raster encode its gray: its repeat count, then
-  // runs (a count 0 to 127 of repeats less one, then the pixel) and literals (257
-  // less their 2 to 128 pixels, then the pixels). Blank stretches, most of a sheet,
-  // are skipped a word at a time.
-  void encode_row(const unsigned char* p, unsigned char repeats) {
-    const size_t width = header_.cupsBytesPerLine;
-    const size_t at = out_.size();
-    out_.resize(at + 2 + width + width / 128 + 2);
-    unsigned char* o = out_.data() + at;
-    *o++ = repeats;
-    for (size_t x = 0; x < width;) {
-      if (x + 1 < width && p[x] == p[x + 1]) {
-        size_t n = 2;
-        if (p[x] == 0) {
-          for (uint64_t word; n + 8 <= 128 && x + n + 8 <= width; n += 8) {
-            std::memcpy(&word, p + x + n, 8);
-            if (word != 0) break;
-          }
-        }
-        while (n < 128 && x + n < width && p[x + n] == p[x]) ++n;
-        *o++ = static_cast<unsigned char>(n - 1);
-        *o++ = static_cast<unsigned char>(255 - p[x]);
-        x += n;
-        continue;
+  // The name of a size that has none, as PWG makes one: "custom_WxHin_WxHin", in
+  // inches where both sides are whole quarters of one, else in millimetres.
+  static std::string custom_media_name(long width, long height) {
+    const bool in_inches = width % 635 == 0 && height % 635 == 0;
+    const long per_unit = in_inches ? 2540 : 100;
+    const auto measure = [&](long value) {
+      std::string text = std::to_string(value / per_unit);
+      long fraction = value % per_unit;
+      if (fraction != 0) {
+        // Quarters of an inch need two decimals, hundredths of a millimetre two.
+        char digits[8];
+        std::snprintf(digits, sizeof digits, ".%02ld", in_inches ? fraction * 100 / per_unit : fraction);
+        text += digits;
+        while (text.back() == '0') text.pop_back();
       }
-      size_t n = 1;
-      while (n < 128 && x + n < width && !(x + n + 1 < width && p[x + n] == p[x + n + 1])) ++n;
-      *o++ = n == 1 ? 0 : static_cast<unsigned char>(257 - n);
-      for (size_t i = 0; i < n; ++i) *o++ = static_cast<unsigned char>(255 - p[x + i]);
-      x += n;
-    }
-    out_.resize(static_cast<size_t>(o - out_.data()));
+      return text;
+    };
+    const std::string size = measure(width) + "x" + measure(height) + (in_inches ? "in" : "mm");
+    return "custom_" + size + "_" + size;
   }
-
   ByteSink& sink_;
-  cups_page_header2_t header_{};
+  const RasterKind kind_;
+  RasterHeader header_;
+  bool started_ = false;  // the stream's start is written
   std::vector<unsigned char> out_;
-  cups_raster_t* raster_ = nullptr;
   cairo_surface_t* surface_ = nullptr;
   cairo_t* cr_ = nullptr;
   cairo_matrix_t base_{};
