@@ -267,7 +267,8 @@ TEST_F(CupsPrintServiceTest, APrinterAnnouncedOnTheNetworkIsNotTheNamedServers) 
   const std::string after_colon = announced.uri().substr(announced.uri().rfind(':') + 1);
   const std::string port = after_colon.substr(0, after_colon.find('/'));
   std::string network_name, seen;
-  for (int i = 0; i < 20 && network_name.empty(); ++i) {
+  // The browse takes its time on a loaded machine: up to 10 s.
+  for (int i = 0; i < 100 && network_name.empty(); ++i) {
     cups->command({"lpstat", "-e"}, &seen);
     std::istringstream lines(seen);
     for (std::string line; std::getline(lines, line);)
@@ -295,8 +296,14 @@ TEST_F(CupsPrintServiceTest, APrinterAnnouncedOnTheNetworkIsNotTheNamedServers) 
   std::filesystem::create_directories(dir.file("home/.cups"));
   write_file(dir.file("home/.cups/client.conf"), "ServerName " + cups->socket_path() + "\n");
   CupsPrintService on_default;
-  ASSERT_TRUE(on_default.destinations(list, &error)) << call_words(error);
-  const std::vector<std::string> names = names_of(list);
+  // Each listing browses the network for a moment; on a loaded machine one may end
+  // before the announced printer answers, so it is asked for a few times.
+  std::vector<std::string> names;
+  for (int i = 0; i < 10; ++i) {
+    ASSERT_TRUE(on_default.destinations(list, &error)) << call_words(error);
+    names = names_of(list);
+    if (std::find(names.begin(), names.end(), network_name) != names.end()) break;
+  }
   ASSERT_GE(names.size(), 3u) << testing::PrintToString(names);
   EXPECT_EQ(names[0], "lab");
   EXPECT_TRUE(list[0].is_default);
