@@ -229,8 +229,7 @@ bool confirm(Flow& f, const PageFile& odd, const PageFile& even, const PrintPlan
     value(summary_raw_row + 1, summary_text_col, "margins are its own.");
   }
   const bool go = enter_or_escape(s);
-  kit.wn_close(w);
-  s.windows.message = nullptr;
+  close_window(kit, s.windows.message);
   return go;
 }
 
@@ -261,8 +260,7 @@ bool turn_the_stack(Flow& f, const PrintPlan& plan, const PageFile& backs, const
   if (f.handling.rotate_backs)
     s.kit.wn_puts(w, turn_turned_row, turn_col, "The printer prints the backs turned round.");
   const bool go = !is_escape(wait_key(s));
-  s.kit.wn_close(w);
-  s.windows.message = nullptr;
+  close_window(s.kit, s.windows.message);
   return go;
 }
 
@@ -344,8 +342,7 @@ std::optional<WrongSheet> first_wrong_sheet(Flow& f, const SheetNumbers& n) {
     if (const std::optional<int> sheet = read_number(s, w, prompt, n.first, n.last, "sheet"))
       answer = WrongSheet{*copy, *sheet};
   }
-  s.kit.wn_close(w);
-  s.windows.message = nullptr;
+  close_window(s.kit, s.windows.message);
   return answer;
 }
 
@@ -358,8 +355,7 @@ bool show_rows(Flow& f, const MessageWindow& window, const std::vector<std::pair
   const size_t room = static_cast<size_t>(window.width - jam_col - 1);
   for (const auto& [row, text] : rows) s.kit.wn_puts(w, row, jam_col, fitted(text, room));
   const bool go = !is_escape(wait_key(s));
-  s.kit.wn_close(w);
-  s.windows.message = nullptr;
+  close_window(s.kit, s.windows.message);
   return go;
 }
 

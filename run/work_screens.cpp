@@ -33,11 +33,6 @@ bool ScreenObserver::should_stop() { return poll_abort_key(s_); }
 
 void ScreenObserver::check_interrupt() { s_.machine.check_interrupt(); }
 
-void close_window(WindowKit& kit, WindowHandle& slot) {
-  kit.wn_close(slot);
-  slot = nullptr;
-}
-
 int load_sample_on_screen(ScreenContext& s, LineReader& input, Sample& sample) {
   s.windows.message = open_screen(s.kit, loading_sample_window, s.colours);
   const int longest = load_sample(input, sample, s.machine.fault_plan());

@@ -33,9 +33,6 @@ class ScreenObserver : public WorkObserver {
   std::string title_;  // kept so that building a page's title allocates nothing
 };
 
-// Closes the window in `slot` and clears the slot.
-void close_window(WindowKit& kit, WindowHandle& slot);
-
 // The analysis's steps, each behind its window in the message slot, which is closed
 // again when the step is done.
 int load_sample_on_screen(ScreenContext& s, LineReader& input, Sample& sample);
