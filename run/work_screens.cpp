@@ -61,6 +61,7 @@ SplitOutcome split_on_screen(ScreenContext& s, const SplitRequest& request) {
   use_message_pair(s.colours);
   ScreenObserver observer(s);
   SplitOutcome outcome = split_pages(observer, request);
+  s.machine.set_before_stop({});  // the split's page files are closed: nothing to flush
   // The message stands over the box, as it did while the files were being closed.
   if (outcome.result == SplitResult::failed) show_split_failure(s, outcome);
   if (observer.box_opened() && outcome.result != SplitResult::escaped) close_window(s.kit, s.windows.progress);
