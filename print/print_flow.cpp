@@ -60,6 +60,16 @@ std::string destination_menu(ScreenContext& s, std::vector<Destination> list) {
   return chosen ? list[*chosen].name : std::string();
 }
 
+// Opens the window that names what the server is asked for while it answers; the
+// caller closes it once the answer came.
+void show_asking(Flow& f, const std::string& asked) {
+  ScreenContext& s = f.s;
+  use_message_pair(s.colours);
+  s.windows.message = open_screen(s.kit, asking_window, s.colours);
+  const size_t room = static_cast<size_t>(asking_window.width - asking_col - 1);
+  s.kit.wn_puts(s.windows.message, asking_row, asking_col, fitted("Asking " + asked + "...", room));
+}
+
 // The printers on offer: the one the request names, or every one the server knows;
 // false, told with the flow's message, when the server does not answer, does not
 // know the one named, or knows none; `pass` names what is then not printed.
@@ -67,14 +77,19 @@ bool printers_on_offer(Flow& f, std::vector<Destination>& list, Pass pass) {
   CallError error;
   if (!f.request.destination.empty()) {
     Destination found;
+    show_asking(f, f.request.destination);
     const Lookup lookup = f.service.find_destination(f.request.destination, found, &error);
+    close_window(f.s.kit, f.s.windows.message);
     if (took_escape(f)) return false;
     if (lookup == Lookup::unknown) show_message(f, unknown_printer_window, f.request.destination, "", pass);
     if (lookup == Lookup::no_server) show_message(f, no_printer_window, "", call_words(error), pass);
     if (lookup == Lookup::found) list = {found};
     return lookup == Lookup::found;
   }
-  if (!f.service.destinations(list, &error)) {
+  show_asking(f, asking_for_printers);
+  const bool listed = f.service.destinations(list, &error);
+  close_window(f.s.kit, f.s.windows.message);
+  if (!listed) {
     if (took_escape(f)) return false;
     show_message(f, no_printer_window, "", call_words(error), pass);
     return false;
