@@ -496,6 +496,10 @@ SplitOutcome split_pages(WorkObserver& observer, const SplitRequest& request) {
   if (!open_split_files(f, out)) return out;
 
   observer.pages_begin();
+  observer.pages_flushable([&f] {
+    f.odd_file.flush();
+    f.even_file.flush();
+  });
   LoopEnd end = LoopEnd::finished;
   switch (request.layout) {
     case Layout::fixed: end = write_fixed_pages(f, page_length, false); break;

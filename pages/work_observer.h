@@ -4,6 +4,7 @@
 // which is all that a run nobody watches needs.
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace pagetwin {
@@ -14,6 +15,10 @@ class WorkObserver {
 
   // The page files are open and their pages are about to be written.
   virtual void pages_begin() {}
+  // Given once the page files are open: `flush` puts every page written so far into
+  // the page files on disk. The observer may call it between pages (before the
+  // process stops, say) until the work returns, and never after.
+  virtual void pages_flushable(std::function<void()> /*flush*/) {}
   // Page `number` (the first is 1) starts, and goes to the page file named `file`.
   virtual void page_started(int /*number*/, const std::string& /*file*/) {}
   // Asked once before every page: true ends the work there, with the pages written

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -147,12 +148,25 @@ class Machine {
   // Ends the program with `status` by unwinding to main.
   [[noreturn]] void exit_program(int status) { throw ProgramExit{status}; }
 
+  // What work under way does before the process stops (Ctrl-Z, SIGTSTP) and the
+  // user has the shell: the split puts the pages it has written on disk, so that
+  // they can be looked at meanwhile. Set while the work runs; an empty function
+  // clears it.
+  void set_before_stop(std::function<void()> hook) { before_stop_ = std::move(hook); }
+
  protected:
+  // Called by a machine that stops the process, before it gives the terminal back.
+  void run_before_stop() {
+    if (before_stop_) before_stop_();
+  }
   // Every byte that went through teletype(), for tests to read.
   virtual void on_standard_output(std::string_view) {}
 
   VideoMemory video_;
   int output_method_ = 1;
+
+ private:
+  std::function<void()> before_stop_;
 };
 
 }  // namespace pagetwin

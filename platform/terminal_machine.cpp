@@ -453,11 +453,12 @@ void TerminalMachine::redraw_after_resize() {
   present();
 }
 
-// Gives the terminal back as the program found it (the user's screen, the shell's
-// modes) and stops; returns once the program goes on, for the caller to take the
-// terminal over again.
+// Lets the work under way put what it holds on disk, gives the terminal back as the
+// program found it (the user's screen, the shell's modes) and stops; returns once the
+// program goes on, for the caller to take the terminal over again.
 void TerminalMachine::suspend() {
   State& s = *state_;
+  run_before_stop();
   endwin();  // leaves the alternate screen, shows the cursor, ends keypad mode
   tcsetattr(s.out_fd, TCSADRAIN, &s.tty_before);
   s.trap.stop_process();

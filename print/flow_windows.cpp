@@ -71,8 +71,7 @@ class ProgressWindow : public JobObserver {
 
   void close() {
     if (!open_) return;
-    f_.s.kit.wn_close(f_.s.windows.progress);
-    f_.s.windows.progress = nullptr;
+    close_window(f_.s.kit, f_.s.windows.progress);
     open_ = false;
   }
 
@@ -158,8 +157,7 @@ void show_message(Flow& f, const MessageWindow& window, std::string_view name, s
                   command.size() <= room ? command : "The command that prints it follows when Pagetwin ends.");
   }
   wait_key(s);
-  s.kit.wn_close(s.windows.message);
-  s.windows.message = nullptr;
+  close_window(s.kit, s.windows.message);
 }
 
 void show_call_failure(Flow& f, const MessageWindow& window, const std::string& error, Pass pass) {
@@ -174,8 +172,7 @@ bool show_and_wait(Flow& f, const MessageWindow& window, int16_t row, std::strin
   f.s.windows.message = open_screen(f.s.kit, window, f.s.colours);
   if (row != 0) f.s.kit.wn_puts(f.s.windows.message, row, turn_col, line);
   const bool go_on = !is_escape(wait_key(f.s));
-  f.s.kit.wn_close(f.s.windows.message);
-  f.s.windows.message = nullptr;
+  close_window(f.s.kit, f.s.windows.message);
   return go_on;
 }
 

@@ -60,6 +60,16 @@ std::string destination_menu(ScreenContext& s, std::vector<Destination> list) {
   return chosen ? list[*chosen].name : std::string();
 }
 
+// Opens the window that names what the server is asked for while it answers; the
+// caller closes it once the answer came.
+void show_asking(Flow& f, const std::string& asked) {
+  ScreenContext& s = f.s;
+  use_message_pair(s.colours);
+  s.windows.message = open_screen(s.kit, asking_window, s.colours);
+  const size_t room = static_cast<size_t>(asking_window.width - asking_col - 1);
+  s.kit.wn_puts(s.windows.message, asking_row, asking_col, fitted("Asking " + asked + "...", room));
+}
+
 // The printers on offer: the one the request names, or every one the server knows;
 // false, told with the flow's message, when the server does not answer, does not
 // know the one named, or knows none; `pass` names what is then not printed.
@@ -67,14 +77,19 @@ bool printers_on_offer(Flow& f, std::vector<Destination>& list, Pass pass) {
   CallError error;
   if (!f.request.destination.empty()) {
     Destination found;
+    show_asking(f, f.request.destination);
     const Lookup lookup = f.service.find_destination(f.request.destination, found, &error);
+    close_window(f.s.kit, f.s.windows.message);
     if (took_escape(f)) return false;
     if (lookup == Lookup::unknown) show_message(f, unknown_printer_window, f.request.destination, "", pass);
     if (lookup == Lookup::no_server) show_message(f, no_printer_window, "", call_words(error), pass);
     if (lookup == Lookup::found) list = {found};
     return lookup == Lookup::found;
   }
-  if (!f.service.destinations(list, &error)) {
+  show_asking(f, asking_for_printers);
+  const bool listed = f.service.destinations(list, &error);
+  close_window(f.s.kit, f.s.windows.message);
+  if (!listed) {
     if (took_escape(f)) return false;
     show_message(f, no_printer_window, "", call_words(error), pass);
     return false;
@@ -229,8 +244,7 @@ bool confirm(Flow& f, const PageFile& odd, const PageFile& even, const PrintPlan
     value(summary_raw_row + 1, summary_text_col, "margins are its own.");
   }
   const bool go = enter_or_escape(s);
-  kit.wn_close(w);
-  s.windows.message = nullptr;
+  close_window(kit, s.windows.message);
   return go;
 }
 
@@ -261,8 +275,7 @@ bool turn_the_stack(Flow& f, const PrintPlan& plan, const PageFile& backs, const
   if (f.handling.rotate_backs)
     s.kit.wn_puts(w, turn_turned_row, turn_col, "The printer prints the backs turned round.");
   const bool go = !is_escape(wait_key(s));
-  s.kit.wn_close(w);
-  s.windows.message = nullptr;
+  close_window(s.kit, s.windows.message);
   return go;
 }
 
@@ -344,8 +357,7 @@ std::optional<WrongSheet> first_wrong_sheet(Flow& f, const SheetNumbers& n) {
     if (const std::optional<int> sheet = read_number(s, w, prompt, n.first, n.last, "sheet"))
       answer = WrongSheet{*copy, *sheet};
   }
-  s.kit.wn_close(w);
-  s.windows.message = nullptr;
+  close_window(s.kit, s.windows.message);
   return answer;
 }
 
@@ -358,8 +370,7 @@ bool show_rows(Flow& f, const MessageWindow& window, const std::vector<std::pair
   const size_t room = static_cast<size_t>(window.width - jam_col - 1);
   for (const auto& [row, text] : rows) s.kit.wn_puts(w, row, jam_col, fitted(text, room));
   const bool go = !is_escape(wait_key(s));
-  s.kit.wn_close(w);
-  s.windows.message = nullptr;
+  close_window(s.kit, s.windows.message);
   return go;
 }
 

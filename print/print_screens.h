@@ -181,6 +181,13 @@ inline constexpr int16_t progress_words_row = 4, progress_reasons_row = 5, progr
 inline constexpr MessageWindow progress_window{bordered, 6, 0, 78, 10, &progress_screen};
 inline constexpr const char* progress_title = " Printing ";
 
+// While the server is asked for the printer, which may take as long as its limit:
+// what is asked for on the first row, and Esc to give it up.
+inline constexpr int16_t asking_row = 1, asking_col = 3;
+inline constexpr ScreenTable asking_screen = make_table({{2, 3, "Esc stops the asking."}});
+inline constexpr MessageWindow asking_window{bordered, 9, 12, 56, 4, &asking_screen};
+inline constexpr const char* asking_for_printers = "the print server for its printers";
+
 // The destination menu's fixed lines; the printers go between them. A longer list
 // scrolls within the rows that keep the window off the status line and whole on a
 // terminal of 24 rows (its bottom border on row 22).

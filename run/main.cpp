@@ -135,9 +135,13 @@ int main(int argc, char** argv) {
     // An exit signal gave the user's screen back: what the page files kept goes below
     // it. After ESC the windows stay as they were, the page being written in view,
     // unless the files could not be cut back to whole pages.
+    // One that ended it at a window, with no page file open, says so in one line: a
+    // terminal that went away leaves no other word of why the run stopped.
     if (const int signal = pagetwin::exit_signal_of(status); early_end.ended && signal != 0)
       std::fprintf(stderr, "pagetwin: ended by signal %d (%s); %s\n", signal, strsignal(signal),
                    pagetwin::kept_words(early_end.kept).c_str());
+    else if (signal != 0)
+      std::fprintf(stderr, "pagetwin: ended by signal %d (%s); no page file was open\n", signal, strsignal(signal));
     else if (early_end.ended && early_end.kept.cut_error != 0)
       std::fprintf(stderr, "pagetwin: page writing was stopped; %s\n", pagetwin::kept_words(early_end.kept).c_str());
     // The page files, named once the screen is given back; why an input got none.

@@ -1,5 +1,6 @@
 #include "run/run.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -94,6 +95,14 @@ PrintRequest print_request(const Program& p) {
   return request;
 }
 
+// A line for the terminal as text: a control character in a name (an escape
+// sequence, say) is shown as "?", never obeyed.
+std::string printable(std::string text) {
+  for (char& c : text)
+    if (static_cast<unsigned char>(c) < 0x20 || c == '\x7f') c = '?';
+  return text;
+}
+
 // What a page file shows of how it was written: its longest line, and whether its
 // pages end with formfeeds. Read as every file is, never waiting on a FIFO.
 struct PageFileLook {
@@ -156,8 +165,33 @@ PrintRequest reprint_request(const Program& p, const std::string& typed) {
   return request;
 }
 
-// --reprint of one file or several: their page files in one stack.
+// What the split would refuse in a pair of page files that are both there: one cut
+// inside a line, a pair that does not pair, a name that is not a plain file, a file
+// that another run is writing. A page file that is missing, or that this user may
+// read but not write, is the print's to tell or to print.
+SplitOutcome reprint_refusal(const PageFileNames& names) {
+  struct stat st {};
+  if (lstat(names.odd.c_str(), &st) != 0 || lstat(names.even.c_str(), &st) != 0) return SplitOutcome{};
+  SplitOutcome found = check_page_files(names, FileIdentity{}, Layout::fixed, false);
+  if (found.failure == SplitFailure::cannot_open_page_file) return SplitOutcome{};
+  return found;
+}
+
+// --reprint of one file or several: their page files in one stack, each pair looked
+// at as the split would look at it before anything is asked.
 void reprint_pages(Program& p, const std::vector<std::string>& files) {
+  for (const std::string& typed : files) {
+    const SplitOutcome refused = reprint_refusal(page_file_names(typed, p.page_files.output_dir));
+    if (refused.failure == SplitFailure::none) continue;
+    p.run.split = refused;
+    use_message_pair(p.screen.colours);
+    show_split_failure(p.screen, refused);
+    if (p.closing_lines != nullptr) {
+      const FailureLine line = failure_line(refused, typed);
+      p.closing_lines->push_back({true, printable(line.subject + ": " + line.clause)});
+    }
+    return;
+  }
   std::vector<PrintRequest> requests;
   for (const std::string& typed : files) requests.push_back(reprint_request(p, typed));
   PrintRequest request = stacked(requests);
@@ -341,14 +375,6 @@ std::string page_file_line(const std::string& name, const char* which, long page
     line += blank_first ? ", appended after a blank page that keeps the pairs" : ", appended";
   const long in_file = before + (blank_first ? 1 : 0) + pages;
   return line + " (" + std::to_string(in_file) + " in the file)";
-}
-
-// A line for the terminal as text: a control character in a name (an escape
-// sequence, say) is shown as "?", never obeyed.
-std::string printable(std::string text) {
-  for (char& c : text)
-    if (static_cast<unsigned char>(c) < 0x20 || c == '\x7f') c = '?';
-  return text;
 }
 
 // What the terminal is told of one input once the screen is given back: the page

@@ -33,11 +33,6 @@ bool ScreenObserver::should_stop() { return poll_abort_key(s_); }
 
 void ScreenObserver::check_interrupt() { s_.machine.check_interrupt(); }
 
-void close_window(WindowKit& kit, WindowHandle& slot) {
-  kit.wn_close(slot);
-  slot = nullptr;
-}
-
 int load_sample_on_screen(ScreenContext& s, LineReader& input, Sample& sample) {
   s.windows.message = open_screen(s.kit, loading_sample_window, s.colours);
   const int longest = load_sample(input, sample, s.machine.fault_plan());
@@ -66,6 +61,7 @@ SplitOutcome split_on_screen(ScreenContext& s, const SplitRequest& request) {
   use_message_pair(s.colours);
   ScreenObserver observer(s);
   SplitOutcome outcome = split_pages(observer, request);
+  s.machine.set_before_stop({});  // the split's page files are closed: nothing to flush
   // The message stands over the box, as it did while the files were being closed.
   if (outcome.result == SplitResult::failed) show_split_failure(s, outcome);
   if (observer.box_opened() && outcome.result != SplitResult::escaped) close_window(s.kit, s.windows.progress);

@@ -16,9 +16,16 @@ namespace pagetwin {
 class ScreenObserver : public WorkObserver {
  public:
   explicit ScreenObserver(ScreenContext& s) : s_(s) {}
+  // The machine no longer flushes the work's page files before a stop.
+  ~ScreenObserver() override { s_.machine.set_before_stop({}); }
+  ScreenObserver(const ScreenObserver&) = delete;
+  ScreenObserver& operator=(const ScreenObserver&) = delete;
 
   // Opens the progress box in the progress slot, with the current pair.
   void pages_begin() override;
+  // A stop of the process (Ctrl-Z) comes between pages, at should_stop: the machine
+  // puts the pages written so far on disk first, so that they are whole while stopped.
+  void pages_flushable(std::function<void()> flush) override { s_.machine.set_before_stop(std::move(flush)); }
   // Writes " Writing Page N in FILE " into the box's border as a bright write.
   void page_started(int number, const std::string& file) override;
   // Takes one waiting key, if any: Esc stops the work; Ctrl-C ends the program.
@@ -32,9 +39,6 @@ class ScreenObserver : public WorkObserver {
   bool box_opened_ = false;
   std::string title_;  // kept so that building a page's title allocates nothing
 };
-
-// Closes the window in `slot` and clears the slot.
-void close_window(WindowKit& kit, WindowHandle& slot);
 
 // The analysis's steps, each behind its window in the message slot, which is closed
 // again when the step is done.

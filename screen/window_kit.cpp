@@ -282,4 +282,9 @@ bool WindowKit::wn_exit() {
   return true;
 }
 
+void close_window(WindowKit& kit, WindowHandle& slot) {
+  kit.wn_close(slot);
+  slot = nullptr;
+}
+
 }  // namespace pagetwin

@@ -100,4 +100,8 @@ class WindowKit {
   HardwareCursor saved_cursor_;
 };
 
+// Closes the window in `slot` and clears the slot, so that no handle of a closed
+// window is kept where the next one is looked for.
+void close_window(WindowKit& kit, WindowHandle& slot);
+
 }  // namespace pagetwin

@@ -305,5 +305,76 @@ TEST(SeveralFiles, WithPrintAllTheirPagesGoInOneStack) {
   EXPECT_FALSE(fs::exists(none.file("TWO.1ST")));
 }
 
+// --reprint refuses the page files that a split would refuse, with the split's own
+// window and line, before the printer is asked for or anything is printed: a file
+// cut inside a line, and a pair that does not pair. A later pair's fault stops the
+// whole stack.
+TEST(SeveralFiles, ReprintRefusesPageFilesThatTheSplitWouldRefuse) {
+  const std::string page = std::string(65, '\n') + "end of page\n";
+  struct Case {
+    const char* name;
+    std::string odd, even;
+    const char* window_line;  // the split's window
+    std::string line;         // the split's line for the terminal
+  };
+  const Case cases[] = {
+      {"cut inside a line", page + "half a li", page, "A page file was cut short, or ends inside a page:",
+       "REPORT.1ST: the page file was cut short, or ends inside a page: it ends in the middle of a line; nothing "
+       "was written for report.txt (--replace starts it afresh)"},
+      {"odd two pages ahead", page + page + page, page, "The page files do not pair:",
+       "REPORT.1ST: the page files do not pair: it holds 3 pages, the even page file 1; nothing was written for "
+       "report.txt (--replace starts them afresh)"},
+      {"even ahead", page, page + page, "The page files do not pair:",
+       "REPORT.1ST: the page files do not pair: it holds 1 page, the even page file 2; nothing was written for "
+       "report.txt (--replace starts them afresh)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const bool later : {false, true}) {
+      SCOPED_TRACE(later ? "the second of two" : "alone");
+      ScratchDir dir;
+      write_file(dir.file("REPORT.1ST"), c.odd);
+      write_file(dir.file("REPORT.2ND"), c.even);
+      write_file(dir.file("FIRST.1ST"), page);  // a pair that pairs
+      write_file(dir.file("FIRST.2ND"), page);
+      FakePrintService service;
+      service.add("office", a4);
+      ProgramConfig config;
+      config.print.reprint = true;
+      config.print.destination = "office";
+      config.print.paper_path = parse_paper_path("tray-up,output-down");
+      config.print_service = &service;
+      config.printer_settings = dir.file("printers");
+      const std::vector<std::string> args =
+          later ? std::vector<std::string>{"first.txt", "report.txt"} : std::vector<std::string>{"report.txt"};
+      const SeveralRun run = run_several(dir.path(), args, config);
+      EXPECT_EQ(run.status, exit_code(ExitStatus::screen_run_ended));
+      EXPECT_EQ(prompts_showing(run, c.window_line), 1);
+      EXPECT_EQ(prompts_showing(run, "REPORT.1ST"), 1) << "the window names the page file";
+      EXPECT_EQ(prompts_showing(run, "Ready to print"), 0) << "nothing is asked";
+      EXPECT_TRUE(service.jobs().empty());
+      EXPECT_EQ(run.lines, (std::vector<ClosingLine>{{true, c.line}}));
+      EXPECT_EQ(read_file(dir.file("REPORT.1ST")), c.odd) << "the page files are left as they were";
+      EXPECT_EQ(read_file(dir.file("REPORT.2ND")), c.even);
+    }
+  }
+
+  // The same pair made whole is printed.
+  ScratchDir dir;
+  write_file(dir.file("REPORT.1ST"), page + page);
+  write_file(dir.file("REPORT.2ND"), page);
+  FakePrintService service;
+  service.add("office", a4);
+  ProgramConfig config;
+  config.print.reprint = true;
+  config.print.destination = "office";
+  config.print.paper_path = parse_paper_path("tray-up,output-down");
+  config.print_service = &service;
+  config.printer_settings = dir.file("printers");
+  const SeveralRun run = run_several(dir.path(), {"report.txt"}, config);
+  EXPECT_TRUE(run.lines.empty());
+  EXPECT_EQ(service.jobs().size(), 2u);
+}
+
 }  // namespace
 }  // namespace pagetwin

@@ -72,13 +72,19 @@ class FakePrintService : public PrintService {
   std::function<bool()> wait_hook;
   void set_wait_hook(std::function<bool()> keep_waiting) override { wait_hook = std::move(keep_waiting); }
 
+  // Called as the server is asked for a printer or for its printers, while the flow
+  // waits for the answer; false gives the asking up, as the flow's hook does for Esc.
+  std::function<bool()> on_lookup;
+
   bool destinations(std::vector<Destination>& out, CallError* error) override {
+    if (on_lookup && !on_lookup()) return false;
     if (!answers(error)) return false;
     out.clear();
     for (const Printer& p : printers_) out.push_back(p.destination);
     return true;
   }
   Lookup find_destination(const std::string& name, Destination& out, CallError* error) override {
+    if (on_lookup && !on_lookup()) return Lookup::no_server;
     if (!answers(error)) return Lookup::no_server;
     for (const Printer& p : printers_)
       if (name.empty() ? p.destination.is_default : p.destination.name == name) {

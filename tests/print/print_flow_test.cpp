@@ -461,6 +461,57 @@ TEST_F(PrintFlowTest, AnUnknownPrinterOrNoServerGivesItsMessage) {
   EXPECT_FALSE(says("R.1ST")) << "a page file that is not there yet";
 }
 
+// While the server is asked (an unreachable printer may take it to its limit), a
+// window names what is asked for, and Esc gives the asking up without a message.
+// The window is gone once the answer comes.
+TEST_F(PrintFlowTest, WhileTheServerIsAskedAWindowNamesThePrinter) {
+  struct Case {
+    std::string destination;
+    std::string asking;
+  };
+  const Case cases[] = {
+      {"office", "Asking office..."},
+      {"", "Asking the print server for its printers..."},
+      {"ipp://10.255.255.1/ipp/print", "Asking ipp://10.255.255.1/ipp/print..."},
+  };
+  service.add("ipp://10.255.255.1/ipp/print", a4);
+  service.printer("office")->destination.is_default = true;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.asking);
+    PrintRequest r = request();
+    r.destination = c.destination;
+    std::vector<std::string> asked_under;
+    service.on_lookup = [&] {
+      asked_under = screen_text(machine.video());
+      return true;
+    };
+    const auto shown = [](const std::vector<std::string>& rows, const std::string& text) {
+      return std::any_of(rows.begin(), rows.end(),
+                         [&](const std::string& row) { return row.find(text) != std::string::npos; });
+    };
+    frames.clear();
+    // With no printer named, the two the server knows come as a menu.
+    std::vector<Answer> answers;
+    if (c.destination.empty()) answers.push_back({"office  (default)", key::enter});
+    answers.push_back({ready_text, key::esc});
+    EXPECT_EQ(run(r, answers), PrintEnd::skipped);
+    EXPECT_TRUE(shown(asked_under, c.asking));
+    EXPECT_TRUE(shown(asked_under, "Esc stops the asking."));
+    for (const VideoMemory& v : frames) EXPECT_FALSE(shows(v, "Esc stops the asking.")) << "left open at a wait";
+
+    // Esc while the server is asked: the asking ends, with no message and no job.
+    service.on_lookup = [&] {
+      machine.press(key::esc, machine.now());
+      return service.wait_hook();
+    };
+    frames.clear();
+    EXPECT_EQ(run(r, {}), PrintEnd::skipped);
+    for (const VideoMemory& v : frames) EXPECT_FALSE(shows(v, press_any_key));
+  }
+  service.on_lookup = nullptr;
+  EXPECT_TRUE(service.jobs().empty());
+}
+
 TEST_F(PrintFlowTest, SeveralPrintersGiveAMenuWithTheDefaultFirst) {
   service.add("lab", a4, true);
   PrintRequest r = request();

@@ -4,7 +4,7 @@
 # it, within two seconds: status 129, and the page files cut back to whole pages, the
 # odd file at most one ahead, as the message on standard error says. Once while the
 # split reads an endless pipe, once inside a page that never ends, once at a window
-# waiting for a key.
+# waiting for a key, where the message says that no page file was open.
 source "$2/lib.bash"
 source "$2/e2e.bash"
 
@@ -110,4 +110,6 @@ kill_the_terminal "at the verdict"
 made=$(find "$TT_DIR/work" -mindepth 1 -maxdepth 1 ! -name report.txt -printf '%f ')
 [ -z "$made" ] || tt_fail "at the verdict: files were made: $made"
 cmp -s "$TT_DIR/work/report.txt" "$2/../../examples/report.txt" || tt_fail "report.txt was changed"
-echo "ok: terminal gone at the verdict: status 129 after $took ms, nothing written"
+grep -qxF "pagetwin: ended by signal 1 (Hangup); no page file was open" "$TT_DIR/run.err" ||
+  tt_fail "at the verdict: standard error says: $(cat "$TT_DIR/run.err")"
+echo "ok: terminal gone at the verdict: status 129 after $took ms, nothing written, told"

@@ -1,7 +1,7 @@
 # A print server that takes the connection and never answers holds nothing up: the
-# printer is looked up right after the banner, and Esc while the program waits for
-# the answer ends printing at once, SIGTERM during that wait ends the run at once
-# with the terminal given back. Each answer is timed by the wall clock
+# printer is looked up right after the banner, under a window that names it, and
+# Esc while the program waits for the answer ends printing at once, SIGTERM during
+# that wait ends the run at once with the terminal given back. Each answer is timed by the wall clock
 # through tmux, so the bound leaves room for a loaded machine: 2 s against the
 # program's tick, and far short of the server's 15 s limit.
 source "$2/lib.bash"
@@ -24,11 +24,14 @@ tt_go
 tt_wait_text "P A G E T W I N"
 tt_keys Escape
 sleep 1.5  # the program now waits for the server's answer about "office"
+tt_shows "Asking office..." && tt_shows "Esc stops the asking." ||
+  tt_fail "while the server is asked the pane shows: $(tt_screen)"
 pressed=$(now)
 tt_keys Escape
 tt_wait_pattern "║ +PAGETWIN +║"
 took=$(since "$pressed")
 under "$took" 2 || tt_fail "Esc took ${took} s to be answered"
+tt_not_shows "Asking office..." || tt_fail "the asking window stays after Esc"
 tt_keys Escape
 tt_expect_status 1
 tt_expect_restored

@@ -28,7 +28,9 @@ kill -s TERM "$(tt_pid)"
 tt_expect_status 143
 tt_expect_restored
 [ ! -e "$TT_DIR/REPORT.1ST" ] || tt_fail "page files were written after SIGTERM at the verdict"
-echo "ok: SIGTERM during the verdict's key wait"
+tt_shows "pagetwin: ended by signal 15 (Terminated); no page file was open" ||
+  tt_fail "after SIGTERM at the verdict the pane shows: $(tt_screen)"
+echo "ok: SIGTERM during the verdict's key wait, told"
 
 # A crash: the handler restores the terminal and the signal ends the program.
 for signal in SEGV ABRT XCPU; do

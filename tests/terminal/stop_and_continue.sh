@@ -56,8 +56,10 @@ done
 
 # Ctrl-Z typed, or SIGTSTP sent, while the pages of a slow pipe are written: the
 # user's screen and the shell's modes come back and the job stops (the pipe's writer
-# with it); `fg` draws the writing box again and the split goes on where it was. The
-# page files are byte for byte those of a run that was never stopped.
+# with it). While it is stopped, both page files hold whole pages on disk, none of
+# them still in the program's buffers. `fg` draws the writing box again and the split
+# goes on where it was. The page files are byte for byte those of a run that was
+# never stopped.
 source "$2/e2e.bash"
 TT_TIMEOUT=40
 # 4000 numbered lines in 40 bursts, about two seconds in all, from a writer that
@@ -74,6 +76,15 @@ mkdir -p "$TT_DIR/model"
 (cd "$TT_DIR/model" && perl "$TT_DIR/slow.pl" | "$PAGETWIN" --batch --quiet -) || tt_fail "the model run failed"
 # The shell's line editor keeps -icanon -echo of its own; the program's raw mode has -isig.
 shell_modes() { [[ "$(tty_modes)" == "isig "* ]] && [ "$(tt_modes)" = "alternate=0 cursor=1 keypad=0 cursor-keys=0" ]; }
+# The number of whole 66-line pages that page file $1 holds, or a failure.
+whole_pages_on_disk() {
+  e2e_expect_whole_crlf_lines "$1"
+  local lines
+  lines=$(wc -l < "$1")
+  [ "$lines" -gt 0 ] || tt_fail "$1 is empty"
+  [ $((lines % 66)) = 0 ] || tt_fail "$1 holds $lines lines, not whole pages of 66"
+  echo $((lines / 66))
+}
 writing_again() {
   [ "$(tty_modes)" = "-isig -icanon -echo " ] && [ "$(tt_modes)" = "alternate=1 cursor=0 keypad=1 cursor-keys=1" ] &&
     tt_shows_pattern "Writing Page [0-9]+ in STDIN" && tt_not_shows "Stopped"
@@ -86,7 +97,8 @@ for how in Ctrl-Z SIGTSTP; do
   tt_keys "perl \"\$TT_DIR/slow.pl\" | sh -c 'echo \$\$ > \"\$TT_DIR/job.pid\"; exec \"\$PAGETWIN\" -'" Enter
   e2e_to_verdict "Press: any key to proceed."
   tt_keys Enter
-  tt_wait_text " Writing Page "
+  # Both page files have had a page by the time of the stop.
+  tt_wait_pattern " Writing Page ([3-9]|[1-9][0-9]+) "
   case $how in
     Ctrl-Z) tt_keys C-z ;;
     SIGTSTP) kill -s TSTP "$(cat "$TT_DIR/job.pid")" ;;
@@ -96,6 +108,10 @@ for how in Ctrl-Z SIGTSTP; do
   tt_shows "Before the run: a line of the user's screen" || tt_fail "$how: the user's screen is not back while stopped"
   state=$(ps -o stat= -p "$(cat "$TT_DIR/job.pid")")
   [[ "$state" == T* ]] || tt_fail "$how: the program is '$state', not stopped"
+  odd=$(whole_pages_on_disk "$TT_DIR/work/STDIN.1ST") || exit 1
+  even=$(whole_pages_on_disk "$TT_DIR/work/STDIN.2ND") || exit 1
+  [ $((odd - even)) -ge 0 ] && [ $((odd - even)) -le 1 ] ||
+    tt_fail "$how: while stopped the page files hold $odd odd and $even even pages"
   tt_keys fg Enter
   tt_wait_until "the split drawn again after fg" writing_again
   tt_wait_text "Press any key to continue..."
@@ -111,5 +127,5 @@ for how in Ctrl-Z SIGTSTP; do
   done
   rm -f "$TT_DIR/job.pid" "$TT_DIR/job.status"
   tt_tmux kill-session -t "$TT_TARGET"
-  echo "ok: $how during the split, then fg: the screen given back and taken again, the page files as if never stopped"
+  echo "ok: $how during the split: $odd odd and $even even whole pages on disk while stopped; then fg: the screen given back and taken again, the page files as if never stopped"
 done
