@@ -1170,9 +1170,13 @@ TEST(SplitCrash, EveryEarlyEndLeavesWholePagesAtMostOnePageApart) {
                   std::string::npos)
             << message;
         EXPECT_LT(odd.size(), c.limit);
-        // The limit holds the odd file to within a page of it; the small file system
-        // holds both files, the odd one the larger.
-        EXPECT_GT(odd.size() + 8000, c.end == End::size_limit ? c.limit : c.limit / 4) << "the files filled up";
+        // The limit holds the odd file to within a page of it. The small file system
+        // holds both files, and the two writers fill it between them in batches, one
+        // maybe far ahead of the other before the cut back: its reason tells it was full.
+        if (c.end == End::size_limit)
+          EXPECT_GT(odd.size() + 8000, c.limit) << "the file filled up";
+        else
+          EXPECT_NE(message.find(std::strerror(ENOSPC)), std::string::npos) << message;
         break;
     }
     // Whole pages take the next run's pages behind them, the even file first a blank
