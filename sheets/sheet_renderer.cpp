@@ -26,7 +26,7 @@
 
 namespace pagetwin {
 
-bool FdByteSink::write(const unsigned char* data, size_t size) {
+bool FdSheetSink::write(const unsigned char* data, size_t size) {
   while (size > 0) {
     const ssize_t put = ::write(fd_, data, size);
     if (put < 0) {
@@ -262,7 +262,7 @@ class SheetWriter {
 
 class PdfWriter : public SheetWriter {
  public:
-  PdfWriter(const SheetSetup& setup, ByteSink& sink) : sink_(sink) {
+  PdfWriter(const SheetSetup& setup, SheetSink& sink) : sink_(sink) {
     surface_ = cairo_pdf_surface_create_for_stream(&PdfWriter::put, this, setup.paper.width, setup.paper.height);
     cairo_pdf_surface_set_metadata(surface_, CAIRO_PDF_METADATA_CREATOR, "Pagetwin");
     cr_ = cairo_create(surface_);
@@ -295,7 +295,7 @@ class PdfWriter : public SheetWriter {
     }
     return CAIRO_STATUS_SUCCESS;
   }
-  ByteSink& sink_;
+  SheetSink& sink_;
   cairo_surface_t* surface_ = nullptr;
   cairo_t* cr_ = nullptr;
   bool failed_ = false;
@@ -305,7 +305,7 @@ class PdfWriter : public SheetWriter {
 // surface and each row written as its gray (255 is white).
 class RasterWriter : public SheetWriter {
  public:
-  RasterWriter(const SheetRequest& request, long sheets, ByteSink& sink) : sink_(sink) {
+  RasterWriter(const SheetRequest& request, long sheets, SheetSink& sink) : sink_(sink) {
     const SheetSetup& setup = request.setup;
     pwg_media_t* media = pwgMediaForPWG(setup.paper.name.c_str());
     if (!media)
@@ -420,7 +420,7 @@ class RasterWriter : public SheetWriter {
     out_.resize(static_cast<size_t>(o - out_.data()));
   }
 
-  ByteSink& sink_;
+  SheetSink& sink_;
   cups_page_header2_t header_{};
   std::vector<unsigned char> out_;
   cups_raster_t* raster_ = nullptr;
@@ -452,7 +452,7 @@ SheetOutcome failed(SheetOutcome::Status status, long sheets, std::string messag
 
 }  // namespace
 
-SheetOutcome draw_sheets(PageSource& pages, const SheetRequest& request, ByteSink& sink, SheetObserver& observer) {
+SheetOutcome draw_sheets(PageSource& pages, const SheetRequest& request, SheetSink& sink, SheetObserver& observer) {
   const SheetSetup& setup = request.setup;
   if (setup.paper.width <= 0 || setup.paper.height <= 0 || sheet_geometry(setup, 1).columns < 1 ||
       sheet_geometry(setup, 1).height <= 0)
@@ -503,7 +503,7 @@ SheetOutcome draw_sheets(PageSource& pages, const SheetRequest& request, ByteSin
   return outcome;
 }
 
-SheetOutcome draw_page_file(const std::string& path, const SheetRequest& request, ByteSink& sink,
+SheetOutcome draw_page_file(const std::string& path, const SheetRequest& request, SheetSink& sink,
                             SheetObserver& observer) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return failed(SheetOutcome::Status::read_failed, 0, path + " cannot be opened: " + strerror(errno));

@@ -48,7 +48,7 @@ std::string read_file(const fs::path& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-class StringSink : public ByteSink {
+class StringSink : public SheetSink {
  public:
   bool write(const unsigned char* data, size_t size) override {
     bytes.append(reinterpret_cast<const char*>(data), size);
@@ -68,7 +68,7 @@ class ScratchDir {
 };
 
 SheetRequest request_for(const char* paper, SheetFormat format = SheetFormat::pdf,
-                         PageBreaks breaks = PageBreaks::sheets) {
+                         SheetBreaks breaks = SheetBreaks::sheets) {
   SheetRequest request;
   request.setup.paper = *find_paper(paper);
   request.format = format;
@@ -86,7 +86,7 @@ std::string draw(const std::string& text, const SheetRequest& request, SheetOutc
   return sink.bytes;
 }
 
-std::vector<std::vector<std::string>> pages_of(const std::string& text, PageBreaks breaks) {
+std::vector<std::vector<std::string>> pages_of(const std::string& text, SheetBreaks breaks) {
   TextPageSource source(text);
   PageReader reader(source, breaks, 66);
   std::vector<std::vector<std::string>> pages;
@@ -209,26 +209,26 @@ TEST(SheetText, EveryPageReadsBackAtItsColumns) {
     const char* what;
     std::string text;
     const char* paper;
-    PageBreaks breaks;
+    SheetBreaks breaks;
     bool shaped;  // shaped text: each row's characters, blanks aside, composed
   };
   std::string wide_line(200, ' ');
   for (size_t i = 0; i < wide_line.size(); i += 10) wide_line.replace(i, 9, "col" + std::to_string(1000 + i));
   const Case cases[] = {
-      {"a licence on Letter", fixture("licence.txt"), "letter", PageBreaks::sheets, false},
-      {"a licence on A4", fixture("licence.txt"), "a4", PageBreaks::sheets, false},
+      {"a licence on Letter", fixture("licence.txt"), "letter", SheetBreaks::sheets, false},
+      {"a licence on A4", fixture("licence.txt"), "a4", SheetBreaks::sheets, false},
       {"a changelog with Latin-1 bytes, and pages after them", fixture("changelog-latin1.txt") + numbered_lines(1, 150),
-       "letter", PageBreaks::sheets, false},
-      {"tabs", fixture("tabs.txt"), "a4", PageBreaks::sheets, false},
+       "letter", SheetBreaks::sheets, false},
+      {"tabs", fixture("tabs.txt"), "a4", SheetBreaks::sheets, false},
       {"a 200-column line among short ones", "short\r\n" + wide_line + "\r\nshort again\r\n", "letter",
-       PageBreaks::sheets, false},
+       SheetBreaks::sheets, false},
       {"formfeed pages of 80 lines", numbered_lines(1, 80) + "\f" + numbered_lines(81, 80) + "\f", "a4",
-       PageBreaks::formfeeds, false},
-      {"three sheets of 66 lines of 80 columns", numbered_lines(1, 150, 78), "letter", PageBreaks::sheets, false},
+       SheetBreaks::formfeeds, false},
+      {"three sheets of 66 lines of 80 columns", numbered_lines(1, 150, 78), "letter", SheetBreaks::sheets, false},
       {"a file with emoji, and pages after them", fixture("emoji.txt") + numbered_lines(1, 150), "letter",
-       PageBreaks::sheets, true},
-      {"CJK text", fixture("cjk.txt"), "a4", PageBreaks::sheets, true},
-      {"combining marks", fixture("combining.txt"), "letter", PageBreaks::sheets, true},
+       SheetBreaks::sheets, true},
+      {"CJK text", fixture("cjk.txt"), "a4", SheetBreaks::sheets, true},
+      {"combining marks", fixture("combining.txt"), "letter", SheetBreaks::sheets, true},
   };
   ScratchDir dir;
   for (const Case& c : cases) {
@@ -350,17 +350,17 @@ TEST(SheetRaster, MatchesThePdfRasterisedAndKeepsInsideThePrintableArea) {
     const char* what;
     std::string text;
     const char* paper;
-    PageBreaks breaks;
+    SheetBreaks breaks;
     SheetFormat format;
     int dpi;
   };
   const std::string full = numbered_lines(1, 66, 200);  // 66 lines of 200 columns: condensed
   const Case cases[] = {
-      {"a licence, PWG at 150 dpi", fixture("licence.txt"), "letter", PageBreaks::sheets, SheetFormat::pwg_raster, 150},
-      {"a full condensed sheet, PWG at 100 dpi", full, "a4", PageBreaks::sheets, SheetFormat::pwg_raster, 100},
+      {"a licence, PWG at 150 dpi", fixture("licence.txt"), "letter", SheetBreaks::sheets, SheetFormat::pwg_raster, 150},
+      {"a full condensed sheet, PWG at 100 dpi", full, "a4", SheetBreaks::sheets, SheetFormat::pwg_raster, 100},
       {"an 80-line formfeed page, Apple raster at 100 dpi", numbered_lines(1, 80, 79) + "\f", "letter",
-       PageBreaks::formfeeds, SheetFormat::apple_raster, 100},
-      {"CJK text, PWG at 150 dpi", fixture("cjk.txt"), "a4", PageBreaks::sheets, SheetFormat::pwg_raster, 150},
+       SheetBreaks::formfeeds, SheetFormat::apple_raster, 100},
+      {"CJK text, PWG at 150 dpi", fixture("cjk.txt"), "a4", SheetBreaks::sheets, SheetFormat::pwg_raster, 150},
   };
   ScratchDir dir;
   for (const Case& c : cases) {
@@ -488,7 +488,7 @@ TEST(SheetDrawing, StopsBetweenSheetsWithAWholeDocument) {
 }
 
 TEST(SheetDrawing, FailuresComeBackWithTheirReason) {
-  class FullSink : public ByteSink {
+  class FullSink : public SheetSink {
    public:
     bool write(const unsigned char*, size_t size) override { return (taken += size) < 4096; }
     size_t taken = 0;
