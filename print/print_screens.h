@@ -217,6 +217,7 @@ inline constexpr ScreenTable short_paper_screen = message_screen("The paper is s
 inline constexpr ScreenTable long_page_screen =
     message_screen("A page is longer than a sheet holds at 8 lines an inch:");
 inline constexpr ScreenTable page_file_unreadable_screen = message_screen("A page file couldn't be read for printing:");
+inline constexpr ScreenTable pdf_failed_screen = message_screen("The sheets couldn't be written as PDF:");
 inline constexpr ScreenTable no_duplex_screen =
     message_screen("The printer does not print both sides itself:", "The stack is turned by hand instead.");
 inline constexpr ScreenTable settings_damaged_screen = message_screen(
@@ -237,6 +238,7 @@ inline constexpr const char* short_paper_advice = "Pages ending in formfeeds wou
 inline constexpr MessageWindow long_page_window = message_at(&long_page_screen);
 inline constexpr MessageWindow page_file_unreadable_window = message_at(&page_file_unreadable_screen);
 inline constexpr MessageWindow no_duplex_window = message_at(&no_duplex_screen);
+inline constexpr MessageWindow pdf_failed_window = message_at(&pdf_failed_screen);
 inline constexpr MessageWindow settings_damaged_window = message_at(&settings_damaged_screen);
 inline constexpr MessageWindow settings_not_saved_window = message_at(&settings_not_saved_screen);
 

@@ -17,6 +17,7 @@
 #include "pages/sample.h"
 #include "pages/split.h"
 #include "platform/machine.h"
+#include "print/sheet_files.h"
 #include "run/decisions.h"
 #include "run/job.h"
 #include "run/layouts.h"
@@ -225,6 +226,15 @@ void split_one(const std::string& name, const Options& options, const BatchPrepa
                                control_z_words(*run.control_z_cut));
     }
     report.lines.push_back("  " + advice_line(run));
+    if (outcome.end == JobEnd::pages_written && options.print.pdf) {
+      const PrintRequest written = job_print_request(run, options.page_files);
+      const std::string error = write_sheet_pdfs(options.print, written.odd_file, written.even_file, written.pitch,
+                                                 written.page_breaks == PageBreaks::formfeeds);
+      if (error.empty())
+        report.lines.push_back("  Sheets drawn as PDF: " + written.odd_file + ".pdf and " + written.even_file + ".pdf");
+      else
+        report.fail(ExitStatus::page_files_failed, name, "the sheets couldn't be written as PDF: " + error);
+    }
   } catch (const std::exception& fault) {
     report.fail(ExitStatus::internal_fault, name, std::string("stopped: ") + fault.what());
   }

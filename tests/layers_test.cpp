@@ -1,6 +1,8 @@
 // The parts include only downward: platform <- screen <- help, print <- run, and
-// platform <- pages <- run: the work knows no screen. F1's help reaches up only
-// through the hook the run installs, so no include is needed.
+// platform <- pages <- run: the work knows no screen. The sheet renderer (sheets)
+// serves printing through print's own interface of a painter, as a module the
+// program loads. F1's help reaches up only through the hook the run installs, so
+// no include is needed.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -21,6 +23,7 @@ const std::map<std::string, std::set<std::string>> allowed = {
     {"pages", {"platform"}},
     {"help", {"platform", "screen"}},
     {"print", {"platform", "screen"}},
+    {"sheets", {"platform", "print"}},
     {"run", {"platform", "screen", "pages", "help", "print"}},
 };
 

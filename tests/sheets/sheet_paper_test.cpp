@@ -356,7 +356,8 @@ TEST(SheetRaster, MatchesThePdfRasterisedAndKeepsInsideThePrintableArea) {
   };
   const std::string full = numbered_lines(1, 66, 200);  // 66 lines of 200 columns: condensed
   const Case cases[] = {
-      {"a licence, PWG at 150 dpi", fixture("licence.txt"), "letter", SheetBreaks::sheets, SheetFormat::pwg_raster, 150},
+      {"a licence, PWG at 150 dpi", fixture("licence.txt"), "letter", SheetBreaks::sheets, SheetFormat::pwg_raster,
+       150},
       {"a full condensed sheet, PWG at 100 dpi", full, "a4", SheetBreaks::sheets, SheetFormat::pwg_raster, 100},
       {"an 80-line formfeed page, Apple raster at 100 dpi", numbered_lines(1, 80, 79) + "\f", "letter",
        SheetBreaks::formfeeds, SheetFormat::apple_raster, 100},
