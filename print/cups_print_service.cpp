@@ -195,14 +195,18 @@ std::vector<std::string> strings(ipp_attribute_t* a) {
   return out;
 }
 
-// The smallest integer value of an attribute, or -1.
-int smallest(ipp_attribute_t* a) {
+// The margin of an edge from its -margin-supported values: the smallest but 0, which
+// says only that the printer can also print borderless; 0 where it is the only one;
+// -1 where there is none.
+int smallest_margin(ipp_attribute_t* a) {
   int least = -1;
+  bool borderless = false;
   for (int i = 0, n = a != nullptr ? cups().ippGetCount(a) : 0; i < n; ++i) {
     const int v = cups().ippGetInteger(a, i);
-    if (v >= 0 && (least < 0 || v < least)) least = v;
+    borderless |= v == 0;
+    if (v > 0 && (least < 0 || v < least)) least = v;
   }
-  return least;
+  return least < 0 && borderless ? 0 : least;
 }
 
 std::string text(ipp_t* response, const char* name) {
@@ -1071,10 +1075,10 @@ bool CupsPrintService::document_offer(const std::string& destination, DocumentOf
         }
         const std::vector<std::string> ready = strings(cups().cupsFindDestReady(http, d, info, "media"));
         if (!ready.empty()) offer.media_ready = ready.front();
-        offer.left_margin = smallest(supported("media-left-margin"));
-        offer.right_margin = smallest(supported("media-right-margin"));
-        offer.top_margin = smallest(supported("media-top-margin"));
-        offer.bottom_margin = smallest(supported("media-bottom-margin"));
+        offer.left_margin = smallest_margin(supported("media-left-margin"));
+        offer.right_margin = smallest_margin(supported("media-right-margin"));
+        offer.top_margin = smallest_margin(supported("media-top-margin"));
+        offer.bottom_margin = smallest_margin(supported("media-bottom-margin"));
         return offer;
       },
       error);

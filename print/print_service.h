@@ -46,7 +46,8 @@ struct DocumentOffer {
   std::vector<int> pwg_resolutions;  // pwg-raster-document-resolution-supported, dots an inch
   std::vector<std::string> urf;      // urf-supported keywords ("W8", "RS300-600")
   std::string media_ready;           // the first of media-ready, maybe empty
-  // media-*-margin-supported: the smallest margin of each edge, in hundredths of a
+  // media-*-margin-supported: the margin of each edge (its smallest but a borderless
+  // 0), in hundredths of a
   // millimetre; -1 where the destination reports none.
   int left_margin = -1, right_margin = -1, top_margin = -1, bottom_margin = -1;
 };
