@@ -364,7 +364,8 @@ PrintEnd print_page_files(ScreenContext& s, PrintService& service, const PrintRe
     f.options = *options;
     if (!request.paper.empty()) f.options.emplace_back("media", f.media.name);
   }
-  f.handling = handling_for(f.path, !f.raw);
+  // Drawn sheets are turned in the drawing, whatever the queue would do.
+  f.handling = handling_for(f.path, !f.raw || f.sheets.has_value());
   const PrintPlan plan = plan_print(odd.pages(), even.pages(), std::max(1, request.copies), f.handling);
   if (!confirm(f, odd, even, plan)) return end(PrintEnd::skipped);
   f.confirmed = true;
