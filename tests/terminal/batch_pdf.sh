@@ -11,9 +11,9 @@ fail() {
   exit 1
 }
 for tool in pdfinfo pdftotext; do
-  command -v "$tool" >/dev/null || { echo "SKIP: $tool is missing (poppler-utils)"; exit 77; }
+  command -v "$tool" >/dev/null || { echo "skipped: $tool is missing (poppler-utils)"; exit 77; }
 done
-[ -e "$(dirname "$PAGETWIN")/pagetwin-sheets.so" ] || { echo "SKIP: the sheet renderer was not built"; exit 77; }
+[ -e "$(dirname "$PAGETWIN")/pagetwin-sheets.so" ] || { echo "skipped: the sheet renderer was not built"; exit 77; }
 
 run() {
   (cd "$WORK/run" && exec env -u TERM "$PAGETWIN" "$@" </dev/null >"$WORK/stdout" 2>"$WORK/stderr")
