@@ -1079,6 +1079,18 @@ bool CupsPrintService::document_offer(const std::string& destination, DocumentOf
         offer.right_margin = smallest_margin(supported("media-right-margin"));
         offer.top_margin = smallest_margin(supported("media-top-margin"));
         offer.bottom_margin = smallest_margin(supported("media-bottom-margin"));
+        // How a printer at an address takes the backs of two-sided raster; a queue
+        // of the server gets PDF, where its filters see to it.
+        if (s->looked_up_device) {
+          static const char* const wanted[] = {"pwg-raster-document-sheet-back"};
+          if (ipp_t* response = ask(s->device, IPP_OP_GET_PRINTER_ATTRIBUTES, "printer-uri", s->device_uri, wanted, 1,
+                                    s->device_resource)) {
+            const std::vector<std::string> back =
+                strings(cups().ippFindAttribute(response, "pwg-raster-document-sheet-back", IPP_TAG_KEYWORD));
+            if (!back.empty()) offer.sheet_back = back.front();
+            cups().ippDelete(response);
+          }
+        }
         return offer;
       },
       error);

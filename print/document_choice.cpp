@@ -78,6 +78,22 @@ DocumentChoice choose_document(const DocumentOffer& offer, bool raw, SendChoice 
   return {};
 }
 
+SheetBack sheet_back(const DocumentOffer& offer, DocumentKind kind) {
+  if (kind == DocumentKind::pwg_raster) {
+    if (offer.sheet_back == "flipped") return SheetBack::flipped;
+    if (offer.sheet_back == "rotated") return SheetBack::rotated;
+    if (offer.sheet_back == "manual-tumble") return SheetBack::manual_tumble;
+  }
+  if (kind == DocumentKind::apple_raster) {
+    for (const std::string& word : offer.urf) {
+      if (word == "DM2") return SheetBack::flipped;
+      if (word == "DM3") return SheetBack::rotated;
+      if (word == "DM4") return SheetBack::manual_tumble;
+    }
+  }
+  return SheetBack::normal;
+}
+
 std::string document_mime_type(DocumentKind kind) {
   switch (kind) {
     case DocumentKind::text: return {};

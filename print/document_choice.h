@@ -37,6 +37,11 @@ inline constexpr int default_raster_resolution = 300;
 // sent as asked.
 DocumentChoice choose_document(const DocumentOffer& offer, bool raw, SendChoice asked);
 
+// How a printer that prints both sides takes the backs of raster, by PWG's
+// pwg-raster-document-sheet-back or Apple raster's DM1-DM4 of urf-supported.
+enum class SheetBack { normal, flipped, rotated, manual_tumble };
+SheetBack sheet_back(const DocumentOffer& offer, DocumentKind kind);
+
 // The MIME type that a drawn document is sent as; empty for text.
 std::string document_mime_type(DocumentKind kind);
 

@@ -168,7 +168,7 @@ PassJob duplex_job(Flow& f, const PageFile& odd, const PageFile& even) {
                                          std::string* error) {
     return send_duplex_pages(odd, even, copies, sink, before_page, error);
   };
-  draw_job(f, print_job, false);
+  draw_job(f, print_job, false, true);
   return print_job;
 }
 

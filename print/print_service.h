@@ -46,6 +46,7 @@ struct DocumentOffer {
   std::vector<int> pwg_resolutions;  // pwg-raster-document-resolution-supported, dots an inch
   std::vector<std::string> urf;      // urf-supported keywords ("W8", "RS300-600")
   std::string media_ready;           // the first of media-ready, maybe empty
+  std::string sheet_back;            // pwg-raster-document-sheet-back, maybe empty
   // media-*-margin-supported: the margin of each edge (its smallest but a borderless
   // 0), in hundredths of a
   // millimetre; -1 where the destination reports none.

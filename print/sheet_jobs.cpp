@@ -33,15 +33,17 @@ bool choose_document(Flow& f) {
   spec.pitch = r.pitch;
   spec.formfeeds = r.page_breaks == PageBreaks::formfeeds;
   spec.font = r.font;
+  spec.back = sheet_back(offer, choice.kind);
   f.sheets = std::move(spec);
   return true;
 }
 
-void draw_job(const Flow& f, PassJob& job, bool turned) {
+void draw_job(const Flow& f, PassJob& job, bool turned, bool two_sided) {
   if (!f.sheets || f.request.painter == nullptr) return;
   SheetSpec spec = *f.sheets;
   spec.paper = f.media;
   spec.turned = turned;
+  spec.two_sided = two_sided;
   JobOptions& options = job.options;
   std::erase_if(options, [](const auto& option) {
     return text_only_option(option.first) || option.first == "orientation-requested" || option.first == "media";

@@ -13,7 +13,8 @@ bool choose_document(Flow& f);
 
 // Makes `job` send the drawn sheets where the printer gets them: the text filter's
 // options dropped, the document's format named, nothing scaled, and every sheet
-// turned where `turned`. A job of text is left as it is.
-void draw_job(const Flow& f, PassJob& job, bool turned);
+// turned where `turned`; `two_sided`: both sides in one job, the backs of raster
+// drawn as the printer takes them. A job of text is left as it is.
+void draw_job(const Flow& f, PassJob& job, bool turned, bool two_sided = false);
 
 }  // namespace pagetwin

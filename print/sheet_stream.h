@@ -27,7 +27,10 @@ struct SheetSpec {
   int pitch = 10;
   bool formfeeds = false;  // pages end at formfeeds; else every 66 lines
   bool turned = false;     // every sheet turned by 180 degrees (backs for a printer that turns them)
-  std::string font;        // a fontconfig pattern; empty: the renderer's own face
+  // A two-sided job of raster: every second sheet a back, drawn as `back` says.
+  bool two_sided = false;
+  SheetBack back = SheetBack::normal;
+  std::string font;  // a fontconfig pattern; empty: the renderer's own face
 };
 
 // The margins of `offer` (hundredths of a millimetre) in points; a quarter of an

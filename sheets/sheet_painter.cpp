@@ -29,6 +29,10 @@ class AskingObserver : public SheetObserver {
   long done_ = 0;
 };
 
+static_assert(static_cast<int>(SheetBack::manual_tumble) == static_cast<int>(SheetRequest::Back::manual_tumble) &&
+              static_cast<int>(SheetBack::rotated) == static_cast<int>(SheetRequest::Back::rotated) &&
+              static_cast<int>(SheetBack::flipped) == static_cast<int>(SheetRequest::Back::flipped));
+
 SheetFormat format_of(DocumentKind kind) {
   switch (kind) {
     case DocumentKind::pwg_raster: return SheetFormat::pwg_raster;
@@ -49,6 +53,8 @@ bool RendererPainter::paint(int fd, const SheetSpec& spec, const std::function<b
   request.format = format_of(spec.kind);
   request.resolution = spec.resolution;
   request.turned = spec.turned;
+  request.two_sided = spec.two_sided;
+  request.back = static_cast<SheetRequest::Back>(spec.back);
   if (!spec.font.empty()) request.font = spec.font;
   WriteSink sink(write);
   AskingObserver observer(before_sheet);

@@ -137,14 +137,23 @@ class SheetDrawer {
     if (description_) pango_font_description_free(description_);
   }
 
-  void draw(cairo_t* cr, const std::vector<std::string_view>& lines) {
+  // `back`: a back of a two-sided raster document, drawn as the printer takes it.
+  void draw(cairo_t* cr, const std::vector<std::string_view>& lines, bool back = false) {
     SheetSetup setup = request_.setup;
-    if (request_.turned) {
+    using Back = SheetRequest::Back;
+    const bool rotated = request_.turned != (back && request_.back == Back::rotated);
+    if (rotated) {
       // The printable area stays where the printer has it: turned, its edges trade places.
       std::swap(setup.margins.left, setup.margins.right);
       std::swap(setup.margins.top, setup.margins.bottom);
       cairo_translate(cr, setup.paper.width, setup.paper.height);
       cairo_rotate(cr, M_PI);
+    }
+    if (back && request_.back == Back::flipped) {
+      // Upside down as a mirror shows it: the printer reads such a back from its foot.
+      std::swap(setup.margins.top, setup.margins.bottom);
+      cairo_translate(cr, 0, setup.paper.height);
+      cairo_scale(cr, 1, -1);
     }
     const SheetGeometry g = sheet_geometry(setup, lines.size(), face_.measures());
     // Marks stacked above the face's ascent or below its descent would still keep to the paper's printable area.
@@ -311,10 +320,20 @@ class RasterWriter : public SheetWriter {
     if (!media)
       media = pwgMediaForSize(static_cast<int>(std::lround(setup.paper.width * 2540 / 72)),
                               static_cast<int>(std::lround(setup.paper.height * 2540 / 72)));
-    if (!media || !cupsRasterInitPWGHeader(&header_, media, "sgray_8", request.resolution, request.resolution,
-                                           "one-sided", nullptr))
+    const char* sides = request.two_sided ? "two-sided-long-edge" : "one-sided";
+    if (!media ||
+        !cupsRasterInitPWGHeader(&header_, media, "sgray_8", request.resolution, request.resolution, sides, nullptr))
       return;
     header_.cupsInteger[CUPS_RASTER_PWG_TotalPageCount] = static_cast<unsigned>(sheets);
+    // The backs' header says how their pixels stand on the sheet.
+    static const char* const back_words[] = {"normal", "flipped", "rotated", "manual-tumble"};
+    back_header_ = header_;
+    if (request.two_sided &&
+        !cupsRasterInitPWGHeader(&back_header_, media, "sgray_8", request.resolution, request.resolution, sides,
+                                 back_words[static_cast<int>(request.back)]))
+      return;
+    back_header_.cupsInteger[CUPS_RASTER_PWG_TotalPageCount] = static_cast<unsigned>(sheets);
+    two_sided_ = request.two_sided;
     raster_ =
         cupsRasterOpenIO(&RasterWriter::put, this,
                          request.format == SheetFormat::apple_raster ? CUPS_RASTER_WRITE_APPLE : CUPS_RASTER_WRITE_PWG);
@@ -351,7 +370,8 @@ class RasterWriter : public SheetWriter {
     cairo_surface_flush(surface_);
     // libcups writes the page's header; the pixels are encoded here, since its
     // encoder compares pixel by pixel and would take most of the time.
-    if (!cupsRasterWriteHeader2(raster_, &header_) || failed_) return false;
+    const bool back = two_sided_ && sheet_++ % 2 == 1;
+    if (!cupsRasterWriteHeader2(raster_, back ? &back_header_ : &header_) || failed_) return false;
     const unsigned char* data = cairo_image_surface_get_data(surface_);
     const auto stride = static_cast<size_t>(cairo_image_surface_get_stride(surface_));
     out_.clear();
@@ -422,6 +442,9 @@ class RasterWriter : public SheetWriter {
 
   SheetSink& sink_;
   cups_page_header2_t header_{};
+  cups_page_header2_t back_header_{};
+  bool two_sided_ = false;
+  long sheet_ = 0;  // the sheets written, fronts and backs
   std::vector<unsigned char> out_;
   cups_raster_t* raster_ = nullptr;
   cairo_surface_t* surface_ = nullptr;
@@ -490,7 +513,7 @@ SheetOutcome draw_sheets(PageSource& pages, const SheetRequest& request, SheetSi
     }
     cairo_t* cr = writer->begin_sheet();
     cairo_save(cr);
-    drawer.draw(cr, lines);
+    drawer.draw(cr, lines, request.two_sided && request.format != SheetFormat::pdf && done % 2 == 1);
     cairo_restore(cr);
     if (!writer->end_sheet()) return failed(SheetOutcome::Status::write_failed, done, "the sheets could not be sent");
     observer.sheet_done(++done);

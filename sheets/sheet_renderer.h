@@ -30,6 +30,12 @@ struct SheetRequest {
   int resolution = 300;  // dots an inch, for raster
   // Every sheet drawn turned by 180 degrees: the backs for a printer that turns its sheets.
   bool turned = false;
+  // A two-sided raster document (sides=two-sided-long-edge): every second sheet is
+  // a back, drawn as the printer's pwg-raster-document-sheet-back (or Apple
+  // raster's DM) says it takes backs, and its page header says it is a back.
+  bool two_sided = false;
+  enum class Back { normal, flipped, rotated, manual_tumble };
+  Back back = Back::normal;
   std::string font = "DejaVu Sans Mono";  // a fontconfig pattern
 };
 

@@ -66,6 +66,33 @@ TEST(DocumentChoice, EachDestinationGetsTheBestItTakes) {
   }
 }
 
+TEST(DocumentChoice, TheBacksOfTwoSidedRasterStandAsThePrinterSays) {
+  struct BackCase {
+    const char* sheet_back;
+    std::vector<std::string> urf;
+    DocumentKind kind;
+    SheetBack expected;
+  };
+  const BackCase cases[] = {
+      {"", {}, DocumentKind::pwg_raster, SheetBack::normal},
+      {"normal", {}, DocumentKind::pwg_raster, SheetBack::normal},
+      {"flipped", {}, DocumentKind::pwg_raster, SheetBack::flipped},
+      {"rotated", {}, DocumentKind::pwg_raster, SheetBack::rotated},
+      {"manual-tumble", {}, DocumentKind::pwg_raster, SheetBack::manual_tumble},
+      {"rotated", {"DM1"}, DocumentKind::apple_raster, SheetBack::normal},  // each format by its own word
+      {"", {"W8", "DM2"}, DocumentKind::apple_raster, SheetBack::flipped},
+      {"", {"DM3", "RS300"}, DocumentKind::apple_raster, SheetBack::rotated},
+      {"", {"DM4"}, DocumentKind::apple_raster, SheetBack::manual_tumble},
+      {"rotated", {"DM3"}, DocumentKind::pdf, SheetBack::normal},  // a PDF's backs are the printer's business
+  };
+  for (const BackCase& c : cases) {
+    DocumentOffer o;
+    o.sheet_back = c.sheet_back;
+    o.urf = c.urf;
+    EXPECT_EQ(sheet_back(o, c.kind), c.expected) << c.sheet_back << " " << static_cast<int>(c.kind);
+  }
+}
+
 TEST(DocumentChoice, SendWords) {
   EXPECT_EQ(parse_send_choice("auto"), SendChoice::automatic);
   EXPECT_EQ(parse_send_choice("raster"), SendChoice::raster);

@@ -222,6 +222,8 @@ TEST_F(DrawnJobsTest, DuplexAndTheTestSheetAreDrawnToo) {
   run(r, {{ready_text, key::enter}});
   ASSERT_EQ(service.jobs().size(), 1u);
   EXPECT_EQ(service.jobs()[0].option("sides"), "two-sided-long-edge");
+  ASSERT_EQ(painter.specs.size(), 1u);
+  EXPECT_TRUE(painter.specs[0].two_sided);
   EXPECT_TRUE(service.jobs()[0].bytes == "[pdf 0 iso_a4_210x297mm]\n" + page(1, 12) + page(2) + page(3, 12));
 
   r = request("laser");
@@ -241,6 +243,7 @@ TEST_F(DrawnJobsTest, DuplexAndTheTestSheetAreDrawnToo) {
   EXPECT_TRUE(service.jobs()[1].bytes == "[pwg 300 iso_a4_210x297mm]\n" + test_sheet_text(1));
   EXPECT_TRUE(service.jobs()[2].bytes == "[pwg 300 iso_a4_210x297mm]\n" + test_sheet_text(2));
   EXPECT_EQ(service.jobs()[1].option("document-format"), "image/pwg-raster");
+  EXPECT_FALSE(painter.specs.back().two_sided);
 }
 
 // The job window counts the sheets as they are drawn; Esc among them gives the job

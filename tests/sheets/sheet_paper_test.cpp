@@ -420,6 +420,48 @@ TEST(SheetRaster, TurnedSheetsAreTheSheetsRotatedInsideThePrintableArea) {
   EXPECT_EQ(ink_outside(b, request.setup, 100), 0);
 }
 
+// A two-sided raster document: the fronts as drawn one-sided, every back as the
+// printer takes backs (pwg-raster-document-sheet-back), and the header says duplex.
+TEST(SheetRaster, TheBacksOfATwoSidedDocumentStandAsThePrinterTakesThem) {
+  SheetRequest request = request_for("letter", SheetFormat::pwg_raster);
+  request.resolution = 100;
+  request.setup.margins = Margins{18, 18, 18, 18};  // even, so that the printable area maps onto itself
+  // Two pages, the second unlike the first.
+  const std::string text = fixture("licence.txt") + "\f" + fixture("changelog-latin1.txt");
+  request.breaks = SheetBreaks::formfeeds;
+  const auto one_sided = read_raster(draw(text, request));
+  ASSERT_EQ(one_sided.size(), 2u);
+  using Back = SheetRequest::Back;
+  struct Case {
+    Back back;
+    bool x_turned, y_turned;  // how the back's pixels stand against the one-sided back
+  };
+  for (const Case c : {Case{Back::normal, false, false}, Case{Back::manual_tumble, false, false},
+                       Case{Back::rotated, true, true}, Case{Back::flipped, false, true}}) {
+    SCOPED_TRACE(static_cast<int>(c.back));
+    request.two_sided = true;
+    request.back = c.back;
+    cups_page_header2_t header{};
+    const auto two_sided = read_raster(draw(text, request), &header);
+    ASSERT_EQ(two_sided.size(), 2u);
+    EXPECT_EQ(header.Duplex, 1u);
+    for (size_t sheet = 0; sheet < 2; ++sheet) {
+      const GrayPage &a = one_sided[sheet], &b = two_sided[sheet];
+      const bool back = sheet == 1;
+      long far = 0;
+      for (unsigned y = 0; y < a.height; ++y)
+        for (unsigned x = 0; x < a.width; ++x) {
+          const unsigned bx = back && c.x_turned ? a.width - 1 - x : x;
+          const unsigned by = back && c.y_turned ? a.height - 1 - y : y;
+          far += std::abs(a.at(x, y) - b.at(bx, by)) > 128;
+        }
+      EXPECT_GT(ink(a), 1000);
+      EXPECT_LT(far, ink(a) / 50) << "sheet " << sheet + 1;
+      EXPECT_EQ(ink_outside(b, request.setup, 100), 0);
+    }
+  }
+}
+
 // The observer sees the count first and each sheet as it leaves; the sink has the
 // first sheet before the last is drawn.
 class Recorder : public SheetObserver {
