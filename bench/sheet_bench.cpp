@@ -56,7 +56,7 @@ void write_page_file(const fs::path& path, int pages) {
 }
 
 // Counts the bytes, and notes when the first of them came after the first sheet.
-class CountingSink : public ByteSink {
+class CountingSink : public SheetSink {
  public:
   bool write(const unsigned char*, size_t size) override {
     bytes += size;

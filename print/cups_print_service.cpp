@@ -76,7 +76,10 @@ namespace {
   X(ippAddInteger)                 \
   X(ippGetBoolean)                 \
   X(cupsCheckDestSupported)        \
-  X(ippFindNextAttribute)
+  X(ippFindNextAttribute)          \
+  X(cupsFindDestSupported)         \
+  X(cupsFindDestReady)             \
+  X(ippGetResolution)
 
 struct CupsApi {
 #define PAGETWIN_CUPS_POINTER(name) decltype(&::name) name = nullptr;
@@ -182,6 +185,28 @@ std::string keywords(ipp_t* response, const char* name) {
     joined += value;
   }
   return joined;
+}
+
+// Every string value of an attribute.
+std::vector<std::string> strings(ipp_attribute_t* a) {
+  std::vector<std::string> out;
+  for (int i = 0, n = a != nullptr ? cups().ippGetCount(a) : 0; i < n; ++i)
+    if (const char* value = cups().ippGetString(a, i, nullptr)) out.emplace_back(value);
+  return out;
+}
+
+// The margin of an edge from its -margin-supported values: the smallest but 0, which
+// says only that the printer can also print borderless; 0 where it is the only one;
+// -1 where there is none.
+int smallest_margin(ipp_attribute_t* a) {
+  int least = -1;
+  bool borderless = false;
+  for (int i = 0, n = a != nullptr ? cups().ippGetCount(a) : 0; i < n; ++i) {
+    const int v = cups().ippGetInteger(a, i);
+    borderless |= v == 0;
+    if (v > 0 && (least < 0 || v < least)) least = v;
+  }
+  return least < 0 && borderless ? 0 : least;
 }
 
 std::string text(ipp_t* response, const char* name) {
@@ -706,21 +731,23 @@ struct JobCore {
   bool device = false;  // a network printer named by its URI
   int id = 0;
   std::string document_name;
+  std::string format = CUPS_FORMAT_TEXT;
   bool started = false;
   bool streaming = false;
 
   http_t* http() const { return service->link(device); }
   bool connected() { return device ? service->device_ready(service->device_uri, nullptr) : service->ready(nullptr); }
 
-  // The page files are plain text; a queue with filters renders them at the job's
-  // pitch and line spacing, a raw queue passes them on as they are.
+  // The page files are plain text, which a queue with filters renders at the job's
+  // pitch and line spacing and a raw queue passes on as they are; drawn sheets go in
+  // the format they were drawn in.
   bool start(CallError* error) {
     started = true;
     if (device ? service->device_dropped : service->dropped) {
       if (error != nullptr) *error = CallError::answer(CallError::About::given_up);
       return false;
     }
-    if (cups().cupsStartDestDocument(http(), dest.dest, dest.info, id, document_name.c_str(), CUPS_FORMAT_TEXT, 0,
+    if (cups().cupsStartDestDocument(http(), dest.dest, dest.info, id, document_name.c_str(), format.c_str(), 0,
                                      nullptr, 1) != HTTP_STATUS_CONTINUE)
       return service->failed(error);
     streaming = true;
@@ -1022,6 +1049,55 @@ bool CupsPrintService::prints_both_sides(const std::string& destination, bool& o
   return told.has_value();
 }
 
+bool CupsPrintService::document_offer(const std::string& destination, DocumentOffer& out, CallError* error) {
+  State* s = state_.get();
+  std::optional<DocumentOffer> told = s->call(
+      std::optional<DocumentOffer>{},
+      [s, destination](CallError& reason) -> std::optional<DocumentOffer> {
+        if (!s->ready_for(destination, &reason)) return std::nullopt;
+        cups_dest_t* d = s->use(destination, &reason);
+        if (d == nullptr) return std::nullopt;
+        cups_dinfo_t* info = s->details(&reason);
+        if (info == nullptr) return std::nullopt;
+        http_t* http = s->link(s->looked_up_device);
+        const auto supported = [&](const char* name) { return cups().cupsFindDestSupported(http, d, info, name); };
+        DocumentOffer offer;
+        offer.formats = strings(supported("document-format"));
+        offer.urf = strings(supported("urf"));
+        if (ipp_attribute_t* a = supported("pwg-raster-document-resolution")) {
+          for (int i = 0, n = cups().ippGetCount(a); i < n; ++i) {
+            int y = 0;
+            ipp_res_t units = IPP_RES_PER_INCH;
+            int x = cups().ippGetResolution(a, i, &y, &units);
+            if (units == IPP_RES_PER_CM) x = static_cast<int>(x * 2.54 + 0.5);
+            if (x > 0) offer.pwg_resolutions.push_back(x);
+          }
+        }
+        const std::vector<std::string> ready = strings(cups().cupsFindDestReady(http, d, info, "media"));
+        if (!ready.empty()) offer.media_ready = ready.front();
+        offer.left_margin = smallest_margin(supported("media-left-margin"));
+        offer.right_margin = smallest_margin(supported("media-right-margin"));
+        offer.top_margin = smallest_margin(supported("media-top-margin"));
+        offer.bottom_margin = smallest_margin(supported("media-bottom-margin"));
+        // How a printer at an address takes the backs of two-sided raster; a queue
+        // of the server gets PDF, where its filters see to it.
+        if (s->looked_up_device) {
+          static const char* const wanted[] = {"pwg-raster-document-sheet-back"};
+          if (ipp_t* response = ask(s->device, IPP_OP_GET_PRINTER_ATTRIBUTES, "printer-uri", s->device_uri, wanted, 1,
+                                    s->device_resource)) {
+            const std::vector<std::string> back =
+                strings(cups().ippFindAttribute(response, "pwg-raster-document-sheet-back", IPP_TAG_KEYWORD));
+            if (!back.empty()) offer.sheet_back = back.front();
+            cups().ippDelete(response);
+          }
+        }
+        return offer;
+      },
+      error);
+  out = told ? std::move(*told) : DocumentOffer{};
+  return told.has_value();
+}
+
 std::unique_ptr<PrintJob> CupsPrintService::create_job(const std::string& destination, const std::string& title,
                                                        const std::string& document_name, const JobOptions& options,
                                                        CallError* error) {
@@ -1036,8 +1112,14 @@ std::unique_ptr<PrintJob> CupsPrintService::create_job(const std::string& destin
         if (info == nullptr) return nullptr;
         cups_option_t* cups_options = nullptr;
         int count = 0;
-        for (const auto& [option_name, value] : options)
+        std::string format = CUPS_FORMAT_TEXT;
+        for (const auto& [option_name, value] : options) {
+          if (option_name == "document-format") {
+            format = value;
+            continue;
+          }
           count = cups().cupsAddOption(option_name.c_str(), value.c_str(), count, &cups_options);
+        }
         int id = 0;
         const ipp_status_t status =
             cups().cupsCreateDestJob(s->link(s->looked_up_device), d, info, &id, title.c_str(), count, cups_options);
@@ -1053,6 +1135,7 @@ std::unique_ptr<PrintJob> CupsPrintService::create_job(const std::string& destin
         made->device = s->looked_up_device;
         made->id = id;
         made->document_name = document_name;
+        made->format = format;
         made->dest = std::move(s->looked_up);
         s->looked_up = DestHold{};
         s->looked_up_as.clear();

@@ -27,6 +27,7 @@ class CupsPrintService : public PrintService {
   bool printer_state(const std::string& destination, PrinterState& out, CallError* error) override;
   bool default_media(const std::string& destination, Media& out, CallError* error) override;
   bool prints_both_sides(const std::string& destination, bool& out, CallError* error) override;
+  bool document_offer(const std::string& destination, DocumentOffer& out, CallError* error) override;
   std::unique_ptr<PrintJob> create_job(const std::string& destination, const std::string& title,
                                        const std::string& document_name, const JobOptions& options,
                                        CallError* error) override;

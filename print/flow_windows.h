@@ -11,6 +11,7 @@
 #include "print/print_request.h"
 #include "print/print_screens.h"
 #include "print/print_service.h"
+#include "print/sheet_stream.h"
 #include "screen/screen_context.h"
 
 namespace pagetwin {
@@ -28,6 +29,8 @@ struct Flow {
   bool confirmed = false;  // the summary was answered: a pass that goes missing now can be printed again
   bool duplex = false;     // the printer prints both sides itself: one job, no turning
   bool escaped = false;    // Esc was pressed while a call waited on the server
+  // How the printer's sheets are drawn; none: it gets the page files' text.
+  std::optional<SheetSpec> sheets = std::nullopt;
 };
 
 // Whether Esc gave up the last call to the server; it counts as taken.

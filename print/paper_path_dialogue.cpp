@@ -7,6 +7,7 @@
 
 #include "print/print_text.h"
 #include "print/printer_settings.h"
+#include "print/sheet_jobs.h"
 #include "print/test_sheet.h"
 #include "screen/menu.h"
 
@@ -84,6 +85,7 @@ PassJob test_job(Flow& f, int digit) {
   print_job.send = [digit](ByteSink& sink, const std::function<bool(int64_t)>& before_page, std::string* error) {
     return before_page(0) && sink.write(test_sheet_text(digit), error);
   };
+  draw_job(f, print_job, false);
   return print_job;
 }
 

@@ -17,6 +17,7 @@
 #include "print/print_screens.h"
 #include "print/print_text.h"
 #include "print/reprint_command.h"
+#include "print/sheet_jobs.h"
 #include "print/sheet_range.h"
 #include "screen/keyboard.h"
 #include "screen/list_menu.h"
@@ -133,17 +134,19 @@ bool choose_options(Flow& f) {
     show_message(f, server_lost_window, f.printer, call_words(error), Pass::fronts);
     return false;
   }
+  if (!choose_document(f)) return false;
   // A queue that names no paper (a raw queue, often) is taken to hold Letter, the
   // sheet that the 66-line page was made for.
   if (!f.media.known()) f.media = assumed_media();
   const std::optional<JobOptions> options = sheet_options(f.media, f.request.pitch, f.request.formfeeds);
-  if (!options) {
+  if (!options && !f.sheets) {
     show_message(f, short_paper_window,
                  f.printer + ": " + f.media.shown + ", " + inches(f.media.length) + " inches long", short_paper_advice,
                  Pass::fronts);
     return false;
   }
-  f.options = *options;
+  f.options = options.value_or(JobOptions{});
+  if (!f.request.paper.empty()) f.options.emplace_back("media", f.media.name);
   return true;
 }
 
@@ -162,6 +165,7 @@ PassJob page_job(Flow& f, Pass pass, const PageFile& file, const JobPlan& plan) 
   print_job.send = [&file, &plan](ByteSink& sink, const std::function<bool(int64_t)>& before_page, std::string* error) {
     return send_pages(file, plan, sink, before_page, error);
   };
+  draw_job(f, print_job, !fronts && f.handling.rotate_backs);
   return print_job;
 }
 
@@ -182,6 +186,7 @@ PassJob duplex_job(Flow& f, const PageFile& odd, const PageFile& even) {
                                          std::string* error) {
     return send_duplex_pages(odd, even, copies, sink, before_page, error);
   };
+  draw_job(f, print_job, false, true);
   return print_job;
 }
 
@@ -392,7 +397,7 @@ std::string place_of(const SheetNumbers& n, const WrongSheet& w) {
 
 bool printer_on_offer(ScreenContext& s, PrintService& service, const PrintRequest& request) {
   const ColourScheme colours_before = s.colours;
-  Flow f{s, service, request, {}, {}, {}, {}, false, {}, false, false, false};
+  Flow f{s, service, request, {}, {}, {}, {}, false, {}, false, false, false, {}};
   const KeysWhileWaiting keys(f);
   std::vector<Destination> list;
   // Asked before the page files are written: none of them is there to be missing.
@@ -403,7 +408,7 @@ bool printer_on_offer(ScreenContext& s, PrintService& service, const PrintReques
 
 PrintEnd print_page_files(ScreenContext& s, PrintService& service, const PrintRequest& request) {
   const ColourScheme colours_before = s.colours;
-  Flow f{s, service, request, {}, {}, {}, {}, false, {}, false, false, false};
+  Flow f{s, service, request, {}, {}, {}, {}, false, {}, false, false, false, {}};
   const KeysWhileWaiting keys(f);
   const auto end = [&](PrintEnd e) {
     s.colours = colours_before;
@@ -464,8 +469,10 @@ PrintEnd print_page_files(ScreenContext& s, PrintService& service, const PrintRe
       return end(PrintEnd::failed);
     }
     f.options = *options;
+    if (!request.paper.empty()) f.options.emplace_back("media", f.media.name);
   }
-  f.handling = handling_for(f.path, !f.raw);
+  // Drawn sheets are turned in the drawing, whatever the queue would do.
+  f.handling = handling_for(f.path, !f.raw || f.sheets.has_value());
   const PrintPlan plan = plan_print(odd.pages(), even.pages(), std::max(1, request.copies), f.handling);
   const SheetNumbers numbers{picked.first_page + 1, picked.first_page + plan.sheets_per_copy, plan.copies};
   if (!confirm(f, odd, even, plan, numbers.first)) return end(PrintEnd::skipped);

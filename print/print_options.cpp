@@ -62,6 +62,21 @@ OptionTaken take_print_option(int code, const char* argument, PrintOptions& opti
       options.copies = n;
       return OptionTaken::taken;
     }
+    case send_option_code:
+      if (const std::optional<SendChoice> send = parse_send_choice(value)) {
+        options.send = *send;
+        return OptionTaken::taken;
+      }
+      return bad("--send=" + std::string(value) + ": expected auto, pdf, raster or text");
+    case paper_option_code:
+      if (value.empty()) return bad("--paper= needs a paper's name, as in letter or a4");
+      options.paper = std::string(value);
+      return OptionTaken::taken;
+    case font_option_code:
+      if (value.empty()) return bad("--font= needs a font's name, as in \"DejaVu Sans Mono\"");
+      options.font = std::string(value);
+      return OptionTaken::taken;
+    case pdf_option_code: options.pdf = true; return OptionTaken::taken;
     default: return OptionTaken::other;
   }
 }
@@ -69,9 +84,34 @@ OptionTaken take_print_option(int code, const char* argument, PrintOptions& opti
 std::string print_options_problem(const PrintOptions& options) {
   if (!options.reprint && (options.sheets != SheetRange{} || options.sides != Sides::both))
     return "--sheets and --side are for printing again: use them with --reprint";
+  if (!options.print && options.send != SendChoice::automatic) return "--send is for printing: use it with --print";
   if (options.print) return {};
   if (options.paper_path || options.duplex) return "--paper-path is for printing: use it with --print";
   if (options.copies != 1) return "--copies is for printing: use it with --print";
+  return {};
+}
+
+std::string sheet_options_problem(const PrintOptions& options) {
+  const bool drawing_asked = options.pdf || !options.font.empty() || !options.paper.empty() ||
+                             options.send == SendChoice::pdf || options.send == SendChoice::raster;
+  std::string why;
+  if (options.painter != nullptr && drawing_asked && !options.painter->ready(&why)) {
+    if (options.pdf) return "--pdf: " + why;
+    if (!options.font.empty()) return "--font: " + why;
+    if (options.send != SendChoice::automatic) return "--send: " + why;
+    // The text path takes its paper from the same table, which the module holds.
+    return "--paper: " + why;
+  }
+  if (options.painter == nullptr) {
+    if (options.pdf) return "--pdf: this pagetwin was built without its sheet renderer";
+    if (!options.font.empty()) return "--font: this pagetwin was built without its sheet renderer";
+    if (!options.paper.empty()) return "--paper: this pagetwin was built without its sheet renderer";
+    if (options.send == SendChoice::pdf || options.send == SendChoice::raster)
+      return "--send: this pagetwin was built without its sheet renderer";
+    return {};
+  }
+  if (!options.paper.empty() && !options.painter->paper(options.paper))
+    return "--paper=" + options.paper + ": not a paper size CUPS knows (as in letter, a4, legal, na_letter_8.5x11in)";
   return {};
 }
 

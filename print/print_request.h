@@ -8,6 +8,7 @@
 #include "print/page_index.h"
 #include "print/printer_model.h"
 #include "print/sheet_range.h"
+#include "print/sheet_stream.h"
 
 namespace pagetwin {
 
@@ -45,6 +46,13 @@ struct PrintRequest {
   SheetRange sheets;          // --sheets: of those, the sheets printed
   Sides sides = Sides::both;  // --side: the passes printed
   bool reprint = false;       // the page files are printed again, not split
+  // What is sent (--send), on which paper (--paper, a name the painter knows; empty:
+  // the printer's), in which face (--font, empty: the renderer's own). Without a
+  // painter (a build without the renderer) every destination gets the text.
+  SendChoice send = SendChoice::automatic;
+  std::string paper;
+  std::string font;
+  const SheetPainter* painter = nullptr;
   // Where the flow leaves the command that prints a missing pass, for the terminal
   // after the run; null: nowhere.
   std::string* recovery_line = nullptr;

@@ -258,6 +258,7 @@ inline constexpr const char* raw_long_page_remedy = "Split with --layout=numbere
 inline constexpr ScreenTable raw_long_page_screen =
     message_screen("A raw queue cannot set the lines of a long page closer:", raw_long_page_remedy);
 inline constexpr ScreenTable page_file_unreadable_screen = message_screen("A page file couldn't be read for printing:");
+inline constexpr ScreenTable pdf_failed_screen = message_screen("The sheets couldn't be written as PDF:");
 inline constexpr ScreenTable no_duplex_screen =
     message_screen("The printer does not print both sides itself:", "The stack is turned by hand instead.");
 inline constexpr ScreenTable settings_damaged_screen = message_screen(
@@ -279,6 +280,7 @@ inline constexpr MessageWindow long_page_window = message_at(&long_page_screen);
 inline constexpr MessageWindow raw_long_page_window = message_at(&raw_long_page_screen);
 inline constexpr MessageWindow page_file_unreadable_window = message_at(&page_file_unreadable_screen);
 inline constexpr MessageWindow no_duplex_window = message_at(&no_duplex_screen);
+inline constexpr MessageWindow pdf_failed_window = message_at(&pdf_failed_screen);
 inline constexpr MessageWindow settings_damaged_window = message_at(&settings_damaged_screen);
 inline constexpr MessageWindow settings_not_saved_window = message_at(&settings_not_saved_screen);
 

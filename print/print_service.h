@@ -38,6 +38,21 @@ struct Media {
   bool known() const { return length > 0; }
 };
 
+// What a destination says it takes, for the choice of the document it is sent
+// (document_choice.h) and the paper that document is drawn on. Empty lists where it
+// says nothing.
+struct DocumentOffer {
+  std::vector<std::string> formats;  // document-format-supported (MIME types)
+  std::vector<int> pwg_resolutions;  // pwg-raster-document-resolution-supported, dots an inch
+  std::vector<std::string> urf;      // urf-supported keywords ("W8", "RS300-600")
+  std::string media_ready;           // the first of media-ready, maybe empty
+  std::string sheet_back;            // pwg-raster-document-sheet-back, maybe empty
+  // media-*-margin-supported: the margin of each edge (its smallest but a borderless
+  // 0), in hundredths of a
+  // millimetre; -1 where the destination reports none.
+  int left_margin = -1, right_margin = -1, top_margin = -1, bottom_margin = -1;
+};
+
 enum class JobState { pending, held, processing, stopped, cancelled, aborted, completed };
 
 struct JobStatus {
@@ -151,7 +166,12 @@ class PrintService {
   // (sides=two-sided-long-edge); false with `error` when the server cannot tell.
   virtual bool prints_both_sides(const std::string& destination, bool& out, CallError* error) = 0;
 
+  // What the destination takes; false with `error` when the server cannot tell.
+  virtual bool document_offer(const std::string& destination, DocumentOffer& out, CallError* error) = 0;
+
   // A new job on the destination, its document named `document_name`; null with `error`.
+  // The document is plain text unless `options` holds a "document-format" (a MIME
+  // type), which names the document's format instead of being a job option.
   virtual std::unique_ptr<PrintJob> create_job(const std::string& destination, const std::string& title,
                                                const std::string& document_name, const JobOptions& options,
                                                CallError* error) = 0;

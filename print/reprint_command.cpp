@@ -16,6 +16,12 @@ std::string reprint_command(const PrintRequest& request, const std::string& prin
   if (!request.output_dir.empty()) command += " --output-dir=" + shell_word(request.output_dir);
   if (request.paper_path) command += " --paper-path=" + paper_path_text(*request.paper_path);
   if (request.copies > 1) command += " --copies=" + std::to_string(request.copies);
+  // What was sent, so that the missing pass matches the one printed.
+  constexpr const char* send_words[] = {"auto", "pdf", "raster", "text"};
+  if (request.send != SendChoice::automatic)
+    command += std::string(" --send=") + send_words[static_cast<int>(request.send)];
+  if (!request.paper.empty()) command += " --paper=" + shell_word(request.paper);
+  if (!request.font.empty()) command += " --font=" + shell_word(request.font);
   if (request.sheets != SheetRange{}) command += " --sheets=" + sheet_range_text(request.sheets);
   if (pass == Pass::backs) command += " --side=backs";
   if (pass == Pass::fronts && request.sides == Sides::fronts) command += " --side=fronts";

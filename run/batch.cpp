@@ -18,6 +18,7 @@
 #include "pages/split.h"
 #include "pages/written_page_files.h"
 #include "platform/machine.h"
+#include "print/sheet_files.h"
 #include "run/decisions.h"
 #include "run/job.h"
 #include "run/layouts.h"
@@ -242,6 +243,15 @@ void split_one(const std::string& name, const Options& options, const BatchPrepa
       const std::string sentence = over_sheet_sentence(run.split.page_lengths, run.layout_chosen);
       report.lines.push_back("  " + sentence);
       report.warnings.push_back(name + ": " + sentence);
+    }
+    if (outcome.end == JobEnd::pages_written && options.print.pdf) {
+      const PrintRequest drawn = job_print_request(run, options.page_files);
+      const std::string error = write_sheet_pdfs(options.print, drawn.odd_file, drawn.even_file, drawn.pitch,
+                                                 drawn.page_breaks == PageBreaks::formfeeds);
+      if (error.empty())
+        report.lines.push_back("  Sheets drawn as PDF: " + drawn.odd_file + ".pdf and " + drawn.even_file + ".pdf");
+      else
+        report.fail(ExitStatus::page_files_failed, name, "the sheets couldn't be written as PDF: " + error);
     }
   } catch (const std::exception& fault) {
     report.fail(ExitStatus::internal_fault, name, std::string("stopped: ") + fault.what());

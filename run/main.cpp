@@ -26,6 +26,7 @@
 #ifdef PAGETWIN_WITH_CUPS
 #include "print/cups_print_service.h"
 #endif
+#include "print/sheet_module.h"
 
 namespace {
 
@@ -43,6 +44,20 @@ std::string find_data_dir() {
     if (fs::is_directory(dir, ec)) return dir.string();
   return {};
 }
+
+#ifdef PAGETWIN_WITH_SHEETS
+// Where the sheet renderer's module is looked for: beside the program (its build
+// directory), then in the library directory it was installed to.
+std::vector<std::string> sheet_module_paths() {
+  namespace fs = std::filesystem;
+  std::vector<std::string> paths;
+  std::error_code ec;
+  const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  if (!ec) paths.push_back((exe.parent_path() / "pagetwin-sheets.so").string());
+  paths.push_back(std::string(PAGETWIN_SHEET_MODULE_DIR) + "/pagetwin-sheets.so");
+  return paths;
+}
+#endif
 
 }  // namespace
 
@@ -67,6 +82,15 @@ int main(int argc, char** argv) {
     std::printf("pagetwin %s\n", PAGETWIN_VERSION);
     return pagetwin::flush_standard_output() ? pagetwin::exit_code(pagetwin::ExitStatus::written)
                                              : pagetwin::exit_code(pagetwin::ExitStatus::usage);
+  }
+
+#ifdef PAGETWIN_WITH_SHEETS
+  const pagetwin::ModulePainter painter(sheet_module_paths());
+  options.print.painter = &painter;
+#endif
+  if (const std::string problem = pagetwin::sheet_options_problem(options.print); !problem.empty()) {
+    std::fprintf(stderr, "pagetwin: %s\n%s", problem.c_str(), pagetwin::usage_text);
+    return pagetwin::exit_code(pagetwin::ExitStatus::usage);
   }
 
   // A file-size limit must surface as a write error, not end the program.

@@ -15,6 +15,7 @@
 #include "pages/written_page_files.h"
 #include "platform/open_file.h"
 #include "print/print_flow.h"
+#include "print/sheet_files.h"
 #include "run/control_z_look.h"
 #include "run/exit_status.h"
 #include "run/job.h"
@@ -56,6 +57,10 @@ void take_print_choices(const Program& p, PrintRequest& request) {
   request.settings_file = p.printer_settings;
   request.output_dir = p.page_files.output_dir;
   request.recovery_line = p.recovery_line;
+  request.send = p.print.send;
+  request.paper = p.print.paper;
+  request.font = p.print.font;
+  request.painter = p.print.painter;
 }
 
 // The cannot-open message, with the system's reason ("No such file or directory")
@@ -349,6 +354,11 @@ bool show_job_end(Program& p, const JobOutcome& outcome) {
       // A message like the others: the progress box is closed by now.
       show_advice(s, run.advice, run.line_length_class);
       if (pages_over_sheet(run.split)) show_over_sheet(s, run.split.page_lengths, run.layout_chosen);
+      if (outcome.end == JobEnd::pages_written && p.print.pdf) {
+        const PrintRequest written = print_request(p);
+        write_sheet_pdfs_shown(p.screen, p.print, written.odd_file, written.even_file, written.pitch,
+                               written.page_breaks == PageBreaks::formfeeds);
+      }
       break;
   }
   return true;

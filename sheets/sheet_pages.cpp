@@ -29,7 +29,7 @@ long TextPageSource::read(char* buffer, size_t size) {
   return static_cast<long>(n);
 }
 
-PageReader::PageReader(PageSource& source, PageBreaks breaks, int page_lines)
+PageReader::PageReader(PageSource& source, SheetBreaks breaks, int page_lines)
     : source_(source), breaks_(breaks), page_lines_(static_cast<size_t>(std::max(page_lines, 1))) {
   buffer_.resize(read_size);
 }
@@ -71,7 +71,7 @@ bool PageReader::next(std::vector<std::string_view>& lines) {
     if (buffer_[i] == formfeed) break;
     spans.emplace_back(line_begin, page_.size());
     line_begin = page_.size();
-    if (spans.size() == (breaks_ == PageBreaks::sheets ? page_lines_ : 2 * page_lines_)) {
+    if (spans.size() == (breaks_ == SheetBreaks::sheets ? page_lines_ : 2 * page_lines_)) {
       filled_page_ = true;
       break;
     }
@@ -87,7 +87,7 @@ bool PageReader::next(std::vector<std::string_view>& lines) {
   return true;
 }
 
-long count_pages(PageSource& source, PageBreaks breaks, int page_lines) {
+long count_pages(PageSource& source, SheetBreaks breaks, int page_lines) {
   PageReader reader(source, breaks, page_lines);
   std::vector<std::string_view> lines;
   long pages = 0;

@@ -20,7 +20,7 @@
 
 namespace pagetwin {
 
-enum class PageBreaks { sheets, formfeeds };
+enum class SheetBreaks { sheets, formfeeds };
 
 class PageSource {
  public:
@@ -59,7 +59,7 @@ class TextPageSource : public PageSource {
 
 class PageReader {
  public:
-  PageReader(PageSource& source, PageBreaks breaks, int page_lines);
+  PageReader(PageSource& source, SheetBreaks breaks, int page_lines);
   // The next page's lines into `lines` (views that hold until the next call): true
   // with a page, false at the end or on a read error (error() then gives errno).
   bool next(std::vector<std::string_view>& lines);
@@ -69,7 +69,7 @@ class PageReader {
   bool fill();  // more bytes behind `at_`; false at the end or on an error
 
   PageSource& source_;
-  PageBreaks breaks_;
+  SheetBreaks breaks_;
   size_t page_lines_;
   std::string buffer_;
   std::string page_;  // the page's bytes, its lines' views point into it
@@ -82,6 +82,6 @@ class PageReader {
 };
 
 // The pages that a page file holds, counted as the reader reads them; -1 on an error.
-long count_pages(PageSource& source, PageBreaks breaks, int page_lines);
+long count_pages(PageSource& source, SheetBreaks breaks, int page_lines);
 
 }  // namespace pagetwin

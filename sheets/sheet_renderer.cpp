@@ -27,7 +27,7 @@
 
 namespace pagetwin {
 
-bool FdByteSink::write(const unsigned char* data, size_t size) {
+bool FdSheetSink::write(const unsigned char* data, size_t size) {
   while (size > 0) {
     const ssize_t put = ::write(fd_, data, size);
     if (put < 0) {
@@ -138,14 +138,23 @@ class SheetDrawer {
     if (description_) pango_font_description_free(description_);
   }
 
-  void draw(cairo_t* cr, const std::vector<std::string_view>& lines) {
+  // `back`: a back of a two-sided raster document, drawn as the printer takes it.
+  void draw(cairo_t* cr, const std::vector<std::string_view>& lines, bool back = false) {
     SheetSetup setup = request_.setup;
-    if (request_.turned) {
+    using Back = SheetRequest::Back;
+    const bool rotated = request_.turned != (back && request_.back == Back::rotated);
+    if (rotated) {
       // The printable area stays where the printer has it: turned, its edges trade places.
       std::swap(setup.margins.left, setup.margins.right);
       std::swap(setup.margins.top, setup.margins.bottom);
       cairo_translate(cr, setup.paper.width, setup.paper.height);
       cairo_rotate(cr, M_PI);
+    }
+    if (back && request_.back == Back::flipped) {
+      // Upside down as a mirror shows it: the printer reads such a back from its foot.
+      std::swap(setup.margins.top, setup.margins.bottom);
+      cairo_translate(cr, 0, setup.paper.height);
+      cairo_scale(cr, 1, -1);
     }
     const SheetGeometry g = sheet_geometry(setup, lines.size(), face_.measures());
     // Marks stacked above the face's ascent or below its descent would still keep to the paper's printable area.
@@ -263,7 +272,7 @@ class SheetWriter {
 
 class PdfWriter : public SheetWriter {
  public:
-  PdfWriter(const SheetSetup& setup, ByteSink& sink) : sink_(sink) {
+  PdfWriter(const SheetSetup& setup, SheetSink& sink) : sink_(sink) {
     surface_ = cairo_pdf_surface_create_for_stream(&PdfWriter::put, this, setup.paper.width, setup.paper.height);
     cairo_pdf_surface_set_metadata(surface_, CAIRO_PDF_METADATA_CREATOR, "Pagetwin");
     cr_ = cairo_create(surface_);
@@ -296,7 +305,7 @@ class PdfWriter : public SheetWriter {
     }
     return CAIRO_STATUS_SUCCESS;
   }
-  ByteSink& sink_;
+  SheetSink& sink_;
   cairo_surface_t* surface_ = nullptr;
   cairo_t* cr_ = nullptr;
   bool failed_ = false;
@@ -306,7 +315,7 @@ class PdfWriter : public SheetWriter {
 // surface and each row written as its gray (255 is white).
 class RasterWriter : public SheetWriter {
  public:
-  RasterWriter(const SheetRequest& request, long sheets, ByteSink& sink)
+  RasterWriter(const SheetRequest& request, long sheets, SheetSink& sink)
       : sink_(sink), kind_(request.format == SheetFormat::apple_raster ? RasterKind::apple : RasterKind::pwg) {
     const SheetSetup& setup = request.setup;
     // The size that the paper's name gives, where it has one; else the paper's own, by a name made for it.
@@ -320,6 +329,14 @@ class RasterWriter : public SheetWriter {
     if (!header) return;
     header_ = std::move(*header);
     header_.total_pages = static_cast<unsigned>(sheets);
+    header_.duplex = request.two_sided;
+    // The backs' header says how their pixels stand on the sheet, as a printer whose
+    // two-sided long-edge backs come normal, flipped, rotated or by hand takes them.
+    back_header_ = header_;
+    if (request.back == SheetRequest::Back::flipped) back_header_.feed_transform = -1;
+    if (request.back == SheetRequest::Back::rotated)
+      back_header_.cross_feed_transform = back_header_.feed_transform = -1;
+    two_sided_ = request.two_sided;
     surface_ =
         cairo_image_surface_create(CAIRO_FORMAT_A8, static_cast<int>(header_.width), static_cast<int>(header_.height));
     cr_ = cairo_create(surface_);
@@ -351,11 +368,12 @@ class RasterWriter : public SheetWriter {
   bool end_sheet() override {
     cairo_surface_flush(surface_);
     if (failed_) return false;
+    const bool back = two_sided_ && sheet_++ % 2 == 1;
     const unsigned char* data = cairo_image_surface_get_data(surface_);
     const auto stride = static_cast<size_t>(cairo_image_surface_get_stride(surface_));
     out_.clear();
     if (!started_) append_raster_start(kind_, out_);
-    append_page_header(kind_, header_, !started_, out_);
+    append_page_header(kind_, back ? back_header_ : header_, !started_, out_);
     started_ = true;
     for (unsigned y = 0; y < header_.height;) {
       const unsigned char* ink = data + stride * y;
@@ -405,9 +423,12 @@ class RasterWriter : public SheetWriter {
     const std::string size = measure(width) + "x" + measure(height) + (in_inches ? "in" : "mm");
     return "custom_" + size + "_" + size;
   }
-  ByteSink& sink_;
+  SheetSink& sink_;
   const RasterKind kind_;
   RasterHeader header_;
+  RasterHeader back_header_;
+  bool two_sided_ = false;
+  long sheet_ = 0;        // the sheets written, fronts and backs
   bool started_ = false;  // the stream's start is written
   std::vector<unsigned char> out_;
   cairo_surface_t* surface_ = nullptr;
@@ -438,7 +459,7 @@ SheetOutcome failed(SheetOutcome::Status status, long sheets, std::string messag
 
 }  // namespace
 
-SheetOutcome draw_sheets(PageSource& pages, const SheetRequest& request, ByteSink& sink, SheetObserver& observer) {
+SheetOutcome draw_sheets(PageSource& pages, const SheetRequest& request, SheetSink& sink, SheetObserver& observer) {
   const SheetSetup& setup = request.setup;
   if (setup.paper.width <= 0 || setup.paper.height <= 0 || sheet_geometry(setup, 1).columns < 1 ||
       sheet_geometry(setup, 1).height <= 0)
@@ -476,7 +497,7 @@ SheetOutcome draw_sheets(PageSource& pages, const SheetRequest& request, ByteSin
     }
     cairo_t* cr = writer->begin_sheet();
     cairo_save(cr);
-    drawer.draw(cr, lines);
+    drawer.draw(cr, lines, request.two_sided && request.format != SheetFormat::pdf && done % 2 == 1);
     cairo_restore(cr);
     if (!writer->end_sheet()) return failed(SheetOutcome::Status::write_failed, done, "the sheets could not be sent");
     observer.sheet_done(++done);
@@ -489,7 +510,7 @@ SheetOutcome draw_sheets(PageSource& pages, const SheetRequest& request, ByteSin
   return outcome;
 }
 
-SheetOutcome draw_page_file(const std::string& path, const SheetRequest& request, ByteSink& sink,
+SheetOutcome draw_page_file(const std::string& path, const SheetRequest& request, SheetSink& sink,
                             SheetObserver& observer) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return failed(SheetOutcome::Status::read_failed, 0, path + " cannot be opened: " + strerror(errno));

@@ -1,7 +1,7 @@
 // The sheet renderer: a page file drawn as the sheets a printer would print from it,
 // one sheet a page, as a PDF document or as PWG or Apple raster (8-bit gray). It
 // knows no screen and no print server: it reads pages from a PageSource and hands
-// the document's bytes to a ByteSink as each sheet is done, so the first sheet can
+// the document's bytes to a SheetSink as each sheet is done, so the first sheet can
 // leave for the printer before the last is drawn and memory holds one page and one
 // sheet, whatever the file's length.
 //
@@ -25,26 +25,32 @@ enum class SheetFormat { pdf, pwg_raster, apple_raster };
 
 struct SheetRequest {
   SheetSetup setup;
-  PageBreaks breaks = PageBreaks::sheets;
+  SheetBreaks breaks = SheetBreaks::sheets;
   SheetFormat format = SheetFormat::pdf;
   int resolution = 300;  // dots an inch, for raster
   // Every sheet drawn turned by 180 degrees: the backs for a printer that turns its sheets.
   bool turned = false;
+  // A two-sided raster document (sides=two-sided-long-edge): every second sheet is
+  // a back, drawn as the printer's pwg-raster-document-sheet-back (or Apple
+  // raster's DM) says it takes backs, and its page header says it is a back.
+  bool two_sided = false;
+  enum class Back { normal, flipped, rotated, manual_tumble };
+  Back back = Back::normal;
   std::string font = "DejaVu Sans Mono";  // a fontconfig pattern
 };
 
 // Where the document's bytes go, in order.
-class ByteSink {
+class SheetSink {
  public:
-  virtual ~ByteSink() = default;
+  virtual ~SheetSink() = default;
   // False when the bytes could not be taken: the drawing ends there.
   virtual bool write(const unsigned char* data, size_t size) = 0;
 };
 
 // A sink that writes to an open file descriptor (not closed here).
-class FdByteSink : public ByteSink {
+class FdSheetSink : public SheetSink {
  public:
-  explicit FdByteSink(int fd) : fd_(fd) {}
+  explicit FdSheetSink(int fd) : fd_(fd) {}
   bool write(const unsigned char* data, size_t size) override;
   int error() const { return error_; }
 
@@ -76,10 +82,10 @@ struct SheetOutcome {
 // Draws the pages of `pages` (read twice: once to count them) into `sink`. The first
 // call sets glibc to serve blocks of up to 16 MiB from its heap and to keep up to
 // 32 MiB of it free rather than return it to the kernel at once.
-SheetOutcome draw_sheets(PageSource& pages, const SheetRequest& request, ByteSink& sink, SheetObserver& observer);
+SheetOutcome draw_sheets(PageSource& pages, const SheetRequest& request, SheetSink& sink, SheetObserver& observer);
 
 // The same for the page file at `path`.
-SheetOutcome draw_page_file(const std::string& path, const SheetRequest& request, ByteSink& sink,
+SheetOutcome draw_page_file(const std::string& path, const SheetRequest& request, SheetSink& sink,
                             SheetObserver& observer);
 
 // The MIME type of each format, as IPP's document-format names it.

@@ -1,9 +1,11 @@
 // The parts include only downward: platform <- screen <- help, print <- run,
 // platform <- pages <- run and platform <- sheets <- print, run: the work and the
-// sheet renderer know no screen. F1's help reaches up only
-// through the hook the run installs, so no include is needed. The build holds the
-// same table (a library per part, compiled with only the include paths of the parts
-// below it), so an upward include does not compile; this test keeps the two alike.
+// sheet renderer know no screen. (Printing reaches the renderer through a painter of
+// its own, in a module the program loads when it first draws sheets.) F1's help
+// reaches up only through the hook the run installs, so no include is needed. The
+// build holds the same table (a library per part, compiled with only the include
+// paths of the parts below it), so an upward include does not compile; this test
+// keeps the two alike.
 #include <gtest/gtest.h>
 
 #include <filesystem>

@@ -150,7 +150,7 @@ TEST(Options, WrongCommandLinesSayWhatIsWrongInOneLine) {
       // An abbreviation of several options names them all; one of a single option stands for it.
       {{"--rep", "a.txt"}, "option --rep is ambiguous: it may be --replace, --reprint"},
       {{"a.txt", "--re=x"}, "option --re is ambiguous: it may be --replace, --reprint"},
-      {{"--p", "a.txt"}, "option --p is ambiguous: it may be --print, --paper-path"},
+      {{"--p", "a.txt"}, "option --p is ambiguous: it may be --print, --paper-path, --paper, --pdf"},
       // An empty word is no file's name, whether it is the one file or one of batch mode's.
       {{""}, "an empty word ('') was given as the file's name: name the file to split"},
       {{"", "any"}, "an empty word ('') was given as the file's name: name the file to split"},

@@ -4,9 +4,11 @@
 # one already running where there is one: a machine has room for one), and one
 # ippeveprinter announced through it. Everything started is recorded by PID in DIR.
 #
-#   announce_printer.sh start DIR [FORMATS]   FORMATS for ippeveprinter -f
-#                                             (default image/pwg-raster); prints
-#                                             lines for eval:
+#   announce_printer.sh start DIR [FORMATS [FLAGS]]
+#                                             FORMATS for ippeveprinter -f
+#                                             (default image/pwg-raster), FLAGS
+#                                             more of its options (-2: a duplex
+#                                             printer); prints lines for eval:
 #     export DBUS_SYSTEM_BUS_ADDRESS=unix:path=DIR/bus
 #     PAGETWIN_ANNOUNCED_URI=ipp://localhost:PORT/ipp/print
 #   announce_printer.sh stop DIR               stops exactly what start started
@@ -16,7 +18,7 @@
 set -u
 
 usage() {
-  echo "usage: $0 start DIR [FORMATS] | stop DIR" >&2
+  echo "usage: $0 start DIR [FORMATS [FLAGS]] | stop DIR" >&2
   exit 2
 }
 
@@ -61,7 +63,7 @@ free_port() {
 }
 
 start() {
-  local dir=$1 formats=${2:-image/pwg-raster} tool
+  local dir=$1 formats=${2:-image/pwg-raster} flags=${3:-} tool
   for tool in dbus-daemon avahi-daemon ippeveprinter ippfind python3; do
     if ! command -v "$tool" >/dev/null 2>&1 && [ ! -x "/usr/sbin/$tool" ]; then
       say "$tool is missing (tools/install-deps.sh test installs it)"
@@ -156,7 +158,8 @@ EOF
   local port
   port=$(free_port) || exit 1
   mkdir -p "$dir/kept"
-  ippeveprinter -p "$port" -n localhost -k -d "$dir/kept" -f "$formats" "Announced Printer $port" \
+  # shellcheck disable=SC2086 # FLAGS are words of their own
+  ippeveprinter -p "$port" -n localhost -k -d "$dir/kept" -f "$formats" $flags "Announced Printer $port" \
     >"$dir/printer.log" 2>&1 </dev/null &
   echo $! >"$dir/printer.pid"
   local uri="ipp://localhost:$port/ipp/print" found=""
@@ -183,8 +186,8 @@ EOF
 [ $# -ge 2 ] || usage
 case $1 in
   start)
-    [ $# -le 3 ] || usage
-    start "$2" "${3:-}"
+    [ $# -le 4 ] || usage
+    start "$2" "${3:-}" "${4:-}"
     ;;
   stop)
     [ $# -eq 2 ] || usage

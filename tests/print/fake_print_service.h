@@ -24,6 +24,7 @@ class FakePrintService : public PrintService {
     bool held = false;         // finished jobs stay "processing" until cancelled
     bool duplex = false;       // prints both sides itself
     bool unreachable = false;  // the server says it cannot reach the printer
+    DocumentOffer offer;       // what it takes: nothing said, unless a test says it
   };
   // What a job was given, as the server would keep it.
   struct Job {
@@ -45,7 +46,7 @@ class FakePrintService : public PrintService {
 
   Printer& add(const std::string& name, Media media = {}, bool is_default = false, std::string info = {}) {
     printers_.push_back(
-        Printer{Destination{name, std::move(info), is_default}, std::move(media), {}, false, false, false});
+        Printer{Destination{name, std::move(info), is_default}, std::move(media), {}, false, false, false, {}});
     return printers_.back();
   }
   Printer* printer(const std::string& name) {
@@ -106,6 +107,11 @@ class FakePrintService : public PrintService {
   bool prints_both_sides(const std::string& destination, bool& out, CallError* error) override {
     const Printer* p = known(destination, error);
     out = p != nullptr && p->duplex;
+    return p != nullptr;
+  }
+  bool document_offer(const std::string& destination, DocumentOffer& out, CallError* error) override {
+    const Printer* p = known(destination, error);
+    if (p != nullptr) out = p->offer;
     return p != nullptr;
   }
   std::unique_ptr<PrintJob> create_job(const std::string& destination, const std::string& title,

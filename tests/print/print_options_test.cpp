@@ -81,10 +81,76 @@ TEST(PrintOptions, BadValuesAreRefusedInOneLine) {
       {{"--copies=2"}, "--copies is for printing: use it with --print"},
       {{"--paper-path=same,same,noblank"}, "--paper-path is for printing: use it with --print"},
       {{"--paper-path=duplex"}, "--paper-path is for printing: use it with --print"},
+      {{"--print", "--send=png"}, "--send=png: expected auto, pdf, raster or text"},
+      {{"--send=pdf"}, "--send is for printing: use it with --print"},
+      {{"--paper="}, "--paper= needs a paper's name, as in letter or a4"},
+      {{"--font="}, "--font= needs a font's name, as in \"DejaVu Sans Mono\""},
   };
   for (const Case& c : cases) {
     PrintOptions options;
     EXPECT_EQ(parse(c.args, options), c.message) << c.args.back();
+  }
+}
+
+TEST(PrintOptions, WhatIsSentIsReadAndNeedsNoPrint) {
+  PrintOptions options;
+  EXPECT_EQ(parse({"--print", "--send=raster", "--paper=a4", "--font=Liberation Mono", "--pdf", "r.txt"}, options), "");
+  EXPECT_EQ(options.send, SendChoice::raster);
+  EXPECT_EQ(options.paper, "a4");
+  EXPECT_EQ(options.font, "Liberation Mono");
+  EXPECT_TRUE(options.pdf);
+  // --pdf, --paper and --font need no printer: they also draw the PDF files.
+  PrintOptions alone;
+  EXPECT_EQ(parse({"--pdf", "--paper=letter", "--font=Mono", "r.txt"}, alone), "");
+}
+
+// A painter that knows one paper, and may be missing.
+class OnePaperPainter : public SheetPainter {
+ public:
+  bool ready(std::string* why) const override {
+    if (!missing) return true;
+    if (why != nullptr) *why = "the sheet renderer (pagetwin-sheets.so) is not installed";
+    return false;
+  }
+  bool paint(int, const SheetSpec&, const std::function<bool(std::string_view)>&, const std::function<bool(int64_t)>&,
+             std::string*) const override {
+    return false;
+  }
+  std::optional<Media> paper(const std::string& name) const override {
+    if (name == "a4") return Media{"iso_a4_210x297mm", "a4", 595.28, 841.89};
+    return std::nullopt;
+  }
+  bool missing = false;
+};
+
+TEST(PrintOptions, DrawingOptionsNeedTheRendererAndAKnownPaper) {
+  OnePaperPainter painter;
+  struct Case {
+    const char* what;
+    void (*set)(PrintOptions&);
+    bool with_painter, missing;
+    const char* problem;
+  };
+  const Case cases[] = {
+      {"nothing drawn asked", [](PrintOptions&) {}, false, false, ""},
+      {"--send=text without a renderer", [](PrintOptions& o) { o.send = SendChoice::text; }, false, false, ""},
+      {"--pdf without a renderer", [](PrintOptions& o) { o.pdf = true; }, false, false,
+       "--pdf: this pagetwin was built without its sheet renderer"},
+      {"--send=pdf without a renderer", [](PrintOptions& o) { o.send = SendChoice::pdf; }, false, false,
+       "--send: this pagetwin was built without its sheet renderer"},
+      {"a known paper", [](PrintOptions& o) { o.paper = "a4"; }, true, false, ""},
+      {"an unknown paper", [](PrintOptions& o) { o.paper = "a44"; }, true, false,
+       "--paper=a44: not a paper size CUPS knows (as in letter, a4, legal, na_letter_8.5x11in)"},
+      {"the module missing", [](PrintOptions& o) { o.font = "Mono"; }, true, true,
+       "--font: the sheet renderer (pagetwin-sheets.so) is not installed"},
+      {"the module missing, nothing drawn asked", [](PrintOptions&) {}, true, true, ""},
+  };
+  for (const Case& c : cases) {
+    PrintOptions options;
+    c.set(options);
+    painter.missing = c.missing;
+    if (c.with_painter) options.painter = &painter;
+    EXPECT_EQ(sheet_options_problem(options), c.problem) << c.what;
   }
 }
 

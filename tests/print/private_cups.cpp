@@ -8,6 +8,7 @@
 #include <pwd.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -370,9 +371,19 @@ std::string announce_script() {
 
 }  // namespace
 
-AnnouncedPrinter::AnnouncedPrinter(const std::string& dir) : dir_(dir) {
+AnnouncedPrinter::AnnouncedPrinter(const std::string& dir, const std::string& formats, const std::string& flags)
+    : dir_(dir) {
+  // One announcement at a time on the machine: the avahi daemon it starts is the
+  // machine's one, and stopping it would end another's.
+  lock_ = ::open("/tmp/pagetwin-announce.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  if (lock_ >= 0) flock(lock_, LOCK_EX);
   std::string out;
-  const int status = run_command({"bash", announce_script(), "start", dir_}, {}, &out);
+  int status = run_command({"bash", announce_script(), "start", dir_, formats, flags}, {}, &out);
+  // The daemon of an announcement just stopped may still be on its way out.
+  for (int again = 0; again < 2 && status == 1; ++again) {
+    usleep(500'000);
+    status = run_command({"bash", announce_script(), "start", dir_, formats, flags}, {}, &out);
+  }
   // The lines it prints for eval, and before them what went wrong.
   std::istringstream lines(out);
   for (std::string line; std::getline(lines, line);) {
@@ -390,7 +401,10 @@ AnnouncedPrinter::AnnouncedPrinter(const std::string& dir) : dir_(dir) {
   }
 }
 
-AnnouncedPrinter::~AnnouncedPrinter() { stop(); }
+AnnouncedPrinter::~AnnouncedPrinter() {
+  stop();
+  if (lock_ >= 0) ::close(lock_);
+}
 
 void AnnouncedPrinter::stop() {
   run_command({"bash", announce_script(), "stop", dir_}, {}, nullptr);

@@ -122,7 +122,9 @@ int run_command(const std::vector<std::string>& args, const std::vector<std::str
 // skip with. Only processes given bus() see it.
 class AnnouncedPrinter {
  public:
-  explicit AnnouncedPrinter(const std::string& dir);
+  // `formats` for ippeveprinter -f (empty: PWG raster), `flags` more of its options
+  // ("-2": it prints both sides).
+  explicit AnnouncedPrinter(const std::string& dir, const std::string& formats = {}, const std::string& flags = {});
   ~AnnouncedPrinter();
   AnnouncedPrinter(const AnnouncedPrinter&) = delete;
   AnnouncedPrinter& operator=(const AnnouncedPrinter&) = delete;
@@ -141,6 +143,7 @@ class AnnouncedPrinter {
   std::string uri_;
   std::string why_;
   bool started_ = false;
+  int lock_ = -1;  // held for the announcement's life
 };
 
 }  // namespace pagetwin::testing_support

@@ -49,6 +49,13 @@ TEST(ReprintCommand, TheCommandCarriesTheRequestsOptionsAndThePass) {
        Pass::backs,
        "pagetwin --reprint=office --output-dir='out dir' --paper-path=tray-up,output-down,turned --copies=3 "
        "--sheets=2-5 --side=backs report.txt"},
+      {"what was sent",
+       [](PrintRequest& r) {
+         r.send = SendChoice::raster;
+         r.paper = "a4";
+         r.font = "Liberation Mono";
+       },
+       Pass::fronts, "pagetwin --reprint=office --send=raster --paper=a4 --font='Liberation Mono' report.txt"},
       {"one copy is not said", [](PrintRequest& r) { r.copies = 1; }, Pass::fronts,
        "pagetwin --reprint=office report.txt"},
   };

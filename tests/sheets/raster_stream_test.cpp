@@ -30,7 +30,7 @@ struct Bytes {
   }
 };
 
-class StringSink : public ByteSink {
+class StringSink : public SheetSink {
  public:
   bool write(const unsigned char* data, size_t size) override {
     bytes.insert(bytes.end(), data, data + size);

@@ -120,7 +120,7 @@ TEST(SheetGeometry, MarginsTakeTheirEdges) {
   EXPECT_EQ(g.columns, 77);  // 558 points at 7.2
 }
 
-std::vector<std::vector<std::string>> read_pages(const std::string& bytes, PageBreaks breaks, int page_lines = 66) {
+std::vector<std::vector<std::string>> read_pages(const std::string& bytes, SheetBreaks breaks, int page_lines = 66) {
   TextPageSource source(bytes);
   PageReader reader(source, breaks, page_lines);
   std::vector<std::vector<std::string>> pages;
@@ -141,33 +141,33 @@ TEST(PageReader, PagesAsTheSheetsHoldThem) {
   struct Case {
     const char* what;
     std::string bytes;
-    PageBreaks breaks;
+    SheetBreaks breaks;
     std::vector<size_t> lines_per_page;
   };
   const Case cases[] = {
-      {"empty file", "", PageBreaks::sheets, {}},
-      {"one short page", "a\r\nb\r\n", PageBreaks::sheets, {2}},
-      {"last line without its end", "a\r\nb", PageBreaks::sheets, {2}},
-      {"two full sheets and a line", numbered_lines(1, 133), PageBreaks::sheets, {66, 66, 1}},
+      {"empty file", "", SheetBreaks::sheets, {}},
+      {"one short page", "a\r\nb\r\n", SheetBreaks::sheets, {2}},
+      {"last line without its end", "a\r\nb", SheetBreaks::sheets, {2}},
+      {"two full sheets and a line", numbered_lines(1, 133), SheetBreaks::sheets, {66, 66, 1}},
       {"a formfeed behind a full sheet is that sheet's end",
        numbered_lines(1, 66) + "\f" + numbered_lines(67, 3) + "\f",
-       PageBreaks::sheets,
+       SheetBreaks::sheets,
        {66, 3}},
-      {"a formfeed ends a short page", "a\r\n\fb\r\n", PageBreaks::sheets, {1, 1}},
+      {"a formfeed ends a short page", "a\r\n\fb\r\n", SheetBreaks::sheets, {1, 1}},
       {"formfeed pages longer than a sheet",
        numbered_lines(1, 80) + "\f" + numbered_lines(81, 80) + "\f",
-       PageBreaks::formfeeds,
+       SheetBreaks::formfeeds,
        {80, 80}},
       {"the same pages by sheets",
        numbered_lines(1, 80) + "\f" + numbered_lines(81, 80) + "\f",
-       PageBreaks::sheets,
+       SheetBreaks::sheets,
        {66, 14, 66, 14}},
-      {"a formfeed alone is a blank sheet", "a\r\n\f\fb\r\n\f", PageBreaks::formfeeds, {1, 0, 1}},
-      {"bytes after the last formfeed are a sheet", "a\r\n\f\r\n", PageBreaks::formfeeds, {1, 1}},
-      {"text after a formfeed opens the next page", "ab\fcd\r\n", PageBreaks::formfeeds, {1, 1}},
+      {"a formfeed alone is a blank sheet", "a\r\n\f\fb\r\n\f", SheetBreaks::formfeeds, {1, 0, 1}},
+      {"bytes after the last formfeed are a sheet", "a\r\n\f\r\n", SheetBreaks::formfeeds, {1, 1}},
+      {"text after a formfeed opens the next page", "ab\fcd\r\n", SheetBreaks::formfeeds, {1, 1}},
       {"a formfeed page goes on past twice a sheet's lines",
        numbered_lines(1, 300) + "\f",
-       PageBreaks::formfeeds,
+       SheetBreaks::formfeeds,
        {132, 132, 36}},
   };
   for (const Case& c : cases) {
@@ -182,7 +182,7 @@ TEST(PageReader, PagesAsTheSheetsHoldThem) {
 
 TEST(PageReader, LinesLoseOnlyTheirLineEnds) {
   const std::string nul("x\0y", 3);
-  const auto pages = read_pages("  gutter\r\n\r\nunix\nlone\rcr\r\n" + nul + "\r\nab\fcd", PageBreaks::formfeeds);
+  const auto pages = read_pages("  gutter\r\n\r\nunix\nlone\rcr\r\n" + nul + "\r\nab\fcd", SheetBreaks::formfeeds);
   ASSERT_EQ(pages.size(), 2u);
   EXPECT_EQ(pages[0], (std::vector<std::string>{"  gutter", "", "unix", "lone\rcr", nul, "ab"}));
   EXPECT_EQ(pages[1], (std::vector<std::string>{"cd"}));
@@ -191,7 +191,7 @@ TEST(PageReader, LinesLoseOnlyTheirLineEnds) {
 TEST(PageReader, PagesLongerThanTheReadBuffer) {
   std::string bytes;
   for (int page = 0; page < 3; ++page) bytes += std::string(100000, 'x') + "\r\n" + numbered_lines(1, 65);
-  const auto pages = read_pages(bytes, PageBreaks::sheets);
+  const auto pages = read_pages(bytes, SheetBreaks::sheets);
   ASSERT_EQ(pages.size(), 3u);
   for (const auto& page : pages) {
     EXPECT_EQ(page.size(), 66u);

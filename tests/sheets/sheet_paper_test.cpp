@@ -48,7 +48,7 @@ std::string read_file(const fs::path& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-class StringSink : public ByteSink {
+class StringSink : public SheetSink {
  public:
   bool write(const unsigned char* data, size_t size) override {
     bytes.append(reinterpret_cast<const char*>(data), size);
@@ -68,7 +68,7 @@ class ScratchDir {
 };
 
 SheetRequest request_for(const char* paper, SheetFormat format = SheetFormat::pdf,
-                         PageBreaks breaks = PageBreaks::sheets) {
+                         SheetBreaks breaks = SheetBreaks::sheets) {
   SheetRequest request;
   request.setup.paper = *find_paper(paper);
   request.format = format;
@@ -86,7 +86,7 @@ std::string draw(const std::string& text, const SheetRequest& request, SheetOutc
   return sink.bytes;
 }
 
-std::vector<std::vector<std::string>> pages_of(const std::string& text, PageBreaks breaks) {
+std::vector<std::vector<std::string>> pages_of(const std::string& text, SheetBreaks breaks) {
   TextPageSource source(text);
   PageReader reader(source, breaks, 66);
   std::vector<std::vector<std::string>> pages;
@@ -209,26 +209,26 @@ TEST(SheetText, EveryPageReadsBackAtItsColumns) {
     const char* what;
     std::string text;
     const char* paper;
-    PageBreaks breaks;
+    SheetBreaks breaks;
     bool shaped;  // shaped text: each row's characters, blanks aside, composed
   };
   std::string wide_line(200, ' ');
   for (size_t i = 0; i < wide_line.size(); i += 10) wide_line.replace(i, 9, "col" + std::to_string(1000 + i));
   const Case cases[] = {
-      {"a licence on Letter", fixture("licence.txt"), "letter", PageBreaks::sheets, false},
-      {"a licence on A4", fixture("licence.txt"), "a4", PageBreaks::sheets, false},
+      {"a licence on Letter", fixture("licence.txt"), "letter", SheetBreaks::sheets, false},
+      {"a licence on A4", fixture("licence.txt"), "a4", SheetBreaks::sheets, false},
       {"a changelog with Latin-1 bytes, and pages after them", fixture("changelog-latin1.txt") + numbered_lines(1, 150),
-       "letter", PageBreaks::sheets, false},
-      {"tabs", fixture("tabs.txt"), "a4", PageBreaks::sheets, false},
+       "letter", SheetBreaks::sheets, false},
+      {"tabs", fixture("tabs.txt"), "a4", SheetBreaks::sheets, false},
       {"a 200-column line among short ones", "short\r\n" + wide_line + "\r\nshort again\r\n", "letter",
-       PageBreaks::sheets, false},
+       SheetBreaks::sheets, false},
       {"formfeed pages of 80 lines", numbered_lines(1, 80) + "\f" + numbered_lines(81, 80) + "\f", "a4",
-       PageBreaks::formfeeds, false},
-      {"three sheets of 66 lines of 80 columns", numbered_lines(1, 150, 78), "letter", PageBreaks::sheets, false},
+       SheetBreaks::formfeeds, false},
+      {"three sheets of 66 lines of 80 columns", numbered_lines(1, 150, 78), "letter", SheetBreaks::sheets, false},
       {"a file with emoji, and pages after them", fixture("emoji.txt") + numbered_lines(1, 150), "letter",
-       PageBreaks::sheets, true},
-      {"CJK text", fixture("cjk.txt"), "a4", PageBreaks::sheets, true},
-      {"combining marks", fixture("combining.txt"), "letter", PageBreaks::sheets, true},
+       SheetBreaks::sheets, true},
+      {"CJK text", fixture("cjk.txt"), "a4", SheetBreaks::sheets, true},
+      {"combining marks", fixture("combining.txt"), "letter", SheetBreaks::sheets, true},
   };
   ScratchDir dir;
   for (const Case& c : cases) {
@@ -350,17 +350,18 @@ TEST(SheetRaster, MatchesThePdfRasterisedAndKeepsInsideThePrintableArea) {
     const char* what;
     std::string text;
     const char* paper;
-    PageBreaks breaks;
+    SheetBreaks breaks;
     SheetFormat format;
     int dpi;
   };
   const std::string full = numbered_lines(1, 66, 200);  // 66 lines of 200 columns: condensed
   const Case cases[] = {
-      {"a licence, PWG at 150 dpi", fixture("licence.txt"), "letter", PageBreaks::sheets, SheetFormat::pwg_raster, 150},
-      {"a full condensed sheet, PWG at 100 dpi", full, "a4", PageBreaks::sheets, SheetFormat::pwg_raster, 100},
+      {"a licence, PWG at 150 dpi", fixture("licence.txt"), "letter", SheetBreaks::sheets, SheetFormat::pwg_raster,
+       150},
+      {"a full condensed sheet, PWG at 100 dpi", full, "a4", SheetBreaks::sheets, SheetFormat::pwg_raster, 100},
       {"an 80-line formfeed page, Apple raster at 100 dpi", numbered_lines(1, 80, 79) + "\f", "letter",
-       PageBreaks::formfeeds, SheetFormat::apple_raster, 100},
-      {"CJK text, PWG at 150 dpi", fixture("cjk.txt"), "a4", PageBreaks::sheets, SheetFormat::pwg_raster, 150},
+       SheetBreaks::formfeeds, SheetFormat::apple_raster, 100},
+      {"CJK text, PWG at 150 dpi", fixture("cjk.txt"), "a4", SheetBreaks::sheets, SheetFormat::pwg_raster, 150},
   };
   ScratchDir dir;
   for (const Case& c : cases) {
@@ -417,6 +418,48 @@ TEST(SheetRaster, TurnedSheetsAreTheSheetsRotatedInsideThePrintableArea) {
   EXPECT_LT(far, ink(a) / 50);
   // The printer's printable area is where it is, whichever way the sheet is drawn.
   EXPECT_EQ(ink_outside(b, request.setup, 100), 0);
+}
+
+// A two-sided raster document: the fronts as drawn one-sided, every back as the
+// printer takes backs (pwg-raster-document-sheet-back), and the header says duplex.
+TEST(SheetRaster, TheBacksOfATwoSidedDocumentStandAsThePrinterTakesThem) {
+  SheetRequest request = request_for("letter", SheetFormat::pwg_raster);
+  request.resolution = 100;
+  request.setup.margins = Margins{18, 18, 18, 18};  // even, so that the printable area maps onto itself
+  // Two pages, the second unlike the first.
+  const std::string text = fixture("licence.txt") + "\f" + fixture("changelog-latin1.txt");
+  request.breaks = SheetBreaks::formfeeds;
+  const auto one_sided = read_raster(draw(text, request));
+  ASSERT_EQ(one_sided.size(), 2u);
+  using Back = SheetRequest::Back;
+  struct Case {
+    Back back;
+    bool x_turned, y_turned;  // how the back's pixels stand against the one-sided back
+  };
+  for (const Case c : {Case{Back::normal, false, false}, Case{Back::manual_tumble, false, false},
+                       Case{Back::rotated, true, true}, Case{Back::flipped, false, true}}) {
+    SCOPED_TRACE(static_cast<int>(c.back));
+    request.two_sided = true;
+    request.back = c.back;
+    cups_page_header2_t header{};
+    const auto two_sided = read_raster(draw(text, request), &header);
+    ASSERT_EQ(two_sided.size(), 2u);
+    EXPECT_EQ(header.Duplex, 1u);
+    for (size_t sheet = 0; sheet < 2; ++sheet) {
+      const GrayPage &a = one_sided[sheet], &b = two_sided[sheet];
+      const bool back = sheet == 1;
+      long far = 0;
+      for (unsigned y = 0; y < a.height; ++y)
+        for (unsigned x = 0; x < a.width; ++x) {
+          const unsigned bx = back && c.x_turned ? a.width - 1 - x : x;
+          const unsigned by = back && c.y_turned ? a.height - 1 - y : y;
+          far += std::abs(a.at(x, y) - b.at(bx, by)) > 128;
+        }
+      EXPECT_GT(ink(a), 1000);
+      EXPECT_LT(far, ink(a) / 50) << "sheet " << sheet + 1;
+      EXPECT_EQ(ink_outside(b, request.setup, 100), 0);
+    }
+  }
 }
 
 // The observer sees the count first and each sheet as it leaves; the sink has the
@@ -488,7 +531,7 @@ TEST(SheetDrawing, StopsBetweenSheetsWithAWholeDocument) {
 }
 
 TEST(SheetDrawing, FailuresComeBackWithTheirReason) {
-  class FullSink : public ByteSink {
+  class FullSink : public SheetSink {
    public:
     bool write(const unsigned char*, size_t size) override { return (taken += size) < 4096; }
     size_t taken = 0;
