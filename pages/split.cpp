@@ -13,6 +13,7 @@
 #include "pages/page_names.h"
 #include "pages/split_formfeed.h"
 #include "pages/split_frame.h"
+#include "pages/split_parallel.h"
 #include "platform/text.h"
 
 namespace pagetwin {
@@ -498,8 +499,15 @@ SplitOutcome split_pages(WorkObserver& observer, const SplitRequest& request) {
   observer.pages_begin();
   LoopEnd end = LoopEnd::finished;
   switch (request.layout) {
-    case Layout::fixed: end = write_fixed_pages(f, page_length, false); break;
-    case Layout::numbered: end = write_fixed_pages(f, request.lines_per_page, true); break;
+    case Layout::fixed:
+    case Layout::numbered: {
+      const bool numbered = request.layout == Layout::numbered;
+      const int length = numbered ? request.lines_per_page : page_length;
+      const std::optional<LoopEnd> parallel_end =
+          write_plain_pages_in_parallel(f, length, numbered, page_turning_threads(request.threads));
+      end = parallel_end ? *parallel_end : write_fixed_pages(f, length, numbered);
+      break;
+    }
     case Layout::formfeeds: end = write_formfeed_pages(f); break;
     case Layout::none: break;
   }
