@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <barrier>
 #include <bit>
 #include <cerrno>
 #include <charconv>
@@ -27,30 +28,34 @@ namespace pagetwin {
 
 namespace {
 
-// The input is read in batches of this many bytes, of at most this many lines: the
-// lines' records and the turned pages stay a few MiB, whatever the input holds.
-constexpr size_t batch_bytes = size_t{1} << 20;
-constexpr size_t batch_lines = size_t{1} << 15;
+// The input is read in batches of one slice a thread, each thread reading and
+// scanning its own slice. A slice's lines are recorded up to a bound: the records
+// and the turned pages of the two batches in hand stay a few MiB, whatever the
+// input holds.
+constexpr size_t slice_bytes = size_t{128} << 10;
+constexpr size_t slice_lines = size_t{16} << 10;
 constexpr size_t scan_chunk = 64;
 constexpr size_t scan_chunks = 16;  // scanned at a time: bytes of 0x80 and above are told for 1 KiB
+constexpr size_t scan_slack = scan_chunk * scan_chunks;
 
-// The threads besides the caller that turn pages. Each blocks every signal, so that
-// a signal reaches the thread that handles it; a job runs on all of them and the
-// caller at once, and run() returns when every part has.
+// The threads that turn pages. Each blocks every signal, so that a signal reaches
+// the thread that handles it. A job runs on every thread at once while the caller
+// goes on; wait() returns when all have run it.
 class PageTurners {
  public:
-  explicit PageTurners(int helpers) {
+  explicit PageTurners(int count) {
     sigset_t all, before;
     sigfillset(&all);
     pthread_sigmask(SIG_SETMASK, &all, &before);
     try {
-      for (int i = 0; i < helpers; ++i) threads_.emplace_back([this, i] { serve(i + 1); });
+      for (int i = 0; i < count; ++i) threads_.emplace_back([this, i] { serve(i); });
     } catch (const std::system_error&) {
       // Fewer threads than asked: the job is shared by those there are.
     }
     pthread_sigmask(SIG_SETMASK, &before, nullptr);
   }
   ~PageTurners() {
+    wait();
     {
       std::lock_guard<std::mutex> hold(lock_);
       quit_ = true;
@@ -61,22 +66,21 @@ class PageTurners {
   PageTurners(const PageTurners&) = delete;
   PageTurners& operator=(const PageTurners&) = delete;
 
-  // The parts a job has: the caller's and one for each thread.
-  int parts() const { return static_cast<int>(threads_.size()) + 1; }
+  int count() const { return static_cast<int>(threads_.size()); }
 
-  // Runs job(0) here and job(i) on thread i, and waits for them all.
-  void run(const std::function<void(int)>& job) {
+  // Starts job(i) on thread i, for every thread; `job` lives until wait() returns.
+  void start(const std::function<void(int)>* job) {
     {
       std::lock_guard<std::mutex> hold(lock_);
-      job_ = &job;
+      job_ = job;
       ++generation_;
       running_ = static_cast<int>(threads_.size());
     }
     work_.notify_all();
-    job(0);
+  }
+  void wait() {
     std::unique_lock<std::mutex> hold(lock_);
     done_.wait(hold, [this] { return running_ == 0; });
-    job_ = nullptr;
   }
 
  private:
@@ -119,35 +123,56 @@ struct ScannedLine {
 constexpr uint8_t has_tab = 1;   // its columns are counted, and its tabs expanded on odd pages
 constexpr uint8_t may_high = 2;  // a byte of 0x80 or above may stand in it: its columns may be fewer than its bytes
 
-// The first pass over `size` bytes of `data` (readable a chunk past them): the lines
-// up to the first carriage return, Ctrl-Z or formfeed, or the batch's end, at most
-// batch_lines. True when it stopped at such a byte, which the page loop must see.
-bool scan_lines(const unsigned char* data, size_t size, ChunkScan scan, std::vector<ScannedLine>& lines) {
-  lines.clear();
+// One slice of a batch after the first pass: the bytes read into it, the lines whose
+// line feeds stand in it, the flags of its bytes before its first line feed (all of
+// them when it has none) and after its last.
+struct ScannedSlice {
+  size_t got = 0;
+  std::vector<ScannedLine> lines;
+  uint8_t head = 0, tail = 0;
+  bool stop = false;    // it holds a carriage return, a Ctrl-Z or a formfeed: no line from there is recorded
+  bool capped = false;  // it holds more lines than are recorded
+};
+
+// The first pass over the slice of `size` bytes at `begin` of `data`, readable up to
+// a multiple of 64 bytes past it.
+void scan_slice(const unsigned char* data, size_t begin, size_t size, ChunkScan scan, ScannedSlice& out) {
+  out.lines.clear();
+  out.head = out.tail = 0;
+  out.stop = out.capped = false;
   uint64_t masks[scan_chunks];
   uint8_t flags = 0;
-  for (size_t base = 0; base < size; base += scan_chunk * scan_chunks) {
-    const size_t chunks = std::min(scan_chunks, (size - base + scan_chunk - 1) / scan_chunk);
+  bool first = true;
+  const size_t end = begin + size;
+  for (size_t base = begin; base < end; base += scan_chunk * scan_chunks) {
+    const size_t chunks = std::min(scan_chunks, (end - base + scan_chunk - 1) / scan_chunk);
     const bool high = scan(data + base, chunks, formfeed, masks);
     if (high) flags |= may_high;
     for (size_t c = 0; c < chunks; ++c) {
       for (uint64_t mask = masks[c]; mask != 0; mask &= mask - 1) {
         const size_t at = base + c * scan_chunk + static_cast<size_t>(std::countr_zero(mask));
-        if (at >= size) return false;
+        if (at >= end) break;
         const unsigned char ch = data[at];
         if (ch == '\n') {
-          lines.push_back({static_cast<uint32_t>(at), flags});
-          if (lines.size() == batch_lines) return false;
+          if (first) out.head = flags;
+          first = false;
+          if (out.lines.size() == slice_lines) {
+            out.capped = true;
+            return;
+          }
+          out.lines.push_back({static_cast<uint32_t>(at), flags});
           flags = high ? may_high : 0;
         } else if (ch == '\t') {
           flags |= has_tab;
         } else {
-          return true;
+          out.stop = true;
+          return;
         }
       }
     }
   }
-  return false;
+  if (first) out.head = flags;
+  out.tail = flags;
 }
 
 // Appends `text` with every line feed as CR LF, as a page file's writer takes it.
@@ -173,62 +198,85 @@ struct PageForm {
 // One thread's share of a batch: its pages turned, each page's end in `bytes`, and
 // the widths of each page's lines; `whole` of its pages were plain, the rest not turned.
 struct TurnedPages {
-  std::string bytes;
+  std::unique_ptr<char[]> bytes;
+  size_t size = 0, capacity = 0;
   std::vector<size_t> ends;
   std::vector<LineWidths> widths;
   size_t whole = 0;
+
+  // Room for `more` bytes behind the `size` taken.
+  char* room(size_t more) {
+    if (size + more > capacity) {
+      const size_t grown = std::max(capacity * 2, size + more);
+      std::unique_ptr<char[]> larger(new char[grown]);
+      if (size > 0) std::memcpy(larger.get(), bytes.get(), size);
+      bytes = std::move(larger);
+      capacity = grown;
+    }
+    return bytes.get() + size;
+  }
+  void put(std::string_view text) {
+    std::memcpy(room(text.size()), text.data(), text.size());
+    size += text.size();
+  }
 };
+
+// The widest footer number.
+constexpr size_t footer_number_room = 16;
 
 // Turns pages [first, last) of the batch into `out`. Page k of the batch is odd when
 // `first_odd` is and k is even; its number is `first_number` + k; its lines are the
 // batch's lines from k * page_length, counted in the input from `line_base` + 1.
 void turn_pages(const PageForm& form, const unsigned char* data, const std::vector<ScannedLine>& lines, size_t first,
                 size_t last, bool first_odd, int first_number, int64_t line_base, size_t fold_width, TurnedPages& out) {
-  out.bytes.clear();
+  out.size = 0;
   out.ends.clear();
   out.widths.clear();
   out.whole = 0;
   const auto length = static_cast<size_t>(form.page_length);
+  const size_t footer_room = form.footer_start[0].size() + footer_number_room + form.footer_end.size();
   std::string expanded;
   for (size_t k = first; k < last; ++k) {
     const bool odd = (k % 2 == 0) == first_odd;
     const size_t limit = form.limit[odd ? 0 : 1];
-    const size_t page_start = out.bytes.size();
+    const std::string_view gutter = odd ? std::string_view(form.gutter) : std::string_view();
+    const size_t gutter_columns = odd ? form.gutter_columns : 0;
+    const size_t page_start = out.size;
     LineWidths widths{fold_width};
     for (size_t i = k * length; i < (k + 1) * length; ++i) {
       const size_t begin = i == 0 ? 0 : lines[i - 1].end + 1;
       const std::string_view text(reinterpret_cast<const char*>(data) + begin, lines[i].end - begin);
+      const uint8_t flags = lines[i].flags;
       size_t columns = text.size();
-      if ((lines[i].flags & has_tab) != 0 || ((lines[i].flags & may_high) != 0 && columns + 1 > limit))
-        columns = line_columns(text);
+      if (flags != 0 && ((flags & has_tab) != 0 || (flags & may_high) != 0)) columns = line_columns(text);
       if (columns + 1 > limit) {  // the reader cuts it: the page loop turns this page
-        out.bytes.resize(page_start);
+        out.size = page_start;
         return;
       }
-      widths.note((odd ? form.gutter_columns : 0) + ((lines[i].flags & may_high) != 0 ? line_columns(text) : columns),
-                  line_base + static_cast<int64_t>(i) + 1);
-      if (odd) {
-        out.bytes += form.gutter;
-        if ((lines[i].flags & has_tab) != 0) {
-          expanded.clear();
-          append_tabs_expanded(text, expanded);
-          out.bytes += expanded;
-        } else {
-          out.bytes += text;
-        }
-      } else {
-        out.bytes += text;
+      widths.note(gutter_columns + columns, line_base + static_cast<int64_t>(i) + 1);
+      std::string_view body = text;
+      if (odd && (flags & has_tab) != 0) {
+        expanded.clear();
+        append_tabs_expanded(text, expanded);
+        body = expanded;
       }
-      out.bytes += form.sheet_ends && !form.numbered && i + 1 == (k + 1) * length ? "\r\f" : "\r\n";
+      char* to = out.room(gutter.size() + body.size() + 2 + footer_room);
+      std::memcpy(to, gutter.data(), gutter.size());
+      to += gutter.size();
+      std::memcpy(to, body.data(), body.size());
+      to += body.size();
+      to[0] = '\r';
+      to[1] = form.sheet_ends && !form.numbered && i + 1 == (k + 1) * length ? '\f' : '\n';
+      out.size += gutter.size() + body.size() + 2;
     }
     if (form.numbered) {
-      out.bytes += form.footer_start[odd ? 0 : 1];
-      char number[16];
+      out.put(form.footer_start[odd ? 0 : 1]);
+      char number[footer_number_room];
       const char* const end = std::to_chars(number, number + sizeof number, first_number + static_cast<int>(k)).ptr;
-      out.bytes.append(number, static_cast<size_t>(end - number));
-      out.bytes += form.footer_end;
+      out.put(std::string_view(number, static_cast<size_t>(end - number)));
+      out.put(form.footer_end);
     }
-    out.ends.push_back(out.bytes.size());
+    out.ends.push_back(out.size);
     out.widths.push_back(widths);
     ++out.whole;
   }
@@ -284,7 +332,8 @@ int page_turning_threads(int asked) {
 }
 
 std::optional<LoopEnd> write_plain_pages_in_parallel(SplitFrame& f, int lines_per_page, bool numbered, int threads) {
-  if (threads <= 1 || f.request.pipe != nullptr || f.input.is_pipe() || f.input.descriptor() < 0 || lines_per_page <= 0)
+  if (threads <= 1 || f.request.pipe != nullptr || f.input.is_pipe() || f.input.descriptor() < 0 ||
+      lines_per_page <= 0)
     return std::nullopt;
   PageForm form;
   form.page_length = lines_per_page;
@@ -298,76 +347,133 @@ std::optional<LoopEnd> write_plain_pages_in_parallel(SplitFrame& f, int lines_pe
   form.footer_start[1] = "\r\n\r\nPage ";
   form.footer_end = std::string("\r\n\r\n\r\n\r\n\r\n") + (f.request.formfeeds ? "\r\f" : "\r\n");
 
-  std::unique_ptr<unsigned char[]> batch;
-  std::vector<ScannedLine> lines;
-  std::vector<TurnedPages> turned;
+  // Two batches: the threads read, scan and turn one while this thread writes the other.
+  struct Batch {
+    std::unique_ptr<unsigned char[]> data;
+    int64_t offset = 0;        // of its first byte, a page's first
+    int64_t lines_before = 0;  // of the input before it
+    bool first_odd = true;
+    int first_number = 1;
+    std::vector<ScannedSlice> slices;
+    std::vector<ScannedLine> lines;  // of every slice, up to the first that stopped
+    bool more = false;               // the input goes on past the lines recorded, and may hold more plain pages
+    size_t pages = 0;
+    std::vector<TurnedPages> turned;
+  };
+  Batch batches[2];
   std::unique_ptr<PageTurners> turners;
+  size_t parts = 0;
   try {
-    batch.reset(new unsigned char[batch_bytes + scan_chunk * scan_chunks]);
-    lines.reserve(batch_lines);
-    turners = std::make_unique<PageTurners>(threads - 1);
-    turned.resize(static_cast<size_t>(turners->parts()));
+    turners = std::make_unique<PageTurners>(threads);
+    parts = static_cast<size_t>(turners->count());
+    for (Batch& batch : batches) {
+      batch.data.reset(new unsigned char[parts * slice_bytes + scan_slack]);
+      batch.slices.resize(parts);
+      for (ScannedSlice& slice : batch.slices) slice.lines.reserve(slice_lines);
+      batch.lines.reserve(parts * slice_lines);
+      batch.turned.resize(parts);
+    }
   } catch (const std::bad_alloc&) {
     return std::nullopt;  // the page loop needs none of it
   }
-  if (turners->parts() < 2) return std::nullopt;
+  if (parts < 2) return std::nullopt;
   const ChunkScan scan = fastest_chunk_scan();
   const size_t fold_width = f.input.widths().fold_width;
   const int fd = f.input.descriptor();
-  int64_t offset = 0;  // of the next page's first byte
-  int64_t lines_before = 0;
-  for (bool more = true; more;) {
-    const size_t got = read_at(fd, batch.get(), batch_bytes, offset);
-    std::memset(batch.get() + got, 0, scan_chunk * scan_chunks);
-    const bool stopped = scan_lines(batch.get(), got, scan, lines);
-    // The batch ended inside a page: the next batch starts with that page.
-    more = !stopped && (got == batch_bytes || lines.size() == batch_lines);
-    const size_t pages = lines.size() / static_cast<size_t>(lines_per_page);
-    if (pages == 0) break;
-    const bool first_odd = f.next_page_is_odd;
-    const int first_number = f.page_number + 1;
-    const auto parts = static_cast<size_t>(turners->parts());
-    bool turned_all = true;
+
+  Batch* turning = nullptr;  // the batch the threads work on
+  bool failed = false;       // a thread could not have the memory it needed
+  // Each thread reads its slice and scans it; the last to finish joins the slices'
+  // lines and counts the pages; then each thread turns its share of them.
+  const auto join_slices = [&]() noexcept {
+    Batch& b = *turning;
+    b.lines.clear();
+    b.more = true;
+    uint8_t carry = 0;  // the flags of the line that runs on from the slice before
+    for (ScannedSlice& slice : b.slices) {
+      if (!slice.lines.empty()) slice.lines.front().flags |= carry;
+      b.lines.insert(b.lines.end(), slice.lines.begin(), slice.lines.end());
+      carry = slice.lines.empty() ? static_cast<uint8_t>(carry | slice.head) : slice.tail;
+      if (slice.stop || slice.got < slice_bytes) b.more = false;
+      if (slice.stop || slice.capped || slice.got < slice_bytes) break;
+    }
+    b.pages = b.lines.size() / static_cast<size_t>(lines_per_page);
+  };
+  std::barrier slices_joined(static_cast<std::ptrdiff_t>(parts), join_slices);
+  const std::function<void(int)> job = [&](int part) {
+    Batch& b = *turning;
+    const auto p = static_cast<size_t>(part);
+    ScannedSlice& slice = b.slices[p];
+    const size_t begin = p * slice_bytes;
+    slice.got = read_at(fd, b.data.get() + begin, slice_bytes, b.offset + static_cast<int64_t>(begin));
+    if (slice.got < slice_bytes) std::memset(b.data.get() + begin + slice.got, 0, scan_slack);
+    scan_slice(b.data.get(), begin, slice.got, scan, slice);
+    slices_joined.arrive_and_wait();
     try {
-      const std::function<void(int)> job = [&](int part) {
-        const auto p = static_cast<size_t>(part);
-        try {
-          turn_pages(form, batch.get(), lines, pages * p / parts, pages * (p + 1) / parts, first_odd, first_number,
-                     lines_before, fold_width, turned[p]);
-        } catch (const std::bad_alloc&) {
-          turned[p].whole = 0;
-          turned[p].ends.clear();
-        }
-      };
-      turners->run(job);
+      turn_pages(form, b.data.get(), b.lines, b.pages * p / parts, b.pages * (p + 1) / parts, b.first_odd,
+                 b.first_number, b.lines_before, fold_width, b.turned[p]);
     } catch (const std::bad_alloc&) {
-      break;
+      b.turned[p].whole = 0;
+      failed = true;
+    }
+  };
+  // However the writing ends, the threads are done with the job before it goes.
+  struct WaitForTurners {
+    PageTurners& turners;
+    ~WaitForTurners() { turners.wait(); }
+  } wait_for_turners{*turners};
+  const auto start = [&](Batch& b) {
+    turning = &b;
+    turners->start(&job);
+  };
+
+  batches[0].first_odd = f.next_page_is_odd;
+  batches[0].first_number = f.page_number + 1;
+  start(batches[0]);
+  for (int at = 0;; at = 1 - at) {
+    turners->wait();
+    Batch& b = batches[at];
+    // The pages to write: each share's whole pages, up to the first share that has fewer.
+    size_t pages = 0;
+    bool all = !failed;
+    for (size_t p = 0; p < parts && all; ++p) {
+      pages += b.turned[p].whole;
+      all = b.turned[p].whole == b.pages * (p + 1) / parts - b.pages * p / parts;
+    }
+    int64_t next_offset = b.offset, next_lines = b.lines_before;
+    if (pages > 0) {
+      const size_t last_line = pages * static_cast<size_t>(lines_per_page) - 1;
+      next_offset += static_cast<int64_t>(b.lines[last_line].end) + 1;
+      next_lines += static_cast<int64_t>(last_line) + 1;
+    }
+    const bool go_on = all && b.more && pages > 0;
+    if (go_on) {
+      Batch& next = batches[1 - at];
+      next.offset = next_offset;
+      next.lines_before = next_lines;
+      next.first_odd = (pages % 2 == 0) == b.first_odd;
+      next.first_number = b.first_number + static_cast<int>(pages);
+      start(next);
     }
     // Written in page order, each page started as the page loop starts it.
-    size_t written = 0;
-    for (size_t p = 0; p < parts && turned_all; ++p) {
-      const TurnedPages& part = turned[p];
+    for (size_t p = 0, left = pages; left > 0; ++p) {
+      const TurnedPages& part = b.turned[p];
       size_t from = 0;
-      for (size_t k = 0; k < part.whole; ++k) {
+      for (size_t k = 0; k < part.whole && left > 0; ++k, --left) {
         if (auto end = start_page(f)) return end;
         const bool odd = f.next_page_is_odd;
-        write_on_disk(odd ? f.odd_file : f.even_file, std::string_view(part.bytes).substr(from, part.ends[k] - from));
+        write_on_disk(odd ? f.odd_file : f.even_file,
+                      std::string_view(part.bytes.get() + from, part.ends[k] - from));
         add_widths(f.input.widths(), part.widths[k]);
         from = part.ends[k];
         f.next_page_is_odd = !odd;
-        ++written;
       }
-      turned_all = part.whole == pages * (p + 1) / parts - pages * p / parts;
     }
-    if (written > 0) {
-      const size_t last_line = written * static_cast<size_t>(lines_per_page) - 1;
-      offset += static_cast<int64_t>(lines[last_line].end) + 1;
-      lines_before += static_cast<int64_t>(last_line) + 1;
+    if (!go_on) {
+      f.input.start_at(next_offset, next_lines);
+      return std::nullopt;
     }
-    if (!turned_all) break;
   }
-  f.input.start_at(offset, lines_before);
-  return std::nullopt;
 }
 
 }  // namespace pagetwin
