@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <barrier>
 #include <bit>
 #include <cerrno>
 #include <charconv>
@@ -39,28 +38,37 @@ constexpr size_t scan_chunks = 16;  // scanned at a time: bytes of 0x80 and abov
 constexpr size_t scan_slack = scan_chunk * scan_chunks;
 
 // The threads that turn pages. Each blocks every signal, so that a signal reaches
-// the thread that handles it. A job runs on every thread at once while the caller
-// goes on; wait() returns when all have run it.
+// the thread that handles it. A batch's work comes in steps that any thread takes
+// as it comes free, so that a thread the system runs late holds up no other: first
+// the slices, then, once all are done, the join, which tells how many turning steps
+// follow. The caller goes on meanwhile; wait() returns when the last step is done.
 class PageTurners {
  public:
+  struct Work {
+    size_t slices = 0;
+    std::function<void(size_t)> scan;
+    std::function<size_t()> join;
+    std::function<void(size_t)> turn;
+  };
+
   explicit PageTurners(int count) {
     sigset_t all, before;
     sigfillset(&all);
     pthread_sigmask(SIG_SETMASK, &all, &before);
     try {
-      for (int i = 0; i < count; ++i) threads_.emplace_back([this, i] { serve(i); });
+      for (int i = 0; i < count; ++i) threads_.emplace_back([this] { serve(); });
     } catch (const std::system_error&) {
-      // Fewer threads than asked: the job is shared by those there are.
+      // Fewer threads than asked: the work is shared by those there are.
     }
     pthread_sigmask(SIG_SETMASK, &before, nullptr);
   }
   ~PageTurners() {
-    wait();
     {
-      std::lock_guard<std::mutex> hold(lock_);
+      std::unique_lock<std::mutex> hold(lock_);
+      done_.wait(hold, [this] { return !busy_; });
       quit_ = true;
     }
-    work_.notify_all();
+    wake_.notify_all();
     for (std::thread& thread : threads_) thread.join();
   }
   PageTurners(const PageTurners&) = delete;
@@ -68,49 +76,68 @@ class PageTurners {
 
   int count() const { return static_cast<int>(threads_.size()); }
 
-  // Starts job(i) on thread i, for every thread; `job` lives until wait() returns.
-  void start(const std::function<void(int)>* job) {
+  // Starts `work`, which lives until wait() returns.
+  void start(const Work* work) {
     {
       std::lock_guard<std::mutex> hold(lock_);
-      job_ = job;
-      ++generation_;
-      running_ = static_cast<int>(threads_.size());
+      work_ = work;
+      next_slice_ = slices_done_ = next_turn_ = turns_done_ = turns_ = 0;
+      joined_ = false;
+      busy_ = true;
     }
-    work_.notify_all();
+    wake_.notify_all();
   }
   void wait() {
     std::unique_lock<std::mutex> hold(lock_);
-    done_.wait(hold, [this] { return running_ == 0; });
+    done_.wait(hold, [this] { return !busy_; });
   }
 
  private:
-  void serve(int part) {
-    unsigned seen = 0;
+  bool step_waiting() const { return busy_ && (next_slice_ < work_->slices || (joined_ && next_turn_ < turns_)); }
+  void finish() {
+    busy_ = false;
+    done_.notify_all();
+  }
+  void serve() {
+    std::unique_lock<std::mutex> hold(lock_);
     for (;;) {
-      const std::function<void(int)>* job = nullptr;
-      {
-        std::unique_lock<std::mutex> hold(lock_);
-        work_.wait(hold, [&] { return quit_ || generation_ != seen; });
-        if (quit_) return;
-        seen = generation_;
-        job = job_;
+      wake_.wait(hold, [this] { return quit_ || step_waiting(); });
+      if (quit_) return;
+      const Work* const work = work_;
+      if (next_slice_ < work->slices) {
+        const size_t slice = next_slice_++;
+        hold.unlock();
+        work->scan(slice);
+        hold.lock();
+        if (++slices_done_ < work->slices) continue;
+        hold.unlock();
+        const size_t turns = work->join();
+        hold.lock();
+        turns_ = turns;
+        joined_ = true;
+        if (turns == 0)
+          finish();
+        else
+          wake_.notify_all();
+      } else {
+        const size_t turn = next_turn_++;
+        hold.unlock();
+        work->turn(turn);
+        hold.lock();
+        if (++turns_done_ == turns_) finish();
       }
-      (*job)(part);
-      {
-        std::lock_guard<std::mutex> hold(lock_);
-        --running_;
-      }
-      done_.notify_one();
     }
   }
 
   std::vector<std::thread> threads_;
   std::mutex lock_;
-  std::condition_variable work_;
+  std::condition_variable wake_;
   std::condition_variable done_;
-  const std::function<void(int)>* job_ = nullptr;
-  unsigned generation_ = 0;
-  int running_ = 0;
+  const Work* work_ = nullptr;
+  size_t next_slice_ = 0, slices_done_ = 0;
+  size_t next_turn_ = 0, turns_done_ = 0, turns_ = 0;
+  bool joined_ = false;
+  bool busy_ = false;
   bool quit_ = false;
 };
 
@@ -332,8 +359,7 @@ int page_turning_threads(int asked) {
 }
 
 std::optional<LoopEnd> write_plain_pages_in_parallel(SplitFrame& f, int lines_per_page, bool numbered, int threads) {
-  if (threads <= 1 || f.request.pipe != nullptr || f.input.is_pipe() || f.input.descriptor() < 0 ||
-      lines_per_page <= 0)
+  if (threads <= 1 || f.request.pipe != nullptr || f.input.is_pipe() || f.input.descriptor() < 0 || lines_per_page <= 0)
     return std::nullopt;
   PageForm form;
   form.page_length = lines_per_page;
@@ -358,6 +384,7 @@ std::optional<LoopEnd> write_plain_pages_in_parallel(SplitFrame& f, int lines_pe
     std::vector<ScannedLine> lines;  // of every slice, up to the first that stopped
     bool more = false;               // the input goes on past the lines recorded, and may hold more plain pages
     size_t pages = 0;
+    size_t turns = 0;  // shares of the pages, each turned on its own
     std::vector<TurnedPages> turned;
   };
   Batch batches[2];
@@ -371,7 +398,7 @@ std::optional<LoopEnd> write_plain_pages_in_parallel(SplitFrame& f, int lines_pe
       batch.slices.resize(parts);
       for (ScannedSlice& slice : batch.slices) slice.lines.reserve(slice_lines);
       batch.lines.reserve(parts * slice_lines);
-      batch.turned.resize(parts);
+      batch.turned.resize(2 * parts);
     }
   } catch (const std::bad_alloc&) {
     return std::nullopt;  // the page loop needs none of it
@@ -382,10 +409,19 @@ std::optional<LoopEnd> write_plain_pages_in_parallel(SplitFrame& f, int lines_pe
   const int fd = f.input.descriptor();
 
   Batch* turning = nullptr;  // the batch the threads work on
-  bool failed = false;       // a thread could not have the memory it needed
-  // Each thread reads its slice and scans it; the last to finish joins the slices'
-  // lines and counts the pages; then each thread turns its share of them.
-  const auto join_slices = [&]() noexcept {
+  PageTurners::Work work;
+  work.slices = parts;
+  // Each slice is read and scanned on its own.
+  work.scan = [&](size_t p) {
+    Batch& b = *turning;
+    ScannedSlice& slice = b.slices[p];
+    const size_t begin = p * slice_bytes;
+    slice.got = read_at(fd, b.data.get() + begin, slice_bytes, b.offset + static_cast<int64_t>(begin));
+    if (slice.got < slice_bytes) std::memset(b.data.get() + begin + slice.got, 0, scan_slack);
+    scan_slice(b.data.get(), begin, slice.got, scan, slice);
+  };
+  // The slices' lines, up to the first slice that stopped, and the pages they fill.
+  work.join = [&]() -> size_t {
     Batch& b = *turning;
     b.lines.clear();
     b.more = true;
@@ -398,33 +434,27 @@ std::optional<LoopEnd> write_plain_pages_in_parallel(SplitFrame& f, int lines_pe
       if (slice.stop || slice.capped || slice.got < slice_bytes) break;
     }
     b.pages = b.lines.size() / static_cast<size_t>(lines_per_page);
+    b.turns = std::min(b.pages, b.turned.size());
+    return b.turns;
   };
-  std::barrier slices_joined(static_cast<std::ptrdiff_t>(parts), join_slices);
-  const std::function<void(int)> job = [&](int part) {
+  // Each share of the pages is turned on its own.
+  work.turn = [&](size_t t) {
     Batch& b = *turning;
-    const auto p = static_cast<size_t>(part);
-    ScannedSlice& slice = b.slices[p];
-    const size_t begin = p * slice_bytes;
-    slice.got = read_at(fd, b.data.get() + begin, slice_bytes, b.offset + static_cast<int64_t>(begin));
-    if (slice.got < slice_bytes) std::memset(b.data.get() + begin + slice.got, 0, scan_slack);
-    scan_slice(b.data.get(), begin, slice.got, scan, slice);
-    slices_joined.arrive_and_wait();
     try {
-      turn_pages(form, b.data.get(), b.lines, b.pages * p / parts, b.pages * (p + 1) / parts, b.first_odd,
-                 b.first_number, b.lines_before, fold_width, b.turned[p]);
+      turn_pages(form, b.data.get(), b.lines, b.pages * t / b.turns, b.pages * (t + 1) / b.turns, b.first_odd,
+                 b.first_number, b.lines_before, fold_width, b.turned[t]);
     } catch (const std::bad_alloc&) {
-      b.turned[p].whole = 0;
-      failed = true;
+      b.turned[t].whole = 0;
     }
   };
-  // However the writing ends, the threads are done with the job before it goes.
+  // However the writing ends, the threads are done with the batch before it goes.
   struct WaitForTurners {
     PageTurners& turners;
     ~WaitForTurners() { turners.wait(); }
   } wait_for_turners{*turners};
   const auto start = [&](Batch& b) {
     turning = &b;
-    turners->start(&job);
+    turners->start(&work);
   };
 
   batches[0].first_odd = f.next_page_is_odd;
@@ -435,10 +465,10 @@ std::optional<LoopEnd> write_plain_pages_in_parallel(SplitFrame& f, int lines_pe
     Batch& b = batches[at];
     // The pages to write: each share's whole pages, up to the first share that has fewer.
     size_t pages = 0;
-    bool all = !failed;
-    for (size_t p = 0; p < parts && all; ++p) {
-      pages += b.turned[p].whole;
-      all = b.turned[p].whole == b.pages * (p + 1) / parts - b.pages * p / parts;
+    bool all = true;
+    for (size_t t = 0; t < b.turns && all; ++t) {
+      pages += b.turned[t].whole;
+      all = b.turned[t].whole == b.pages * (t + 1) / b.turns - b.pages * t / b.turns;
     }
     int64_t next_offset = b.offset, next_lines = b.lines_before;
     if (pages > 0) {
@@ -462,8 +492,7 @@ std::optional<LoopEnd> write_plain_pages_in_parallel(SplitFrame& f, int lines_pe
       for (size_t k = 0; k < part.whole && left > 0; ++k, --left) {
         if (auto end = start_page(f)) return end;
         const bool odd = f.next_page_is_odd;
-        write_on_disk(odd ? f.odd_file : f.even_file,
-                      std::string_view(part.bytes.get() + from, part.ends[k] - from));
+        write_on_disk(odd ? f.odd_file : f.even_file, std::string_view(part.bytes.get() + from, part.ends[k] - from));
         add_widths(f.input.widths(), part.widths[k]);
         from = part.ends[k];
         f.next_page_is_odd = !odd;
