@@ -35,7 +35,6 @@ constexpr size_t slice_bytes = size_t{128} << 10;
 constexpr size_t slice_lines = size_t{16} << 10;
 constexpr size_t scan_chunk = 64;
 constexpr size_t scan_chunks = 16;  // scanned at a time: bytes of 0x80 and above are told for 1 KiB
-constexpr size_t scan_slack = scan_chunk * scan_chunks;
 
 // The threads that turn pages. Each blocks every signal, so that a signal reaches
 // the thread that handles it. A batch's work comes in steps that any thread takes
@@ -161,25 +160,32 @@ struct ScannedSlice {
   bool capped = false;  // it holds more lines than are recorded
 };
 
-// The first pass over the slice of `size` bytes at `begin` of `data`, readable up to
-// a multiple of 64 bytes past it.
+// The first pass over the slice of `size` bytes at `begin` of `data`. Nothing past
+// the slice is read: a last chunk that the slice fills in part is scanned from a copy.
 void scan_slice(const unsigned char* data, size_t begin, size_t size, ChunkScan scan, ScannedSlice& out) {
   out.lines.clear();
   out.head = out.tail = 0;
   out.stop = out.capped = false;
   uint64_t masks[scan_chunks];
+  alignas(64) unsigned char part[scan_chunk * scan_chunks];
   uint8_t flags = 0;
   bool first = true;
   const size_t end = begin + size;
   for (size_t base = begin; base < end; base += scan_chunk * scan_chunks) {
     const size_t chunks = std::min(scan_chunks, (end - base + scan_chunk - 1) / scan_chunk);
-    const bool high = scan(data + base, chunks, formfeed, masks);
+    const unsigned char* from = data + base;
+    if (base + chunks * scan_chunk > end) {
+      std::memset(part, 0, sizeof part);
+      std::memcpy(part, from, end - base);
+      from = part;
+    }
+    const bool high = scan(from, chunks, formfeed, masks);
     if (high) flags |= may_high;
     for (size_t c = 0; c < chunks; ++c) {
       for (uint64_t mask = masks[c]; mask != 0; mask &= mask - 1) {
-        const size_t at = base + c * scan_chunk + static_cast<size_t>(std::countr_zero(mask));
-        if (at >= end) break;
-        const unsigned char ch = data[at];
+        const size_t at = c * scan_chunk + static_cast<size_t>(std::countr_zero(mask));
+        if (base + at >= end) break;
+        const unsigned char ch = from[at];
         if (ch == '\n') {
           if (first) out.head = flags;
           first = false;
@@ -187,7 +193,7 @@ void scan_slice(const unsigned char* data, size_t begin, size_t size, ChunkScan 
             out.capped = true;
             return;
           }
-          out.lines.push_back({static_cast<uint32_t>(at), flags});
+          out.lines.push_back({static_cast<uint32_t>(base + at), flags});
           flags = high ? may_high : 0;
         } else if (ch == '\t') {
           flags |= has_tab;
@@ -394,7 +400,7 @@ std::optional<LoopEnd> write_plain_pages_in_parallel(SplitFrame& f, int lines_pe
     turners = std::make_unique<PageTurners>(threads);
     parts = static_cast<size_t>(turners->count());
     for (Batch& batch : batches) {
-      batch.data.reset(new unsigned char[parts * slice_bytes + scan_slack]);
+      batch.data.reset(new unsigned char[parts * slice_bytes]);
       batch.slices.resize(parts);
       for (ScannedSlice& slice : batch.slices) slice.lines.reserve(slice_lines);
       batch.lines.reserve(parts * slice_lines);
@@ -417,7 +423,6 @@ std::optional<LoopEnd> write_plain_pages_in_parallel(SplitFrame& f, int lines_pe
     ScannedSlice& slice = b.slices[p];
     const size_t begin = p * slice_bytes;
     slice.got = read_at(fd, b.data.get() + begin, slice_bytes, b.offset + static_cast<int64_t>(begin));
-    if (slice.got < slice_bytes) std::memset(b.data.get() + begin + slice.got, 0, scan_slack);
     scan_slice(b.data.get(), begin, slice.got, scan, slice);
   };
   // The slices' lines, up to the first slice that stopped, and the pages they fill.
