@@ -168,6 +168,16 @@ TEST(SplitParallel, LargeInputsSplitAsOnOneThread) {
   std::string mixed = plain_text(size_t{5} << 19, 1) + plain_text(size_t{1} << 17, 4, true);
   for (const auto& sample : sample_inputs()) mixed += sample.second;
   const std::string plain = plain_text(size_t{5} << 19, 2);
+  // A tab in every line that has room for one, so that lines with tabs run across
+  // the edges of the slices that the threads read.
+  std::string tabbed;
+  for (size_t from = 0; from < plain.size();) {
+    const size_t lf = plain.find('\n', from);
+    std::string line = plain.substr(from, lf - from);
+    if (line.size() < 100) line.insert(line.size() / 2, "\t");
+    tabbed += line + "\n";
+    from = lf + 1;
+  }
   // Plain text that ends inside a page without a line feed, and text that ends on a page's end.
   const std::string open_end = plain + "no line feed";
   std::string page_end = plain;
@@ -176,7 +186,11 @@ TEST(SplitParallel, LargeInputsSplitAsOnOneThread) {
   const struct {
     const char* name;
     const std::string& text;
-  } inputs[] = {{"plain", plain}, {"plain, then the samples", mixed}, {"open end", open_end}, {"page end", page_end}};
+  } inputs[] = {{"plain", plain},
+                {"tabs", tabbed},
+                {"plain, then the samples", mixed},
+                {"open end", open_end},
+                {"page end", page_end}};
   for (const SplitRun& run : every_layout())
     for (const auto& input : inputs)
       for (int runs : {1, 2})
