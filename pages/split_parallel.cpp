@@ -254,6 +254,37 @@ struct TurnedPages {
   }
 };
 
+// The columns of ASCII `text`, tabs and all.
+size_t ascii_columns(std::string_view text) {
+  size_t column = 0;
+  for (size_t at = 0;;) {
+    const void* tab = std::memchr(text.data() + at, '\t', text.size() - at);
+    if (tab == nullptr) return column + text.size() - at;
+    const auto run = static_cast<size_t>(static_cast<const char*>(tab) - (text.data() + at));
+    column += run;
+    column += tab_width(column);
+    at += run + 1;
+  }
+}
+
+// Writes ASCII `text` to `to` with every tab as the spaces up to its stop; gives the
+// bytes written, its columns.
+size_t put_ascii_expanded(std::string_view text, char* to) {
+  size_t column = 0;
+  for (size_t at = 0;;) {
+    const void* tab = std::memchr(text.data() + at, '\t', text.size() - at);
+    const size_t run =
+        tab == nullptr ? text.size() - at : static_cast<size_t>(static_cast<const char*>(tab) - (text.data() + at));
+    std::memcpy(to + column, text.data() + at, run);
+    column += run;
+    if (tab == nullptr) return column;
+    const size_t width = tab_width(column);
+    std::memset(to + column, ' ', width);
+    column += width;
+    at += run + 1;
+  }
+}
+
 // The widest footer number.
 constexpr size_t footer_number_room = 16;
 
@@ -280,27 +311,29 @@ void turn_pages(const PageForm& form, const unsigned char* data, const std::vect
       const size_t begin = i == 0 ? 0 : lines[i - 1].end + 1;
       const std::string_view text(reinterpret_cast<const char*>(data) + begin, lines[i].end - begin);
       const uint8_t flags = lines[i].flags;
-      size_t columns = text.size();
-      if (flags != 0 && ((flags & has_tab) != 0 || (flags & may_high) != 0)) columns = line_columns(text);
+      const bool high = (flags & may_high) != 0, tabs = (flags & has_tab) != 0;
+      const size_t columns = high ? line_columns(text) : tabs ? ascii_columns(text) : text.size();
       if (columns + 1 > limit) {  // the reader cuts it: the page loop turns this page
         out.size = page_start;
         return;
       }
       widths.note(gutter_columns + columns, line_base + static_cast<int64_t>(i) + 1);
       std::string_view body = text;
-      if (odd && (flags & has_tab) != 0) {
+      if (odd && tabs && high) {
         expanded.clear();
         append_tabs_expanded(text, expanded);
         body = expanded;
       }
-      char* to = out.room(gutter.size() + body.size() + 2 + footer_room);
+      const bool expand_here = odd && tabs && !high;
+      char* to = out.room(gutter.size() + (expand_here ? columns : body.size()) + 2 + footer_room);
       std::memcpy(to, gutter.data(), gutter.size());
       to += gutter.size();
-      std::memcpy(to, body.data(), body.size());
-      to += body.size();
+      const size_t body_size = expand_here ? put_ascii_expanded(text, to) : body.size();
+      if (!expand_here) std::memcpy(to, body.data(), body.size());
+      to += body_size;
       to[0] = '\r';
       to[1] = form.sheet_ends && !form.numbered && i + 1 == (k + 1) * length ? '\f' : '\n';
-      out.size += gutter.size() + body.size() + 2;
+      out.size += gutter.size() + body_size + 2;
     }
     if (form.numbered) {
       out.put(form.footer_start[odd ? 0 : 1]);
