@@ -149,6 +149,14 @@ struct ScannedLine {
 constexpr uint8_t has_tab = 1;   // its columns are counted, and its tabs expanded on odd pages
 constexpr uint8_t may_high = 2;  // a byte of 0x80 or above may stand in it: its columns may be fewer than its bytes
 
+// Where a page starts among a batch's lines: a line, or the rest of a long line from
+// its byte `skip` on, the pieces before it having gone to the page before.
+struct PageStart {
+  size_t line = 0;
+  size_t skip = 0;
+};
+inline size_t line_start(const std::vector<ScannedLine>& lines, size_t i) { return i == 0 ? 0 : lines[i - 1].end + 1; }
+
 // One slice of a batch after the first pass: the bytes read into it, the lines whose
 // line feeds stand in it, the flags of its bytes before its first line feed (all of
 // them when it has none) and after its last.
@@ -289,10 +297,13 @@ size_t put_ascii_expanded(std::string_view text, char* to) {
 constexpr size_t footer_number_room = 16;
 
 // Turns pages [first, last) of the batch into `out`. Page k of the batch is odd when
-// `first_odd` is and k is even; its number is `first_number` + k; its lines are the
-// batch's lines from k * page_length, counted in the input from `line_base` + 1.
-void turn_pages(const PageForm& form, const unsigned char* data, const std::vector<ScannedLine>& lines, size_t first,
-                size_t last, bool first_odd, int first_number, int64_t line_base, size_t fold_width, TurnedPages& out) {
+// `first_odd` is and k is even; its number is `first_number` + k; it starts at
+// starts[k]; the batch's lines are counted in the input from `line_base` + 1. A long
+// ASCII line without a tab comes in pieces of the page's limit, each a row of its own,
+// as the reader cuts it.
+void turn_pages(const PageForm& form, const unsigned char* data, const std::vector<ScannedLine>& lines,
+                const std::vector<PageStart>& starts, size_t first, size_t last, bool first_odd, int first_number,
+                int64_t line_base, size_t fold_width, TurnedPages& out) {
   out.size = 0;
   out.ends.clear();
   out.widths.clear();
@@ -307,17 +318,41 @@ void turn_pages(const PageForm& form, const unsigned char* data, const std::vect
     const size_t gutter_columns = odd ? form.gutter_columns : 0;
     const size_t page_start = out.size;
     LineWidths widths{fold_width};
-    for (size_t i = k * length; i < (k + 1) * length; ++i) {
-      const size_t begin = i == 0 ? 0 : lines[i - 1].end + 1;
+    size_t i = starts[k].line, skip = starts[k].skip;
+    for (size_t row = 0; row < length; ++row) {
+      const size_t begin = line_start(lines, i);
       const std::string_view text(reinterpret_cast<const char*>(data) + begin, lines[i].end - begin);
       const uint8_t flags = lines[i].flags;
+      const int64_t number = line_base + static_cast<int64_t>(i) + 1;
+      const char row_end = form.sheet_ends && !form.numbered && row + 1 == length ? '\f' : '\n';
+      if (skip > 0 || (flags == 0 && text.size() + 1 > limit)) {
+        // A piece of a long line, or its rest.
+        std::string_view piece = text.substr(skip);
+        if (piece.size() + 1 > limit) {
+          piece = piece.substr(0, limit);
+          skip += limit;
+        } else {
+          skip = 0;
+          ++i;
+        }
+        widths.note(gutter_columns + piece.size(), number);
+        char* to = out.room(gutter.size() + piece.size() + 2 + footer_room);
+        std::memcpy(to, gutter.data(), gutter.size());
+        std::memcpy(to + gutter.size(), piece.data(), piece.size());
+        to += gutter.size() + piece.size();
+        to[0] = '\r';
+        to[1] = row_end;
+        out.size += gutter.size() + piece.size() + 2;
+        continue;
+      }
+      ++i;
       const bool high = (flags & may_high) != 0, tabs = (flags & has_tab) != 0;
       const size_t columns = high ? line_columns(text) : tabs ? ascii_columns(text) : text.size();
       if (columns + 1 > limit) {  // the reader cuts it: the page loop turns this page
         out.size = page_start;
         return;
       }
-      widths.note(gutter_columns + columns, line_base + static_cast<int64_t>(i) + 1);
+      widths.note(gutter_columns + columns, number);
       std::string_view body = text;
       if (odd && tabs && high) {
         expanded.clear();
@@ -332,7 +367,7 @@ void turn_pages(const PageForm& form, const unsigned char* data, const std::vect
       if (!expand_here) std::memcpy(to, body.data(), body.size());
       to += body_size;
       to[0] = '\r';
-      to[1] = form.sheet_ends && !form.numbered && i + 1 == (k + 1) * length ? '\f' : '\n';
+      to[1] = row_end;
       out.size += gutter.size() + body_size + 2;
     }
     if (form.numbered) {
@@ -421,6 +456,7 @@ std::optional<LoopEnd> write_plain_pages_in_parallel(SplitFrame& f, int lines_pe
     int first_number = 1;
     std::vector<ScannedSlice> slices;
     std::vector<ScannedLine> lines;  // of every slice, up to the first that stopped
+    std::vector<PageStart> starts;   // of its pages, and of the page after them
     bool more = false;               // the input goes on past the lines recorded, and may hold more plain pages
     size_t pages = 0;
     size_t turns = 0;  // shares of the pages, each turned on its own
@@ -437,6 +473,7 @@ std::optional<LoopEnd> write_plain_pages_in_parallel(SplitFrame& f, int lines_pe
       batch.slices.resize(parts);
       for (ScannedSlice& slice : batch.slices) slice.lines.reserve(slice_lines);
       batch.lines.reserve(parts * slice_lines);
+      batch.starts.reserve(parts * slice_lines + 1);
       batch.turned.resize(2 * parts);
     }
   } catch (const std::bad_alloc&) {
@@ -471,7 +508,29 @@ std::optional<LoopEnd> write_plain_pages_in_parallel(SplitFrame& f, int lines_pe
       if (slice.stop || slice.got < slice_bytes) b.more = false;
       if (slice.stop || slice.capped || slice.got < slice_bytes) break;
     }
-    b.pages = b.lines.size() / static_cast<size_t>(lines_per_page);
+    // The pages the lines fill, each page's rows counted as the reader cuts them: a
+    // line that holds a tab or may hold a byte of 0x80 or above is taken as one row,
+    // which its turning checks.
+    b.starts.clear();
+    const std::vector<ScannedLine>& lines = b.lines;
+    size_t i = 0, skip = 0;
+    for (bool odd = b.first_odd;; odd = !odd) {
+      const PageStart start{i, skip};
+      const size_t limit = form.limit[odd ? 0 : 1];
+      size_t rows = 0;
+      for (; rows < static_cast<size_t>(lines_per_page) && i < lines.size(); ++rows) {
+        const size_t rest = lines[i].end - line_start(lines, i) - skip;
+        if (rest + 1 > limit && lines[i].flags == 0) {
+          skip += limit;
+        } else {
+          ++i;
+          skip = 0;
+        }
+      }
+      b.starts.push_back(start);
+      if (rows < static_cast<size_t>(lines_per_page)) break;
+    }
+    b.pages = b.starts.size() - 1;  // the last start opens a page the batch does not hold whole
     b.turns = std::min(b.pages, b.turned.size());
     return b.turns;
   };
@@ -479,7 +538,7 @@ std::optional<LoopEnd> write_plain_pages_in_parallel(SplitFrame& f, int lines_pe
   work.turn = [&](size_t t) {
     Batch& b = *turning;
     try {
-      turn_pages(form, b.data.get(), b.lines, b.pages * t / b.turns, b.pages * (t + 1) / b.turns, b.first_odd,
+      turn_pages(form, b.data.get(), b.lines, b.starts, b.pages * t / b.turns, b.pages * (t + 1) / b.turns, b.first_odd,
                  b.first_number, b.lines_before, fold_width, b.turned[t]);
     } catch (const std::bad_alloc&) {
       b.turned[t].whole = 0;
@@ -508,12 +567,10 @@ std::optional<LoopEnd> write_plain_pages_in_parallel(SplitFrame& f, int lines_pe
       pages += b.turned[t].whole;
       all = b.turned[t].whole == b.pages * (t + 1) / b.turns - b.pages * t / b.turns;
     }
-    int64_t next_offset = b.offset, next_lines = b.lines_before;
-    if (pages > 0) {
-      const size_t last_line = pages * static_cast<size_t>(lines_per_page) - 1;
-      next_offset += static_cast<int64_t>(b.lines[last_line].end) + 1;
-      next_lines += static_cast<int64_t>(last_line) + 1;
-    }
+    // Where the first page not written starts.
+    const PageStart& after = b.starts[pages];
+    const int64_t next_offset = b.offset + static_cast<int64_t>(line_start(b.lines, after.line) + after.skip);
+    const int64_t next_lines = b.lines_before + static_cast<int64_t>(after.line);
     const bool go_on = all && b.more && pages > 0;
     if (go_on) {
       Batch& next = batches[1 - at];

@@ -121,7 +121,8 @@ std::vector<std::pair<std::string, std::string>> sample_inputs() {
 
 // Text of about `bytes` bytes: lines of 0 to 123 bytes, some with tabs, some in
 // UTF-8, some just short of the cut behind a gutter of 12; with `long_lines` also
-// lines about the widest whole line, some of which are cut.
+// lines about the widest whole line, lines cut into several pieces, and lines of
+// exactly one to three pieces.
 std::string plain_text(size_t bytes, unsigned seed, bool long_lines = false) {
   std::mt19937 random(seed);
   std::string text;
@@ -130,8 +131,11 @@ std::string plain_text(size_t bytes, unsigned seed, bool long_lines = false) {
     const unsigned kind = random() % 16;
     size_t length = random() % 80;
     if (kind == 0) length = 0;
-    if (kind == 1) length = 118 + random() % 6;                 // up to the width that a gutter of 12 leaves
-    if (kind == 2 && long_lines) length = 128 + random() % 12;  // about the widest whole line
+    if (kind == 1) length = 118 + random() % 6;                  // up to the width that a gutter of 12 leaves
+    if (kind == 2 && long_lines) length = 128 + random() % 12;   // about the widest whole line
+    if (kind == 6 && long_lines) length = 132 + random() % 900;  // several pieces
+    if (kind == 7 && long_lines)
+      length = (1 + random() % 3) * std::vector<size_t>{124, 131}[random() % 2];  // whole pieces
     std::string line;
     for (size_t i = 0; i < length; ++i) line += static_cast<char>('a' + random() % 26);
     if (kind == 3 && !line.empty()) line[random() % line.size()] = '\t';
@@ -178,6 +182,7 @@ TEST(SplitParallel, LargeInputsSplitAsOnOneThread) {
     tabbed += line + "\n";
     from = lf + 1;
   }
+  const std::string long_lines = plain_text(size_t{5} << 19, 5, true);
   // Plain text that ends inside a page without a line feed, and text that ends on a page's end.
   const std::string open_end = plain + "no line feed";
   std::string page_end = plain;
@@ -186,11 +191,9 @@ TEST(SplitParallel, LargeInputsSplitAsOnOneThread) {
   const struct {
     const char* name;
     const std::string& text;
-  } inputs[] = {{"plain", plain},
-                {"tabs", tabbed},
-                {"plain, then the samples", mixed},
-                {"open end", open_end},
-                {"page end", page_end}};
+  } inputs[] = {{"plain", plain},           {"tabs", tabbed},
+                {"long lines", long_lines}, {"plain, then the samples", mixed},
+                {"open end", open_end},     {"page end", page_end}};
   for (const SplitRun& run : every_layout())
     for (const auto& input : inputs)
       for (int runs : {1, 2})
