@@ -148,6 +148,17 @@ struct ScannedLine {
 };
 constexpr uint8_t has_tab = 1;   // its columns are counted, and its tabs expanded on odd pages
 constexpr uint8_t may_high = 2;  // a byte of 0x80 or above may stand in it: its columns may be fewer than its bytes
+constexpr uint8_t dos_end = 4;   // a carriage return stands just before its line feed, which the reader drops
+constexpr uint8_t uneven = has_tab | may_high;  // its bytes may not be its columns
+
+// The bytes of a line's text that starts at `begin`, without the line feed and the
+// carriage return before it.
+inline size_t text_size(const ScannedLine& line, size_t begin) {
+  return line.end - begin - ((line.flags & dos_end) != 0 ? 1 : 0);
+}
+inline std::string_view line_text(const unsigned char* data, const ScannedLine& line, size_t begin) {
+  return {reinterpret_cast<const char*>(data) + begin, text_size(line, begin)};
+}
 
 // Where a page starts among a batch's lines: a line, or the rest of a long line from
 // its byte `skip` on, the pieces before it having gone to the page before.
@@ -164,7 +175,8 @@ struct ScannedSlice {
   size_t got = 0;
   std::vector<ScannedLine> lines;
   uint8_t head = 0, tail = 0;
-  bool stop = false;    // it holds a carriage return, a Ctrl-Z or a formfeed: no line from there is recorded
+  bool stop =
+      false;  // it holds a Ctrl-Z, a formfeed or a carriage return within a line: no line from there is recorded
   bool capped = false;  // it holds more lines than are recorded
 };
 
@@ -205,6 +217,8 @@ void scan_slice(const unsigned char* data, size_t begin, size_t size, ChunkScan 
           flags = high ? may_high : 0;
         } else if (ch == '\t') {
           flags |= has_tab;
+        } else if (ch == '\r' && base + at + 1 < end && from[at + 1] == '\n') {
+          flags |= dos_end;
         } else {
           out.stop = true;
           return;
@@ -321,11 +335,11 @@ void turn_pages(const PageForm& form, const unsigned char* data, const std::vect
     size_t i = starts[k].line, skip = starts[k].skip;
     for (size_t row = 0; row < length; ++row) {
       const size_t begin = line_start(lines, i);
-      const std::string_view text(reinterpret_cast<const char*>(data) + begin, lines[i].end - begin);
+      const std::string_view text = line_text(data, lines[i], begin);
       const uint8_t flags = lines[i].flags;
       const int64_t number = line_base + static_cast<int64_t>(i) + 1;
       const char row_end = form.sheet_ends && !form.numbered && row + 1 == length ? '\f' : '\n';
-      if (skip > 0 || (flags == 0 && text.size() + 1 > limit)) {
+      if (skip > 0 || ((flags & uneven) == 0 && text.size() + 1 > limit)) {
         // A piece of a long line, or its rest.
         std::string_view piece = text.substr(skip);
         if (piece.size() + 1 > limit) {
@@ -519,8 +533,8 @@ std::optional<LoopEnd> write_plain_pages_in_parallel(SplitFrame& f, int lines_pe
       const size_t limit = form.limit[odd ? 0 : 1];
       size_t rows = 0;
       for (; rows < static_cast<size_t>(lines_per_page) && i < lines.size(); ++rows) {
-        const size_t rest = lines[i].end - line_start(lines, i) - skip;
-        if (rest + 1 > limit && lines[i].flags == 0) {
+        const size_t rest = text_size(lines[i], line_start(lines, i)) - skip;
+        if (rest + 1 > limit && (lines[i].flags & uneven) == 0) {
           skip += limit;
         } else {
           ++i;

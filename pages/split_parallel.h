@@ -1,11 +1,11 @@
 // Pages of plain lines turned on several threads at once: layouts 1 and 2 of a
 // file that is read again from its start. A first pass over each block of the
-// input finds its line ends and the lines that the page loop must see for itself (a
-// carriage return, a formfeed, a Ctrl-Z, a line that the reader would cut, the
-// input's last line without a line feed); the whole pages before the first of them
-// are turned on the threads, each into a buffer of its own, and written in page
-// order, page by page as the page loop writes them. The page loop then goes on from
-// the first page that was not turned.
+// input finds its line ends and the lines that the page loop must see for itself
+// (a carriage return within a line, a formfeed, a Ctrl-Z, a long line with a tab
+// or a byte of 0x80 or above, the input's last line without a line feed); the
+// whole pages before the first of them are turned on the threads, each into a
+// buffer of its own, and written in page order, page by page as the page loop
+// writes them. The page loop then goes on from the first page that was not turned.
 #pragma once
 
 #include <optional>

@@ -183,6 +183,9 @@ TEST(SplitParallel, LargeInputsSplitAsOnOneThread) {
     from = lf + 1;
   }
   const std::string long_lines = plain_text(size_t{5} << 19, 5, true);
+  // DOS line ends, long lines among them.
+  std::string dos;
+  for (char ch : long_lines) dos += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
   // Plain text that ends inside a page without a line feed, and text that ends on a page's end.
   const std::string open_end = plain + "no line feed";
   std::string page_end = plain;
@@ -191,9 +194,13 @@ TEST(SplitParallel, LargeInputsSplitAsOnOneThread) {
   const struct {
     const char* name;
     const std::string& text;
-  } inputs[] = {{"plain", plain},           {"tabs", tabbed},
-                {"long lines", long_lines}, {"plain, then the samples", mixed},
-                {"open end", open_end},     {"page end", page_end}};
+  } inputs[] = {{"plain", plain},
+                {"tabs", tabbed},
+                {"long lines", long_lines},
+                {"DOS line ends", dos},
+                {"plain, then the samples", mixed},
+                {"open end", open_end},
+                {"page end", page_end}};
   for (const SplitRun& run : every_layout())
     for (const auto& input : inputs)
       for (int runs : {1, 2})
