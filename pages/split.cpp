@@ -503,8 +503,9 @@ SplitOutcome split_pages(WorkObserver& observer, const SplitRequest& request) {
     case Layout::numbered: {
       const bool numbered = request.layout == Layout::numbered;
       const int length = numbered ? request.lines_per_page : page_length;
-      const std::optional<LoopEnd> parallel_end =
-          write_plain_pages_in_parallel(f, length, numbered, page_turning_threads(request.threads));
+      const bool large = f.input_stamp.known && f.input_stamp.size >= parallel_input_bytes;
+      const int threads = request.threads != 0 || large ? page_turning_threads(request.threads) : 1;
+      const std::optional<LoopEnd> parallel_end = write_plain_pages_in_parallel(f, length, numbered, threads);
       end = parallel_end ? *parallel_end : write_fixed_pages(f, length, numbered);
       break;
     }

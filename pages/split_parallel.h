@@ -8,6 +8,7 @@
 // writes them. The page loop then goes on from the first page that was not turned.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 
 #include "pages/split_frame.h"
@@ -20,6 +21,10 @@ int page_turning_threads(int asked);
 
 // The most threads that turn pages.
 inline constexpr int max_page_turning_threads = 8;
+
+// A smaller input is turned on one thread when the threads follow the cores: starting
+// them would cost more than they save.
+inline constexpr int64_t parallel_input_bytes = int64_t{4} << 20;
 
 // Writes the whole pages of plain lines from the input's start on `threads` threads
 // (the calling thread among them), for layout 1 (`numbered` false, pages of
