@@ -32,6 +32,7 @@ namespace {
 // and the turned pages of the two batches in hand stay a few MiB, whatever the
 // input holds.
 constexpr size_t slice_bytes = size_t{128} << 10;
+constexpr size_t min_slice_bytes = size_t{4} << 10;  // for the next batch, after a slice held more lines than recorded
 constexpr size_t slice_lines = size_t{16} << 10;
 constexpr size_t scan_chunk = 64;
 constexpr size_t scan_chunks = 16;  // scanned at a time: bytes of 0x80 and above are told for 1 KiB
@@ -468,6 +469,8 @@ std::optional<LoopEnd> write_plain_pages_in_parallel(SplitFrame& f, int lines_pe
     int64_t lines_before = 0;  // of the input before it
     bool first_odd = true;
     int first_number = 1;
+    size_t slice_size = slice_bytes;
+    size_t next_slice_size = slice_bytes;  // for the batch after it
     std::vector<ScannedSlice> slices;
     std::vector<ScannedLine> lines;  // of every slice, up to the first that stopped
     std::vector<PageStart> starts;   // of its pages, and of the page after them
@@ -505,8 +508,8 @@ std::optional<LoopEnd> write_plain_pages_in_parallel(SplitFrame& f, int lines_pe
   work.scan = [&](size_t p) {
     Batch& b = *turning;
     ScannedSlice& slice = b.slices[p];
-    const size_t begin = p * slice_bytes;
-    slice.got = read_at(fd, b.data.get() + begin, slice_bytes, b.offset + static_cast<int64_t>(begin));
+    const size_t begin = p * b.slice_size;
+    slice.got = read_at(fd, b.data.get() + begin, b.slice_size, b.offset + static_cast<int64_t>(begin));
     scan_slice(b.data.get(), begin, slice.got, scan, slice);
   };
   // The slices' lines, up to the first slice that stopped, and the pages they fill.
@@ -519,9 +522,19 @@ std::optional<LoopEnd> write_plain_pages_in_parallel(SplitFrame& f, int lines_pe
       if (!slice.lines.empty()) slice.lines.front().flags |= carry;
       b.lines.insert(b.lines.end(), slice.lines.begin(), slice.lines.end());
       carry = slice.lines.empty() ? static_cast<uint8_t>(carry | slice.head) : slice.tail;
-      if (slice.stop || slice.got < slice_bytes) b.more = false;
-      if (slice.stop || slice.capped || slice.got < slice_bytes) break;
+      if (slice.stop || slice.got < b.slice_size) b.more = false;
+      if (slice.stop || slice.capped || slice.got < b.slice_size) break;
     }
+    // Slices as long as the lines a slice records cover, where a slice held more: the
+    // next batch then reads no more than it can use.
+    b.next_slice_size = std::min(slice_bytes, b.slice_size * 2);
+    for (const ScannedSlice& slice : b.slices)
+      if (slice.capped) {
+        const size_t covered =
+            slice.lines.back().end + 1 - static_cast<size_t>(&slice - b.slices.data()) * b.slice_size;
+        b.next_slice_size = std::clamp(covered, min_slice_bytes, slice_bytes);
+        break;
+      }
     // The pages the lines fill, each page's rows counted as the reader cuts them: a
     // line that holds a tab or may hold a byte of 0x80 or above is taken as one row,
     // which its turning checks.
@@ -592,6 +605,7 @@ std::optional<LoopEnd> write_plain_pages_in_parallel(SplitFrame& f, int lines_pe
       next.lines_before = next_lines;
       next.first_odd = (pages % 2 == 0) == b.first_odd;
       next.first_number = b.first_number + static_cast<int>(pages);
+      next.slice_size = b.next_slice_size;
       start(next);
     }
     // Written in page order, each page started as the page loop starts it.

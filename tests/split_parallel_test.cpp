@@ -183,6 +183,11 @@ TEST(SplitParallel, LargeInputsSplitAsOnOneThread) {
     from = lf + 1;
   }
   const std::string long_lines = plain_text(size_t{5} << 19, 5, true);
+  // Lines of a few bytes, more than the threads record of a slice, then longer ones.
+  std::string short_lines;
+  for (std::mt19937 random(6); short_lines.size() < (size_t{3} << 20);)
+    short_lines += std::string(random() % 4, 'a') + "\n";
+  short_lines += plain;
   // DOS line ends, long lines among them.
   std::string dos;
   for (char ch : long_lines) dos += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
@@ -198,6 +203,7 @@ TEST(SplitParallel, LargeInputsSplitAsOnOneThread) {
                 {"tabs", tabbed},
                 {"long lines", long_lines},
                 {"DOS line ends", dos},
+                {"short lines", short_lines},
                 {"plain, then the samples", mixed},
                 {"open end", open_end},
                 {"page end", page_end}};
