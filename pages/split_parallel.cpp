@@ -182,8 +182,10 @@ struct ScannedSlice {
 };
 
 // The first pass over the slice of `size` bytes at `begin` of `data`. Nothing past
-// the slice is read: a last chunk that the slice fills in part is scanned from a copy.
-void scan_slice(const unsigned char* data, size_t begin, size_t size, ChunkScan scan, ScannedSlice& out) {
+// the slice is read: a last chunk that the slice fills in part is scanned from a copy,
+// and the input's byte after the slice, which another thread may be reading into
+// the batch, comes as `after` (-1: none).
+void scan_slice(const unsigned char* data, size_t begin, size_t size, int after, ChunkScan scan, ScannedSlice& out) {
   out.lines.clear();
   out.head = out.tail = 0;
   out.stop = out.capped = false;
@@ -218,7 +220,7 @@ void scan_slice(const unsigned char* data, size_t begin, size_t size, ChunkScan 
           flags = high ? may_high : 0;
         } else if (ch == '\t') {
           flags |= has_tab;
-        } else if (ch == '\r' && base + at + 1 < end && from[at + 1] == '\n') {
+        } else if (ch == '\r' && (base + at + 1 < end ? from[at + 1] == '\n' : after == '\n')) {
           flags |= dos_end;
         } else {
           out.stop = true;
@@ -510,7 +512,12 @@ std::optional<LoopEnd> write_plain_pages_in_parallel(SplitFrame& f, int lines_pe
     ScannedSlice& slice = b.slices[p];
     const size_t begin = p * b.slice_size;
     slice.got = read_at(fd, b.data.get() + begin, b.slice_size, b.offset + static_cast<int64_t>(begin));
-    scan_slice(b.data.get(), begin, slice.got, scan, slice);
+    // A carriage return that ends the slice ends a line where the next slice starts with a line feed.
+    unsigned char next = 0;
+    const bool cr_at_end = slice.got == b.slice_size && b.data[begin + slice.got - 1] == '\r';
+    const int after =
+        cr_at_end && read_at(fd, &next, 1, b.offset + static_cast<int64_t>(begin + slice.got)) == 1 ? next : -1;
+    scan_slice(b.data.get(), begin, slice.got, after, scan, slice);
   };
   // The slices' lines, up to the first slice that stopped, and the pages they fill.
   work.join = [&]() -> size_t {

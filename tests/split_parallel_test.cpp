@@ -214,6 +214,19 @@ TEST(SplitParallel, LargeInputsSplitAsOnOneThread) {
                     std::string(input.name) + ", " + describe(run) + (runs == 2 ? ", appended" : ""));
 }
 
+// DOS lines of 40 bytes behind a first line of 0 to 39: in one of them a carriage
+// return ends a slice that the threads read and its line feed starts the next,
+// whatever the slices' size.
+TEST(SplitParallel, ALineEndAcrossSlicesSplitsAsOnOneThread) {
+  std::string lines;
+  for (int i = 0; i < 20000; ++i) lines += std::string(38, static_cast<char>('a' + i % 26)) + "\r\n";
+  const SplitRun run{Layout::fixed, std::string(12, ' ')};
+  for (size_t first = 0; first < 40; ++first) {
+    const std::string text = std::string(first, 'y') + "\r\n" + lines;
+    expect_same(split_with(text, run, 1), split_with(text, run, 4), "a first line of " + std::to_string(first));
+  }
+}
+
 // Esc at a page start keeps the same whole pages, in the first batch and later ones.
 TEST(SplitParallel, EscKeepsThePagesOfOneThread) {
   const std::string text = plain_text(size_t{3} << 20, 3);
