@@ -10,7 +10,8 @@
 // the next (leading), and no line feed is added. Each line is read for the page it
 // goes to: a long line comes in pieces that fit a row of 136 columns behind the
 // gutter (131 on even pages), and text read for one page that opens the next is read
-// again for it. No line of either file is wider than its row.
+// again for it. No line of either file is wider than its row. Pages turned on
+// several threads are the same bytes as on one.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -153,5 +154,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const size_t first_text = odd.find_first_not_of('\f');
   if (first_text != std::string::npos) check(odd.compare(first_text, gutter.size(), gutter) == 0);
   if (lines == 0) check(odd.empty() && even.empty());
+
+  // Turned on several threads, the pages are the same bytes as on one.
+  std::filesystem::remove(work_dir().file("IN.1ST"));
+  std::filesystem::remove(work_dir().file("IN.2ND"));
+  SplitRequest on_threads = request;
+  on_threads.threads = 4;
+  check(split_pages(unwatched, on_threads).result == SplitResult::done);
+  check(read_file(work_dir().file("IN.1ST")) == odd && read_file(work_dir().file("IN.2ND")) == even);
   return 0;
 }

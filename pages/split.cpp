@@ -13,6 +13,7 @@
 #include "pages/page_names.h"
 #include "pages/split_formfeed.h"
 #include "pages/split_frame.h"
+#include "pages/split_parallel.h"
 #include "platform/text.h"
 
 namespace pagetwin {
@@ -502,8 +503,16 @@ SplitOutcome split_pages(WorkObserver& observer, const SplitRequest& request) {
   });
   LoopEnd end = LoopEnd::finished;
   switch (request.layout) {
-    case Layout::fixed: end = write_fixed_pages(f, page_length, false); break;
-    case Layout::numbered: end = write_fixed_pages(f, request.lines_per_page, true); break;
+    case Layout::fixed:
+    case Layout::numbered: {
+      const bool numbered = request.layout == Layout::numbered;
+      const int length = numbered ? request.lines_per_page : page_length;
+      const bool large = f.input_stamp.known && f.input_stamp.size >= parallel_input_bytes;
+      const int threads = request.threads != 0 || large ? page_turning_threads(request.threads) : 1;
+      const std::optional<LoopEnd> parallel_end = write_plain_pages_in_parallel(f, length, numbered, threads);
+      end = parallel_end ? *parallel_end : write_fixed_pages(f, length, numbered);
+      break;
+    }
     case Layout::formfeeds: end = write_formfeed_pages(f); break;
     case Layout::none: break;
   }

@@ -43,6 +43,10 @@ struct SplitRequest {
   LineReader* pipe = nullptr;
   std::string page_name{};
   EarlyEnd* early_end = nullptr;  // where an early end tells what the page files kept; null: nowhere
+  // The threads that turn pages of layouts 1 and 2: 0 follows the cores (8 at most)
+  // for an input of 4 MiB or more; 1 turns every page on the calling thread. The
+  // page files are the same either way.
+  int threads = 0;
 
   // What the page files are named after.
   const std::string& named() const { return page_name.empty() ? typed_name : page_name; }

@@ -198,6 +198,18 @@ void LineReader::read_again(std::string_view& line) {
   if (!read_line(line)) line = {};
 }
 
+void LineReader::start_at(int64_t offset, int64_t lines) {
+  if (fd_ < 0 || pipe_) return;
+  if (lseek(fd_, offset, SEEK_SET) < 0) {
+    read_error_ = errno;
+    at_end_ = true;
+  }
+  pos_ = end_ = 0;
+  block_offset_ = offset;
+  lines_ended_ = last_line_ = lines;
+  forget_given_back();
+}
+
 void LineReader::close() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;

@@ -129,6 +129,13 @@ class LineReader {
   // `byte`, a carriage return or a Ctrl-Z. Reads on when the block is used up.
   bool next_line_starts_without(char byte);
 
+  // For a pass that reads the input on its own before the reader hands out any line:
+  // the open file's descriptor, to read with pread, and start_at(), after which the
+  // reader goes on from byte `offset` as if it had handed out `lines` whole lines
+  // before it.
+  int descriptor() const { return fd_; }
+  void start_at(int64_t offset, int64_t lines);
+
   // The input line that the last line handed out or moved belongs to (a piece of a
   // long line belongs to that line), counted from 1; 0 before the first.
   int64_t line_number() const { return last_line_; }

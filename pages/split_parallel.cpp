@@ -1,0 +1,638 @@
+#include "pages/split_parallel.h"
+
+#include <pthread.h>
+#include <sched.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <bit>
+#include <cerrno>
+#include <charconv>
+#include <condition_variable>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "platform/columns.h"
+#include "platform/text.h"
+
+namespace pagetwin {
+
+namespace {
+
+// The input is read in batches of one slice a thread, each thread reading and
+// scanning its own slice. A slice's lines are recorded up to a bound: the records
+// and the turned pages of the two batches in hand stay a few MiB, whatever the
+// input holds.
+constexpr size_t slice_bytes = size_t{128} << 10;
+constexpr size_t min_slice_bytes = size_t{4} << 10;  // for the next batch, after a slice held more lines than recorded
+constexpr size_t slice_lines = size_t{16} << 10;
+constexpr size_t scan_chunk = 64;
+constexpr size_t scan_chunks = 16;  // scanned at a time: bytes of 0x80 and above are told for 1 KiB
+
+// The threads that turn pages. Each blocks every signal, so that a signal reaches
+// the thread that handles it. A batch's work comes in steps that any thread takes
+// as it comes free, so that a thread the system runs late holds up no other: first
+// the slices, then, once all are done, the join, which tells how many turning steps
+// follow. The caller goes on meanwhile; wait() returns when the last step is done.
+class PageTurners {
+ public:
+  struct Work {
+    size_t slices = 0;
+    std::function<void(size_t)> scan;
+    std::function<size_t()> join;
+    std::function<void(size_t)> turn;
+  };
+
+  explicit PageTurners(int count) {
+    sigset_t all, before;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &before);
+    try {
+      for (int i = 0; i < count; ++i) threads_.emplace_back([this] { serve(); });
+    } catch (const std::system_error&) {
+      // Fewer threads than asked: the work is shared by those there are.
+    }
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  }
+  ~PageTurners() {
+    {
+      std::unique_lock<std::mutex> hold(lock_);
+      done_.wait(hold, [this] { return !busy_; });
+      quit_ = true;
+    }
+    wake_.notify_all();
+    for (std::thread& thread : threads_) thread.join();
+  }
+  PageTurners(const PageTurners&) = delete;
+  PageTurners& operator=(const PageTurners&) = delete;
+
+  int count() const { return static_cast<int>(threads_.size()); }
+
+  // Starts `work`, which lives until wait() returns.
+  void start(const Work* work) {
+    {
+      std::lock_guard<std::mutex> hold(lock_);
+      work_ = work;
+      next_slice_ = slices_done_ = next_turn_ = turns_done_ = turns_ = 0;
+      joined_ = false;
+      busy_ = true;
+    }
+    wake_.notify_all();
+  }
+  void wait() {
+    std::unique_lock<std::mutex> hold(lock_);
+    done_.wait(hold, [this] { return !busy_; });
+  }
+
+ private:
+  bool step_waiting() const { return busy_ && (next_slice_ < work_->slices || (joined_ && next_turn_ < turns_)); }
+  void finish() {
+    busy_ = false;
+    done_.notify_all();
+  }
+  void serve() {
+    std::unique_lock<std::mutex> hold(lock_);
+    for (;;) {
+      wake_.wait(hold, [this] { return quit_ || step_waiting(); });
+      if (quit_) return;
+      const Work* const work = work_;
+      if (next_slice_ < work->slices) {
+        const size_t slice = next_slice_++;
+        hold.unlock();
+        work->scan(slice);
+        hold.lock();
+        if (++slices_done_ < work->slices) continue;
+        hold.unlock();
+        const size_t turns = work->join();
+        hold.lock();
+        turns_ = turns;
+        joined_ = true;
+        if (turns == 0)
+          finish();
+        else
+          wake_.notify_all();
+      } else {
+        const size_t turn = next_turn_++;
+        hold.unlock();
+        work->turn(turn);
+        hold.lock();
+        if (++turns_done_ == turns_) finish();
+      }
+    }
+  }
+
+  std::vector<std::thread> threads_;
+  std::mutex lock_;
+  std::condition_variable wake_;
+  std::condition_variable done_;
+  const Work* work_ = nullptr;
+  size_t next_slice_ = 0, slices_done_ = 0;
+  size_t next_turn_ = 0, turns_done_ = 0, turns_ = 0;
+  bool joined_ = false;
+  bool busy_ = false;
+  bool quit_ = false;
+};
+
+// What the first pass tells of a line of the batch: where its line feed stands, and
+// what the turning must know of its bytes.
+struct ScannedLine {
+  uint32_t end;  // the line feed's offset in the batch
+  uint8_t flags;
+};
+constexpr uint8_t has_tab = 1;   // its columns are counted, and its tabs expanded on odd pages
+constexpr uint8_t may_high = 2;  // a byte of 0x80 or above may stand in it: its columns may be fewer than its bytes
+constexpr uint8_t dos_end = 4;   // a carriage return stands just before its line feed, which the reader drops
+constexpr uint8_t uneven = has_tab | may_high;  // its bytes may not be its columns
+
+// The bytes of a line's text that starts at `begin`, without the line feed and the
+// carriage return before it.
+inline size_t text_size(const ScannedLine& line, size_t begin) {
+  return line.end - begin - ((line.flags & dos_end) != 0 ? 1 : 0);
+}
+inline std::string_view line_text(const unsigned char* data, const ScannedLine& line, size_t begin) {
+  return {reinterpret_cast<const char*>(data) + begin, text_size(line, begin)};
+}
+
+// Where a page starts among a batch's lines: a line, or the rest of a long line from
+// its byte `skip` on, the pieces before it having gone to the page before.
+struct PageStart {
+  size_t line = 0;
+  size_t skip = 0;
+};
+inline size_t line_start(const std::vector<ScannedLine>& lines, size_t i) { return i == 0 ? 0 : lines[i - 1].end + 1; }
+
+// One slice of a batch after the first pass: the bytes read into it, the lines whose
+// line feeds stand in it, the flags of its bytes before its first line feed (all of
+// them when it has none) and after its last.
+struct ScannedSlice {
+  size_t got = 0;
+  std::vector<ScannedLine> lines;
+  uint8_t head = 0, tail = 0;
+  bool stop =
+      false;  // it holds a Ctrl-Z, a formfeed or a carriage return within a line: no line from there is recorded
+  bool capped = false;  // it holds more lines than are recorded
+};
+
+// The first pass over the slice of `size` bytes at `begin` of `data`. Nothing past
+// the slice is read: a last chunk that the slice fills in part is scanned from a copy,
+// and the input's byte after the slice, which another thread may be reading into
+// the batch, comes as `after` (-1: none).
+void scan_slice(const unsigned char* data, size_t begin, size_t size, int after, ChunkScan scan, ScannedSlice& out) {
+  out.lines.clear();
+  out.head = out.tail = 0;
+  out.stop = out.capped = false;
+  uint64_t masks[scan_chunks];
+  alignas(64) unsigned char part[scan_chunk * scan_chunks];
+  uint8_t flags = 0;
+  bool first = true;
+  const size_t end = begin + size;
+  for (size_t base = begin; base < end; base += scan_chunk * scan_chunks) {
+    const size_t chunks = std::min(scan_chunks, (end - base + scan_chunk - 1) / scan_chunk);
+    const unsigned char* from = data + base;
+    if (base + chunks * scan_chunk > end) {
+      std::memset(part, 0, sizeof part);
+      std::memcpy(part, from, end - base);
+      from = part;
+    }
+    const bool high = scan(from, chunks, formfeed, masks);
+    if (high) flags |= may_high;
+    for (size_t c = 0; c < chunks; ++c) {
+      for (uint64_t mask = masks[c]; mask != 0; mask &= mask - 1) {
+        const size_t at = c * scan_chunk + static_cast<size_t>(std::countr_zero(mask));
+        if (base + at >= end) break;
+        const unsigned char ch = from[at];
+        if (ch == '\n') {
+          if (first) out.head = flags;
+          first = false;
+          if (out.lines.size() == slice_lines) {
+            out.capped = true;
+            return;
+          }
+          out.lines.push_back({static_cast<uint32_t>(base + at), flags});
+          flags = high ? may_high : 0;
+        } else if (ch == '\t') {
+          flags |= has_tab;
+        } else if (ch == '\r' && (base + at + 1 < end ? from[at + 1] == '\n' : after == '\n')) {
+          flags |= dos_end;
+        } else {
+          out.stop = true;
+          return;
+        }
+      }
+    }
+  }
+  if (first) out.head = flags;
+  out.tail = flags;
+}
+
+// Appends `text` with every line feed as CR LF, as a page file's writer takes it.
+void append_on_disk(std::string& out, std::string_view text) {
+  for (char ch : text) {
+    if (ch == '\n') out += '\r';
+    out += ch;
+  }
+}
+
+// How the pages of a run look, the same for every batch.
+struct PageForm {
+  int page_length = 0;
+  bool numbered = false;
+  bool sheet_ends = false;      // every page ends in CR FF
+  std::string gutter;           // as it stands on disk
+  size_t gutter_columns = 0;    // as the widths count it
+  size_t limit[2] = {0, 0};     // a line's columns with its line feed: odd page, even page
+  std::string footer_start[2];  // the numbered footer up to its number: odd page, even page
+  std::string footer_end;       // after the number
+};
+
+// One thread's share of a batch: its pages turned, each page's end in `bytes`, and
+// the widths of each page's lines; `whole` of its pages were plain, the rest not turned.
+struct TurnedPages {
+  std::unique_ptr<char[]> bytes;
+  size_t size = 0, capacity = 0;
+  std::vector<size_t> ends;
+  std::vector<LineWidths> widths;
+  size_t whole = 0;
+
+  // Room for `more` bytes behind the `size` taken.
+  char* room(size_t more) {
+    if (size + more > capacity) {
+      const size_t grown = std::max(capacity * 2, size + more);
+      std::unique_ptr<char[]> larger(new char[grown]);
+      if (size > 0) std::memcpy(larger.get(), bytes.get(), size);
+      bytes = std::move(larger);
+      capacity = grown;
+    }
+    return bytes.get() + size;
+  }
+  void put(std::string_view text) {
+    std::memcpy(room(text.size()), text.data(), text.size());
+    size += text.size();
+  }
+};
+
+// The columns of ASCII `text`, tabs and all.
+size_t ascii_columns(std::string_view text) {
+  size_t column = 0;
+  for (size_t at = 0;;) {
+    const void* tab = std::memchr(text.data() + at, '\t', text.size() - at);
+    if (tab == nullptr) return column + text.size() - at;
+    const auto run = static_cast<size_t>(static_cast<const char*>(tab) - (text.data() + at));
+    column += run;
+    column += tab_width(column);
+    at += run + 1;
+  }
+}
+
+// Writes ASCII `text` to `to` with every tab as the spaces up to its stop; gives the
+// bytes written, its columns.
+size_t put_ascii_expanded(std::string_view text, char* to) {
+  size_t column = 0;
+  for (size_t at = 0;;) {
+    const void* tab = std::memchr(text.data() + at, '\t', text.size() - at);
+    const size_t run =
+        tab == nullptr ? text.size() - at : static_cast<size_t>(static_cast<const char*>(tab) - (text.data() + at));
+    std::memcpy(to + column, text.data() + at, run);
+    column += run;
+    if (tab == nullptr) return column;
+    const size_t width = tab_width(column);
+    std::memset(to + column, ' ', width);
+    column += width;
+    at += run + 1;
+  }
+}
+
+// The widest footer number.
+constexpr size_t footer_number_room = 16;
+
+// Turns pages [first, last) of the batch into `out`. Page k of the batch is odd when
+// `first_odd` is and k is even; its number is `first_number` + k; it starts at
+// starts[k]; the batch's lines are counted in the input from `line_base` + 1. A long
+// ASCII line without a tab comes in pieces of the page's limit, each a row of its own,
+// as the reader cuts it.
+void turn_pages(const PageForm& form, const unsigned char* data, const std::vector<ScannedLine>& lines,
+                const std::vector<PageStart>& starts, size_t first, size_t last, bool first_odd, int first_number,
+                int64_t line_base, size_t fold_width, TurnedPages& out) {
+  out.size = 0;
+  out.ends.clear();
+  out.widths.clear();
+  out.whole = 0;
+  const auto length = static_cast<size_t>(form.page_length);
+  const size_t footer_room = form.footer_start[0].size() + footer_number_room + form.footer_end.size();
+  std::string expanded;
+  for (size_t k = first; k < last; ++k) {
+    const bool odd = (k % 2 == 0) == first_odd;
+    const size_t limit = form.limit[odd ? 0 : 1];
+    const std::string_view gutter = odd ? std::string_view(form.gutter) : std::string_view();
+    const size_t gutter_columns = odd ? form.gutter_columns : 0;
+    const size_t page_start = out.size;
+    LineWidths widths{fold_width};
+    size_t i = starts[k].line, skip = starts[k].skip;
+    for (size_t row = 0; row < length; ++row) {
+      const size_t begin = line_start(lines, i);
+      const std::string_view text = line_text(data, lines[i], begin);
+      const uint8_t flags = lines[i].flags;
+      const int64_t number = line_base + static_cast<int64_t>(i) + 1;
+      const char row_end = form.sheet_ends && !form.numbered && row + 1 == length ? '\f' : '\n';
+      if (skip > 0 || ((flags & uneven) == 0 && text.size() + 1 > limit)) {
+        // A piece of a long line, or its rest.
+        std::string_view piece = text.substr(skip);
+        if (piece.size() + 1 > limit) {
+          piece = piece.substr(0, limit);
+          skip += limit;
+        } else {
+          skip = 0;
+          ++i;
+        }
+        widths.note(gutter_columns + piece.size(), number);
+        char* to = out.room(gutter.size() + piece.size() + 2 + footer_room);
+        std::memcpy(to, gutter.data(), gutter.size());
+        std::memcpy(to + gutter.size(), piece.data(), piece.size());
+        to += gutter.size() + piece.size();
+        to[0] = '\r';
+        to[1] = row_end;
+        out.size += gutter.size() + piece.size() + 2;
+        continue;
+      }
+      ++i;
+      const bool high = (flags & may_high) != 0, tabs = (flags & has_tab) != 0;
+      const size_t columns = high ? line_columns(text) : tabs ? ascii_columns(text) : text.size();
+      if (columns + 1 > limit) {  // the reader cuts it: the page loop turns this page
+        out.size = page_start;
+        return;
+      }
+      widths.note(gutter_columns + columns, number);
+      std::string_view body = text;
+      if (odd && tabs && high) {
+        expanded.clear();
+        append_tabs_expanded(text, expanded);
+        body = expanded;
+      }
+      const bool expand_here = odd && tabs && !high;
+      char* to = out.room(gutter.size() + (expand_here ? columns : body.size()) + 2 + footer_room);
+      std::memcpy(to, gutter.data(), gutter.size());
+      to += gutter.size();
+      const size_t body_size = expand_here ? put_ascii_expanded(text, to) : body.size();
+      if (!expand_here) std::memcpy(to, body.data(), body.size());
+      to += body_size;
+      to[0] = '\r';
+      to[1] = row_end;
+      out.size += gutter.size() + body_size + 2;
+    }
+    if (form.numbered) {
+      out.put(form.footer_start[odd ? 0 : 1]);
+      char number[footer_number_room];
+      const char* const end = std::to_chars(number, number + sizeof number, first_number + static_cast<int>(k)).ptr;
+      out.put(std::string_view(number, static_cast<size_t>(end - number)));
+      out.put(form.footer_end);
+    }
+    out.ends.push_back(out.size);
+    out.widths.push_back(widths);
+    ++out.whole;
+  }
+}
+
+// Adds the widths of later lines to those before them, as noting each line would.
+void add_widths(LineWidths& into, const LineWidths& later) {
+  if (later.widest > into.widest) {
+    into.widest = later.widest;
+    into.widest_line = later.widest_line;
+  }
+  if (later.folding > 0) {
+    if (into.folding == 0) into.first_folding = later.first_folding;
+    into.folding += later.folding;
+  }
+}
+
+// Puts bytes as they stand on disk into the page file's buffer.
+void write_on_disk(PageFileWriter& file, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const std::span<char> room = file.reserve();
+    if (room.empty()) return;
+    const size_t n = std::min(room.size(), bytes.size());
+    std::memcpy(room.data(), bytes.data(), n);
+    file.commit(n);
+    bytes.remove_prefix(n);
+  }
+}
+
+// Reads up to `size` bytes at `offset`: fewer only at the input's end or on a read
+// error, which the page loop then meets again and tells.
+size_t read_at(int fd, unsigned char* into, size_t size, int64_t offset) {
+  size_t got = 0;
+  while (got < size) {
+    const ssize_t n = ::pread(fd, into + got, size - got, static_cast<off_t>(offset) + static_cast<off_t>(got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<size_t>(n);
+  }
+  return got;
+}
+
+}  // namespace
+
+int page_turning_threads(int asked) {
+  if (asked > 0) return std::min(asked, max_page_turning_threads);
+  cpu_set_t cores;
+  CPU_ZERO(&cores);
+  int count = 0;
+  if (sched_getaffinity(0, sizeof cores, &cores) == 0) count = CPU_COUNT(&cores);
+  if (count <= 0) count = static_cast<int>(std::thread::hardware_concurrency());
+  return std::clamp(count, 1, max_page_turning_threads);
+}
+
+std::optional<LoopEnd> write_plain_pages_in_parallel(SplitFrame& f, int lines_per_page, bool numbered, int threads) {
+  if (threads <= 1 || f.request.pipe != nullptr || f.input.is_pipe() || f.input.descriptor() < 0 || lines_per_page <= 0)
+    return std::nullopt;
+  PageForm form;
+  form.page_length = lines_per_page;
+  form.numbered = numbered;
+  form.sheet_ends = f.request.formfeeds;
+  append_on_disk(form.gutter, f.gutter);
+  form.gutter_columns = f.gutter.size();
+  form.limit[0] = std::clamp(f.line_limit(true), min_line_limit, max_line_length);
+  form.limit[1] = std::clamp(f.line_limit(false), min_line_limit, max_line_length);
+  form.footer_start[0] = "\r\n\r\n" + form.gutter + "Page ";
+  form.footer_start[1] = "\r\n\r\nPage ";
+  form.footer_end = std::string("\r\n\r\n\r\n\r\n\r\n") + (f.request.formfeeds ? "\r\f" : "\r\n");
+
+  // Two batches: the threads read, scan and turn one while this thread writes the other.
+  struct Batch {
+    std::unique_ptr<unsigned char[]> data;
+    int64_t offset = 0;        // of its first byte, a page's first
+    int64_t lines_before = 0;  // of the input before it
+    bool first_odd = true;
+    int first_number = 1;
+    size_t slice_size = slice_bytes;
+    size_t next_slice_size = slice_bytes;  // for the batch after it
+    std::vector<ScannedSlice> slices;
+    std::vector<ScannedLine> lines;  // of every slice, up to the first that stopped
+    std::vector<PageStart> starts;   // of its pages, and of the page after them
+    bool more = false;               // the input goes on past the lines recorded, and may hold more plain pages
+    size_t pages = 0;
+    size_t turns = 0;  // shares of the pages, each turned on its own
+    std::vector<TurnedPages> turned;
+  };
+  Batch batches[2];
+  std::unique_ptr<PageTurners> turners;
+  size_t parts = 0;
+  try {
+    turners = std::make_unique<PageTurners>(threads);
+    parts = static_cast<size_t>(turners->count());
+    for (Batch& batch : batches) {
+      batch.data.reset(new unsigned char[parts * slice_bytes]);
+      batch.slices.resize(parts);
+      for (ScannedSlice& slice : batch.slices) slice.lines.reserve(slice_lines);
+      batch.lines.reserve(parts * slice_lines);
+      batch.starts.reserve(parts * slice_lines + 1);
+      batch.turned.resize(2 * parts);
+    }
+  } catch (const std::bad_alloc&) {
+    return std::nullopt;  // the page loop needs none of it
+  }
+  if (parts < 2) return std::nullopt;
+  const ChunkScan scan = fastest_chunk_scan();
+  const size_t fold_width = f.input.widths().fold_width;
+  const int fd = f.input.descriptor();
+
+  Batch* turning = nullptr;  // the batch the threads work on
+  PageTurners::Work work;
+  work.slices = parts;
+  // Each slice is read and scanned on its own.
+  work.scan = [&](size_t p) {
+    Batch& b = *turning;
+    ScannedSlice& slice = b.slices[p];
+    const size_t begin = p * b.slice_size;
+    slice.got = read_at(fd, b.data.get() + begin, b.slice_size, b.offset + static_cast<int64_t>(begin));
+    // A carriage return that ends the slice ends a line where the next slice starts with a line feed.
+    unsigned char next = 0;
+    const bool cr_at_end = slice.got == b.slice_size && b.data[begin + slice.got - 1] == '\r';
+    const int after =
+        cr_at_end && read_at(fd, &next, 1, b.offset + static_cast<int64_t>(begin + slice.got)) == 1 ? next : -1;
+    scan_slice(b.data.get(), begin, slice.got, after, scan, slice);
+  };
+  // The slices' lines, up to the first slice that stopped, and the pages they fill.
+  work.join = [&]() -> size_t {
+    Batch& b = *turning;
+    b.lines.clear();
+    b.more = true;
+    uint8_t carry = 0;  // the flags of the line that runs on from the slice before
+    for (ScannedSlice& slice : b.slices) {
+      if (!slice.lines.empty()) slice.lines.front().flags |= carry;
+      b.lines.insert(b.lines.end(), slice.lines.begin(), slice.lines.end());
+      carry = slice.lines.empty() ? static_cast<uint8_t>(carry | slice.head) : slice.tail;
+      if (slice.stop || slice.got < b.slice_size) b.more = false;
+      if (slice.stop || slice.capped || slice.got < b.slice_size) break;
+    }
+    // Slices as long as the lines a slice records cover, where a slice held more: the
+    // next batch then reads no more than it can use.
+    b.next_slice_size = std::min(slice_bytes, b.slice_size * 2);
+    for (const ScannedSlice& slice : b.slices)
+      if (slice.capped) {
+        const size_t covered =
+            slice.lines.back().end + 1 - static_cast<size_t>(&slice - b.slices.data()) * b.slice_size;
+        b.next_slice_size = std::clamp(covered, min_slice_bytes, slice_bytes);
+        break;
+      }
+    // The pages the lines fill, each page's rows counted as the reader cuts them: a
+    // line that holds a tab or may hold a byte of 0x80 or above is taken as one row,
+    // which its turning checks.
+    b.starts.clear();
+    const std::vector<ScannedLine>& lines = b.lines;
+    size_t i = 0, skip = 0;
+    for (bool odd = b.first_odd;; odd = !odd) {
+      const PageStart start{i, skip};
+      const size_t limit = form.limit[odd ? 0 : 1];
+      size_t rows = 0;
+      for (; rows < static_cast<size_t>(lines_per_page) && i < lines.size(); ++rows) {
+        const size_t rest = text_size(lines[i], line_start(lines, i)) - skip;
+        if (rest + 1 > limit && (lines[i].flags & uneven) == 0) {
+          skip += limit;
+        } else {
+          ++i;
+          skip = 0;
+        }
+      }
+      b.starts.push_back(start);
+      if (rows < static_cast<size_t>(lines_per_page)) break;
+    }
+    b.pages = b.starts.size() - 1;  // the last start opens a page the batch does not hold whole
+    b.turns = std::min(b.pages, b.turned.size());
+    return b.turns;
+  };
+  // Each share of the pages is turned on its own.
+  work.turn = [&](size_t t) {
+    Batch& b = *turning;
+    try {
+      turn_pages(form, b.data.get(), b.lines, b.starts, b.pages * t / b.turns, b.pages * (t + 1) / b.turns, b.first_odd,
+                 b.first_number, b.lines_before, fold_width, b.turned[t]);
+    } catch (const std::bad_alloc&) {
+      b.turned[t].whole = 0;
+    }
+  };
+  // However the writing ends, the threads are done with the batch before it goes.
+  struct WaitForTurners {
+    PageTurners& turners;
+    ~WaitForTurners() { turners.wait(); }
+  } wait_for_turners{*turners};
+  const auto start = [&](Batch& b) {
+    turning = &b;
+    turners->start(&work);
+  };
+
+  batches[0].first_odd = f.next_page_is_odd;
+  batches[0].first_number = f.page_number + 1;
+  start(batches[0]);
+  for (int at = 0;; at = 1 - at) {
+    turners->wait();
+    Batch& b = batches[at];
+    // The pages to write: each share's whole pages, up to the first share that has fewer.
+    size_t pages = 0;
+    bool all = true;
+    for (size_t t = 0; t < b.turns && all; ++t) {
+      pages += b.turned[t].whole;
+      all = b.turned[t].whole == b.pages * (t + 1) / b.turns - b.pages * t / b.turns;
+    }
+    // Where the first page not written starts.
+    const PageStart& after = b.starts[pages];
+    const int64_t next_offset = b.offset + static_cast<int64_t>(line_start(b.lines, after.line) + after.skip);
+    const int64_t next_lines = b.lines_before + static_cast<int64_t>(after.line);
+    const bool go_on = all && b.more && pages > 0;
+    if (go_on) {
+      Batch& next = batches[1 - at];
+      next.offset = next_offset;
+      next.lines_before = next_lines;
+      next.first_odd = (pages % 2 == 0) == b.first_odd;
+      next.first_number = b.first_number + static_cast<int>(pages);
+      next.slice_size = b.next_slice_size;
+      start(next);
+    }
+    // Written in page order, each page started as the page loop starts it.
+    for (size_t p = 0, left = pages; left > 0; ++p) {
+      const TurnedPages& part = b.turned[p];
+      size_t from = 0;
+      for (size_t k = 0; k < part.whole && left > 0; ++k, --left) {
+        if (auto end = start_page(f)) return end;
+        const bool odd = f.next_page_is_odd;
+        write_on_disk(odd ? f.odd_file : f.even_file, std::string_view(part.bytes.get() + from, part.ends[k] - from));
+        add_widths(f.input.widths(), part.widths[k]);
+        from = part.ends[k];
+        f.next_page_is_odd = !odd;
+      }
+    }
+    if (!go_on) {
+      f.input.start_at(next_offset, next_lines);
+      return std::nullopt;
+    }
+  }
+}
+
+}  // namespace pagetwin
