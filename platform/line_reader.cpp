@@ -378,12 +378,13 @@ bool LineReader::read_line_by_character(std::string_view& line) {
 }
 
 size_t LineReader::move_plain_lines(PageFileWriter& out, std::string_view prefix, const char* padded_prefix,
-                                    size_t max_lines, char extra_stop) {
+                                    size_t max_lines, char extra_stop, bool expand_tabs) {
   // The stop bytes of one 64-byte chunk of the block at a time, found in one pass,
   // instead of a search for each line; a line that is not plain (a carriage return,
-  // a Ctrl-Z, a tab or the stop byte before its line feed, more than 131 bytes, the
-  // end of the block before its line feed, no room in the writer's block) is left
-  // for read_line. A plain line of at most 131 bytes has at most 131 characters.
+  // a Ctrl-Z or the stop byte before its line feed, more bytes or, with its tabs,
+  // more columns than the limit, the end of the block before its line feed, no room
+  // in the writer's block) is left for read_line. A line of at most 131 bytes has at
+  // most 131 characters; only its tabs make it wider.
   const std::span<char> room = out.reserve();
   if (room.empty()) return 0;
   const unsigned char* const block = block_.get();
@@ -404,6 +405,9 @@ size_t LineReader::move_plain_lines(PageFileWriter& out, std::string_view prefix
   // The chunks' masks are scanned a few at a time, ahead of the lines.
   constexpr size_t scan_batch = 16;
   uint64_t masks[scan_batch];
+  // Where the tabs of a line stand, and the columns each reaches over.
+  size_t tabs_at[max_line_length];
+  unsigned char tab_widths[max_line_length];
   size_t index = 0, scanned = 0;  // masks[index] is the chunk at base, of `scanned` masks
   // Where the masks scanned last start, and whether bytes of 0x80 or above stand in
   // them and in those before: a line with such a byte, whose bytes may not be its
@@ -429,26 +433,83 @@ size_t LineReader::move_plain_lines(PageFileWriter& out, std::string_view prefix
       mask = masks[index];
     }
     {
-      const size_t stop = base + static_cast<size_t>(std::countr_zero(mask));
+      size_t stop = base + static_cast<size_t>(std::countr_zero(mask));
+      // A line's tabs, found in the masks up to its line feed; the stop byte, when a
+      // tab, stops the move as any stop byte does.
+      size_t tab_count = 0;
+      if (block[stop] == '\t' && extra_stop != '\t') {
+        do {
+          if (stop - pos >= limit) goto done;
+          tabs_at[tab_count++] = stop;
+          mask &= mask - 1;
+          while (mask == 0) {
+            base += chunk_size;
+            if (base >= end || base - pos >= limit) goto done;
+            if (++index == scanned) scan_from(base);
+            mask = masks[index];
+          }
+          stop = base + static_cast<size_t>(std::countr_zero(mask));
+        } while (block[stop] == '\t');
+      }
       if (block[stop] != '\n') break;
       const size_t take = stop - pos + 1;
       if (take > limit) break;
-      // Fixed-size copies, over-long by design: what they write past the line is
-      // written over by the line's CR LF and what follows; the blocks' slack takes the rest.
+      const bool high = batch_high || (high_before && pos < batch_start);
+      const auto text = [block](size_t from, size_t to) {
+        return std::string_view(reinterpret_cast<const char*>(block + from), to - from);
+      };
+      size_t columns;
+      size_t written = take + 1;  // with its CR LF
+      if (tab_count == 0) {
+        columns = high ? line_columns(text(pos, stop)) : take - 1;
+      } else {
+        // Each tab reaches the next stop from the columns of the text before it.
+        columns = 0;
+        size_t from = pos;
+        for (size_t i = 0; i < tab_count; ++i) {
+          columns += high ? line_columns(text(from, tabs_at[i])) : tabs_at[i] - from;
+          const size_t width = tab_width(columns);
+          tab_widths[i] = static_cast<unsigned char>(width);
+          columns += width;
+          written += width - 1;
+          from = tabs_at[i] + 1;
+        }
+        columns += high ? line_columns(text(from, stop)) : stop - from;
+        // Wider than a piece: read_line cuts it.
+        if (columns + 1 > limit) break;
+        if (expand_tabs && prefix_size + written > room.size() - used) break;
+      }
       char* to = room.data() + used;
       if (padded_prefix != nullptr)
         std::memcpy(to, padded_prefix, prefix_store);
       else
         std::memcpy(to, prefix.data(), prefix_size);
       to += prefix_size;
-      std::memcpy(to, block + pos, 96);  // most lines whole, without a branch on their length
-      for (size_t i = 96; i < take; i += 32) std::memcpy(to + i, block + pos + i, 32);
-      to[take - 1] = '\r';
-      to[take] = '\n';
-      used += prefix_size + take + 1;
-      const bool high = batch_high || (high_before && pos < batch_start);
-      const size_t columns =
-          high ? line_columns(std::string_view(reinterpret_cast<const char*>(block + pos), take - 1)) : take - 1;
+      if (tab_count == 0 || !expand_tabs) {
+        // Fixed-size copies, over-long by design: what they write past the line is
+        // written over by the line's CR LF and what follows; the blocks' slack takes the rest.
+        std::memcpy(to, block + pos, 96);  // most lines whole, without a branch on their length
+        for (size_t i = 96; i < take; i += 32) std::memcpy(to + i, block + pos + i, 32);
+        to[take - 1] = '\r';
+        to[take] = '\n';
+        used += prefix_size + take + 1;
+      } else {
+        // The text between tabs in over-long copies too, and each tab as the spaces up
+        // to its stop.
+        size_t from = pos;
+        for (size_t i = 0; i <= tab_count; ++i) {
+          const size_t until = i < tab_count ? tabs_at[i] : stop;
+          for (size_t k = 0; k < until - from; k += 32) std::memcpy(to + k, block + from + k, 32);
+          to += until - from;
+          if (i == tab_count) break;
+          std::memcpy(to, "        ", tab_stop);
+          to += tab_widths[i];
+          from = until + 1;
+        }
+        to[0] = '\r';
+        to[1] = '\n';
+        used += prefix_size + written;
+      }
       widths.note(prefix_size + columns, ++lines_ended);
       pos = stop + 1;
       mask &= mask - 1;
@@ -482,8 +543,8 @@ CopyResult LineReader::copy_lines(PageFileWriter& out, std::string_view prefix, 
   if (short_prefix && !prefix.empty()) std::memcpy(padded, prefix.data(), prefix.size());
   while (result.moved < max_lines) {
     if (movable && pos_ < end_ && given_back_.empty()) {
-      result.moved +=
-          move_plain_lines(out, prefix, short_prefix ? padded : nullptr, max_lines - result.moved, extra_stop);
+      result.moved += move_plain_lines(out, prefix, short_prefix ? padded : nullptr, max_lines - result.moved,
+                                       extra_stop, expand_tabs);
       if (result.moved == max_lines) break;
     }
     std::string_view line;
@@ -494,7 +555,8 @@ CopyResult LineReader::copy_lines(PageFileWriter& out, std::string_view prefix, 
       break;
     }
     out.write(prefix);
-    // Only lines that hold a tab reach this write; the fast move stops at them.
+    // A line with a tab reaches this write when the fast move left it: a piece, a
+    // carriage return in it, the block's end.
     if (expand_tabs && line.find('\t') != std::string_view::npos) {
       expanded.clear();
       append_tabs_expanded(line, expanded);
