@@ -118,6 +118,74 @@ inline size_t first_stop(const unsigned char* p, size_t size) {
   return size;
 }
 
+// A line that holds a tab, for the line mover: the line at `line` (of at most
+// `available` bytes in the block) that has no line feed, carriage return, Ctrl-Z or
+// `extra_stop` before `first_tab`. Written to `to` (with `room` bytes there, and
+// slack behind them) with its tabs kept or, with `expand_tabs`, as the spaces up to
+// their stops, and its line feed as CR LF, when it ends within `limit` columns and
+// holds none of those bytes; gives its bytes with its line feed and, in `columns`,
+// its columns without it, or 0 when it is left for read_line.
+[[gnu::noinline]] size_t move_tab_line(const unsigned char* line, size_t first_tab, size_t available, size_t limit,
+                                       char extra_stop, bool expand_tabs, char* to, size_t room, size_t* columns,
+                                       size_t* written) {
+  size_t tabs_at[max_line_length];
+  size_t tab_count = 0;
+  unsigned char any = 0;
+  for (size_t i = 0; i < first_tab; ++i) any |= line[i];
+  const size_t span = std::min(available, limit);
+  size_t stop = first_tab;
+  for (;; ++stop) {
+    if (stop == span) return 0;
+    const unsigned char ch = line[stop];
+    if (ch == '\n') break;
+    if (ch == '\r' || ch == ctrl_z || ch == static_cast<unsigned char>(extra_stop)) return 0;
+    if (ch == '\t') tabs_at[tab_count++] = stop;
+    any |= ch;
+  }
+  const bool high = any >= 0x80;
+  const auto text = [line](size_t from, size_t until) {
+    return std::string_view(reinterpret_cast<const char*>(line + from), until - from);
+  };
+  // Each tab reaches the next stop from the columns of the text before it.
+  unsigned char tab_widths[max_line_length];
+  size_t column = 0, from = 0, size = stop + 2;  // with its CR LF
+  for (size_t i = 0; i < tab_count; ++i) {
+    column += high ? line_columns(text(from, tabs_at[i])) : tabs_at[i] - from;
+    const size_t width = tab_width(column);
+    tab_widths[i] = static_cast<unsigned char>(width);
+    column += width;
+    size += width - 1;
+    from = tabs_at[i] + 1;
+  }
+  column += high ? line_columns(text(from, stop)) : stop - from;
+  if (column + 1 > limit) return 0;  // a piece: read_line cuts it
+  if (!expand_tabs) {
+    std::memcpy(to, line, stop);
+    to[stop] = '\r';
+    to[stop + 1] = '\n';
+    *written = stop + 2;
+  } else {
+    if (size > room) return 0;
+    // The text between tabs in copies over-long by design, as the mover's, and each
+    // tab as the spaces up to its stop.
+    from = 0;
+    for (size_t i = 0;; ++i) {
+      const size_t until = i < tab_count ? tabs_at[i] : stop;
+      for (size_t k = 0; k < until - from; k += 32) std::memcpy(to + k, line + from + k, 32);
+      to += until - from;
+      if (i == tab_count) break;
+      std::memcpy(to, "        ", tab_stop);
+      to += tab_widths[i];
+      from = until + 1;
+    }
+    to[0] = '\r';
+    to[1] = '\n';
+    *written = size;
+  }
+  *columns = column;
+  return stop + 1;
+}
+
 }  // namespace
 
 ChunkScan portable_chunk_scan() { return scan_chunks_portable; }
@@ -405,9 +473,6 @@ size_t LineReader::move_plain_lines(PageFileWriter& out, std::string_view prefix
   // The chunks' masks are scanned a few at a time, ahead of the lines.
   constexpr size_t scan_batch = 16;
   uint64_t masks[scan_batch];
-  // Where the tabs of a line stand, and the columns each reaches over.
-  size_t tabs_at[max_line_length];
-  unsigned char tab_widths[max_line_length];
   size_t index = 0, scanned = 0;  // masks[index] is the chunk at base, of `scanned` masks
   // Where the masks scanned last start, and whether bytes of 0x80 or above stand in
   // them and in those before: a line with such a byte, whose bytes may not be its
@@ -433,83 +498,50 @@ size_t LineReader::move_plain_lines(PageFileWriter& out, std::string_view prefix
       mask = masks[index];
     }
     {
-      size_t stop = base + static_cast<size_t>(std::countr_zero(mask));
-      // A line's tabs, found in the masks up to its line feed; the stop byte, when a
-      // tab, stops the move as any stop byte does.
-      size_t tab_count = 0;
-      if (block[stop] == '\t' && extra_stop != '\t') {
-        do {
-          if (stop - pos >= limit) goto done;
-          tabs_at[tab_count++] = stop;
-          mask &= mask - 1;
-          while (mask == 0) {
-            base += chunk_size;
-            if (base >= end || base - pos >= limit) goto done;
-            if (++index == scanned) scan_from(base);
-            mask = masks[index];
-          }
-          stop = base + static_cast<size_t>(std::countr_zero(mask));
-        } while (block[stop] == '\t');
+      const size_t stop = base + static_cast<size_t>(std::countr_zero(mask));
+      if (block[stop] != '\n') {
+        // A line with a tab goes on its own, and the masks again from its end.
+        if (block[stop] != '\t' || extra_stop == '\t') break;
+        char* to = room.data() + used;
+        if (padded_prefix != nullptr)
+          std::memcpy(to, padded_prefix, prefix_store);
+        else
+          std::memcpy(to, prefix.data(), prefix_size);
+        size_t columns = 0, written = 0;
+        const size_t take = move_tab_line(block + pos, stop - pos, end - pos, limit, extra_stop, expand_tabs,
+                                          to + prefix_size, room.size() - used - prefix_size, &columns, &written);
+        if (take == 0) break;
+        used += prefix_size + written;
+        widths.note(prefix_size + columns, ++lines_ended);
+        pos += take;
+        const size_t next_base = pos & ~(chunk_size - 1);
+        index += (next_base - base) / chunk_size;
+        base = next_base;
+        if (index >= scanned) {
+          if (base >= end) goto done;
+          scan_from(base);
+        }
+        mask = masks[index] & (~uint64_t{0} << (pos - base));
+        continue;
       }
-      if (block[stop] != '\n') break;
       const size_t take = stop - pos + 1;
       if (take > limit) break;
-      const bool high = batch_high || (high_before && pos < batch_start);
-      const auto text = [block](size_t from, size_t to) {
-        return std::string_view(reinterpret_cast<const char*>(block + from), to - from);
-      };
-      size_t columns;
-      size_t written = take + 1;  // with its CR LF
-      if (tab_count == 0) {
-        columns = high ? line_columns(text(pos, stop)) : take - 1;
-      } else {
-        // Each tab reaches the next stop from the columns of the text before it.
-        columns = 0;
-        size_t from = pos;
-        for (size_t i = 0; i < tab_count; ++i) {
-          columns += high ? line_columns(text(from, tabs_at[i])) : tabs_at[i] - from;
-          const size_t width = tab_width(columns);
-          tab_widths[i] = static_cast<unsigned char>(width);
-          columns += width;
-          written += width - 1;
-          from = tabs_at[i] + 1;
-        }
-        columns += high ? line_columns(text(from, stop)) : stop - from;
-        // Wider than a piece: read_line cuts it.
-        if (columns + 1 > limit) break;
-        if (expand_tabs && prefix_size + written > room.size() - used) break;
-      }
+      // Fixed-size copies, over-long by design: what they write past the line is
+      // written over by the line's CR LF and what follows; the blocks' slack takes the rest.
       char* to = room.data() + used;
       if (padded_prefix != nullptr)
         std::memcpy(to, padded_prefix, prefix_store);
       else
         std::memcpy(to, prefix.data(), prefix_size);
       to += prefix_size;
-      if (tab_count == 0 || !expand_tabs) {
-        // Fixed-size copies, over-long by design: what they write past the line is
-        // written over by the line's CR LF and what follows; the blocks' slack takes the rest.
-        std::memcpy(to, block + pos, 96);  // most lines whole, without a branch on their length
-        for (size_t i = 96; i < take; i += 32) std::memcpy(to + i, block + pos + i, 32);
-        to[take - 1] = '\r';
-        to[take] = '\n';
-        used += prefix_size + take + 1;
-      } else {
-        // The text between tabs in over-long copies too, and each tab as the spaces up
-        // to its stop.
-        size_t from = pos;
-        for (size_t i = 0; i <= tab_count; ++i) {
-          const size_t until = i < tab_count ? tabs_at[i] : stop;
-          for (size_t k = 0; k < until - from; k += 32) std::memcpy(to + k, block + from + k, 32);
-          to += until - from;
-          if (i == tab_count) break;
-          std::memcpy(to, "        ", tab_stop);
-          to += tab_widths[i];
-          from = until + 1;
-        }
-        to[0] = '\r';
-        to[1] = '\n';
-        used += prefix_size + written;
-      }
+      std::memcpy(to, block + pos, 96);  // most lines whole, without a branch on their length
+      for (size_t i = 96; i < take; i += 32) std::memcpy(to + i, block + pos + i, 32);
+      to[take - 1] = '\r';
+      to[take] = '\n';
+      used += prefix_size + take + 1;
+      const bool high = batch_high || (high_before && pos < batch_start);
+      const size_t columns =
+          high ? line_columns(std::string_view(reinterpret_cast<const char*>(block + pos), take - 1)) : take - 1;
       widths.note(prefix_size + columns, ++lines_ended);
       pos = stop + 1;
       mask &= mask - 1;
