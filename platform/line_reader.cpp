@@ -105,6 +105,21 @@ inline bool all_ascii(const unsigned char* p, size_t size) {
   return any < 0x80;
 }
 
+// Whether a byte of 0x80 or above stands in p[0, size), looked for 16 bytes at a
+// time; reads up to 15 bytes past p + size.
+inline bool any_high(const unsigned char* p, size_t size) {
+#if defined(__SSE2__)
+  size_t at = 0;
+  for (; at + 16 <= size; at += 16)
+    if (_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at))) != 0) return true;
+  if (at == size) return false;
+  const auto rest = static_cast<uint32_t>(_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at))));
+  return (rest & ((uint32_t{1} << (size - at)) - 1)) != 0;
+#else
+  return !all_ascii(p, size);
+#endif
+}
+
 // Index of the first line feed, carriage return, Ctrl-Z or tab in p[0, size), or
 // size. Reads up to 63 bytes past p + size.
 inline size_t first_stop(const unsigned char* p, size_t size) {
@@ -128,13 +143,45 @@ inline size_t first_stop(const unsigned char* p, size_t size) {
 [[gnu::noinline]] size_t move_tab_line(const unsigned char* line, size_t first_tab, size_t available, size_t limit,
                                        char extra_stop, bool expand_tabs, char* to, size_t room, size_t* columns,
                                        size_t* written) {
-  size_t tabs_at[max_line_length];
+  size_t tabs_at[max_line_length + 16];
   size_t tab_count = 0;
+  const size_t span = std::min(available, limit);
+  size_t stop = span;
+#if defined(__SSE2__)
+  // 16 bytes at a time: the first byte that ends the line, the tabs before it and
+  // whether a byte of 0x80 or above stands there. The block's slack takes the loads
+  // past its end.
+  (void)first_tab;
+  uint32_t highs = 0;
+  const __m128i lf = _mm_set1_epi8('\n');
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i z = _mm_set1_epi8(static_cast<char>(ctrl_z));
+  const __m128i tab = _mm_set1_epi8('\t');
+  const __m128i extra = _mm_set1_epi8(extra_stop);
+  for (size_t at = 0; at < span; at += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + at));
+    const auto ends = static_cast<uint32_t>(
+        _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)),
+                                       _mm_or_si128(_mm_cmpeq_epi8(v, z), _mm_cmpeq_epi8(v, extra)))));
+    auto tabs = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, tab)));
+    auto high = static_cast<uint32_t>(_mm_movemask_epi8(v));
+    if (ends != 0) {
+      const auto first = static_cast<size_t>(std::countr_zero(ends));
+      const uint32_t before = (uint32_t{1} << first) - 1;
+      tabs &= before;
+      high &= before;
+      stop = std::min(span, at + first);
+    }
+    highs |= high;
+    for (; tabs != 0; tabs &= tabs - 1) tabs_at[tab_count++] = at + static_cast<size_t>(std::countr_zero(tabs));
+    if (ends != 0) break;
+  }
+  if (stop == span || line[stop] != '\n') return 0;
+  const bool high = highs != 0;
+#else
   unsigned char any = 0;
   for (size_t i = 0; i < first_tab; ++i) any |= line[i];
-  const size_t span = std::min(available, limit);
-  size_t stop = first_tab;
-  for (;; ++stop) {
+  for (stop = first_tab;; ++stop) {
     if (stop == span) return 0;
     const unsigned char ch = line[stop];
     if (ch == '\n') break;
@@ -143,6 +190,7 @@ inline size_t first_stop(const unsigned char* p, size_t size) {
     any |= ch;
   }
   const bool high = any >= 0x80;
+#endif
   const auto text = [line](size_t from, size_t until) {
     return std::string_view(reinterpret_cast<const char*>(line + from), until - from);
   };
@@ -499,7 +547,7 @@ size_t LineReader::move_plain_lines(PageFileWriter& out, std::string_view prefix
     }
     {
       const size_t stop = base + static_cast<size_t>(std::countr_zero(mask));
-      if (block[stop] != '\n') {
+      if (block[stop] != '\n') [[unlikely]] {
         // A line with a tab goes on its own, and the masks again from its end.
         if (block[stop] != '\t' || extra_stop == '\t') break;
         char* to = room.data() + used;
@@ -539,7 +587,8 @@ size_t LineReader::move_plain_lines(PageFileWriter& out, std::string_view prefix
       to[take - 1] = '\r';
       to[take] = '\n';
       used += prefix_size + take + 1;
-      const bool high = batch_high || (high_before && pos < batch_start);
+      // A line in chunks with bytes of 0x80 or above is looked through for them.
+      const bool high = (batch_high || (high_before && pos < batch_start)) && any_high(block + pos, take - 1);
       const size_t columns =
           high ? line_columns(std::string_view(reinterpret_cast<const char*>(block + pos), take - 1)) : take - 1;
       widths.note(prefix_size + columns, ++lines_ended);
