@@ -953,6 +953,29 @@ TEST(LineColumns, MatchesTheModelOnRandomLines) {
   }
 }
 
+// A letter of two bytes at every place in a line, the last byte before the line
+// feed too, makes the line one column narrower than its bytes: none of these lines
+// is wider than `columns`.
+TEST(CopyLines, MeasuresALetterAtEveryPlaceInTheLine) {
+  ScratchDir dir;
+  for (const size_t columns : {2, 15, 16, 17, 31, 32, 33, 47, 63, 64, 65, 100, 129}) {
+    SCOPED_TRACE(columns);
+    std::string bytes;
+    for (size_t at = 0; at < columns; ++at)
+      bytes += std::string(at, 'a') + "\xC3\xA9" + std::string(columns - 1 - at, 'b') + "\n";
+    write_file(dir.file("in"), bytes);
+    LineReader reader;
+    PageFileWriter writer;
+    ASSERT_TRUE(reader.open(dir.file("in")) && writer.open(dir.file("OUT")));
+    reader.widths().fold_width = columns;
+    EXPECT_EQ(reader.copy_lines(writer, "", 1000, no_stop_byte).moved, columns);
+    EXPECT_EQ(reader.widths().widest, columns);
+    EXPECT_EQ(reader.widths().folding, 0);
+    writer.close();
+    std::filesystem::remove(dir.file("OUT"));
+  }
+}
+
 // Text with tabs as code and tables have them: leading tabs, tabs between words,
 // runs of tabs past the line limit, tabs beside UTF-8 letters, and now and then a
 // carriage return or a formfeed.
