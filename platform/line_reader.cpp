@@ -133,16 +133,16 @@ inline size_t first_stop(const unsigned char* p, size_t size) {
   return size;
 }
 
-// A line that holds a tab, for the line mover: the line at `line` (of at most
-// `available` bytes in the block) that has no line feed, carriage return, Ctrl-Z or
-// `extra_stop` before `first_tab`. Written to `to` (with `room` bytes there, and
-// slack behind them) with its tabs kept or, with `expand_tabs`, as the spaces up to
-// their stops, and its line feed as CR LF, when it ends within `limit` columns and
-// holds none of those bytes; gives its bytes with its line feed and, in `columns`,
-// its columns without it, or 0 when it is left for read_line.
-[[gnu::noinline]] size_t move_tab_line(const unsigned char* line, size_t first_tab, size_t available, size_t limit,
-                                       char extra_stop, bool expand_tabs, char* to, size_t room, size_t* columns,
-                                       size_t* written) {
+// A line with a tab, for the line mover: `line` starts a line of at most
+// `available` bytes in the block, whose first tab is at `first_tab`. When a line feed
+// ends it within `limit` columns, with no carriage return, Ctrl-Z or `extra_stop`
+// before it, it is written to `to` (`room` bytes, and slack behind them) with its
+// tabs kept or, with `expand_tabs`, as the spaces up to their stops, and its line
+// feed as CR LF; gives its bytes with the line feed, its columns without it in
+// `columns` and the bytes written in `written`. 0: it is left for read_line.
+[[gnu::noinline]] size_t move_tab_line(const unsigned char* line, [[maybe_unused]] size_t first_tab, size_t available,
+                                       size_t limit, char extra_stop, bool expand_tabs, char* to, size_t room,
+                                       size_t* columns, size_t* written) {
   size_t tabs_at[max_line_length + 16];
   size_t tab_count = 0;
   const size_t span = std::min(available, limit);
@@ -151,7 +151,6 @@ inline size_t first_stop(const unsigned char* p, size_t size) {
   // 16 bytes at a time: the first byte that ends the line, the tabs before it and
   // whether a byte of 0x80 or above stands there. The block's slack takes the loads
   // past its end.
-  (void)first_tab;
   uint32_t highs = 0;
   const __m128i lf = _mm_set1_epi8('\n');
   const __m128i cr = _mm_set1_epi8('\r');
