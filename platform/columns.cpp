@@ -1,5 +1,6 @@
 #include "platform/columns.h"
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -27,22 +28,39 @@ size_t character_size(const unsigned char* p, size_t available) {
 }
 
 size_t line_columns(std::string_view line) {
-  // Eight bytes at a time while they are ASCII without a tab, as most lines are: a
-  // column a byte.
+  const auto* const bytes = reinterpret_cast<const unsigned char*>(line.data());
+  const size_t size = line.size();
   size_t at = 0;
-  for (uint64_t word; at + 8 <= line.size(); at += 8) {
-    std::memcpy(&word, line.data() + at, 8);
-    const uint64_t tabs = word ^ 0x0909090909090909;  // a zero byte where a tab stood
-    if (((word | ((tabs - 0x0101010101010101) & ~tabs)) & 0x8080808080808080) != 0) break;
-  }
-  size_t column = at;
-  while (at < line.size()) {
-    if (line[at] == '\t') {
+  size_t column = 0;
+  for (;;) {
+    // Eight bytes at a time while they are ASCII without a tab, as most of a line is:
+    // a column a byte, up to the first byte that is not.
+    for (uint64_t word; at + 8 <= size;) {
+      std::memcpy(&word, bytes + at, 8);
+      const uint64_t tabs = word ^ 0x0909090909090909;  // a zero byte where a tab stood
+      const uint64_t marks = (word | ((tabs - 0x0101010101010101) & ~tabs)) & 0x8080808080808080;
+      if (marks == 0) {
+        at += 8;
+        column += 8;
+        continue;
+      }
+      // The lowest mark is exact where the first byte is the lowest: a false mark
+      // stands only above a true one. Elsewhere the bytes go one at a time.
+      const size_t plain =
+          std::endian::native == std::endian::little ? static_cast<size_t>(std::countr_zero(marks)) / 8 : 0;
+      at += plain;
+      column += plain;
+      break;
+    }
+    if (at >= size) break;
+    // One character, then the words again.
+    const unsigned char ch = bytes[at];
+    if (ch == '\t') {
       column += tab_width(column);
       ++at;
     } else {
       ++column;
-      at += character_size(line, at);
+      at += ch < 0x80 ? 1 : character_size(bytes + at, size - at);
     }
   }
   return column;

@@ -105,6 +105,21 @@ inline bool all_ascii(const unsigned char* p, size_t size) {
   return any < 0x80;
 }
 
+// Whether a byte of 0x80 or above stands in p[0, size), looked for 16 bytes at a
+// time; reads up to 15 bytes past p + size.
+inline bool any_high(const unsigned char* p, size_t size) {
+#if defined(__SSE2__)
+  size_t at = 0;
+  for (; at + 16 <= size; at += 16)
+    if (_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at))) != 0) return true;
+  if (at == size) return false;
+  const auto rest = static_cast<uint32_t>(_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at))));
+  return (rest & ((uint32_t{1} << (size - at)) - 1)) != 0;
+#else
+  return !all_ascii(p, size);
+#endif
+}
+
 // Index of the first line feed, carriage return, Ctrl-Z or tab in p[0, size), or
 // size. Reads up to 63 bytes past p + size.
 inline size_t first_stop(const unsigned char* p, size_t size) {
@@ -116,6 +131,106 @@ inline size_t first_stop(const unsigned char* p, size_t size) {
     }
   }
   return size;
+}
+
+// A line with a tab, for the line mover: `line` starts a line of at most
+// `available` bytes in the block, whose first tab is at `first_tab`. When a line feed
+// ends it within `limit` columns, with no carriage return, Ctrl-Z or `extra_stop`
+// before it, it is written to `to` (`room` bytes, and slack behind them) with its
+// tabs kept or, with `expand_tabs`, as the spaces up to their stops, and its line
+// feed as CR LF; gives its bytes with the line feed, its columns without it in
+// `columns` and the bytes written in `written`. 0: it is left for read_line.
+[[gnu::noinline]] size_t move_tab_line(const unsigned char* line, [[maybe_unused]] size_t first_tab, size_t available,
+                                       size_t limit, char extra_stop, bool expand_tabs, char* to, size_t room,
+                                       size_t* columns, size_t* written) {
+  size_t tabs_at[max_line_length + 16];
+  size_t tab_count = 0;
+  const size_t span = std::min(available, limit);
+  size_t stop = span;
+#if defined(__SSE2__)
+  // 16 bytes at a time: the first byte that ends the line, the tabs before it and
+  // whether a byte of 0x80 or above stands there. The block's slack takes the loads
+  // past its end.
+  uint32_t highs = 0;
+  const __m128i lf = _mm_set1_epi8('\n');
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i z = _mm_set1_epi8(static_cast<char>(ctrl_z));
+  const __m128i tab = _mm_set1_epi8('\t');
+  const __m128i extra = _mm_set1_epi8(extra_stop);
+  for (size_t at = 0; at < span; at += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + at));
+    const auto ends = static_cast<uint32_t>(
+        _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)),
+                                       _mm_or_si128(_mm_cmpeq_epi8(v, z), _mm_cmpeq_epi8(v, extra)))));
+    auto tabs = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, tab)));
+    auto high = static_cast<uint32_t>(_mm_movemask_epi8(v));
+    if (ends != 0) {
+      const auto first = static_cast<size_t>(std::countr_zero(ends));
+      const uint32_t before = (uint32_t{1} << first) - 1;
+      tabs &= before;
+      high &= before;
+      stop = std::min(span, at + first);
+    }
+    highs |= high;
+    for (; tabs != 0; tabs &= tabs - 1) tabs_at[tab_count++] = at + static_cast<size_t>(std::countr_zero(tabs));
+    if (ends != 0) break;
+  }
+  if (stop == span || line[stop] != '\n') return 0;
+  const bool high = highs != 0;
+#else
+  unsigned char any = 0;
+  for (size_t i = 0; i < first_tab; ++i) any |= line[i];
+  for (stop = first_tab;; ++stop) {
+    if (stop == span) return 0;
+    const unsigned char ch = line[stop];
+    if (ch == '\n') break;
+    if (ch == '\r' || ch == ctrl_z || ch == static_cast<unsigned char>(extra_stop)) return 0;
+    if (ch == '\t') tabs_at[tab_count++] = stop;
+    any |= ch;
+  }
+  const bool high = any >= 0x80;
+#endif
+  const auto text = [line](size_t from, size_t until) {
+    return std::string_view(reinterpret_cast<const char*>(line + from), until - from);
+  };
+  // Each tab reaches the next stop from the columns of the text before it.
+  unsigned char tab_widths[max_line_length];
+  size_t column = 0, from = 0, size = stop + 2;  // with its CR LF
+  for (size_t i = 0; i < tab_count; ++i) {
+    column += high ? line_columns(text(from, tabs_at[i])) : tabs_at[i] - from;
+    const size_t width = tab_width(column);
+    tab_widths[i] = static_cast<unsigned char>(width);
+    column += width;
+    size += width - 1;
+    from = tabs_at[i] + 1;
+  }
+  column += high ? line_columns(text(from, stop)) : stop - from;
+  if (column + 1 > limit) return 0;  // a piece: read_line cuts it
+  if (!expand_tabs) {
+    std::memcpy(to, line, stop);
+    to[stop] = '\r';
+    to[stop + 1] = '\n';
+    *written = stop + 2;
+  } else {
+    if (size > room) return 0;
+    // The text between tabs in copies over-long by design, as the mover's, and each
+    // tab as the spaces up to its stop.
+    from = 0;
+    for (size_t i = 0;; ++i) {
+      const size_t until = i < tab_count ? tabs_at[i] : stop;
+      for (size_t k = 0; k < until - from; k += 32) std::memcpy(to + k, line + from + k, 32);
+      to += until - from;
+      if (i == tab_count) break;
+      std::memcpy(to, "        ", tab_stop);
+      to += tab_widths[i];
+      from = until + 1;
+    }
+    to[0] = '\r';
+    to[1] = '\n';
+    *written = size;
+  }
+  *columns = column;
+  return stop + 1;
 }
 
 }  // namespace
@@ -390,12 +505,13 @@ bool LineReader::read_line_by_character(std::string_view& line) {
 }
 
 size_t LineReader::move_plain_lines(PageFileWriter& out, std::string_view prefix, const char* padded_prefix,
-                                    size_t max_lines, char extra_stop) {
+                                    size_t max_lines, char extra_stop, bool expand_tabs) {
   // The stop bytes of one 64-byte chunk of the block at a time, found in one pass,
   // instead of a search for each line; a line that is not plain (a carriage return,
-  // a Ctrl-Z, a tab or the stop byte before its line feed, more than 131 bytes, the
-  // end of the block before its line feed, no room in the writer's block) is left
-  // for read_line. A plain line of at most 131 bytes has at most 131 characters.
+  // a Ctrl-Z or the stop byte before its line feed, more bytes or, with its tabs,
+  // more columns than the limit, the end of the block before its line feed, no room
+  // in the writer's block) is left for read_line. A line of at most 131 bytes has at
+  // most 131 characters; only its tabs make it wider.
   const std::span<char> room = out.reserve();
   if (room.empty()) return 0;
   const unsigned char* const block = block_.get();
@@ -442,7 +558,31 @@ size_t LineReader::move_plain_lines(PageFileWriter& out, std::string_view prefix
     }
     {
       const size_t stop = base + static_cast<size_t>(std::countr_zero(mask));
-      if (block[stop] != '\n') break;
+      if (block[stop] != '\n') [[unlikely]] {
+        // A line with a tab goes on its own, and the masks again from its end.
+        if (block[stop] != '\t' || extra_stop == '\t') break;
+        char* to = room.data() + used;
+        if (padded_prefix != nullptr)
+          std::memcpy(to, padded_prefix, prefix_store);
+        else
+          std::memcpy(to, prefix.data(), prefix_size);
+        size_t columns = 0, written = 0;
+        const size_t take = move_tab_line(block + pos, stop - pos, end - pos, limit, extra_stop, expand_tabs,
+                                          to + prefix_size, room.size() - used - prefix_size, &columns, &written);
+        if (take == 0) break;
+        used += prefix_size + written;
+        widths.note(prefix_size + columns, ++lines_ended);
+        pos += take;
+        const size_t next_base = pos & ~(chunk_size - 1);
+        index += (next_base - base) / chunk_size;
+        base = next_base;
+        if (index >= scanned) {
+          if (base >= end) goto done;
+          scan_from(base);
+        }
+        mask = masks[index] & (~uint64_t{0} << (pos - base));
+        continue;
+      }
       const size_t take = stop - pos + 1;
       if (take > limit) break;
       // Fixed-size copies, over-long by design: what they write past the line is
@@ -458,7 +598,8 @@ size_t LineReader::move_plain_lines(PageFileWriter& out, std::string_view prefix
       to[take - 1] = '\r';
       to[take] = '\n';
       used += prefix_size + take + 1;
-      const bool high = batch_high || (high_before && pos < batch_start);
+      // A line in chunks with bytes of 0x80 or above is looked through for them.
+      const bool high = (batch_high || (high_before && pos < batch_start)) && any_high(block + pos, take - 1);
       const size_t columns =
           high ? line_columns(std::string_view(reinterpret_cast<const char*>(block + pos), take - 1)) : take - 1;
       widths.note(prefix_size + columns, ++lines_ended);
@@ -494,8 +635,8 @@ CopyResult LineReader::copy_lines(PageFileWriter& out, std::string_view prefix, 
   if (short_prefix && !prefix.empty()) std::memcpy(padded, prefix.data(), prefix.size());
   while (result.moved < max_lines) {
     if (movable && pos_ < end_ && given_back_.empty()) {
-      result.moved +=
-          move_plain_lines(out, prefix, short_prefix ? padded : nullptr, max_lines - result.moved, extra_stop);
+      result.moved += move_plain_lines(out, prefix, short_prefix ? padded : nullptr, max_lines - result.moved,
+                                       extra_stop, expand_tabs);
       if (result.moved == max_lines) break;
     }
     std::string_view line;
@@ -506,7 +647,8 @@ CopyResult LineReader::copy_lines(PageFileWriter& out, std::string_view prefix, 
       break;
     }
     out.write(prefix);
-    // Only lines that hold a tab reach this write; the fast move stops at them.
+    // A line with a tab reaches this write when the fast move left it: a piece, a
+    // carriage return in it, the block's end.
     if (expand_tabs && line.find('\t') != std::string_view::npos) {
       expanded.clear();
       append_tabs_expanded(line, expanded);

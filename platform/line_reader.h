@@ -156,11 +156,12 @@ class LineReader {
   // outside ASCII or the block's end came before its line feed.
   bool read_line_by_character(std::string_view& line);
   void forget_given_back();
-  // Moves plain lines (whole in the block, no carriage return, no Ctrl-Z, no tab, no
-  // `extra_stop`) to `out` until max_lines or the first other line; gives the count.
+  // Moves plain lines (whole in the block and within the line limit, no carriage
+  // return, no Ctrl-Z, no `extra_stop`) to `out`, with `expand_tabs` their tabs as
+  // spaces, until max_lines or the first other line; gives the count.
   // `padded_prefix`, when not null, is the prefix in 16 bytes.
   size_t move_plain_lines(PageFileWriter& out, std::string_view prefix, const char* padded_prefix, size_t max_lines,
-                          char extra_stop);
+                          char extra_stop, bool expand_tabs);
 
   int fd_ = -1;
   size_t block_size_;

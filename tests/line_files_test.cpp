@@ -871,3 +871,205 @@ TEST(BlockReader, MatchesTheByteRulesAtTheBlockEdge) {
 
 }  // namespace
 }  // namespace pagetwin
+
+namespace pagetwin {
+namespace {
+
+using testing_support::model_character_size;
+using testing_support::read_file;
+using testing_support::ScratchDir;
+using testing_support::write_file;
+
+// The columns of `line` a character at a time, by the model's rules.
+size_t model_columns(const std::string& line) {
+  size_t column = 0;
+  for (size_t i = 0; i < line.size(); i += model_character_size(line, i))
+    column += line[i] == '\t' ? tab_width(column) : 1;
+  return column;
+}
+
+TEST(LineColumns, CountsEveryCharacterAsTheModelDoes) {
+  struct Case {
+    const char* what;
+    std::string line;
+    size_t columns;
+  };
+  const std::string ascii(13, 'a');  // past one 8-byte word
+  const Case cases[] = {
+      {"empty", "", 0},
+      {"ASCII", ascii, 13},
+      {"a NUL is a character", std::string("ab\0cd", 5), 5},
+      {"two-byte letters amid ASCII", ascii + "\xC3\xA9" + ascii + "\xC3\xA9" + ascii, 41},
+      {"three and four bytes", "\xE2\x80\x94" + ascii + "\xF0\x9F\x98\x80" + ascii, 28},
+      {"a tab after a letter", ascii + "\xC3\xA9\t" + ascii, 16 + 13},
+      {"a tab after a letter in the word's last byte", "1234567\xC3\xA9\tx", 17},
+      {"a tab on a stop", "12345678\t", 16},
+      {"tabs leading", "\t\t\t" + ascii, 24 + 13},
+      {"continuation bytes alone", "\x80\xBF" + ascii + "\x80", 16},
+      {"overlong two bytes", "\xC0\x80\xC1\xBF" + ascii, 17},
+      {"overlong three bytes", "\xE0\x9F\xBF" + ascii, 16},
+      {"overlong four bytes", "\xF0\x8F\xBF\xBF" + ascii, 17},
+      {"surrogates", "\xED\xA0\x80\xED\xBF\xBF" + ascii, 19},
+      {"the last code point and past it", "\xF4\x8F\xBF\xBF\xF4\x90\x80\x80" + ascii, 18},
+      {"never a lead byte", "\xF5\x80\x80\x80\xFF\xFE" + ascii, 19},
+      {"a sequence cut by a tab", "\xE2\x82\t" + ascii, 21},
+      {"a sequence cut by ASCII", "\xE2\x82x" + ascii, 16},
+      {"a sequence cut by the line's end", ascii + "\xF0\x9F\x98", 16},
+      {"a sequence ending the line", ascii + "\xF0\x9F\x98\x80", 14},
+      {"a word of letters, then a tab", "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\tx", 9},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(line_columns(c.line), c.columns) << c.what;
+    EXPECT_EQ(model_columns(c.line), c.columns) << c.what << " (the model)";
+  }
+}
+
+// Random lines from bytes that make every kind of sequence, whole and broken, at
+// every offset of the 8-byte words.
+TEST(LineColumns, MatchesTheModelOnRandomLines) {
+  std::mt19937 random(20270104);
+  static const std::string pieces[] = {"a",
+                                       "abcdefgh",
+                                       "\t",
+                                       std::string(1, '\0'),
+                                       "\xC3\xA9",
+                                       "\xE2\x80\x94",
+                                       "\xF0\x9F\x98\x80",
+                                       "\xC3",
+                                       "\xE2\x80",
+                                       "\xF0\x9F\x98",
+                                       "\x80",
+                                       "\xBF",
+                                       "\xC0\xAF",
+                                       "\xED\xA0\x80",
+                                       "\xF4\x90\x80\x80",
+                                       "\xFF",
+                                       "\n"};
+  for (int i = 0; i < 20000; ++i) {
+    std::string line;
+    const size_t count = random() % 40;
+    for (size_t k = 0; k < count; ++k) line += pieces[random() % std::size(pieces)];
+    ASSERT_EQ(line_columns(line), model_columns(line)) << testing::PrintToString(line);
+  }
+}
+
+// A letter of two bytes at every place in a line, the last byte before the line
+// feed too, makes the line one column narrower than its bytes: none of these lines
+// is wider than `columns`.
+TEST(CopyLines, MeasuresALetterAtEveryPlaceInTheLine) {
+  ScratchDir dir;
+  for (const size_t columns : {2, 15, 16, 17, 31, 32, 33, 47, 63, 64, 65, 100, 129}) {
+    SCOPED_TRACE(columns);
+    std::string bytes;
+    for (size_t at = 0; at < columns; ++at)
+      bytes += std::string(at, 'a') + "\xC3\xA9" + std::string(columns - 1 - at, 'b') + "\n";
+    write_file(dir.file("in"), bytes);
+    LineReader reader;
+    PageFileWriter writer;
+    ASSERT_TRUE(reader.open(dir.file("in")) && writer.open(dir.file("OUT")));
+    reader.widths().fold_width = columns;
+    EXPECT_EQ(reader.copy_lines(writer, "", 1000, no_stop_byte).moved, columns);
+    EXPECT_EQ(reader.widths().widest, columns);
+    EXPECT_EQ(reader.widths().folding, 0);
+    writer.close();
+    std::filesystem::remove(dir.file("OUT"));
+  }
+}
+
+// Text with tabs as code and tables have them: leading tabs, tabs between words,
+// runs of tabs past the line limit, tabs beside UTF-8 letters, and now and then a
+// carriage return or a formfeed.
+std::string tabbed_text(unsigned seed, size_t size) {
+  std::mt19937 random(seed);
+  std::string bytes;
+  while (bytes.size() < size) {
+    std::string line(random() % 12, '\t');
+    const size_t words = random() % 14;
+    for (size_t k = 0; k < words; ++k) {
+      line += std::string(1 + random() % 12, static_cast<char>('a' + k));
+      switch (random() % 9) {
+        case 0: line += '\t'; break;
+        case 1: line += "\t\t\t\t"; break;
+        case 2: line += "\xC3\xA9"; break;
+        case 3: line += "\xE2\x80\x94\t"; break;
+        case 4: line += ' '; break;
+        default: break;
+      }
+    }
+    switch (random() % 23) {
+      case 0: line += '\r'; break;
+      case 1: line.insert(random() % (line.size() + 1), "\f"); break;
+      case 2: line += std::string(16, '\t'); break;  // far past the limit
+      default: break;
+    }
+    bytes += line + "\n";
+  }
+  return bytes;
+}
+
+// The mover's lines with tabs, under each line limit and with tabs kept or expanded,
+// give the bytes and widths that reading a line at a time gives, whose tab lines go
+// a character at a time.
+TEST(CopyLines, MovesLinesWithTabsAsReadingThemOneByOne) {
+  ScratchDir dir;
+  write_file(dir.file("in"), tabbed_text(7, 3u << 20));
+  for (const size_t limit : {max_line_length, size_t{119}, size_t{40}})
+    for (const bool expand_tabs : {false, true})
+      for (const std::string& prefix : {std::string(), std::string(12, ' ')}) {
+        SCOPED_TRACE("limit " + std::to_string(limit) + (expand_tabs ? ", expanded" : ", kept") + ", prefix " +
+                     std::to_string(prefix.size()));
+        LineWidths expected_widths{100};
+        {
+          LineReader reader;
+          PageFileWriter writer;
+          ASSERT_TRUE(reader.open(dir.file("in")) && writer.open(dir.file("expected")));
+          reader.set_line_limit(limit);
+          std::string_view line;
+          std::string expanded;
+          while (reader.read_line(line)) {
+            writer.write(prefix);
+            expanded.clear();
+            append_tabs_expanded(line, expanded);
+            writer.write(expand_tabs ? std::string_view(expanded) : line);
+            expected_widths.note(prefix.size() + line_columns(line) - (line.ends_with('\n') ? 1 : 0),
+                                 reader.line_number());
+          }
+        }
+        LineWidths moved_widths;
+        size_t moved = 0;
+        {
+          LineReader reader;
+          PageFileWriter writer;
+          ASSERT_TRUE(reader.open(dir.file("in")) && writer.open(dir.file("moved")));
+          reader.set_line_limit(limit);
+          reader.widths().fold_width = 100;
+          std::string expanded;
+          for (;;) {
+            const CopyResult r = reader.copy_lines(writer, prefix, 61, StopByte('\f'), expand_tabs);
+            moved += r.moved;
+            if (r.held) {
+              writer.write(prefix);
+              expanded.clear();
+              append_tabs_expanded(r.held_line, expanded);
+              writer.write(expand_tabs ? std::string_view(expanded) : r.held_line);
+              reader.widths().note(prefix.size() + line_columns(r.held_line) - (r.held_line.ends_with('\n') ? 1 : 0),
+                                   reader.line_number());
+            } else if (r.moved < 61) {
+              break;
+            }
+          }
+          moved_widths = reader.widths();
+        }
+        EXPECT_GT(moved, 10000u);
+        EXPECT_EQ(moved_widths.widest, expected_widths.widest);
+        EXPECT_EQ(moved_widths.widest_line, expected_widths.widest_line);
+        EXPECT_EQ(moved_widths.folding, expected_widths.folding);
+        EXPECT_EQ(moved_widths.first_folding, expected_widths.first_folding);
+        EXPECT_TRUE(read_file(dir.file("moved")) == read_file(dir.file("expected")));
+        std::filesystem::remove(dir.file("moved"));
+        std::filesystem::remove(dir.file("expected"));
+      }
+}
+
+}  // namespace
+}  // namespace pagetwin
