@@ -47,14 +47,17 @@ std::string find_data_dir() {
 
 #ifdef PAGETWIN_WITH_SHEETS
 // Where the sheet renderer's module is looked for: beside the program (its build
-// directory), then in the library directory it was installed to.
+// directory), then in the library directory of the prefix it was installed to
+// (found from the program, as the help files are, so that a package installed
+// under another prefix than the build's finds it too).
 std::vector<std::string> sheet_module_paths() {
   namespace fs = std::filesystem;
   std::vector<std::string> paths;
   std::error_code ec;
   const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-  if (!ec) paths.push_back((exe.parent_path() / "pagetwin-sheets.so").string());
-  paths.push_back(std::string(PAGETWIN_SHEET_MODULE_DIR) + "/pagetwin-sheets.so");
+  if (ec) return paths;
+  paths.push_back((exe.parent_path() / "pagetwin-sheets.so").string());
+  paths.push_back((exe.parent_path().parent_path() / PAGETWIN_SHEET_MODULE_SUBDIR / "pagetwin-sheets.so").string());
   return paths;
 }
 #endif

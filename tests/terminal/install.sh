@@ -64,6 +64,13 @@ mv "$TT_DIR/installed" "$prefix"
 installed="$prefix/bin/pagetwin"
 
 version=$(cd / && "$installed" --version) || tt_fail "the installed pagetwin --version exited $?"
+
+# The moved tree draws sheets too: the renderer's module is found from the program.
+mkdir -p "$TT_DIR/drawn"
+cp "$(dirname "$readme")/examples/report.txt" "$TT_DIR/drawn/report.txt"
+(cd "$TT_DIR/drawn" && "$installed" -b -q --pdf report.txt) > "$TT_DIR/drawn.log" 2>&1 ||
+  { cat "$TT_DIR/drawn.log" >&2; tt_fail "the moved program could not draw its sheets (--pdf)"; }
+[ -s "$TT_DIR/drawn/REPORT.1ST.pdf" ] || tt_fail "the moved program wrote no REPORT.1ST.pdf"
 [ "$version" = "$("$PAGETWIN" --version)" ] || tt_fail "installed version \"$version\", built \"$("$PAGETWIN" --version)\""
 
 # The pane works in an empty scratch directory: any help shown comes from the prefix.
