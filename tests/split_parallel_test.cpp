@@ -98,6 +98,17 @@ std::vector<SplitRun> every_layout() {
   return runs;
 }
 
+// The runs that the large inputs go through: every layout, but under ThreadSanitizer,
+// which runs the threads many times slower, two of them (their threads race alike in
+// every layout; the byte checks of the others run in the other builds).
+std::vector<SplitRun> large_input_runs() {
+#if defined(__SANITIZE_THREAD__)
+  return {{Layout::fixed, std::string(12, ' '), false}, {Layout::numbered, "\t|", true}};
+#else
+  return every_layout();
+#endif
+}
+
 std::string describe(const SplitRun& run) {
   return "layout " + std::to_string(static_cast<int>(run.layout)) + ", gutter of " + std::to_string(run.gutter.size()) +
          (run.formfeeds ? ", formfeeds" : "") + (run.stop_at > 0 ? ", Esc at page " + std::to_string(run.stop_at) : "");
@@ -207,7 +218,7 @@ TEST(SplitParallel, LargeInputsSplitAsOnOneThread) {
                 {"plain, then the samples", mixed},
                 {"open end", open_end},
                 {"page end", page_end}};
-  for (const SplitRun& run : every_layout())
+  for (const SplitRun& run : large_input_runs())
     for (const auto& input : inputs)
       for (int runs : {1, 2})
         expect_same(split_with(input.text, run, 1, runs), split_with(input.text, run, 4, runs),
