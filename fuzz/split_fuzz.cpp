@@ -7,7 +7,8 @@
 // own, the page then filled to 66 lines, the text after it (more than a line feed)
 // the next page's first line; a formfeed with nothing before it on its page is left
 // out. In layout 3 a line that holds a formfeed ends its page (trailing) or starts
-// the next (leading), and no line feed is added. Each line is read for the page it
+// the next (leading), and no line feed is added; a page of exactly 66 lines ends in
+// CR FF, its last line feed taken out. Each line is read for the page it
 // goes to: a long line comes in pieces that fit a row of 136 columns behind the
 // gutter (131 on even pages), and text read for one page that opens the next is read
 // again for it. No line of either file is wider than its row. Pages turned on
@@ -78,8 +79,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       reader.set_line_limit(limit());
       reader.read_again(text);
     };
+    bool last_line_ended = false;  // layout 3: the page's last line written has its line feed
     const auto end_page = [&](bool by_formfeed) {
       if ((layout == 2 || by_formfeed) && on_page > 0) expected[page % 2] += expected_page_length - on_page;
+      // A formfeed page of exactly 66 ended lines has its formfeed in place of the last
+      // line feed.
+      if (layout == 3 && on_page == expected_page_length && last_line_ended) --expected[page % 2];
       ++page;
       on_page = 0;
     };
@@ -93,7 +98,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           again(this_line);
         }
         expected[page % 2] += this_line.back() == '\n';
-        ++on_page;
+        // A line of nothing but formfeeds is not written.
+        if (this_line.find_first_not_of('\f') != std::string_view::npos) {
+          ++on_page;
+          last_line_ended = this_line.back() == '\n';
+        }
         if (kind == BreakLineKind::trailing) end_page(false);
         have = next();
         continue;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/columns.h"
+#include "platform/sheet_count.h"
 #include "platform/text.h"
 
 namespace pagetwin {
@@ -14,6 +15,9 @@ namespace pagetwin {
 // So that sheet i of NAME.1ST holds exactly page 2i-1 and sheet i of NAME.2ND exactly
 // page 2i, the page files are written by this rule:
 //   - Every page ends with one formfeed of its own, written right after its last line.
+//     On a page of exactly 66 lines the formfeed stands in place of the last line's
+//     line feed (the line ends in CR FF), since a 66th line feed would end the sheet
+//     itself and the formfeed after it would print a blank sheet.
 //   - The formfeed that makes a line a break line is taken out of it: a leading line
 //     opens its page without it, a trailing line closes its page and the page's
 //     formfeed follows the line's end. A later formfeed in the same line breaks no
@@ -71,15 +75,39 @@ class Sheets {
       }
     }
     begin_file(odd_page ? odd : even);
-    write_page_line(f_, odd_page, before);
-    writer(odd_page ? odd : even).write(after);
+    go_on(odd_page);
+    // The line feed of a page's 66th line waits: the formfeed takes its place when
+    // the page ends there.
+    if (lines_ + 1 == sheet_lines && after.empty() && before.ends_with('\n')) {
+      write_page_line(f_, odd_page, before.substr(0, before.size() - 1));
+      line_end_held_ = true;
+    } else {
+      write_page_line(f_, odd_page, before);
+      writer(odd_page ? odd : even).write(after);
+    }
     ++lines_;
+  }
+
+  // How many lines of the current page may go to its file directly, at most: none
+  // when its next line is the 66th, whose line end may have to become the formfeed,
+  // nor while that line end waits to see whether the page ends after it.
+  size_t lines_straight(size_t most) const {
+    if (line_end_held_) return 0;
+    if (lines_ >= sheet_lines) return most;
+    return std::min(most, static_cast<size_t>(sheet_lines - 1 - lines_));
+  }
+  // The page goes on after its 66th line: the line end held goes out.
+  void go_on(bool odd_page) {
+    if (!line_end_held_) return;
+    line_end_held_ = false;
+    writer(odd_page ? odd : even).write("\n");
   }
 
   // Whether text on the current page in the file `odd_page` names goes out as it is,
   // with no blank sheet and no opening formfeed owed before it: its lines may then be
   // moved to the file directly, and text_written() says how many were.
   bool writes_straight(bool odd_page) const {
+    if (lines_straight(1) == 0) return false;
     return page_written_ ||
            (blanks_owed_[odd] == 0 && blanks_owed_[even] == 0 && !opening_owed_[odd_page ? odd : even]);
   }
@@ -96,16 +124,20 @@ class Sheets {
     f_.page_lengths.note(lines_, number);
     lines_ = 0;
     const int file = odd_page ? odd : even;
-    if (page_written_)
+    if (line_end_held_) {
+      line_end_held_ = false;
+      writer(file).write(sheet_end_text);
+    } else if (page_written_) {
       writer(file).write(formfeed_text);
-    else
-      ++blanks_owed_[file];
+    }
+    if (!page_written_) ++blanks_owed_[file];
     page_written_ = false;
   }
 
  private:
   enum { odd = 0, even = 1 };
   static constexpr std::string_view formfeed_text{"\f"};
+  static constexpr std::string_view sheet_end_text{"\r\f"};
 
   PageFileWriter& writer(int file) { return file == odd ? f_.odd_file : f_.even_file; }
   void begin_file(int file) {
@@ -117,7 +149,8 @@ class Sheets {
   SplitFrame& f_;
   std::string joined_;
   bool page_written_ = false;
-  int lines_ = 0;  // lines of the current page, as printed
+  int lines_ = 0;               // lines of the current page, as printed
+  bool line_end_held_ = false;  // the page's 66th line is written without its line feed yet
   int blanks_owed_[2] = {0, 0};
   bool opening_owed_[2] = {false, false};
 };
@@ -181,15 +214,21 @@ LoopEnd write_formfeed_pages(SplitFrame& f) {
       in_hand = true;
       // Lines without a formfeed go straight to the page's file up to the next break
       // line. A page may run for gigabytes, so a signal is looked for now and then.
+      // The page's 66th line comes by itself, as its line end may become the formfeed.
       CopyResult run;
+      size_t asked = 0;
       do {
         f.observer.check_interrupt();
-        run = f.input.copy_lines(odd ? f.odd_file : f.even_file, odd ? f.gutter : std::string_view(),
-                                 lines_between_interrupt_checks, formfeed, odd);
+        asked = sheets.lines_straight(lines_between_interrupt_checks);
+        if (asked == 0) break;
+        run = f.input.copy_lines(odd ? f.odd_file : f.even_file, odd ? f.gutter : std::string_view(), asked, formfeed,
+                                 odd);
         if (run.moved > 0) sheets.text_written(run.moved);
-      } while (!run.held && run.moved == lines_between_interrupt_checks);
+      } while (!run.held && run.moved == asked);
       if (run.held)
         line = run.held_line;
+      else if (asked == 0 || run.moved == asked)
+        in_hand = false;
       else
         end_of_input = true;
     }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/sheet_count.h"
 #include "split_test_support.h"
 #include "text_model.h"
 
@@ -312,6 +313,71 @@ TEST(PagesOnPaper, EveryFixturePrintsOneSheetAPage) {
   EXPECT_EQ(printer_sheets(eighty.odd(), 8 * 11), 2);
   EXPECT_EQ(printer_sheets(eighty.even(), 8 * 11), 1);
   EXPECT_EQ(printer_sheets(eighty.odd()), 4);
+}
+
+// Formfeed pages of up to 66 lines, each one sheet on a printer that also ends a sheet
+// at every 66th line feed: a page of exactly 66 lines gets no blank sheet after it,
+// however its page ends, and a second run into the same files pairs on from there.
+TEST(PagesOnPaper, AFormfeedPageOfAFullSheetIsOneSheet) {
+  struct Case {
+    const char* what;
+    std::string input;
+    std::vector<int> pages;  // each page's lines
+  };
+  const auto page = [](int number, int lines, bool last_line_ended = true) {
+    std::string text;
+    for (int line = 1; line <= lines; ++line)
+      text +=
+          "p" + std::to_string(number) + " l" + std::to_string(line) + (line < lines || last_line_ended ? "\n" : "");
+    return text;
+  };
+  const auto pages = [&](const std::vector<int>& lengths) {
+    std::string text;
+    for (size_t i = 0; i < lengths.size(); ++i) text += (i > 0 ? "\f" : "") + page(static_cast<int>(i) + 1, lengths[i]);
+    return text;
+  };
+  const std::vector<Case> cases = {
+      {"66, 20, 10, 20, 30, 20 lines, formfeeds opening pages",
+       pages({66, 20, 10, 20, 30, 20}),
+       {66, 20, 10, 20, 30, 20}},
+      {"66-line pages in both files", pages({66, 66, 66, 66, 5}), {66, 66, 66, 66, 5}},
+      {"65, 66 and 1 line", pages({65, 66, 1}), {65, 66, 1}},
+      {"a 66-line page that the input's end closes", pages({3, 66}), {3, 66}},
+      {"a 66-line page whose last line has no line feed", page(1, 2) + "\f" + page(2, 66, false), {2, 66}},
+      {"a formfeed after the 66th line's text closes the page", page(1, 65) + "p1 l66\f\n" + page(2, 4), {66, 4}},
+      {"a formfeed ends the input after 66 lines", page(1, 66) + "\f", {66}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SplitRun run(3, "");
+    ASSERT_EQ(run.split(c.input), SplitResult::done);
+    for (int round = 1; round <= 2; ++round) {
+      SCOPED_TRACE("run " + std::to_string(round));
+      const std::vector<std::string> odd = printed_sheets(run.odd(), sheet_lines);
+      const std::vector<std::string> even = printed_sheets(run.even(), sheet_lines);
+      const size_t count = c.pages.size();
+      ASSERT_EQ(odd.size(), round * ((count + 1) / 2));
+      // A run that left the odd file a page ahead gets a blank back before the next run's.
+      ASSERT_EQ(even.size(), round == 1 ? count / 2 : count);
+      for (const auto& [file, sheets] : {std::pair{run.odd(), odd.size()}, std::pair{run.even(), even.size()}}) {
+        SheetCount counted;
+        counted.take(file);
+        EXPECT_EQ(counted.total(), static_cast<long>(sheets));
+      }
+      // The second run's pages start on the sheet after the first run's last front.
+      const size_t first_sheet = round == 1 ? 0 : (count + 1) / 2;
+      for (size_t p = 0; p < count; ++p) {
+        const std::string& sheet = p % 2 == 0 ? odd[first_sheet + p / 2] : even[first_sheet + p / 2];
+        const std::vector<std::string> lines = printed_lines(without_foot(sheet));
+        ASSERT_FALSE(lines.empty()) << "page " << p + 1;
+        EXPECT_EQ(lines.front(), "p" + std::to_string(p + 1) + " l1") << "page " << p + 1;
+        EXPECT_EQ(static_cast<int>(lines.size()), c.pages[p]) << "page " << p + 1;
+      }
+      if (round == 1) {
+        ASSERT_EQ(run.split_again(), SplitResult::done);
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -195,11 +195,17 @@ inline std::vector<std::string> formfeed_pages_as_printed(const FormfeedLines& r
 }
 
 // The formfeed layout's page files as they stand on disk: every page of
-// formfeed_pages_as_printed followed by one formfeed, odd pages in the first.
+// formfeed_pages_as_printed followed by one formfeed, odd pages in the first. A page
+// of exactly 66 ended lines has the formfeed in place of its last line feed, as CR FF:
+// a 66th line feed would end the sheet by itself.
 inline std::pair<std::string, std::string> formfeed_page_files(const FormfeedLines& read, const std::string& gutter) {
   const std::vector<std::string> content = formfeed_pages_as_printed(read, gutter);
   std::string odd, even;
-  for (size_t p = 0; p < content.size(); ++p) (p % 2 == 0 ? odd : even) += content[p] + "\f";
+  for (size_t p = 0; p < content.size(); ++p) {
+    const std::string& page = content[p];
+    const bool full_sheet = std::count(page.begin(), page.end(), '\n') == 66 && page.ends_with('\n');
+    (p % 2 == 0 ? odd : even) += full_sheet ? page.substr(0, page.size() - 1) + "\r\f" : page + "\f";
+  }
   return {on_disk(odd), on_disk(even)};
 }
 
