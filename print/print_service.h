@@ -57,6 +57,14 @@ enum class JobState { pending, held, processing, stopped, cancelled, aborted, co
 
 struct JobStatus {
   bool answered = false;  // false: the server gave no answer
+  // Where the server answered with an error instead of the job's state, its IPP
+  // status ("busy" is 0x0507, "not found" 0x0406); `state` is then the last one it
+  // gave. 0 where it gave the state.
+  int refusal = 0;
+  // The server no longer keeps the job, which it took whole: the job has ended.
+  // How is `state` where the job was seen ending; `end_unknown` where it was not.
+  bool gone = false;
+  bool end_unknown = false;
   JobState state = JobState::pending;
   int sheets_done = -1;  // -1 where the server does not count them
   bool printer_stopped = false;
