@@ -56,6 +56,8 @@ namespace {
   X(cupsCopyDestInfo)              \
   X(cupsGetDests2)                 \
   X(cupsFindDestDefault)           \
+  X(cupsGetDestMediaCount)         \
+  X(cupsGetDestMediaByIndex)       \
   X(cupsAddOption)                 \
   X(cupsCreateDestJob)             \
   X(cupsFreeOptions)               \
@@ -1111,6 +1113,12 @@ bool CupsPrintService::document_offer(const std::string& destination, DocumentOf
         offer.right_margin = smallest_margin(supported("media-right-margin"));
         offer.top_margin = smallest_margin(supported("media-top-margin"));
         offer.bottom_margin = smallest_margin(supported("media-bottom-margin"));
+        // Each paper's own margins, from media-col-database.
+        for (int i = 0, n = cups().cupsGetDestMediaCount(http, d, info, CUPS_MEDIA_FLAGS_DEFAULT); i < n; ++i) {
+          cups_size_t size{};
+          if (cups().cupsGetDestMediaByIndex(http, d, info, i, CUPS_MEDIA_FLAGS_DEFAULT, &size) == 0) continue;
+          offer.media.push_back(MediaMargins{size.width, size.length, size.left, size.right, size.top, size.bottom});
+        }
         // How a printer at an address takes the backs of two-sided raster; a queue
         // of the server gets PDF, where its filters see to it.
         if (s->looked_up_device) {
