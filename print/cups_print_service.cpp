@@ -56,6 +56,8 @@ namespace {
   X(cupsCopyDestInfo)              \
   X(cupsGetDests2)                 \
   X(cupsFindDestDefault)           \
+  X(cupsGetDestMediaCount)         \
+  X(cupsGetDestMediaByIndex)       \
   X(cupsAddOption)                 \
   X(cupsCreateDestJob)             \
   X(cupsFreeOptions)               \
@@ -139,6 +141,10 @@ bool says_unreachable(const JobStatus& status) {
   return false;
 }
 
+bool ended(JobState state) {
+  return state == JobState::completed || state == JobState::cancelled || state == JobState::aborted;
+}
+
 JobState job_state_of(int ipp_state) {
   switch (ipp_state) {
     case IPP_JSTATE_PENDING: return JobState::pending;
@@ -151,10 +157,14 @@ JobState job_state_of(int ipp_state) {
   }
 }
 
-// Asks the server for some attributes of a job or a printer; null when it did not answer.
+// Asks the server for some attributes of a job or a printer; null when it did not give
+// them. Where it answered with an error instead ("busy", "not found"), that error is
+// put in `refused` when one is given; it stays IPP_STATUS_OK where nothing answered.
 // A job is asked about by its printer's URI and `job_id` where one is given.
 ipp_t* ask(http_t* http, ipp_op_t operation, const char* uri_attribute, const std::string& uri,
-           const char* const* wanted, int wanted_count, const char* resource = "/", int job_id = 0) {
+           const char* const* wanted, int wanted_count, const char* resource = "/", int job_id = 0,
+           ipp_status_t* refused = nullptr) {
+  if (refused != nullptr) *refused = IPP_STATUS_OK;
   ipp_t* request = cups().ippNewRequest(operation);
   cups().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, uri_attribute, nullptr, uri.c_str());
   if (job_id > 0) cups().ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", job_id);
@@ -163,6 +173,7 @@ ipp_t* ask(http_t* http, ipp_op_t operation, const char* uri_attribute, const st
                        wanted);
   ipp_t* response = cups().cupsDoRequest(http, request, resource);
   if (response != nullptr && cups().ippGetStatusCode(response) > IPP_STATUS_OK_CONFLICTING) {
+    if (refused != nullptr) *refused = cups().ippGetStatusCode(response);
     cups().ippDelete(response);
     return nullptr;
   }
@@ -242,7 +253,7 @@ bool is_printer_uri(const std::string& name) { return name.starts_with("ipp://")
 // How long a call waits on a server that says nothing before it gives up, and how
 // often, while it waits, the caller's hook is asked (about a tick).
 constexpr double answer_limit_seconds = call_limit_seconds;
-constexpr double overdue_limit_seconds = 1;   // every call, once one went unanswered
+constexpr double overdue_limit_seconds = 1;   // a call after one that went unanswered
 constexpr double cancel_limit_seconds = 1;    // taking a job back
 constexpr double unwind_limit_seconds = 0.5;  // anything while the program ends
 constexpr auto wait_slice = std::chrono::milliseconds(50);
@@ -345,7 +356,7 @@ struct CupsPrintService::State {
 
   // The caller's own.
   std::function<bool()> keep_waiting;  // the caller's hook; may throw
-  bool overdue = false;                // a call went unanswered: later ones wait briefly
+  bool overdue = false;                // the last call waited out its limit: the next waits briefly
 
   // The worker and the one call handed to it.
   std::mutex lock;
@@ -488,6 +499,8 @@ struct CupsPrintService::State {
     }
     const bool came_back = !busy;
     hold.unlock();
+    // A server that answers again is waited on as long as ever.
+    if (came_back && !timed_out && !hook_refused && !thrown) overdue = false;
     if (thrown && std::uncaught_exceptions() == 0) std::rethrow_exception(thrown);
     if (error != nullptr) {
       if (hook_refused)
@@ -734,6 +747,10 @@ struct JobCore {
   std::string format = CUPS_FORMAT_TEXT;
   bool started = false;
   bool streaming = false;
+  bool sent_whole = false;  // the server took the whole document
+  // The job's state when the server last gave it.
+  bool seen = false;
+  JobState last_state = JobState::pending;
 
   http_t* http() const { return service->link(device); }
   bool connected() { return device ? service->device_ready(service->device_uri, nullptr) : service->ready(nullptr); }
@@ -767,6 +784,7 @@ struct JobCore {
     streaming = false;
     if (cups().cupsFinishDestDocument(http(), dest.dest, dest.info) > IPP_STATUS_OK_CONFLICTING)
       return service->failed(error);
+    sent_whole = true;
     return true;
   }
 
@@ -786,10 +804,26 @@ struct JobCore {
       printer_uri = uri;
     }
     static const char* const job_wanted[] = {"job-state", "job-media-sheets-completed", "job-printer-state-message"};
-    ipp_t* response = ask(http(), IPP_OP_GET_JOB_ATTRIBUTES, "printer-uri", printer_uri, job_wanted, 3, resource, id);
-    if (response == nullptr) return status;
+    ipp_status_t refused = IPP_STATUS_OK;
+    ipp_t* response =
+        ask(http(), IPP_OP_GET_JOB_ATTRIBUTES, "printer-uri", printer_uri, job_wanted, 3, resource, id, &refused);
+    if (response == nullptr) {
+      if (refused == IPP_STATUS_OK) return status;  // no answer
+      // An answer all the same: the server is there, and says why it gives no state.
+      status.answered = true;
+      status.refusal = refused;
+      status.state = last_state;
+      // A server keeps a job until it has ended, and may then drop it: a job it
+      // took whole and no longer knows has ended, as it was last seen ending where
+      // it was, and in a way no one can tell otherwise.
+      status.gone = refused == IPP_STATUS_ERROR_NOT_FOUND && sent_whole;
+      status.end_unknown = status.gone && !(seen && ended(last_state));
+      return status;
+    }
     status.answered = true;
     status.state = job_state_of(integer(response, "job-state", IPP_TAG_ENUM, IPP_JSTATE_PENDING));
+    seen = true;
+    last_state = status.state;
     status.sheets_done = integer(response, "job-media-sheets-completed", IPP_TAG_INTEGER, -1);
     status.job_message = text(response, "job-printer-state-message");
     cups().ippDelete(response);
@@ -1079,6 +1113,12 @@ bool CupsPrintService::document_offer(const std::string& destination, DocumentOf
         offer.right_margin = smallest_margin(supported("media-right-margin"));
         offer.top_margin = smallest_margin(supported("media-top-margin"));
         offer.bottom_margin = smallest_margin(supported("media-bottom-margin"));
+        // Each paper's own margins, from media-col-database.
+        for (int i = 0, n = cups().cupsGetDestMediaCount(http, d, info, CUPS_MEDIA_FLAGS_DEFAULT); i < n; ++i) {
+          cups_size_t size{};
+          if (cups().cupsGetDestMediaByIndex(http, d, info, i, CUPS_MEDIA_FLAGS_DEFAULT, &size) == 0) continue;
+          offer.media.push_back(MediaMargins{size.width, size.length, size.left, size.right, size.top, size.bottom});
+        }
         // How a printer at an address takes the backs of two-sided raster; a queue
         // of the server gets PDF, where its filters see to it.
         if (s->looked_up_device) {

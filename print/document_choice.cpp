@@ -1,6 +1,7 @@
 #include "print/document_choice.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -92,6 +93,30 @@ SheetBack sheet_back(const DocumentOffer& offer, DocumentKind kind) {
     }
   }
   return SheetBack::normal;
+}
+
+void margins_for(DocumentOffer& offer, const Media& paper) {
+  if (!paper.known()) return;
+  // Points to hundredths of a millimetre.
+  const auto hundredths = [](double points) { return static_cast<int>(std::lround(points * 2540 / 72)); };
+  const int width = hundredths(paper.width), length = hundredths(paper.length);
+  constexpr int within = 100;
+  const MediaMargins* best = nullptr;
+  const auto borderless = [](const MediaMargins& m) {
+    return m.left == 0 && m.right == 0 && m.top == 0 && m.bottom == 0;
+  };
+  const auto total = [](const MediaMargins& m) { return m.left + m.right + m.top + m.bottom; };
+  for (const MediaMargins& m : offer.media) {
+    if (std::abs(m.width - width) > within || std::abs(m.length - length) > within) continue;
+    if (best == nullptr || (borderless(*best) && !borderless(m)) ||
+        (borderless(*best) == borderless(m) && total(m) < total(*best)))
+      best = &m;
+  }
+  if (best == nullptr) return;
+  offer.left_margin = best->left;
+  offer.right_margin = best->right;
+  offer.top_margin = best->top;
+  offer.bottom_margin = best->bottom;
 }
 
 std::string document_mime_type(DocumentKind kind) {

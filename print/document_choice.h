@@ -42,6 +42,13 @@ DocumentChoice choose_document(const DocumentOffer& offer, bool raw, SendChoice 
 enum class SheetBack { normal, flipped, rotated, manual_tumble };
 SheetBack sheet_back(const DocumentOffer& offer, DocumentKind kind);
 
+// The margins of `offer` made those of the paper `paper` where its media-col-database
+// lists that size (within a millimetre): of its entries of that size the one with the
+// narrowest margins, borderless ones only where there is no other. Elsewhere the
+// media-*-margin-supported values stay (and where those are none, the sheets take
+// a quarter of an inch).
+void margins_for(DocumentOffer& offer, const Media& paper);
+
 // The MIME type that a drawn document is sent as; empty for text.
 std::string document_mime_type(DocumentKind kind);
 

@@ -111,6 +111,8 @@ JobOutcome follow_job(PrintService& service, const std::string& printer, const P
       continue;
     }
     unanswered = 0;
+    // The server has dropped the job it took whole, and with it how the job ended.
+    if (status.gone && status.end_unknown) return end(JobEnd::unconfirmed);
     unreachable_for = status.unreachable ? unreachable_for + waited : 0;
     observer.progress(JobProgress{job, status, unreachable_for >= times.unreachable});
     switch (status.state) {

@@ -461,15 +461,22 @@ PrintEnd print_page_files(ScreenContext& s, PrintService& service, const PrintRe
                    "Its longest page has " + std::to_string(longest) + " lines, a sheet 66.", Pass::none);
       return end(PrintEnd::failed);
     }
+    // Drawn sheets set a long page's lines closer themselves, on any paper, up to
+    // twice a sheet's lines: past that the drawing goes on on the next sheet.
     const std::optional<JobOptions> options = sheet_options(f.media, request.pitch, true, longest);
-    if (!options) {
+    constexpr int drawn_page_lines = 2 * lines_per_sheet;
+    if (f.sheets ? longest > drawn_page_lines : !options) {
       show_message(f, long_page_window,
                    f.printer + ": " + f.media.shown + ", " + inches(f.media.length) + " inches long",
-                   "Its longest page has " + std::to_string(longest) + " lines.", Pass::fronts);
+                   "Its longest page has " + std::to_string(longest) + " lines" +
+                       (f.sheets ? ", a drawn sheet " + std::to_string(drawn_page_lines) + "." : "."),
+                   Pass::fronts);
       return end(PrintEnd::failed);
     }
-    f.options = *options;
-    if (!request.paper.empty()) f.options.emplace_back("media", f.media.name);
+    if (options) {
+      f.options = *options;
+      if (!request.paper.empty()) f.options.emplace_back("media", f.media.name);
+    }
   }
   // Drawn sheets are turned in the drawing, whatever the queue would do.
   f.handling = handling_for(f.path, !f.raw || f.sheets.has_value());

@@ -38,6 +38,15 @@ struct Media {
   bool known() const { return length > 0; }
 };
 
+// One paper that a destination lists in media-col-database: its size and the
+// margins it prints within, in hundredths of a millimetre (0 on every edge for
+// borderless).
+struct MediaMargins {
+  int width = 0, length = 0;
+  int left = 0, right = 0, top = 0, bottom = 0;
+  bool operator==(const MediaMargins&) const = default;
+};
+
 // What a destination says it takes, for the choice of the document it is sent
 // (document_choice.h) and the paper that document is drawn on. Empty lists where it
 // says nothing.
@@ -48,15 +57,25 @@ struct DocumentOffer {
   std::string media_ready;           // the first of media-ready, maybe empty
   std::string sheet_back;            // pwg-raster-document-sheet-back, maybe empty
   // media-*-margin-supported: the margin of each edge (its smallest but a borderless
-  // 0), in hundredths of a
-  // millimetre; -1 where the destination reports none.
+  // 0), in hundredths of a millimetre; -1 where the destination reports none.
   int left_margin = -1, right_margin = -1, top_margin = -1, bottom_margin = -1;
+  // The papers of media-col-database with their own margins; empty where the
+  // destination lists none (margins_for() in document_choice.h picks the sheet's).
+  std::vector<MediaMargins> media;
 };
 
 enum class JobState { pending, held, processing, stopped, cancelled, aborted, completed };
 
 struct JobStatus {
   bool answered = false;  // false: the server gave no answer
+  // Where the server answered with an error instead of the job's state, its IPP
+  // status ("busy" is 0x0507, "not found" 0x0406); `state` is then the last one it
+  // gave. 0 where it gave the state.
+  int refusal = 0;
+  // The server no longer keeps the job, which it took whole: the job has ended.
+  // How is `state` where the job was seen ending; `end_unknown` where it was not.
+  bool gone = false;
+  bool end_unknown = false;
   JobState state = JobState::pending;
   int sheets_done = -1;  // -1 where the server does not count them
   bool printer_stopped = false;

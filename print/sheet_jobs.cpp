@@ -29,6 +29,7 @@ bool choose_document(Flow& f) {
   SheetSpec spec;
   spec.kind = choice.kind;
   spec.resolution = choice.resolution;
+  margins_for(offer, f.media);
   take_margins(offer, spec);
   spec.pitch = r.pitch;
   spec.formfeeds = r.page_breaks == PageBreaks::formfeeds;

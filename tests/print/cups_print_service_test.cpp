@@ -219,6 +219,52 @@ TEST_F(CupsPrintServiceTest, AJobTakenBackWhileItIsWrittenNeverPrints) {
   EXPECT_TRUE(jobs[0] == page(2));
 }
 
+// A job the server has dropped is an answer, not silence: it ended, as last seen
+// where it was seen ending, and else in a way the status says is not known.
+TEST_F(CupsPrintServiceTest, AJobTheServerDroppedHasEnded) {
+  CallError error;
+  struct Case {
+    const char* what;
+    bool seen_ending;
+  };
+  for (const Case c : {Case{"seen completed", true}, Case{"dropped unseen", false}}) {
+    SCOPED_TRACE(c.what);
+    cups->listener().hold(!c.seen_ending);  // unseen: it is dropped while it waits on the printer
+    std::unique_ptr<PrintJob> job = service->create_job("office", "report.txt (fronts)", "R.1ST", {}, &error);
+    ASSERT_NE(job, nullptr) << call_words(error);
+    ASSERT_TRUE(job->write(page(1), &error)) << call_words(error);
+    ASSERT_TRUE(job->finish(&error)) << call_words(error);
+    JobStatus status = job->status();
+    for (int i = 0; c.seen_ending && status.state != JobState::completed && i < 200; ++i) {
+      usleep(50'000);
+      status = job->status();
+    }
+    ASSERT_TRUE(status.answered);
+    ASSERT_FALSE(status.gone);
+    // The server drops every job of the queue, without this service asking between;
+    // a job at its printer is stopped first, and dropped once it has ended.
+    const auto kept = [&] {
+      const std::vector<int> ids = cups->job_ids();
+      return std::find(ids.begin(), ids.end(), job->id()) != ids.end();
+    };
+    std::string said;
+    for (int i = 0; i < 100 && kept(); ++i) {
+      ASSERT_EQ(cups->command({"cancel", "-a", "-x", "office"}, &said), 0) << said;
+      usleep(50'000);
+    }
+    ASSERT_FALSE(kept());
+    status = job->status();
+    EXPECT_TRUE(status.answered) << "an error reply is an answer";
+    EXPECT_EQ(status.refusal, 0x0406) << "not found";
+    EXPECT_TRUE(status.gone);
+    EXPECT_EQ(status.end_unknown, !c.seen_ending);
+    if (c.seen_ending) {
+      EXPECT_EQ(status.state, JobState::completed);
+    }
+    cups->listener().hold(false);
+  }
+}
+
 TEST_F(CupsPrintServiceTest, TwoServicesEachTalkToTheirOwnServer) {
   ScratchDir other_dir;
   std::filesystem::permissions(other_dir.path(), std::filesystem::perms::all & ~std::filesystem::perms::others_write &
@@ -375,6 +421,36 @@ TEST_F(CupsPrintServiceTest, AServerThatNeverAnswersHoldsNothingUp) {
   EXPECT_GE(clock.seconds() - start, 1.0);
   EXPECT_LT(clock.seconds() - start, 1.5);
   EXPECT_EQ(error.status, CallStatus::timed_out);
+}
+
+// One call that waits out its limit makes the next one brief; once a call is
+// answered, calls wait their whole limit again.
+TEST_F(CupsPrintServiceTest, AServerThatAnswersAgainIsWaitedOnAgain) {
+  VirtualClock clock;
+  CupsPrintService patient_service(cups->socket_path(), clock);
+  WaitHook patient{WaitHook::Then::nothing, clock, 0.5};
+  patient_service.set_wait_hook(std::ref(patient));
+  std::vector<Destination> list;
+  CallError error;
+  ASSERT_TRUE(patient_service.destinations(list, &error)) << call_words(error);
+  struct GoOn {
+    pid_t pid;
+    ~GoOn() { kill(pid, SIGCONT); }
+  } go_on{cups->pid()};
+  const auto silent_call_lasts = [&] {
+    EXPECT_EQ(kill(cups->pid(), SIGSTOP), 0);
+    const double start = clock.seconds();
+    EXPECT_FALSE(patient_service.destinations(list, &error));
+    EXPECT_EQ(error.status, CallStatus::timed_out);
+    EXPECT_EQ(kill(cups->pid(), SIGCONT), 0);
+    return clock.seconds() - start;
+  };
+  EXPECT_GE(silent_call_lasts(), 15.0);
+  EXPECT_LT(silent_call_lasts(), 1.5) << "brief after a call that went unanswered";
+  bool answered = false;
+  for (int i = 0; i < 20 && !answered; ++i) answered = patient_service.destinations(list, &error);
+  ASSERT_TRUE(answered) << call_words(error);
+  EXPECT_GE(silent_call_lasts(), 15.0) << "an answer ends the brief waits";
 }
 
 // A cupsd stopped with SIGSTOP while the fronts are sent: Esc and an exit signal

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 namespace pagetwin {
 namespace {
 
@@ -90,6 +92,45 @@ TEST(DocumentChoice, TheBacksOfTwoSidedRasterStandAsThePrinterSays) {
     o.sheet_back = c.sheet_back;
     o.urf = c.urf;
     EXPECT_EQ(sheet_back(o, c.kind), c.expected) << c.sheet_back << " " << static_cast<int>(c.kind);
+  }
+}
+
+// The sheet's margins come from the chosen paper's own entry of media-col-database
+// where the printer lists that paper, else from the -supported values.
+TEST(DocumentChoice, TheMarginsAreThoseOfThePaperChosen) {
+  const Media letter{"na_letter_8.5x11in", "Letter", 612, 792};
+  const Media a4{"iso_a4_210x297mm", "A4", 595.28, 841.89};
+  const Media legal{"na_legal_8.5x14in", "Legal", 612, 1008};
+  const MediaMargins letter_bordered{21590, 27940, 635, 635, 423, 1270};
+  const MediaMargins letter_borderless{21590, 27940, 0, 0, 0, 0};
+  const MediaMargins letter_wide{21590, 27940, 1000, 1000, 1000, 1000};
+  const MediaMargins a4_bordered{21000, 29700, 400, 410, 420, 430};
+  struct MarginCase {
+    const char* what;
+    std::vector<MediaMargins> database;
+    Media paper;
+    std::array<int, 4> expected;  // left, right, top, bottom
+  };
+  const MarginCase cases[] = {
+      {"the paper's entry", {a4_bordered, letter_bordered}, letter, {635, 635, 423, 1270}},
+      {"A4 by its size in points", {letter_bordered, a4_bordered}, a4, {400, 410, 420, 430}},
+      {"bordered before borderless", {letter_borderless, letter_bordered}, letter, {635, 635, 423, 1270}},
+      {"the narrowest of its entries", {letter_wide, letter_bordered}, letter, {635, 635, 423, 1270}},
+      {"borderless only", {letter_borderless}, letter, {0, 0, 0, 0}},
+      {"a paper not listed keeps the -supported", {letter_bordered, a4_bordered}, legal, {300, 310, 320, 330}},
+      {"no database keeps the -supported", {}, letter, {300, 310, 320, 330}},
+      {"no paper known keeps the -supported", {letter_bordered}, Media{}, {300, 310, 320, 330}},
+  };
+  for (const MarginCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    DocumentOffer o;
+    o.left_margin = 300;
+    o.right_margin = 310;
+    o.top_margin = 320;
+    o.bottom_margin = 330;
+    o.media = c.database;
+    margins_for(o, c.paper);
+    EXPECT_EQ((std::array<int, 4>{o.left_margin, o.right_margin, o.top_margin, o.bottom_margin}), c.expected);
   }
 }
 

@@ -48,7 +48,10 @@ class MarkingPainter : public SheetPainter {
         return false;
       }
       size_t end = at;
-      for (int line = 0; line < 66 && end < text.size(); ++line) end = text.find('\n', end) + 1;
+      for (int line = 0; line < 66 && end < text.size(); ++line) {
+        const size_t feed = text.find('\n', end);
+        end = feed == std::string::npos ? text.size() : feed + 1;  // a last line without one
+      }
       if (!write(std::string_view(text).substr(at, end - at))) return false;
       at = end;
     }
@@ -197,6 +200,53 @@ TEST_F(DrawnJobsTest, EachDestinationGetsItsDocumentWithItsOptions) {
   EXPECT_NEAR(painter.specs[0].top, 36, 0.01);
   EXPECT_EQ(painter.specs[0].pitch, 12);
   EXPECT_NEAR(painter.specs.back().left, 18, 0.01);
+}
+
+// Formfeed pages of 40 lines but one: drawn sheets fit a long page on its sheet at
+// a closer line pitch up to twice a sheet's 66 lines, where the text filter's lines
+// would stand closer than 8 an inch; past that, and on a raw queue past 66, nothing
+// is printed.
+TEST_F(DrawnJobsTest, ALongFormfeedPageIsRefusedOnlyWhereItsSheetCannotHoldIt) {
+  struct Case {
+    const char* printer;
+    int long_page;
+    const char* refusal;  // empty: printed
+  };
+  const Case cases[] = {
+      {"office", 120, ""},
+      {"office", 132, ""},
+      {"office", 133, "Its longest page has 133 lines, a drawn sheet 132."},
+      {"plain", 67, "Its longest page has 67 lines, a sheet 66."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.printer) + ", " + std::to_string(c.long_page));
+    std::string odd, even;
+    for (int p = 1; p <= 4; ++p) {
+      const int lines = p == 3 ? c.long_page : 40;
+      std::string text;
+      for (int line = 1; line <= lines; ++line)
+        text += "page " + std::to_string(p) + " line " + std::to_string(line) + (line < lines ? "\r\n" : "\f");
+      (p % 2 == 1 ? odd : even) += text;
+    }
+    write_file(dir.file("R.1ST"), odd);
+    write_file(dir.file("R.2ND"), even);
+    PrintRequest r = request(c.printer);
+    r.page_breaks = PageBreaks::formfeeds;
+    const size_t before = service.jobs().size();
+    if (*c.refusal != '\0') {
+      EXPECT_EQ(run(r, {{c.refusal, key::space}}), PrintEnd::failed);
+      EXPECT_EQ(service.jobs().size(), before);
+      continue;
+    }
+    EXPECT_EQ(run(r, {{ready_text, key::enter}, {turn_text, key::space}}), PrintEnd::done);
+    ASSERT_EQ(service.jobs().size(), before + 2);
+    for (size_t j = before; j < before + 2; ++j) {
+      EXPECT_EQ(service.jobs()[j].option("document-format"), "application/pdf");
+      EXPECT_EQ(service.jobs()[j].option("lpi"), "none") << "the drawing sets the lines closer, not the filter";
+    }
+    EXPECT_NE(service.jobs()[before].bytes.find("page 3 line " + std::to_string(c.long_page) + "\f"),
+              std::string::npos);
+  }
 }
 
 TEST_F(DrawnJobsTest, PaperAskedForReachesTheDrawingAndTheText) {

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -17,7 +18,9 @@
 #include <string>
 #include <vector>
 
+#include "print/call_words.h"
 #include "print/cups_print_service.h"
+#include "print/document_choice.h"
 #include "print/print_flow.h"
 #include "print/print_test_support.h"
 #include "print/private_cups.h"
@@ -268,15 +271,14 @@ class DriverlessTest : public ::testing::Test {
     return read_pgm(out + ".pgm");
   }
 
-  // The sheet that ippeveprinter describes, as PDF: Letter, its margins.
+  // The sheet that ippeveprinter describes, as PDF: Letter, with the margins its
+  // media-col-database gives Letter (a quarter of an inch each).
   static SheetSpec letter_spec() {
     SheetSpec spec;
     spec.kind = DocumentKind::pdf;
     spec.paper = Media{"na_letter_8.5x11in", "Letter", 612, 792};
     DocumentOffer offer;
-    offer.left_margin = offer.right_margin = 340;
-    offer.top_margin = 102;
-    offer.bottom_margin = 1168;
+    offer.left_margin = offer.right_margin = offer.top_margin = offer.bottom_margin = 635;
     take_margins(offer, spec);
     return spec;
   }
@@ -370,6 +372,40 @@ TEST_P(EachKindOfPrinter, GetsTheSheetsItTakes) {
 
 INSTANTIATE_TEST_SUITE_P(Driverless, EachKindOfPrinter, ::testing::ValuesIn(kinds),
                          [](const ::testing::TestParamInfo<Kind>& kind) { return std::string(kind.param.what); });
+
+// The printer's own list of papers gives the margins of the paper the sheets are
+// drawn on, before the margins it lists for every paper.
+TEST_F(DriverlessTest, TheMarginsAreThoseOfThePaperChosen) {
+  const std::string printer_dir = dir.file("printer-margins");
+  testing_support::AnnouncedPrinter printer(printer_dir, "application/pdf", printing);
+  if (!printer.ready()) GTEST_SKIP() << "no printer can be announced here: " << printer.why();
+  ScopedEnv bus{"DBUS_SYSTEM_BUS_ADDRESS", printer.bus()};
+  CupsPrintService service;
+  Destination found;
+  CallError error;
+  ASSERT_EQ(service.find_destination(printer.uri(), found, &error), Lookup::found) << call_words(error);
+  DocumentOffer offer;
+  ASSERT_TRUE(service.document_offer(printer.uri(), offer, &error)) << call_words(error);
+  ASSERT_FALSE(offer.media.empty()) << "ippeveprinter lists its papers in media-col-database";
+  // Its edges' smallest margins, each of another paper, make no paper's area.
+  EXPECT_EQ(offer.top_margin, 102);
+  EXPECT_EQ(offer.bottom_margin, 1168);
+  struct Case {
+    Media paper;
+    std::array<int, 4> expected;  // left, right, top, bottom
+  };
+  const Case cases[] = {
+      {Media{"na_letter_8.5x11in", "Letter", 612, 792}, {635, 635, 635, 635}},
+      {Media{"iso_a4_210x297mm", "A4", 595.28, 841.89}, {340, 340, 635, 635}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.paper.shown);
+    DocumentOffer chosen = offer;
+    margins_for(chosen, c.paper);
+    EXPECT_EQ((std::array<int, 4>{chosen.left_margin, chosen.right_margin, chosen.top_margin, chosen.bottom_margin}),
+              c.expected);
+  }
+}
 
 // A printer that prints both sides gets one job, the pages in order.
 TEST_F(DriverlessTest, ADuplexPrinterGetsOneTwoSidedJob) {

@@ -34,6 +34,7 @@ class FakePrintService : public PrintService {
     std::string bytes;
     bool finished = false;
     JobState state = JobState::pending;
+    bool dropped = false;  // the server keeps the job no longer: questions get "not found"
     std::string option(const std::string& name) const {
       for (const auto& [key, value] : options)
         if (key == name) return value;
@@ -43,6 +44,9 @@ class FakePrintService : public PrintService {
 
   // No server answers: every call fails with `reason`.
   std::string no_server;
+  // Where not 0, the server answers every question about a job with this IPP error
+  // ("busy", 0x0507).
+  int refusing = 0;
 
   Printer& add(const std::string& name, Media media = {}, bool is_default = false, std::string info = {}) {
     printers_.push_back(
@@ -55,6 +59,7 @@ class FakePrintService : public PrintService {
     return nullptr;
   }
   const std::vector<Job>& jobs() const { return jobs_; }
+  std::vector<Job>& jobs() { return jobs_; }
   // The bytes of every job so far, oldest first.
   std::vector<std::string> job_bytes() const {
     std::vector<std::string> out;
@@ -180,6 +185,14 @@ class FakePrintService : public PrintService {
       JobStatus status;
       if (!service_.no_server.empty()) return status;
       status.answered = true;
+      if (service_.refusing != 0 || job().dropped) {
+        // As the real service tells it: the last state, and a dropped job ended.
+        status.refusal = job().dropped ? 0x0406 : service_.refusing;
+        status.state = job().state;
+        status.gone = job().dropped && job().finished;
+        status.end_unknown = status.gone && !ended(job().state);
+        return status;
+      }
       const Printer* p = service_.printer(job().destination);
       if (job().state == JobState::processing && job().finished && !p->held && !p->state.stopped)
         job().state = JobState::completed;

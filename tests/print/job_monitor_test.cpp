@@ -126,6 +126,38 @@ TEST_F(JobMonitorTest, AQuestionTheServerMissesIsAskedAgain) {
   }
 }
 
+// An error the server answers with is an answer: a busy server's job is followed on
+// for as long as it is busy, and a job it has dropped has ended, how no one can say,
+// which is told at once.
+TEST_F(JobMonitorTest, AServerThatAnswersWithAnErrorHasAnswered) {
+  struct Case {
+    const char* what;
+    std::function<void(FakePrintService&)> from_first_pause;
+    JobEnd end;
+    int pauses;
+  };
+  const Case cases[] = {
+      {"busy for six questions", [](FakePrintService& s) { s.refusing = 0x0507; }, JobEnd::completed, 7},
+      {"dropped", [](FakePrintService& s) { s.jobs().at(0).dropped = true; }, JobEnd::unconfirmed, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakePrintService fresh;
+    fresh.add("office").held = true;
+    RecordingObserver o;
+    o.at_pause = [&](int n) {
+      if (n == 0) c.from_first_pause(fresh);
+      if (n == 6) {
+        fresh.refusing = 0;
+        fresh.printer("office")->held = false;
+      }
+    };
+    const JobOutcome outcome = monitor_job(fresh, "office", document(1), o);
+    EXPECT_EQ(outcome.end, c.end);
+    EXPECT_EQ(o.pauses, c.pauses);
+  }
+}
+
 // Each way a followed job ends, brought about at the second pause; the job is
 // left on the server only where it has ended there.
 TEST_F(JobMonitorTest, EachEndWhileTheJobIsFollowed) {
