@@ -27,6 +27,11 @@ namespace pagetwin {
 
 namespace {
 
+// Copies `bytes` to `to`; nothing for none (an empty gutter has no data to copy from).
+void put_bytes(char* to, std::string_view bytes) {
+  if (!bytes.empty()) std::memcpy(to, bytes.data(), bytes.size());
+}
+
 // The input is read in batches of one slice a thread, each thread reading and
 // scanning its own slice. A slice's lines are recorded up to a bound: the records
 // and the turned pages of the two batches in hand stay a few MiB, whatever the
@@ -274,7 +279,7 @@ struct TurnedPages {
     return bytes.get() + size;
   }
   void put(std::string_view text) {
-    std::memcpy(room(text.size()), text.data(), text.size());
+    put_bytes(room(text.size()), text);
     size += text.size();
   }
 };
@@ -354,8 +359,8 @@ void turn_pages(const PageForm& form, const unsigned char* data, const std::vect
         }
         widths.note(gutter_columns + piece.size(), number);
         char* to = out.room(gutter.size() + piece.size() + 2 + footer_room);
-        std::memcpy(to, gutter.data(), gutter.size());
-        std::memcpy(to + gutter.size(), piece.data(), piece.size());
+        put_bytes(to, gutter);
+        put_bytes(to + gutter.size(), piece);
         to += gutter.size() + piece.size();
         to[0] = '\r';
         to[1] = row_end;
@@ -378,10 +383,10 @@ void turn_pages(const PageForm& form, const unsigned char* data, const std::vect
       }
       const bool expand_here = odd && tabs && !high;
       char* to = out.room(gutter.size() + (expand_here ? columns : body.size()) + 2 + footer_room);
-      std::memcpy(to, gutter.data(), gutter.size());
+      put_bytes(to, gutter);
       to += gutter.size();
       const size_t body_size = expand_here ? put_ascii_expanded(text, to) : body.size();
-      if (!expand_here) std::memcpy(to, body.data(), body.size());
+      if (!expand_here) put_bytes(to, body);
       to += body_size;
       to[0] = '\r';
       to[1] = row_end;
