@@ -11,20 +11,20 @@ namespace pagetwin {
 std::string write_sheet_pdfs(const PrintOptions& options, const std::string& odd_file, const std::string& even_file,
                              int pitch, bool formfeeds) {
   if (options.painter == nullptr) return "this pagetwin was built without its sheet renderer";
-  SheetSpec spec;
-  spec.kind = DocumentKind::pdf;
-  spec.paper = assumed_media();
+  SheetSpec look;
+  look.kind = DocumentKind::pdf;
+  look.paper = assumed_media();
   if (!options.paper.empty()) {
     const std::optional<Media> asked = options.painter->paper(options.paper);
     if (!asked) return "--paper=" + options.paper + ": not a paper size CUPS knows";
-    spec.paper = *asked;
+    look.paper = *asked;
   }
-  spec.pitch = pitch;
-  spec.formfeeds = formfeeds;
-  spec.font = options.font;
+  look.pitch = pitch;
+  look.formfeeds = formfeeds;
+  look.font = options.font;
   std::string error;
   for (const std::string* file : {&odd_file, &even_file})
-    if (!draw_to_file(*options.painter, spec, *file, *file + ".pdf", &error)) return error;
+    if (!draw_to_file(*options.painter, look, *file, *file + ".pdf", &error)) return error;
   return {};
 }
 

@@ -26,33 +26,33 @@ bool choose_document(Flow& f) {
     if (const std::optional<Media> ready = r.painter->paper(offer.media_ready)) f.media = *ready;
   const DocumentChoice choice = pagetwin::choose_document(offer, f.raw, r.send);
   if (choice.kind == DocumentKind::text) return true;
-  SheetSpec spec;
-  spec.kind = choice.kind;
-  spec.resolution = choice.resolution;
+  SheetSpec look;
+  look.kind = choice.kind;
+  look.resolution = choice.resolution;
   margins_for(offer, f.media);
-  take_margins(offer, spec);
-  spec.pitch = r.pitch;
-  spec.formfeeds = r.page_breaks == PageBreaks::formfeeds;
-  spec.font = r.font;
-  spec.back = sheet_back(offer, choice.kind);
-  f.sheets = std::move(spec);
+  take_margins(offer, look);
+  look.pitch = r.pitch;
+  look.formfeeds = r.page_breaks == PageBreaks::formfeeds;
+  look.font = r.font;
+  look.back = sheet_back(offer, choice.kind);
+  f.sheets = std::move(look);
   return true;
 }
 
 void draw_job(const Flow& f, PassJob& job, bool turned, bool two_sided) {
   if (!f.sheets || f.request.painter == nullptr) return;
-  SheetSpec spec = *f.sheets;
-  spec.paper = f.media;
-  spec.turned = turned;
-  spec.two_sided = two_sided;
+  SheetSpec look = *f.sheets;
+  look.paper = f.media;
+  look.turned = turned;
+  look.two_sided = two_sided;
   JobOptions& options = job.options;
   std::erase_if(options, [](const auto& option) {
     return text_only_option(option.first) || option.first == "orientation-requested" || option.first == "media";
   });
-  options.emplace_back("document-format", document_mime_type(spec.kind));
+  options.emplace_back("document-format", document_mime_type(look.kind));
   options.emplace_back("print-scaling", "none");
-  if (!spec.paper.name.empty()) options.emplace_back("media", spec.paper.name);
-  job.send = drawn_sender(*f.request.painter, std::move(spec), std::move(job.send));
+  if (!look.paper.name.empty()) options.emplace_back("media", look.paper.name);
+  job.send = drawn_sender(*f.request.painter, std::move(look), std::move(job.send));
 }
 
 }  // namespace pagetwin

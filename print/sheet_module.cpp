@@ -43,9 +43,9 @@ bool ModulePainter::ready(std::string* why) const {
   return false;
 }
 
-bool ModulePainter::paint(int fd, const SheetSpec& spec, const std::function<bool(std::string_view)>& write,
+bool ModulePainter::paint(int fd, const SheetSpec& look, const std::function<bool(std::string_view)>& write,
                           const std::function<bool(int64_t)>& before_sheet, std::string* error) const {
-  if (const SheetPainter* p = loaded()) return p->paint(fd, spec, write, before_sheet, error);
+  if (const SheetPainter* p = loaded()) return p->paint(fd, look, write, before_sheet, error);
   if (error != nullptr) *error = why_;
   return false;
 }

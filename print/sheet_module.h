@@ -20,7 +20,7 @@ class ModulePainter : public SheetPainter {
   ModulePainter& operator=(const ModulePainter&) = delete;
 
   bool ready(std::string* why) const override;
-  bool paint(int fd, const SheetSpec& spec, const std::function<bool(std::string_view)>& write,
+  bool paint(int fd, const SheetSpec& look, const std::function<bool(std::string_view)>& write,
              const std::function<bool(int64_t)>& before_sheet, std::string* error) const override;
   std::optional<Media> paper(const std::string& name) const override;
 

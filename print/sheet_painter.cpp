@@ -43,19 +43,19 @@ SheetFormat format_of(DocumentKind kind) {
 
 }  // namespace
 
-bool RendererPainter::paint(int fd, const SheetSpec& spec, const std::function<bool(std::string_view)>& write,
+bool RendererPainter::paint(int fd, const SheetSpec& look, const std::function<bool(std::string_view)>& write,
                             const std::function<bool(int64_t)>& before_sheet, std::string* error) const {
   SheetRequest request;
-  request.setup.paper = Paper{spec.paper.name, spec.paper.width, spec.paper.length};
-  request.setup.margins = Margins{spec.left, spec.right, spec.top, spec.bottom};
-  request.setup.pitch = spec.pitch;
-  request.breaks = spec.formfeeds ? SheetBreaks::formfeeds : SheetBreaks::sheets;
-  request.format = format_of(spec.kind);
-  request.resolution = spec.resolution;
-  request.turned = spec.turned;
-  request.two_sided = spec.two_sided;
-  request.back = static_cast<SheetRequest::Back>(spec.back);
-  if (!spec.font.empty()) request.font = spec.font;
+  request.setup.paper = Paper{look.paper.name, look.paper.width, look.paper.length};
+  request.setup.margins = Margins{look.left, look.right, look.top, look.bottom};
+  request.setup.pitch = look.pitch;
+  request.breaks = look.formfeeds ? SheetBreaks::formfeeds : SheetBreaks::sheets;
+  request.format = format_of(look.kind);
+  request.resolution = look.resolution;
+  request.turned = look.turned;
+  request.two_sided = look.two_sided;
+  request.back = static_cast<SheetRequest::Back>(look.back);
+  if (!look.font.empty()) request.font = look.font;
   WriteSink sink(write);
   AskingObserver observer(before_sheet);
   FdPageSource source(fd);

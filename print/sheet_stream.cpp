@@ -70,15 +70,15 @@ class FdSink : public ByteSink {
 
 }  // namespace
 
-void take_margins(const DocumentOffer& offer, SheetSpec& spec) {
-  spec.left = points_of(offer.left_margin, 18);
-  spec.right = points_of(offer.right_margin, 18);
-  spec.top = points_of(offer.top_margin, 18);
-  spec.bottom = points_of(offer.bottom_margin, 18);
+void take_margins(const DocumentOffer& offer, SheetSpec& look) {
+  look.left = points_of(offer.left_margin, 18);
+  look.right = points_of(offer.right_margin, 18);
+  look.top = points_of(offer.top_margin, 18);
+  look.bottom = points_of(offer.bottom_margin, 18);
 }
 
-TextSender drawn_sender(const SheetPainter& painter, SheetSpec spec, TextSender text) {
-  return [&painter, spec = std::move(spec), text = std::move(text)](
+TextSender drawn_sender(const SheetPainter& painter, SheetSpec look, TextSender text) {
+  return [&painter, look = std::move(look), text = std::move(text)](
              ByteSink& sink, const std::function<bool(int64_t)>& before_page, std::string* error) {
     OwnedFd scratch(scratch_file());
     if (scratch.get() < 0) {
@@ -96,13 +96,13 @@ TextSender drawn_sender(const SheetPainter& painter, SheetSpec spec, TextSender 
     std::string sink_error;
     const auto write = [&](std::string_view bytes) { return sink.write(bytes, &sink_error); };
     std::string drawing_error;
-    if (painter.paint(scratch.get(), spec, write, before_page, &drawing_error)) return true;
+    if (painter.paint(scratch.get(), look, write, before_page, &drawing_error)) return true;
     if (error != nullptr) *error = !sink_error.empty() ? sink_error : drawing_error;
     return false;
   };
 }
 
-bool draw_to_file(const SheetPainter& painter, const SheetSpec& spec, const std::string& path,
+bool draw_to_file(const SheetPainter& painter, const SheetSpec& look, const std::string& path,
                   const std::string& target, std::string* error) {
   const auto fail = [error](std::string why) {
     if (error != nullptr) *error = std::move(why);
@@ -116,7 +116,7 @@ bool draw_to_file(const SheetPainter& painter, const SheetSpec& spec, const std:
   std::string sink_error;
   std::string drawing_error;
   const bool drawn = painter.paint(
-      in.get(), spec, [&](std::string_view bytes) { return sink.write(bytes, &sink_error); },
+      in.get(), look, [&](std::string_view bytes) { return sink.write(bytes, &sink_error); },
       [](int64_t) { return true; }, &drawing_error);
   if (!drawn) {
     ::unlink(target.c_str());

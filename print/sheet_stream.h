@@ -35,18 +35,18 @@ struct SheetSpec {
 
 // The margins of `offer` (hundredths of a millimetre) in points; a quarter of an
 // inch for an edge it says nothing of.
-void take_margins(const DocumentOffer& offer, SheetSpec& spec);
+void take_margins(const DocumentOffer& offer, SheetSpec& look);
 
 class SheetPainter {
  public:
   virtual ~SheetPainter() = default;
   // Whether it can draw; false with the reason in `why`.
   virtual bool ready(std::string* /*why*/) const { return true; }
-  // Draws the pages of the text open on `fd` (from its start) as `spec` says, handing
+  // Draws the pages of the text open on `fd` (from its start) as `look` says, handing
   // the document's bytes to `write` as they come. `before_sheet` is asked with the
   // sheets drawn before each sheet; false ends the drawing there. False with the
   // reason in `error` where the drawing failed or was stopped.
-  virtual bool paint(int fd, const SheetSpec& spec, const std::function<bool(std::string_view)>& write,
+  virtual bool paint(int fd, const SheetSpec& look, const std::function<bool(std::string_view)>& write,
                      const std::function<bool(int64_t)>& before_sheet, std::string* error) const = 0;
   // The paper that `name` names (a PWG, legacy or PPD name), or none.
   virtual std::optional<Media> paper(const std::string& name) const = 0;
@@ -55,13 +55,13 @@ class SheetPainter {
 // What a job sends, as the print flow makes it: its text, page by page, into a sink.
 using TextSender = std::function<bool(ByteSink&, const std::function<bool(int64_t)>&, std::string*)>;
 
-// The same job drawn: the text that `text` sends is drawn as `spec` says and the
+// The same job drawn: the text that `text` sends is drawn as `look` says and the
 // drawing goes to the sink, `before_page` asked before each sheet.
-TextSender drawn_sender(const SheetPainter& painter, SheetSpec spec, TextSender text);
+TextSender drawn_sender(const SheetPainter& painter, SheetSpec look, TextSender text);
 
 // Draws the page file at `path` into `target` (made anew, beside it); false with
 // the reason in `error`. The page file is only read.
-bool draw_to_file(const SheetPainter& painter, const SheetSpec& spec, const std::string& path,
+bool draw_to_file(const SheetPainter& painter, const SheetSpec& look, const std::string& path,
                   const std::string& target, std::string* error);
 
 }  // namespace pagetwin

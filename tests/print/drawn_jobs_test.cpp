@@ -33,13 +33,13 @@ using testing_support::write_file;
 // as they came, each 66-line page a sheet.
 class MarkingPainter : public SheetPainter {
  public:
-  bool paint(int fd, const SheetSpec& spec, const std::function<bool(std::string_view)>& write,
+  bool paint(int fd, const SheetSpec& look, const std::function<bool(std::string_view)>& write,
              const std::function<bool(int64_t)>& before_sheet, std::string* error) const override {
     std::string text;
     char block[4096];
     for (ssize_t got; (got = ::read(fd, block, sizeof block)) > 0;) text.append(block, static_cast<size_t>(got));
-    specs.push_back(spec);
-    if (!write(head(spec))) return false;
+    looks.push_back(look);
+    if (!write(head(look))) return false;
     size_t at = 0;
     for (int64_t sheet = 0; at < text.size(); ++sheet) {
       if (on_sheet) on_sheet(sheet);
@@ -61,12 +61,12 @@ class MarkingPainter : public SheetPainter {
     if (name == "a5") return Media{"iso_a5_148x210mm", "a5", 419.53, 595.28};
     return std::nullopt;
   }
-  static std::string head(const SheetSpec& spec) {
+  static std::string head(const SheetSpec& look) {
     const char* kinds[] = {"text", "pdf", "pwg", "urf"};
-    return std::string("[") + kinds[static_cast<int>(spec.kind)] + " " + std::to_string(spec.resolution) + " " +
-           spec.paper.name + (spec.turned ? " turned" : "") + "]\n";
+    return std::string("[") + kinds[static_cast<int>(look.kind)] + " " + std::to_string(look.resolution) + " " +
+           look.paper.name + (look.turned ? " turned" : "") + "]\n";
   }
-  mutable std::vector<SheetSpec> specs;
+  mutable std::vector<SheetSpec> looks;
   std::function<void(int64_t)> on_sheet;  // before each sheet is asked for
 };
 
@@ -195,11 +195,11 @@ TEST_F(DrawnJobsTest, EachDestinationGetsItsDocumentWithItsOptions) {
     }
   }
   // The printer's margins reach the drawing; a quarter of an inch where it says none.
-  ASSERT_FALSE(painter.specs.empty());
-  EXPECT_NEAR(painter.specs[0].left, 18, 0.01);
-  EXPECT_NEAR(painter.specs[0].top, 36, 0.01);
-  EXPECT_EQ(painter.specs[0].pitch, 12);
-  EXPECT_NEAR(painter.specs.back().left, 18, 0.01);
+  ASSERT_FALSE(painter.looks.empty());
+  EXPECT_NEAR(painter.looks[0].left, 18, 0.01);
+  EXPECT_NEAR(painter.looks[0].top, 36, 0.01);
+  EXPECT_EQ(painter.looks[0].pitch, 12);
+  EXPECT_NEAR(painter.looks.back().left, 18, 0.01);
 }
 
 // Formfeed pages of 40 lines but one: drawn sheets fit a long page on its sheet at
@@ -272,8 +272,8 @@ TEST_F(DrawnJobsTest, DuplexAndTheTestSheetAreDrawnToo) {
   run(r, {{ready_text, key::enter}});
   ASSERT_EQ(service.jobs().size(), 1u);
   EXPECT_EQ(service.jobs()[0].option("sides"), "two-sided-long-edge");
-  ASSERT_EQ(painter.specs.size(), 1u);
-  EXPECT_TRUE(painter.specs[0].two_sided);
+  ASSERT_EQ(painter.looks.size(), 1u);
+  EXPECT_TRUE(painter.looks[0].two_sided);
   EXPECT_TRUE(service.jobs()[0].bytes == "[pdf 0 iso_a4_210x297mm]\n" + page(1, 12) + page(2) + page(3, 12));
 
   r = request("laser");
@@ -293,7 +293,7 @@ TEST_F(DrawnJobsTest, DuplexAndTheTestSheetAreDrawnToo) {
   EXPECT_TRUE(service.jobs()[1].bytes == "[pwg 300 iso_a4_210x297mm]\n" + test_sheet_text(1));
   EXPECT_TRUE(service.jobs()[2].bytes == "[pwg 300 iso_a4_210x297mm]\n" + test_sheet_text(2));
   EXPECT_EQ(service.jobs()[1].option("document-format"), "image/pwg-raster");
-  EXPECT_FALSE(painter.specs.back().two_sided);
+  EXPECT_FALSE(painter.looks.back().two_sided);
 }
 
 // The job window counts the sheets as they are drawn; Esc among them gives the job

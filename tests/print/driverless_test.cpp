@@ -256,11 +256,11 @@ class DriverlessTest : public ::testing::Test {
     return pages;
   }
 
-  // Page `number` of the page file drawn as `spec` says, rasterised by poppler at `dpi`.
-  RasterPage reference_page(const std::string& file, int number, int dpi, const SheetSpec& spec) {
+  // Page `number` of the page file drawn as `look` says, rasterised by poppler at `dpi`.
+  RasterPage reference_page(const std::string& file, int number, int dpi, const SheetSpec& look) {
     const std::string pdf = dir.file("reference.pdf");
     std::string error;
-    EXPECT_TRUE(draw_to_file(painter, spec, file, pdf, &error)) << error;
+    EXPECT_TRUE(draw_to_file(painter, look, file, pdf, &error)) << error;
     const std::string out = dir.file("reference");
     std::string said;
     EXPECT_EQ(run_command({"pdftoppm", "-gray", "-r", std::to_string(dpi), "-f", std::to_string(number), "-l",
@@ -274,13 +274,13 @@ class DriverlessTest : public ::testing::Test {
   // The sheet that ippeveprinter describes, as PDF: Letter, with the margins its
   // media-col-database gives Letter (a quarter of an inch each).
   static SheetSpec letter_spec() {
-    SheetSpec spec;
-    spec.kind = DocumentKind::pdf;
-    spec.paper = Media{"na_letter_8.5x11in", "Letter", 612, 792};
+    SheetSpec look;
+    look.kind = DocumentKind::pdf;
+    look.paper = Media{"na_letter_8.5x11in", "Letter", 612, 792};
     DocumentOffer offer;
     offer.left_margin = offer.right_margin = offer.top_margin = offer.bottom_margin = 635;
-    take_margins(offer, spec);
-    return spec;
+    take_margins(offer, look);
+    return look;
   }
 
   ScratchDir dir;
