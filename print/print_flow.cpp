@@ -52,7 +52,7 @@ std::string destination_menu(ScreenContext& s, std::vector<Destination> list) {
   look.max_items = max_menu_destinations;
   look.normal = palette::help_menu;
   look.bar = palette::menu_bar(s.colours.background_colour);
-  look.scroll_note = [room](int first, int last, int count) {
+  look.scroll_note = [&](int first, int last, int count) {
     return padded("Printers " + std::to_string(first) + "-" + std::to_string(last) + " of " + std::to_string(count) +
                       "; the list scrolls.",
                   room);
