@@ -21,6 +21,7 @@
 #include "print/sheet_range.h"
 #include "screen/keyboard.h"
 #include "screen/list_menu.h"
+#include "sheets/sheet_pages.h"
 
 namespace pagetwin {
 
@@ -464,7 +465,7 @@ PrintEnd print_page_files(ScreenContext& s, PrintService& service, const PrintRe
     // Drawn sheets set a long page's lines closer themselves, on any paper, up to
     // twice a sheet's lines: past that the drawing goes on on the next sheet.
     const std::optional<JobOptions> options = sheet_options(f.media, request.pitch, true, longest);
-    constexpr int drawn_page_lines = 2 * lines_per_sheet;
+    constexpr int drawn_page_lines = formfeed_page_sheets * lines_per_sheet;
     if (f.sheets ? longest > drawn_page_lines : !options) {
       show_message(f, long_page_window,
                    f.printer + ": " + f.media.shown + ", " + inches(f.media.length) + " inches long",

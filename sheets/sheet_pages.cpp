@@ -71,7 +71,7 @@ bool PageReader::next(std::vector<std::string_view>& lines) {
     if (buffer_[i] == formfeed) break;
     spans.emplace_back(line_begin, page_.size());
     line_begin = page_.size();
-    if (spans.size() == (breaks_ == SheetBreaks::sheets ? page_lines_ : 2 * page_lines_)) {
+    if (spans.size() == (breaks_ == SheetBreaks::sheets ? page_lines_ : formfeed_page_sheets * page_lines_)) {
       filled_page_ = true;
       break;
     }

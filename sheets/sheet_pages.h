@@ -57,6 +57,10 @@ class TextPageSource : public PageSource {
   std::string_view whole_, text_;
 };
 
+// How many sheets' lines a formfeed page may hold on its one drawn sheet, its lines
+// set closer; past that its lines go on on the next sheet.
+inline constexpr int formfeed_page_sheets = 2;
+
 class PageReader {
  public:
   PageReader(PageSource& source, SheetBreaks breaks, int page_lines);
