@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "platform/open_file.h"
+#include "platform/sheet_count.h"
 #include "platform/text.h"
 
 namespace pagetwin {
@@ -56,45 +57,37 @@ class BlockWriter {
 
 constexpr std::string_view line_end = "\r\n";
 
-// What must follow a page so that the next page starts on a new sheet: its last line
-// ended, and, for a page of lines, empty lines up to 66.
-struct PageTail {
-  bool line_end = false;
-  int empty_lines = 0;
-  bool formfeed = false;
-};
-
 }  // namespace
 
-bool index_pages(const std::function<ssize_t(char*, size_t)>& read, PageBreaks breaks, PageIndex& index) {
+bool index_pages(const std::function<ssize_t(char*, size_t)>& read, PageIndex& index) {
   index = PageIndex{};
   std::unique_ptr<char[]> block(new char[block_size]);
-  const char stop = breaks == PageBreaks::lines ? line_feed : formfeed;
   uint64_t offset = 0;
+  uint64_t sheet_start = 0;  // the first byte after the last sheet's end
   int lines = 0;
-  bool page_open = false;  // a byte of the current page has been seen
+  bool page_open = false;  // a byte of the current page but a carriage return has been seen
   for (;;) {
     const ssize_t got = read(block.get(), block_size);
     if (got < 0) return false;
     if (got == 0) break;
-    const char* p = block.get();
-    const char* const end = p + got;
-    while (p < end) {
-      if (!page_open) {
-        index.starts.push_back(offset + static_cast<uint64_t>(p - block.get()));
+    const char* const begin = block.get();
+    for (const char* p = begin; p < begin + got; ++p) {
+      const char ch = *p;
+      if (!page_open && ch != '\r') {
+        index.starts.push_back(sheet_start);
         page_open = true;
       }
-      const void* hit = std::memchr(p, stop, static_cast<size_t>(end - p));
-      if (hit == nullptr) break;
-      p = static_cast<const char*>(hit) + 1;
-      if (breaks == PageBreaks::formfeeds || ++lines == lines_per_sheet) {
-        lines = 0;
+      if ((ch == line_feed || ch == formfeed) && byte_ends_sheet(ch, lines)) {
+        index.ends.push_back(ch == formfeed ? PageEnd::by_formfeed : PageEnd::full);
         page_open = false;
+        sheet_start = offset + static_cast<uint64_t>(p - begin) + 1;
       }
     }
     offset += static_cast<uint64_t>(got);
   }
-  index.end = offset;
+  if (page_open) index.ends.push_back(PageEnd::open);
+  // Carriage returns after the last sheet's end belong to no page.
+  index.end = page_open ? offset : sheet_start;
   return true;
 }
 
@@ -109,7 +102,7 @@ bool PageFile::open(const std::string& path, PageBreaks breaks, std::string* err
   if (fd < 0) return false;
   breaks_ = breaks;
   parts_.push_back(Part{fd, 0, 0, 0, breaks, {}});
-  if (!index_pages([fd](char* into, size_t size) { return ::read(fd, into, size); }, breaks, index_)) {
+  if (!index_pages([fd](char* into, size_t size) { return ::read(fd, into, size); }, index_)) {
     if (error != nullptr) *error = std::strerror(errno);
     return false;
   }
@@ -117,13 +110,30 @@ bool PageFile::open(const std::string& path, PageBreaks breaks, std::string* err
   return true;
 }
 
+void PageFile::join_formfeed_pages() {
+  PageIndex joined;
+  joined.end = index_.end;
+  bool open = false;
+  for (int page = 0; page < pages(); ++page) {
+    if (!open) joined.starts.push_back(index_.starts[static_cast<size_t>(page)]);
+    const PageEnd end = index_.ends[static_cast<size_t>(page)];
+    open = end == PageEnd::full;
+    if (!open) joined.ends.push_back(end);
+  }
+  if (open) joined.ends.push_back(PageEnd::full);
+  index_ = std::move(joined);
+}
+
 void PageFile::keep_pages(int first, int count) {
   std::vector<uint64_t>& starts = index_.starts;
+  std::vector<PageEnd>& ends = index_.ends;
   const size_t from = std::min(static_cast<size_t>(std::max(0, first)), starts.size());
   const size_t to = std::min(starts.size(), from + static_cast<size_t>(std::max(0, count)));
   if (to < starts.size()) index_.end = starts[to];
   starts.erase(starts.begin() + static_cast<std::ptrdiff_t>(to), starts.end());
   starts.erase(starts.begin(), starts.begin() + static_cast<std::ptrdiff_t>(from));
+  ends.erase(ends.begin() + static_cast<std::ptrdiff_t>(to), ends.end());
+  ends.erase(ends.begin(), ends.begin() + static_cast<std::ptrdiff_t>(from));
 }
 
 void PageFile::append(PageFile&& other) {
@@ -146,6 +156,7 @@ void PageFile::append(PageFile&& other) {
     parts_.push_back(std::move(moved));
   }
   for (const uint64_t start : other.index_.starts) index_.starts.push_back(start - first + at);
+  index_.ends.insert(index_.ends.end(), other.index_.ends.begin(), other.index_.ends.end());
   index_.end = at + (last - first);
   other.index_ = PageIndex{};
 }
@@ -163,6 +174,7 @@ void PageFile::append_blank_page(PageBreaks breaks) {
   part.size = part.blank.size();
   if (parts_.empty()) breaks_ = breaks;
   index_.starts.push_back(index_.end);
+  index_.ends.push_back(breaks == PageBreaks::lines ? PageEnd::full : PageEnd::by_formfeed);
   index_.end += part.size;
   parts_.push_back(std::move(part));
 }
@@ -213,31 +225,33 @@ struct JobPage {
 };
 
 // Sends `count` pages, the i-th as `page_at` gives it, completing each page that
-// another follows.
-bool send_job_pages(PageBreaks breaks, int64_t count, const std::function<JobPage(int64_t)>& page_at, ByteSink& sink,
+// another follows: with a formfeed where `formfeed_job`, else up to 66 lines.
+bool send_job_pages(bool formfeed_job, int64_t count, const std::function<JobPage(int64_t)>& page_at, ByteSink& sink,
                     const std::function<bool(int64_t sent)>& before_page, std::string* error) {
   BlockWriter out(sink, error);
-  const bool by_lines = breaks == PageBreaks::lines;
+  const std::string_view formfeed_byte(&formfeed, 1);
   for (int64_t i = 0; i < count; ++i) {
     if (!before_page(i)) return false;
     const JobPage job_page = page_at(i);
     const bool more_follow = i + 1 < count;
     if (job_page.file == nullptr) {
-      if (by_lines) {
+      if (formfeed_job) {
+        if (!out.put(formfeed_byte)) return false;
+      } else {
         for (int line = 0; line < lines_per_sheet; ++line)
           if (!out.put(line_end)) return false;
-      } else if (!out.put(std::string_view(&formfeed, 1))) {
-        return false;
       }
       continue;
     }
     const PageFile& file = *job_page.file;
     const PageIndex& index = file.index();
-    const PlanItem item{0, 0, job_page.page};
-    // In a stack of several inputs, each page is completed as its own file divides.
-    const bool page_by_lines = file.breaks_of(item.page) == PageBreaks::lines;
-    uint64_t at = index.starts[static_cast<size_t>(item.page)];
-    const uint64_t end = index.page_end(item.page);
+    const size_t page = static_cast<size_t>(job_page.page);
+    const PageEnd page_end = index.ends[page];
+    // A full sheet's last line feed gives way to the formfeed that ends it.
+    const bool line_feed_to_formfeed = formfeed_job && more_follow && page_end == PageEnd::full;
+    const bool count_lines = !formfeed_job && more_follow && page_end == PageEnd::open;
+    uint64_t at = index.starts[page];
+    const uint64_t end = index.page_end(job_page.page) - (line_feed_to_formfeed ? 1 : 0);
     int lines = 0;
     char last = 0;
     while (at < end) {
@@ -249,7 +263,7 @@ bool send_job_pages(PageBreaks breaks, int64_t count, const std::function<JobPag
         return false;
       }
       const size_t n = static_cast<size_t>(got);
-      if (page_by_lines)
+      if (count_lines)
         for (const char* p = into;
              (p = static_cast<const char*>(std::memchr(p, line_feed, static_cast<size_t>(into + n - p))));) {
           ++lines;
@@ -259,18 +273,16 @@ bool send_job_pages(PageBreaks breaks, int64_t count, const std::function<JobPag
       at += n;
       if (!out.commit(n)) return false;
     }
-    if (!more_follow) continue;
-    PageTail tail;
-    if (page_by_lines) {
-      tail.line_end = last != line_feed;
-      tail.empty_lines = lines_per_sheet - lines - (tail.line_end ? 1 : 0);
-    } else {
-      tail.formfeed = last != formfeed;
+    if (!more_follow || page_end == PageEnd::by_formfeed) continue;
+    if (formfeed_job) {
+      if (!out.put(formfeed_byte)) return false;
+      continue;
     }
-    if (tail.line_end && !out.put(line_end)) return false;
-    for (int line = 0; line < tail.empty_lines; ++line)
+    if (page_end == PageEnd::full) continue;
+    const bool add_line_end = last != line_feed;
+    if (add_line_end && !out.put(line_end)) return false;
+    for (int line = lines + (add_line_end ? 1 : 0); line < lines_per_sheet; ++line)
       if (!out.put(line_end)) return false;
-    if (tail.formfeed && !out.put(std::string_view(&formfeed, 1))) return false;
   }
   return out.flush();
 }
@@ -287,10 +299,10 @@ JobPage duplex_page(const PageFile& fronts, const PageFile& backs, int64_t i) {
 
 }  // namespace
 
-bool send_pages(const PageFile& file, const JobPlan& plan, ByteSink& sink,
+bool send_pages(const PageFile& file, const JobPlan& plan, PageBreaks job_breaks, ByteSink& sink,
                 const std::function<bool(int64_t sent)>& before_page, std::string* error) {
   return send_job_pages(
-      file.breaks(), plan.size(),
+      job_breaks == PageBreaks::formfeeds, plan.size(),
       [&](int64_t i) {
         const PlanItem item = plan.at(i);
         return item.blank() ? JobPage{} : JobPage{&file, item.page};
@@ -304,10 +316,10 @@ int64_t duplex_pages(const PageFile& fronts, const PageFile& backs, int copies) 
   return sides * copies - (last_back_blank && sides > 0 ? 1 : 0);
 }
 
-bool send_duplex_pages(const PageFile& fronts, const PageFile& backs, int copies, ByteSink& sink,
-                       const std::function<bool(int64_t sent)>& before_page, std::string* error) {
+bool send_duplex_pages(const PageFile& fronts, const PageFile& backs, int copies, PageBreaks job_breaks,
+                       ByteSink& sink, const std::function<bool(int64_t sent)>& before_page, std::string* error) {
   return send_job_pages(
-      fronts.breaks(), duplex_pages(fronts, backs, copies), [&](int64_t i) { return duplex_page(fronts, backs, i); },
+      job_breaks == PageBreaks::formfeeds, duplex_pages(fronts, backs, copies), [&](int64_t i) { return duplex_page(fronts, backs, i); },
       sink, before_page, error);
 }
 

@@ -10,22 +10,33 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/sheet_count.h"
 #include "print/paper_path.h"
 
 namespace pagetwin {
 
-inline constexpr int lines_per_sheet = 66;
+inline constexpr int lines_per_sheet = sheet_lines;
 
-// How the page files divide into sheets.
+// How a run's pages end in its page files. Whatever the run, a page file is first
+// read as a printer makes sheets of it (66 line feeds or a formfeed end a sheet), so
+// that earlier runs' pages of any layout are counted as the split counted them.
 enum class PageBreaks {
   lines,      // every 66 line feeds end a page (layouts 1 and 2)
-  formfeeds,  // a formfeed ends a page, even an empty one; after the last formfeed a
-              // page stands only if some byte follows (layout 3, and page files
-              // written with a formfeed after every page)
+  formfeeds,  // a formfeed ends a page, even an empty one, and a page longer than a
+              // sheet is still one page, its lines set closer when it is printed
+              // (layout 3, and page files written with a formfeed after every page)
+};
+
+// What ended a page.
+enum class PageEnd : unsigned char {
+  open,         // the file's end, the sheet not yet full
+  full,         // its 66th line feed
+  by_formfeed,  // a formfeed
 };
 
 struct PageIndex {
   std::vector<uint64_t> starts;  // offset of each page's first byte
+  std::vector<PageEnd> ends;     // what ended each page
   uint64_t end = 0;              // the file's size when it was indexed
   int pages() const { return static_cast<int>(starts.size()); }
   uint64_t page_end(int page) const {
@@ -43,8 +54,12 @@ class PageFile {
   PageFile(const PageFile&) = delete;
   PageFile& operator=(const PageFile&) = delete;
 
-  // Opens and indexes the file; false with the system's reason otherwise.
+  // Opens the file and indexes its sheets; false with the system's reason otherwise.
   bool open(const std::string& path, PageBreaks breaks, std::string* error);
+  // From here on a page ends at a formfeed or the file's end: sheets that a 66th line
+  // ended are one page with the sheet after them. Only a run of formfeed pages is
+  // read so; the pages of an earlier run are to be left out first.
+  void join_formfeed_pages();
   const PageIndex& index() const { return index_; }
   int pages() const { return index_.pages(); }
   PageBreaks breaks() const { return breaks_; }
@@ -83,9 +98,10 @@ class PageFile {
   PageIndex index_;
 };
 
-// Indexes what `read` delivers block by block (it returns the count, 0 at the end,
-// -1 on an error).
-bool index_pages(const std::function<ssize_t(char*, size_t)>& read, PageBreaks breaks, PageIndex& index);
+// Indexes the sheets of what `read` delivers block by block (it returns the count, 0
+// at the end, -1 on an error). After the last sheet's end a page stands only where a
+// byte other than a carriage return follows.
+bool index_pages(const std::function<ssize_t(char*, size_t)>& read, PageIndex& index);
 
 // The lines of the file's longest page as a printer counts them: its line feeds, and
 // one more where bytes follow the last (a line that its formfeed ends, or a formfeed
@@ -101,11 +117,16 @@ class ByteSink {
 };
 
 // Sends the pages of `plan` from `file` to `sink`. A page that another page follows
-// in the job is completed so that the next one starts on a new sheet: a missing line
-// end is added, and a page of lines is filled up to 66 lines, a formfeed page gets its
-// formfeed. A blank page is 66 empty lines, or one formfeed. `before_page` is asked
-// before each page (with the number of pages sent) and stops the job when false.
-bool send_pages(const PageFile& file, const JobPlan& plan, ByteSink& sink,
+// in the job is completed so that the next one starts on a new sheet, as the job's
+// pages end (`job_breaks`):
+//   - lines, in a job of pages of lines only: a sheet is 66 lines, so a missing line
+//     end is added and the page filled up to 66 lines; a blank page is 66 empty lines;
+//   - formfeeds, where formfeed pages are in the job: its lines may be set closer than
+//     66 a sheet, so every page ends with a formfeed (a full sheet's last line feed
+//     becomes it) and a blank page is a formfeed.
+// `before_page` is asked before each page (with the number of pages sent) and stops
+// the job when false.
+bool send_pages(const PageFile& file, const JobPlan& plan, PageBreaks job_breaks, ByteSink& sink,
                 const std::function<bool(int64_t sent)>& before_page, std::string* error);
 
 // A job that draws on both page files, as a printer that prints both sides itself
@@ -113,7 +134,8 @@ bool send_pages(const PageFile& file, const JobPlan& plan, ByteSink& sink,
 // copy in turn. A sheet whose front has no back gets a blank back where a further
 // sheet follows in the job. The pages are completed as send_pages completes them.
 int64_t duplex_pages(const PageFile& fronts, const PageFile& backs, int copies);
-bool send_duplex_pages(const PageFile& fronts, const PageFile& backs, int copies, ByteSink& sink,
+bool send_duplex_pages(const PageFile& fronts, const PageFile& backs, int copies, PageBreaks job_breaks,
+                       ByteSink& sink,
                        const std::function<bool(int64_t sent)>& before_page, std::string* error);
 
 }  // namespace pagetwin

@@ -31,8 +31,11 @@ bool open_stack(const std::vector<PagePair>& pairs, PageFile& odd, PageFile& eve
         if (failed_file != nullptr) *failed_file = name;
         return false;
       }
-      // This run's pages: what the files held before stays unprinted.
+      // This run's pages: what the files held before stays unprinted. The split
+      // counted those as sheets, whatever layout wrote them; this run's formfeed
+      // pages are whole pages, however long.
       file.keep_pages(pair.first_page, file.pages());
+      if (pair.page_breaks == PageBreaks::formfeeds) file.join_formfeed_pages();
     }
     counts.push_back({odds[i].pages(), evens[i].pages()});
   }

@@ -163,8 +163,9 @@ PassJob page_job(Flow& f, Pass pass, const PageFile& file, const JobPlan& plan) 
   print_job.options = f.options;
   if (!fronts && f.handling.rotate_backs) print_job.options.emplace_back("orientation-requested", "6");
   print_job.pages = plan.size();
-  print_job.send = [&file, &plan](ByteSink& sink, const std::function<bool(int64_t)>& before_page, std::string* error) {
-    return send_pages(file, plan, sink, before_page, error);
+  print_job.send = [&file, &plan, breaks = f.request.job_breaks()](
+                       ByteSink& sink, const std::function<bool(int64_t)>& before_page, std::string* error) {
+    return send_pages(file, plan, breaks, sink, before_page, error);
   };
   draw_job(f, print_job, !fronts && f.handling.rotate_backs);
   return print_job;
@@ -183,9 +184,9 @@ PassJob duplex_job(Flow& f, const PageFile& odd, const PageFile& even) {
   print_job.options.emplace_back("sides", "two-sided-long-edge");
   const int copies = std::max(1, f.request.copies);
   print_job.pages = duplex_pages(odd, even, copies);
-  print_job.send = [&odd, &even, copies](ByteSink& sink, const std::function<bool(int64_t)>& before_page,
-                                         std::string* error) {
-    return send_duplex_pages(odd, even, copies, sink, before_page, error);
+  print_job.send = [&odd, &even, copies, breaks = f.request.job_breaks()](
+                       ByteSink& sink, const std::function<bool(int64_t)>& before_page, std::string* error) {
+    return send_duplex_pages(odd, even, copies, breaks, sink, before_page, error);
   };
   draw_job(f, print_job, false, true);
   return print_job;
@@ -417,8 +418,7 @@ PrintEnd print_page_files(ScreenContext& s, PrintService& service, const PrintRe
   };
   // The page files are found and read before anything is asked.
   const std::vector<PagePair> pairs = request.pairs();
-  const bool formfeed_pages = std::any_of(
-      pairs.begin(), pairs.end(), [](const PagePair& pair) { return pair.page_breaks == PageBreaks::formfeeds; });
+  const bool formfeed_pages = request.job_breaks() == PageBreaks::formfeeds;
   PageFile odd, even;
   std::string error, failed_file;
   // This run's pages of every input, in one stack, and of those the sheets asked for.

@@ -63,6 +63,14 @@ struct PrintRequest {
     all.insert(all.end(), later_pairs.begin(), later_pairs.end());
     return all;
   }
+  // How the jobs' pages end: with formfeeds where any input's pages do, since the
+  // lines of such a job may be set closer than 66 a sheet.
+  PageBreaks job_breaks() const {
+    if (page_breaks == PageBreaks::formfeeds) return PageBreaks::formfeeds;
+    for (const PagePair& pair : later_pairs)
+      if (pair.page_breaks == PageBreaks::formfeeds) return PageBreaks::formfeeds;
+    return PageBreaks::lines;
+  }
 };
 
 }  // namespace pagetwin

@@ -32,7 +32,7 @@ bool choose_document(Flow& f) {
   margins_for(offer, f.media);
   take_margins(offer, look);
   look.pitch = r.pitch;
-  look.formfeeds = r.page_breaks == PageBreaks::formfeeds;
+  look.formfeeds = r.job_breaks() == PageBreaks::formfeeds;
   look.font = r.font;
   look.back = sheet_back(offer, choice.kind);
   f.sheets = std::move(look);

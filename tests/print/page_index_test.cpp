@@ -40,16 +40,18 @@ class StringSink : public ByteSink {
 
 class PageIndexTest : public ::testing::Test {
  protected:
-  // The page starts of `bytes` as a page file.
-  std::vector<uint64_t> starts(const std::string& bytes, PageBreaks breaks) {
+  // The page starts of `bytes` as a page file, read as sheets, or with its formfeed
+  // pages joined whole.
+  std::vector<uint64_t> starts(const std::string& bytes, bool joined = false) {
     write_file(dir.file("PAGES.1ST"), bytes);
     PageFile file;
     std::string error;
-    EXPECT_TRUE(file.open(dir.file("PAGES.1ST"), breaks, &error)) << error;
-    EXPECT_EQ(file.index().end, bytes.size());
+    EXPECT_TRUE(file.open(dir.file("PAGES.1ST"), PageBreaks::formfeeds, &error)) << error;
+    if (joined) file.join_formfeed_pages();
+    EXPECT_EQ(file.index().ends.size(), file.index().starts.size());
     return file.index().starts;
   }
-  // What a job of `plan` over `bytes` sends.
+  // What a job of `plan` over `bytes` sends, its pages ending as `breaks` says.
   std::string sent(const std::string& bytes, PageBreaks breaks, const JobPlan& plan) {
     write_file(dir.file("PAGES.2ND"), bytes);
     PageFile file;
@@ -57,37 +59,48 @@ class PageIndexTest : public ::testing::Test {
     StringSink sink;
     std::string error;
     EXPECT_TRUE(send_pages(
-        file, plan, sink, [](int64_t) { return true; }, &error))
+        file, plan, breaks, sink, [](int64_t) { return true; }, &error))
         << error;
     return sink.got;
   }
   ScratchDir dir;
 };
 
-TEST_F(PageIndexTest, PagesStartAfterEvery66LinesOrEveryFormfeed) {
-  const std::string a = lines(66, 'a'), b = lines(66, 'b');
+// Every page file is read as a printer makes sheets of it, so that pages of an
+// earlier run of any layout are counted as the split counted them; a run's formfeed
+// pages are then joined whole, however long.
+TEST_F(PageIndexTest, PagesStartWhereAPrinterEndsASheetAndFormfeedPagesJoinWhole) {
+  const std::string a = lines(66, 'a'), b = lines(66, 'b'), c = lines(10, 'c');
+  const uint64_t A = a.size(), B = b.size(), C = c.size();
   struct Case {
     std::string bytes;
-    PageBreaks breaks;
-    std::vector<uint64_t> starts;
+    std::vector<uint64_t> sheets;
+    std::vector<uint64_t> joined;
+    uint64_t end;
   };
   // clang-format off
   const Case cases[] = {
-      {"", PageBreaks::lines, {}},
-      {a, PageBreaks::lines, {0}},  // a file ending at a page's end has no page after it
-      {a + b + "cc", PageBreaks::lines, {0, a.size(), a.size() + b.size()}},
-      {std::string(10, '\n'), PageBreaks::lines, {0}},
-      {"", PageBreaks::formfeeds, {}},
-      {"one\f", PageBreaks::formfeeds, {0}},
-      {"one\ftwo\fthree", PageBreaks::formfeeds, {0, 4, 8}},
-      {"\f\fx", PageBreaks::formfeeds, {0, 1, 2}},  // an empty page is a sheet too
-      {"one\f\r\n", PageBreaks::formfeeds, {0, 4}},  // a byte after the last formfeed makes a page
-      {a + "\f" + b, PageBreaks::formfeeds, {0, a.size() + 1}},
+      {"", {}, {}, 0},
+      {a, {0}, {0}, A},  // a file ending at a sheet's end has no page after it
+      {a + b + "cc", {0, A, A + B}, {0}, A + B + 2},
+      {std::string(10, '\n'), {0}, {0}, 10},
+      {"one\f", {0}, {0}, 4},
+      {"one\ftwo\fthree", {0, 4, 8}, {0, 4, 8}, 13},
+      {"\f\fx", {0, 1, 2}, {0, 1, 2}, 3},      // an empty page is a sheet too
+      {"one\f\r\n", {0, 4}, {0, 4}, 6},        // a byte after the last formfeed makes a page
+      {"one\f\r\r", {0}, {0}, 4},              // carriage returns alone make none
+      {a + "\f" + b, {0, A, A + 1}, {0, A + 1}, A + 1 + B},  // 66 lines then a formfeed: two sheets
+      {a + c + "\f" + c + "\f", {0, A, A + C + 1}, {0, A + C + 1}, A + 2 * C + 2},  // a 76-line page
+      {a + c + "\f" + a, {0, A, A + C + 1}, {0, A + C + 1}, A + C + 1 + A},
   };
   // clang-format on
-  for (const Case& c : cases) {
-    SCOPED_TRACE(testing::PrintToString(c.bytes.substr(0, 20)) + " of " + std::to_string(c.bytes.size()));
-    EXPECT_EQ(starts(c.bytes, c.breaks), c.starts);
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::PrintToString(k.bytes.substr(0, 20)) + " of " + std::to_string(k.bytes.size()));
+    EXPECT_EQ(starts(k.bytes), k.sheets);
+    EXPECT_EQ(starts(k.bytes, true), k.joined);
+    PageFile file;
+    ASSERT_TRUE(file.open(dir.file("PAGES.1ST"), PageBreaks::formfeeds, nullptr));
+    EXPECT_EQ(file.index().end, k.end);
   }
 }
 
@@ -110,6 +123,12 @@ TEST_F(PageIndexTest, ReversedFormfeedPagesEachEndWithAFormfeed) {
   EXPECT_EQ(sent("A\fB\f", PageBreaks::formfeeds, JobPlan(2, 3, 1, true)), "\fB\fA\f");
   EXPECT_EQ(sent("A\f\fC\f", PageBreaks::formfeeds, JobPlan(3, 3, 1, true)), "C\f\fA\f");
   EXPECT_EQ(sent("A\fB", PageBreaks::formfeeds, JobPlan(2, 2, 2, false)), "A\fB\fA\fB");
+  // In a job with formfeed pages the lines may stand closer than 66 a sheet: a full
+  // sheet of lines ends with a formfeed in place of its last line feed, and a short
+  // one with a formfeed after it; the last page of the job goes as it is.
+  const std::string full = lines(66, 'a'), cut = full.substr(0, full.size() - 1);
+  EXPECT_EQ(sent(full + "x\r\n", PageBreaks::formfeeds, JobPlan(2, 2, 1, true)), "x\r\n\f" + full);
+  EXPECT_EQ(sent(full + full, PageBreaks::formfeeds, JobPlan(2, 2, 1, false)), cut + "\f" + full);
 }
 
 TEST_F(PageIndexTest, TheLongestPageIsCountedAsAPrinterCountsLines) {
@@ -147,7 +166,7 @@ TEST_F(PageIndexTest, SendingStopsWhenAskedAndAtAFileThatShrank) {
   std::string error;
   std::vector<int64_t> asked;
   EXPECT_FALSE(send_pages(
-      file, JobPlan(2, 2, 1, false), sink,
+      file, JobPlan(2, 2, 1, false), PageBreaks::lines, sink,
       [&](int64_t sent) {
         asked.push_back(sent);
         return sent < 1;
@@ -158,7 +177,7 @@ TEST_F(PageIndexTest, SendingStopsWhenAskedAndAtAFileThatShrank) {
   write_file(dir.file("P.1ST"), "short");
   StringSink after;
   EXPECT_FALSE(send_pages(
-      file, JobPlan(2, 2, 1, false), after, [](int64_t) { return true; }, &error));
+      file, JobPlan(2, 2, 1, false), PageBreaks::lines, after, [](int64_t) { return true; }, &error));
   EXPECT_EQ(error, "the page file became shorter");
 }
 
@@ -193,7 +212,7 @@ TEST_F(PageIndexTest, ADuplexJobInterleavesFrontsAndBacks) {
     std::string error;
     int64_t asked = 0;
     EXPECT_TRUE(send_duplex_pages(
-        fronts, backs, c.copies, sink, [&](int64_t) { return ++asked, true; }, &error));
+        fronts, backs, c.copies, PageBreaks::lines, sink, [&](int64_t) { return ++asked, true; }, &error));
     EXPECT_EQ(asked, static_cast<int64_t>(c.expected.size()));
     EXPECT_TRUE(sink.got == expected);
   }

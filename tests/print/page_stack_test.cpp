@@ -4,6 +4,7 @@
 #include "print/page_stack.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <utility>
 #include <vector>
@@ -96,16 +97,32 @@ TEST(PageStack, AppendedPageFilesReadAsOne) {
   EXPECT_EQ(longest_page_lines(stack, nullptr), 3);
 }
 
-// Lines that name the page: "page 203" is input 2's page 3.
-std::string input_page(int input, int n, PageBreaks breaks) {
+// Lines that name the page: "page 203" is input 2's page 3. A formfeed page of
+// `long_lines` lines is longer than a sheet.
+std::string input_page(int input, int n, PageBreaks breaks, int long_lines = 0) {
   const int number = 100 * input + n;
-  if (breaks == PageBreaks::formfeeds) return "page " + std::to_string(number) + " of a formfeed page\r\nits end\r\n\f";
+  if (breaks == PageBreaks::formfeeds) {
+    std::string text = "page " + std::to_string(number) + " of a formfeed page\r\n";
+    for (int line = 2; line < long_lines; ++line) text += "more\r\n";
+    return text + "its end\r\f";
+  }
   return page(number, n % 2 == 1 ? 12 : 0);
 }
 
-// The pages a job's bytes hold: a page ends at a formfeed or after 66 lines; a page
-// that names none is blank.
-std::vector<int> pages_of_job(const std::string& bytes) {
+// The lines a sheet holds as the text filter sets a job: `lpi` lines an inch down
+// the paper's length in whole points, as a PPD gives it, less the margins asked.
+int sheet_lines_of(const FakePrintService::Job& job, double paper_length) {
+  const auto points = [&](const char* name, double otherwise) {
+    const std::string value = job.option(name);
+    return value.empty() ? otherwise : std::stod(value);
+  };
+  const double lpi = points("lpi", 6);
+  return static_cast<int>((std::round(paper_length) - points("page-top", 36) - points("page-bottom", 36)) / 72 * lpi);
+}
+
+// The pages a job's bytes hold: a page ends at a formfeed or after a sheet's lines
+// (66 unless a job sets them otherwise); a page that names none is blank.
+std::vector<int> pages_of_job(const std::string& bytes, int sheet_lines = 66) {
   std::vector<int> numbers;
   std::string current;
   int lines = 0;
@@ -121,7 +138,7 @@ std::vector<int> pages_of_job(const std::string& bytes) {
       continue;
     }
     current += c;
-    if (c == '\n' && ++lines == 66) close();
+    if (c == '\n' && ++lines == sheet_lines) close();
   }
   if (!current.empty()) close();
   return numbers;
@@ -131,6 +148,8 @@ struct Input {
   int pages;
   PageBreaks breaks;
   int earlier_pages = 0;  // an earlier run's pages at the head of the page files
+  PageBreaks earlier_breaks = PageBreaks::lines;  // the layout that earlier run had
+  int long_lines = 0;     // every formfeed page this long
 };
 
 // The inputs' page files, and the request that prints them in one stack.
@@ -139,8 +158,10 @@ PrintRequest stack_request(const ScratchDir& dir, const std::vector<Input>& inpu
   for (size_t i = 0; i < inputs.size(); ++i) {
     const int number = static_cast<int>(i) + 1;
     std::string odd, even;
-    for (int n = 1; n <= inputs[i].earlier_pages; ++n) (n % 2 == 1 ? odd : even) += input_page(9, n, inputs[i].breaks);
-    for (int n = 1; n <= inputs[i].pages; ++n) (n % 2 == 1 ? odd : even) += input_page(number, n, inputs[i].breaks);
+    for (int n = 1; n <= inputs[i].earlier_pages; ++n)
+      (n % 2 == 1 ? odd : even) += input_page(9, n, inputs[i].earlier_breaks);
+    for (int n = 1; n <= inputs[i].pages; ++n)
+      (n % 2 == 1 ? odd : even) += input_page(number, n, inputs[i].breaks, inputs[i].long_lines);
     const std::string name = "IN" + std::to_string(number);
     write_file(dir.file(name + ".1ST"), odd);
     write_file(dir.file(name + ".2ND"), even);
@@ -207,9 +228,21 @@ TEST(PageStack, EveryPrinterGivesTheStackInReadingOrder) {
        "10 sheets in all, 2 copies one after the other.",
        "6 sheets get a blank back, so the stack stays whole."},
       {"formfeed pages between, earlier runs' pages left out",
-       {{3, lines, 2}, {3, formfeeds, 4}, {2, lines}},
+       {{3, lines, 2, lines}, {3, formfeeds, 4, formfeeds}, {2, lines}},
        1,
        "5 sheets in all.",
+       "2 sheets get a blank back, so the stack stays whole."},
+      // The earlier runs' pages are counted as sheets, whatever layout wrote them.
+      {"earlier runs of the other layout",
+       {{3, lines, 2, formfeeds}, {3, formfeeds, 4, lines}},
+       1,
+       "4 sheets in all.",
+       "2 sheets get a blank back, so the stack stays whole."},
+      // Lines set closer for the long pages: each page of lines still ends its sheet.
+      {"formfeed pages longer than a sheet beside pages of lines",
+       {{3, lines, 2, formfeeds}, {3, formfeeds, 2, lines, 80}},
+       1,
+       "4 sheets in all.",
        "2 sheets get a blank back, so the stack stays whole."},
   };
   for (const Case& c : cases)
@@ -223,7 +256,8 @@ TEST(PageStack, EveryPrinterGivesTheStackInReadingOrder) {
       FakePrintService service;
       service.add("office", Media{"iso_a4_210x297mm", "A4", 595.28, 841.89});
       service.on_finish = [&](const FakePrintService::Job& job) {
-        for (int p : pages_of_job(job.bytes)) paper.print(p, job.option("orientation-requested") == "6");
+        for (int p : pages_of_job(job.bytes, sheet_lines_of(job, 841.89)))
+          paper.print(p, job.option("orientation-requested") == "6");
       };
       ScriptedMachine machine;
       ScreenContext s(machine);
