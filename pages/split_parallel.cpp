@@ -149,9 +149,11 @@ class PageTurners {
 // What the first pass tells of a line of the batch: where its line feed stands, and
 // what the turning must know of its bytes.
 struct ScannedLine {
-  uint32_t end;  // the line feed's offset in the batch
+  uint32_t end;      // the line feed's offset in the batch
+  uint32_t columns;  // of a line whose bytes may not be its columns, its text's; else unknown_columns
   uint8_t flags;
 };
+constexpr uint32_t unknown_columns = UINT32_MAX;
 constexpr uint8_t has_tab = 1;   // its columns are counted, and its tabs expanded on odd pages
 constexpr uint8_t may_high = 2;  // a byte of 0x80 or above may stand in it: its columns may be fewer than its bytes
 constexpr uint8_t dos_end = 4;   // a carriage return stands just before its line feed, which the reader drops
@@ -173,6 +175,48 @@ struct PageStart {
   size_t skip = 0;
 };
 inline size_t line_start(const std::vector<ScannedLine>& lines, size_t i) { return i == 0 ? 0 : lines[i - 1].end + 1; }
+
+// The first piece of `text`, a line's rest without its line end, as the reader cuts
+// it under `limit` columns: a character at a time, a tab up to its stop from the
+// piece's start, the line feed taking a column too. `whole` when the rest and its
+// line feed fit, and the rest is then one row; else `bytes` of it make a row and
+// the rest opens the next.
+struct Piece {
+  size_t bytes = 0;
+  size_t columns = 0;
+  bool whole = false;
+};
+Piece first_piece(std::string_view text, size_t limit) {
+  const auto* const p = reinterpret_cast<const unsigned char*>(text.data());
+  Piece piece;
+  while (piece.bytes < text.size()) {
+    const unsigned char ch = p[piece.bytes];
+    const size_t width = ch == '\t' ? tab_width(piece.columns) : 1;
+    if (piece.columns + width > limit) return piece;
+    piece.bytes += ch < 0x80 ? 1 : character_size(p + piece.bytes, text.size() - piece.bytes);
+    piece.columns += width;
+  }
+  piece.whole = piece.columns + 1 <= limit;
+  return piece;
+}
+
+// The columns of ASCII `text`, tabs and all.
+size_t ascii_columns(std::string_view text) {
+  size_t column = 0;
+  for (size_t at = 0;;) {
+    const void* tab = std::memchr(text.data() + at, '\t', text.size() - at);
+    if (tab == nullptr) return column + text.size() - at;
+    const auto run = static_cast<size_t>(static_cast<const char*>(tab) - (text.data() + at));
+    column += run;
+    column += tab_width(column);
+    at += run + 1;
+  }
+}
+
+// The columns of a line's text, as its flags tell how to count them.
+size_t text_columns(std::string_view text, uint8_t flags) {
+  return (flags & may_high) != 0 ? line_columns(text) : (flags & has_tab) != 0 ? ascii_columns(text) : text.size();
+}
 
 // One slice of a batch after the first pass: the bytes read into it, the lines whose
 // line feeds stand in it, the flags of its bytes before its first line feed (all of
@@ -198,6 +242,12 @@ void scan_slice(const unsigned char* data, size_t begin, size_t size, int after,
   alignas(64) unsigned char part[scan_chunk * scan_chunks];
   uint8_t flags = 0;
   bool first = true;
+  // The columns of the line in progress, as far as the slice holds it: its tabs'
+  // columns beyond their bytes. A line that may hold a byte of 0x80 or above is
+  // measured when its columns are wanted.
+  size_t line_begin = begin;
+  bool line_here = begin == 0;  // the line in progress starts in the slice
+  size_t tab_extra = 0;
   const size_t end = begin + size;
   for (size_t base = begin; base < end; base += scan_chunk * scan_chunks) {
     const size_t chunks = std::min(scan_chunks, (end - base + scan_chunk - 1) / scan_chunk);
@@ -221,10 +271,17 @@ void scan_slice(const unsigned char* data, size_t begin, size_t size, int after,
             out.capped = true;
             return;
           }
-          out.lines.push_back({static_cast<uint32_t>(base + at), flags});
+          uint32_t columns = unknown_columns;
+          if (line_here && (flags & may_high) == 0)
+            columns = static_cast<uint32_t>(base + at - line_begin - ((flags & dos_end) != 0 ? 1 : 0) + tab_extra);
+          out.lines.push_back({static_cast<uint32_t>(base + at), columns, flags});
           flags = high ? may_high : 0;
+          line_begin = base + at + 1;
+          line_here = true;
+          tab_extra = 0;
         } else if (ch == '\t') {
           flags |= has_tab;
+          if (line_here) tab_extra += tab_width(base + at - line_begin + tab_extra) - 1;
         } else if (ch == '\r' && (base + at + 1 < end ? from[at + 1] == '\n' : after == '\n')) {
           flags |= dos_end;
         } else {
@@ -284,19 +341,6 @@ struct TurnedPages {
   }
 };
 
-// The columns of ASCII `text`, tabs and all.
-size_t ascii_columns(std::string_view text) {
-  size_t column = 0;
-  for (size_t at = 0;;) {
-    const void* tab = std::memchr(text.data() + at, '\t', text.size() - at);
-    if (tab == nullptr) return column + text.size() - at;
-    const auto run = static_cast<size_t>(static_cast<const char*>(tab) - (text.data() + at));
-    column += run;
-    column += tab_width(column);
-    at += run + 1;
-  }
-}
-
 // Writes ASCII `text` to `to` with every tab as the spaces up to its stop; gives the
 // bytes written, its columns.
 size_t put_ascii_expanded(std::string_view text, char* to) {
@@ -333,13 +377,16 @@ void turn_pages(const PageForm& form, const unsigned char* data, const std::vect
   const auto length = static_cast<size_t>(form.page_length);
   const size_t footer_room = form.footer_start[0].size() + footer_number_room + form.footer_end.size();
   std::string expanded;
+  // The widest line of the share's pages before this one: a later line no wider
+  // changes nothing that the pages' widths tell, added in order.
+  size_t widest_before = 0, previous_widest = 0;
   for (size_t k = first; k < last; ++k) {
     const bool odd = (k % 2 == 0) == first_odd;
     const size_t limit = form.limit[odd ? 0 : 1];
     const std::string_view gutter = odd ? std::string_view(form.gutter) : std::string_view();
     const size_t gutter_columns = odd ? form.gutter_columns : 0;
-    const size_t page_start = out.size;
     LineWidths widths{fold_width};
+    widest_before = std::max(widest_before, previous_widest);
     size_t i = starts[k].line, skip = starts[k].skip;
     for (size_t row = 0; row < length; ++row) {
       const size_t begin = line_start(lines, i);
@@ -347,7 +394,7 @@ void turn_pages(const PageForm& form, const unsigned char* data, const std::vect
       const uint8_t flags = lines[i].flags;
       const int64_t number = line_base + static_cast<int64_t>(i) + 1;
       const char row_end = form.sheet_ends && !form.numbered && row + 1 == length ? '\f' : '\n';
-      if (skip > 0 || ((flags & uneven) == 0 && text.size() + 1 > limit)) {
+      if ((flags & uneven) == 0 && (skip > 0 || text.size() + 1 > limit)) {
         // A piece of a long line, or its rest.
         std::string_view piece = text.substr(skip);
         if (piece.size() + 1 > limit) {
@@ -367,25 +414,36 @@ void turn_pages(const PageForm& form, const unsigned char* data, const std::vect
         out.size += gutter.size() + piece.size() + 2;
         continue;
       }
-      ++i;
-      const bool high = (flags & may_high) != 0, tabs = (flags & has_tab) != 0;
-      const size_t columns = high ? line_columns(text) : tabs ? ascii_columns(text) : text.size();
-      if (columns + 1 > limit) {  // the reader cuts it: the page loop turns this page
-        out.size = page_start;
-        return;
+      // A line whose bytes may not be its columns, whole, or a piece of it, or its
+      // rest. Unmeasured, it has no more columns than bytes and fits its row; it is
+      // measured only where it may be wider than every line before it in this share,
+      // or where lines are counted that fold.
+      std::string_view row_text = text;
+      size_t columns = lines[i].columns;
+      if (skip > 0 || (columns != unknown_columns && columns + 1 > limit)) {
+        const Piece cut = first_piece(text.substr(skip), limit);
+        row_text = text.substr(skip, cut.bytes);
+        columns = cut.columns;
+        skip = cut.whole ? 0 : skip + cut.bytes;
+      } else if (columns == unknown_columns &&
+                 ((flags & has_tab) != 0 || fold_width != 0 ||
+                  gutter_columns + text.size() > std::max(widest_before, widths.widest))) {
+        columns = text_columns(text, flags);
       }
-      widths.note(gutter_columns + columns, number);
-      std::string_view body = text;
+      if (skip == 0) ++i;
+      const bool high = (flags & may_high) != 0, tabs = (flags & has_tab) != 0;
+      if (columns != unknown_columns) widths.note(gutter_columns + columns, number);
+      std::string_view body = row_text;
       if (odd && tabs && high) {
         expanded.clear();
-        append_tabs_expanded(text, expanded);
+        append_tabs_expanded(row_text, expanded);
         body = expanded;
       }
       const bool expand_here = odd && tabs && !high;
       char* to = out.room(gutter.size() + (expand_here ? columns : body.size()) + 2 + footer_room);
       put_bytes(to, gutter);
       to += gutter.size();
-      const size_t body_size = expand_here ? put_ascii_expanded(text, to) : body.size();
+      const size_t body_size = expand_here ? put_ascii_expanded(row_text, to) : body.size();
       if (!expand_here) put_bytes(to, body);
       to += body_size;
       to[0] = '\r';
@@ -401,6 +459,7 @@ void turn_pages(const PageForm& form, const unsigned char* data, const std::vect
     }
     out.ends.push_back(out.size);
     out.widths.push_back(widths);
+    previous_widest = widths.widest;
     ++out.whole;
   }
 }
@@ -547,20 +606,34 @@ std::optional<LoopEnd> write_plain_pages_in_parallel(SplitFrame& f, int lines_pe
         b.next_slice_size = std::clamp(covered, min_slice_bytes, slice_bytes);
         break;
       }
-    // The pages the lines fill, each page's rows counted as the reader cuts them: a
-    // line that holds a tab or may hold a byte of 0x80 or above is taken as one row,
-    // which its turning checks.
+    // The pages the lines fill, each page's rows counted as the reader cuts them. A
+    // line not measured yet is measured where its bytes could be more columns than
+    // its page's limit leaves.
+    std::vector<ScannedLine>& lines = b.lines;
     b.starts.clear();
-    const std::vector<ScannedLine>& lines = b.lines;
     size_t i = 0, skip = 0;
     for (bool odd = b.first_odd;; odd = !odd) {
       const PageStart start{i, skip};
       const size_t limit = form.limit[odd ? 0 : 1];
       size_t rows = 0;
       for (; rows < static_cast<size_t>(lines_per_page) && i < lines.size(); ++rows) {
-        const size_t rest = text_size(lines[i], line_start(lines, i)) - skip;
-        if (rest + 1 > limit && (lines[i].flags & uneven) == 0) {
-          skip += limit;
+        const ScannedLine& line = lines[i];
+        const size_t begin = line_start(lines, i);
+        size_t piece = 0;  // the bytes of the row, where it is a piece of the line
+        if ((line.flags & uneven) == 0) {
+          if (text_size(line, begin) - skip + 1 > limit) piece = limit;
+        } else {
+          const std::string_view text = line_text(b.data.get(), line, begin);
+          if (skip == 0 && line.columns == unknown_columns && ((line.flags & has_tab) != 0 || text.size() + 1 > limit))
+            lines[i].columns = static_cast<uint32_t>(text_columns(text, line.flags));
+          // Unmeasured, the line has no more columns than bytes, and they fit.
+          if (skip > 0 || (line.columns != unknown_columns && line.columns + 1 > limit)) {
+            const Piece cut = first_piece(text.substr(skip), limit);
+            if (!cut.whole) piece = cut.bytes;
+          }
+        }
+        if (piece > 0) {
+          skip += piece;
         } else {
           ++i;
           skip = 0;

@@ -316,11 +316,11 @@ int64_t duplex_pages(const PageFile& fronts, const PageFile& backs, int copies) 
   return sides * copies - (last_back_blank && sides > 0 ? 1 : 0);
 }
 
-bool send_duplex_pages(const PageFile& fronts, const PageFile& backs, int copies, PageBreaks job_breaks,
-                       ByteSink& sink, const std::function<bool(int64_t sent)>& before_page, std::string* error) {
+bool send_duplex_pages(const PageFile& fronts, const PageFile& backs, int copies, PageBreaks job_breaks, ByteSink& sink,
+                       const std::function<bool(int64_t sent)>& before_page, std::string* error) {
   return send_job_pages(
-      job_breaks == PageBreaks::formfeeds, duplex_pages(fronts, backs, copies), [&](int64_t i) { return duplex_page(fronts, backs, i); },
-      sink, before_page, error);
+      job_breaks == PageBreaks::formfeeds, duplex_pages(fronts, backs, copies),
+      [&](int64_t i) { return duplex_page(fronts, backs, i); }, sink, before_page, error);
 }
 
 std::optional<int> longest_page_lines(const PageFile& file, std::string* error) {

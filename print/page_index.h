@@ -134,8 +134,7 @@ bool send_pages(const PageFile& file, const JobPlan& plan, PageBreaks job_breaks
 // copy in turn. A sheet whose front has no back gets a blank back where a further
 // sheet follows in the job. The pages are completed as send_pages completes them.
 int64_t duplex_pages(const PageFile& fronts, const PageFile& backs, int copies);
-bool send_duplex_pages(const PageFile& fronts, const PageFile& backs, int copies, PageBreaks job_breaks,
-                       ByteSink& sink,
+bool send_duplex_pages(const PageFile& fronts, const PageFile& backs, int copies, PageBreaks job_breaks, ByteSink& sink,
                        const std::function<bool(int64_t sent)>& before_page, std::string* error);
 
 }  // namespace pagetwin

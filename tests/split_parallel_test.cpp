@@ -64,6 +64,7 @@ struct SplitRun {
   std::string gutter;
   bool formfeeds = false;
   int stop_at = 0;
+  size_t fold_width = 0;  // 0, as the program runs: only the widest line is told
 };
 
 // Splits `input` with `threads` threads in a directory of its own, `runs` times
@@ -76,7 +77,7 @@ SplitResultBytes split_with(const std::string& input, const SplitRun& run, int t
     StopAt observer(run.stop_at);
     SplitRequest request{dir.file("in.txt"), run.gutter, run.layout};
     request.formfeeds = run.formfeeds;
-    request.fold_width = 80;
+    request.fold_width = run.fold_width;
     request.threads = threads;
     const SplitOutcome outcome = split_pages(observer, request);
     got.result = outcome.result;
@@ -132,8 +133,9 @@ std::vector<std::pair<std::string, std::string>> sample_inputs() {
 
 // Text of about `bytes` bytes: lines of 0 to 123 bytes, some with tabs, some in
 // UTF-8, some just short of the cut behind a gutter of 12; with `long_lines` also
-// lines about the widest whole line, lines cut into several pieces, and lines of
-// exactly one to three pieces.
+// lines about the widest whole line, lines cut into several pieces, lines of
+// exactly one to three pieces, and long lines of UTF-8 characters (broken ones too)
+// and tabs.
 std::string plain_text(size_t bytes, unsigned seed, bool long_lines = false) {
   std::mt19937 random(seed);
   std::string text;
@@ -149,6 +151,27 @@ std::string plain_text(size_t bytes, unsigned seed, bool long_lines = false) {
       length = (1 + random() % 3) * std::vector<size_t>{124, 131}[random() % 2];  // whole pieces
     std::string line;
     for (size_t i = 0; i < length; ++i) line += static_cast<char>('a' + random() % 26);
+    if (long_lines && kind >= 8 && kind <= 11) {
+      // Long lines whose bytes are not their columns: UTF-8 characters, broken ones,
+      // tabs, and characters and tabs just at the cut.
+      line.clear();
+      const size_t characters = kind == 8 ? 60 + random() % 400 : 100 + random() % 40;
+      for (size_t i = 0; i < characters; ++i) {
+        const auto pick = random() % (kind == 11 ? 3 : 12);
+        if (kind == 9 && pick < 3)
+          line += '\t';
+        else if (kind == 10 && pick < 6)
+          line += "\xC3\xA9";  // two bytes, one column
+        else if (pick == 0)
+          line += "\xE2\x82\xAC";
+        else if (pick == 1)
+          line += std::string(1, static_cast<char>(0x80 + random() % 0x40));  // a stray continuation byte
+        else if (pick == 2)
+          line += "\xE2\x82";  // a character cut short
+        else
+          line += static_cast<char>('a' + random() % 26);
+      }
+    }
     if (kind == 3 && !line.empty()) line[random() % line.size()] = '\t';
     if (kind == 4) line += utf8;
     if (kind == 5) line.insert(0, "\t\t");
@@ -171,9 +194,13 @@ TEST(SplitParallel, ThreadsFollowTheCoresAtMostEight) {
 TEST(SplitParallel, SampleInputsSplitAsOnOneThread) {
   const auto inputs = sample_inputs();
   ASSERT_FALSE(inputs.empty());
-  for (const SplitRun& run : every_layout())
+  for (SplitRun run : every_layout())
     for (const auto& [name, text] : inputs)
-      expect_same(split_with(text, run, 1), split_with(text, run, 4), name + ", " + describe(run));
+      for (size_t fold_width : {0, 80}) {
+        run.fold_width = fold_width;
+        expect_same(split_with(text, run, 1), split_with(text, run, 4),
+                    name + ", " + describe(run) + ", folding past " + std::to_string(fold_width));
+      }
 }
 
 // Several batches of plain text, then every sample input one after the other, whose

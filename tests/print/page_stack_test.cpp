@@ -147,9 +147,9 @@ std::vector<int> pages_of_job(const std::string& bytes, int sheet_lines = 66) {
 struct Input {
   int pages;
   PageBreaks breaks;
-  int earlier_pages = 0;  // an earlier run's pages at the head of the page files
+  int earlier_pages = 0;                          // an earlier run's pages at the head of the page files
   PageBreaks earlier_breaks = PageBreaks::lines;  // the layout that earlier run had
-  int long_lines = 0;     // every formfeed page this long
+  int long_lines = 0;                             // every formfeed page this long
 };
 
 // The inputs' page files, and the request that prints them in one stack.
