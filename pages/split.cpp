@@ -493,7 +493,6 @@ SplitOutcome split_pages(WorkObserver& observer, const SplitRequest& request) {
   SplitOutcome out;
   out.odd_name = std::move(names.odd);
   out.even_name = std::move(names.even);
-  f.input.widths().fold_width = request.fold_width;
   if (!open_split_files(f, out)) return out;
 
   observer.pages_begin();

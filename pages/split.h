@@ -37,7 +37,6 @@ struct SplitRequest {
   std::string output_dir{};                  // where the page files go; empty: beside the input as typed
   bool replace = false;                      // existing page files are emptied first instead of appended to
   bool formfeeds = false;                    // in layouts 1 and 2 end each page with a formfeed
-  size_t fold_width = 0;                     // a line written wider than this, gutter included, folds on paper
   // A pipe that the sample was read from, to be read again from its start instead of
   // opening typed_name; the page files are then named after page_name.
   LineReader* pipe = nullptr;

@@ -43,20 +43,22 @@ constexpr size_t scan_chunk = 64;
 constexpr size_t scan_chunks = 16;  // scanned at a time: bytes of 0x80 and above are told for 1 KiB
 
 // The threads that turn pages. Each blocks every signal, so that a signal reaches
-// the thread that handles it. A batch's work comes in steps that any thread takes
-// as it comes free, so that a thread the system runs late holds up no other: first
-// the slices, then, once all are done, the join, which tells how many turning steps
-// follow. The caller goes on meanwhile; wait() returns when the last step is done.
+// the thread that handles it. Two batches may be at work at once, in their slots
+// 0 and 1, each in steps that any thread takes as it comes free, so that a thread
+// the system runs late holds up no other: first the batch's slices, then, once all
+// are done, its join, which tells how many turning steps follow. The older batch's
+// steps go first. The caller goes on meanwhile, and waits for a batch's join or its
+// last step.
 class PageTurners {
  public:
   struct Work {
     size_t slices = 0;
-    std::function<void(size_t)> scan;
-    std::function<size_t()> join;
-    std::function<void(size_t)> turn;
+    std::function<void(int slot, size_t slice)> scan;
+    std::function<size_t(int slot)> join;
+    std::function<void(int slot, size_t turn)> turn;
   };
 
-  explicit PageTurners(int count) {
+  PageTurners(int count, const Work& work) : work_(work) {
     sigset_t all, before;
     sigfillset(&all);
     pthread_sigmask(SIG_SETMASK, &all, &before);
@@ -70,7 +72,7 @@ class PageTurners {
   ~PageTurners() {
     {
       std::unique_lock<std::mutex> hold(lock_);
-      done_.wait(hold, [this] { return !busy_; });
+      done_.wait(hold, [this] { return !jobs_[0].busy && !jobs_[1].busy; });
       quit_ = true;
     }
     wake_.notify_all();
@@ -81,68 +83,90 @@ class PageTurners {
 
   int count() const { return static_cast<int>(threads_.size()); }
 
-  // Starts `work`, which lives until wait() returns.
-  void start(const Work* work) {
+  // Starts the batch in `slot`, which must not be at work.
+  void start(int slot) {
     {
       std::lock_guard<std::mutex> hold(lock_);
-      work_ = work;
-      next_slice_ = slices_done_ = next_turn_ = turns_done_ = turns_ = 0;
-      joined_ = false;
-      busy_ = true;
+      jobs_[slot] = Job{};
+      jobs_[slot].busy = true;
+      jobs_[slot].order = ++started_;
     }
     wake_.notify_all();
   }
-  void wait() {
+  // Until the batch in `slot` is joined: its turning steps are known.
+  void wait_joined(int slot) {
     std::unique_lock<std::mutex> hold(lock_);
-    done_.wait(hold, [this] { return !busy_; });
+    done_.wait(hold, [&] { return jobs_[slot].joined || !jobs_[slot].busy; });
+  }
+  // Until the batch in `slot` is done.
+  void wait(int slot) {
+    std::unique_lock<std::mutex> hold(lock_);
+    done_.wait(hold, [&] { return !jobs_[slot].busy; });
+  }
+  void wait_all() {
+    wait(0);
+    wait(1);
   }
 
  private:
-  bool step_waiting() const { return busy_ && (next_slice_ < work_->slices || (joined_ && next_turn_ < turns_)); }
-  void finish() {
-    busy_ = false;
-    done_.notify_all();
+  struct Job {
+    size_t next_slice = 0, slices_done = 0;
+    size_t next_turn = 0, turns_done = 0, turns = 0;
+    bool joined = false;
+    bool busy = false;
+    uint64_t order = 0;
+  };
+  bool step_waiting(const Job& job) const {
+    return job.busy && (job.next_slice < work_.slices || (job.joined && job.next_turn < job.turns));
+  }
+  // The slot whose step comes next: the older batch's, where it has one waiting.
+  int next_slot() const {
+    const int older = jobs_[0].order <= jobs_[1].order ? 0 : 1;
+    if (step_waiting(jobs_[older])) return older;
+    if (step_waiting(jobs_[1 - older])) return 1 - older;
+    return -1;
   }
   void serve() {
     std::unique_lock<std::mutex> hold(lock_);
     for (;;) {
-      wake_.wait(hold, [this] { return quit_ || step_waiting(); });
+      int slot = -1;
+      wake_.wait(hold, [&] { return quit_ || (slot = next_slot()) >= 0; });
       if (quit_) return;
-      const Work* const work = work_;
-      if (next_slice_ < work->slices) {
-        const size_t slice = next_slice_++;
+      Job& job = jobs_[slot];
+      if (job.next_slice < work_.slices) {
+        const size_t slice = job.next_slice++;
         hold.unlock();
-        work->scan(slice);
+        work_.scan(slot, slice);
         hold.lock();
-        if (++slices_done_ < work->slices) continue;
+        if (++job.slices_done < work_.slices) continue;
         hold.unlock();
-        const size_t turns = work->join();
+        const size_t turns = work_.join(slot);
         hold.lock();
-        turns_ = turns;
-        joined_ = true;
-        if (turns == 0)
-          finish();
-        else
-          wake_.notify_all();
+        job.turns = turns;
+        job.joined = true;
+        if (turns == 0) job.busy = false;
+        if (turns > 0) wake_.notify_all();
+        done_.notify_all();
       } else {
-        const size_t turn = next_turn_++;
+        const size_t turn = job.next_turn++;
         hold.unlock();
-        work->turn(turn);
+        work_.turn(slot, turn);
         hold.lock();
-        if (++turns_done_ == turns_) finish();
+        if (++job.turns_done == job.turns) {
+          job.busy = false;
+          done_.notify_all();
+        }
       }
     }
   }
 
+  const Work& work_;
   std::vector<std::thread> threads_;
   std::mutex lock_;
   std::condition_variable wake_;
   std::condition_variable done_;
-  const Work* work_ = nullptr;
-  size_t next_slice_ = 0, slices_done_ = 0;
-  size_t next_turn_ = 0, turns_done_ = 0, turns_ = 0;
-  bool joined_ = false;
-  bool busy_ = false;
+  Job jobs_[2];
+  uint64_t started_ = 0;
   bool quit_ = false;
 };
 
@@ -369,7 +393,7 @@ constexpr size_t footer_number_room = 16;
 // as the reader cuts it.
 void turn_pages(const PageForm& form, const unsigned char* data, const std::vector<ScannedLine>& lines,
                 const std::vector<PageStart>& starts, size_t first, size_t last, bool first_odd, int first_number,
-                int64_t line_base, size_t fold_width, TurnedPages& out) {
+                int64_t line_base, size_t widest_known, TurnedPages& out) {
   out.size = 0;
   out.ends.clear();
   out.widths.clear();
@@ -377,15 +401,16 @@ void turn_pages(const PageForm& form, const unsigned char* data, const std::vect
   const auto length = static_cast<size_t>(form.page_length);
   const size_t footer_room = form.footer_start[0].size() + footer_number_room + form.footer_end.size();
   std::string expanded;
-  // The widest line of the share's pages before this one: a later line no wider
-  // changes nothing that the pages' widths tell, added in order.
-  size_t widest_before = 0, previous_widest = 0;
+  // The widest line before this page, of the pages written before the batch
+  // (`widest_known`) and of the share's: a later line no wider changes nothing that
+  // the pages' widths tell, added in order.
+  size_t widest_before = widest_known, previous_widest = 0;
   for (size_t k = first; k < last; ++k) {
     const bool odd = (k % 2 == 0) == first_odd;
     const size_t limit = form.limit[odd ? 0 : 1];
     const std::string_view gutter = odd ? std::string_view(form.gutter) : std::string_view();
     const size_t gutter_columns = odd ? form.gutter_columns : 0;
-    LineWidths widths{fold_width};
+    LineWidths widths;
     widest_before = std::max(widest_before, previous_widest);
     size_t i = starts[k].line, skip = starts[k].skip;
     for (size_t row = 0; row < length; ++row) {
@@ -416,8 +441,7 @@ void turn_pages(const PageForm& form, const unsigned char* data, const std::vect
       }
       // A line whose bytes may not be its columns, whole, or a piece of it, or its
       // rest. Unmeasured, it has no more columns than bytes and fits its row; it is
-      // measured only where it may be wider than every line before it in this share,
-      // or where lines are counted that fold.
+      // measured only where it may be wider than every line before it.
       std::string_view row_text = text;
       size_t columns = lines[i].columns;
       if (skip > 0 || (columns != unknown_columns && columns + 1 > limit)) {
@@ -426,8 +450,7 @@ void turn_pages(const PageForm& form, const unsigned char* data, const std::vect
         columns = cut.columns;
         skip = cut.whole ? 0 : skip + cut.bytes;
       } else if (columns == unknown_columns &&
-                 ((flags & has_tab) != 0 || fold_width != 0 ||
-                  gutter_columns + text.size() > std::max(widest_before, widths.widest))) {
+                 ((flags & has_tab) != 0 || gutter_columns + text.size() > std::max(widest_before, widths.widest))) {
         columns = text_columns(text, flags);
       }
       if (skip == 0) ++i;
@@ -469,10 +492,6 @@ void add_widths(LineWidths& into, const LineWidths& later) {
   if (later.widest > into.widest) {
     into.widest = later.widest;
     into.widest_line = later.widest_line;
-  }
-  if (later.folding > 0) {
-    if (into.folding == 0) into.first_folding = later.first_folding;
-    into.folding += later.folding;
   }
 }
 
@@ -535,6 +554,7 @@ std::optional<LoopEnd> write_plain_pages_in_parallel(SplitFrame& f, int lines_pe
     int64_t lines_before = 0;  // of the input before it
     bool first_odd = true;
     int first_number = 1;
+    size_t widest_known = 0;  // the widest line of the pages written before it
     size_t slice_size = slice_bytes;
     size_t next_slice_size = slice_bytes;  // for the batch after it
     std::vector<ScannedSlice> slices;
@@ -546,11 +566,8 @@ std::optional<LoopEnd> write_plain_pages_in_parallel(SplitFrame& f, int lines_pe
     std::vector<TurnedPages> turned;
   };
   Batch batches[2];
-  std::unique_ptr<PageTurners> turners;
-  size_t parts = 0;
+  size_t parts = static_cast<size_t>(threads);
   try {
-    turners = std::make_unique<PageTurners>(threads);
-    parts = static_cast<size_t>(turners->count());
     for (Batch& batch : batches) {
       batch.data.reset(new unsigned char[parts * slice_bytes]);
       batch.slices.resize(parts);
@@ -562,17 +579,14 @@ std::optional<LoopEnd> write_plain_pages_in_parallel(SplitFrame& f, int lines_pe
   } catch (const std::bad_alloc&) {
     return std::nullopt;  // the page loop needs none of it
   }
-  if (parts < 2) return std::nullopt;
   const ChunkScan scan = fastest_chunk_scan();
-  const size_t fold_width = f.input.widths().fold_width;
   const int fd = f.input.descriptor();
 
-  Batch* turning = nullptr;  // the batch the threads work on
   PageTurners::Work work;
   work.slices = parts;
   // Each slice is read and scanned on its own.
-  work.scan = [&](size_t p) {
-    Batch& b = *turning;
+  work.scan = [&](int slot, size_t p) {
+    Batch& b = batches[slot];
     ScannedSlice& slice = b.slices[p];
     const size_t begin = p * b.slice_size;
     slice.got = read_at(fd, b.data.get() + begin, b.slice_size, b.offset + static_cast<int64_t>(begin));
@@ -584,8 +598,8 @@ std::optional<LoopEnd> write_plain_pages_in_parallel(SplitFrame& f, int lines_pe
     scan_slice(b.data.get(), begin, slice.got, after, scan, slice);
   };
   // The slices' lines, up to the first slice that stopped, and the pages they fill.
-  work.join = [&]() -> size_t {
-    Batch& b = *turning;
+  work.join = [&](int slot) -> size_t {
+    Batch& b = batches[slot];
     b.lines.clear();
     b.more = true;
     uint8_t carry = 0;  // the flags of the line that runs on from the slice before
@@ -647,31 +661,50 @@ std::optional<LoopEnd> write_plain_pages_in_parallel(SplitFrame& f, int lines_pe
     return b.turns;
   };
   // Each share of the pages is turned on its own.
-  work.turn = [&](size_t t) {
-    Batch& b = *turning;
+  work.turn = [&](int slot, size_t t) {
+    Batch& b = batches[slot];
     try {
       turn_pages(form, b.data.get(), b.lines, b.starts, b.pages * t / b.turns, b.pages * (t + 1) / b.turns, b.first_odd,
-                 b.first_number, b.lines_before, fold_width, b.turned[t]);
+                 b.first_number, b.lines_before, b.widest_known, b.turned[t]);
     } catch (const std::bad_alloc&) {
       b.turned[t].whole = 0;
     }
   };
-  // However the writing ends, the threads are done with the batch before it goes.
+  std::unique_ptr<PageTurners> turners;
+  try {
+    turners = std::make_unique<PageTurners>(threads, work);
+  } catch (const std::bad_alloc&) {
+    return std::nullopt;
+  }
+  if (turners->count() < 2) return std::nullopt;
+  // However the writing ends, the threads are done with the batches before they go.
   struct WaitForTurners {
     PageTurners& turners;
-    ~WaitForTurners() { turners.wait(); }
+    ~WaitForTurners() { turners.wait_all(); }
   } wait_for_turners{*turners};
-  const auto start = [&](Batch& b) {
-    turning = &b;
-    turners->start(&work);
-  };
 
   batches[0].first_odd = f.next_page_is_odd;
   batches[0].first_number = f.page_number + 1;
-  start(batches[0]);
+  batches[0].widest_known = f.input.widths().widest;
+  turners->start(0);
   for (int at = 0;; at = 1 - at) {
-    turners->wait();
+    // Once the batch is joined, the next one starts where its last whole page ends,
+    // as it will when every page turns, and is read and scanned while this one turns.
+    turners->wait_joined(at);
     Batch& b = batches[at];
+    const bool next_started = b.more && b.pages > 0;
+    if (next_started) {
+      const PageStart& after = b.starts[b.pages];
+      Batch& next = batches[1 - at];
+      next.offset = b.offset + static_cast<int64_t>(line_start(b.lines, after.line) + after.skip);
+      next.lines_before = b.lines_before + static_cast<int64_t>(after.line);
+      next.first_odd = (b.pages % 2 == 0) == b.first_odd;
+      next.first_number = b.first_number + static_cast<int>(b.pages);
+      next.widest_known = f.input.widths().widest;
+      next.slice_size = b.next_slice_size;
+      turners->start(1 - at);
+    }
+    turners->wait(at);
     // The pages to write: each share's whole pages, up to the first share that has fewer.
     size_t pages = 0;
     bool all = true;
@@ -683,16 +716,9 @@ std::optional<LoopEnd> write_plain_pages_in_parallel(SplitFrame& f, int lines_pe
     const PageStart& after = b.starts[pages];
     const int64_t next_offset = b.offset + static_cast<int64_t>(line_start(b.lines, after.line) + after.skip);
     const int64_t next_lines = b.lines_before + static_cast<int64_t>(after.line);
-    const bool go_on = all && b.more && pages > 0;
-    if (go_on) {
-      Batch& next = batches[1 - at];
-      next.offset = next_offset;
-      next.lines_before = next_lines;
-      next.first_odd = (pages % 2 == 0) == b.first_odd;
-      next.first_number = b.first_number + static_cast<int>(pages);
-      next.slice_size = b.next_slice_size;
-      start(next);
-    }
+    // A share that could not be turned: the next batch started too early, and goes.
+    const bool go_on = all && next_started;
+    if (next_started && !go_on) turners->wait(1 - at);
     // Written in page order, each page started as the page loop starts it.
     for (size_t p = 0, left = pages; left > 0; ++p) {
       const TurnedPages& part = b.turned[p];

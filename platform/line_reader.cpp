@@ -270,7 +270,7 @@ bool LineReader::open(const std::string& path, std::string* error) {
   read_error_ = 0;
   lines_ended_ = last_line_ = 0;
   forget_given_back();
-  widths_ = LineWidths{widths_.fold_width};
+  widths_ = LineWidths{};
   return true;
 }
 
@@ -283,7 +283,7 @@ void LineReader::replay() {
   at_end_ = false;
   lines_ended_ = last_line_ = 0;
   forget_given_back();
-  widths_ = LineWidths{widths_.fold_width};
+  widths_ = LineWidths{};
 }
 
 void LineReader::forget_given_back() {

@@ -46,21 +46,16 @@ struct CopyResult {
 
 // The widths of the lines written from the input, in columns with whatever stands
 // before them and without their line feed, so that advice can fit every line: the
-// widest and its line, and the lines wider than `fold_width` and the first of them.
-// Lines are the input's own, counted by line feeds from 1.
+// widest and its line. Lines are the input's own, counted by line feeds from 1.
 struct LineWidths {
-  size_t fold_width = 0;  // 0: no line folds
   size_t widest = 0;
   int64_t widest_line = 0;
-  int64_t folding = 0;
-  int64_t first_folding = 0;
 
   void note(size_t width, int64_t line) {
     if (width > widest) {
       widest = width;
       widest_line = line;
     }
-    if (fold_width != 0 && width > fold_width && folding++ == 0) first_folding = line;
   }
 };
 
@@ -145,7 +140,7 @@ class LineReader {
   // pipe, whose rest may never end.
   std::optional<ControlZCut> control_z_cut() const;
   // The widths of the lines that copy_lines wrote, and of those noted by its caller;
-  // emptied by open() but for `fold_width`.
+  // emptied by open().
   LineWidths& widths() { return widths_; }
 
  private:

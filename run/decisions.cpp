@@ -85,8 +85,8 @@ PitchAdvice advise_pitch(int line_length_class, const LineWidths* written) {
 }
 
 SplitRequest split_request(const RunDecisions& run, const PageFileOptions& options) {
-  SplitRequest request{run.typed_name,     run.gutter,      run.layout,        run.lines_per_page,
-                       options.output_dir, options.replace, options.formfeeds, columns_at(widest_pitch)};
+  SplitRequest request{run.typed_name,     run.gutter,      run.layout,       run.lines_per_page,
+                       options.output_dir, options.replace, options.formfeeds};
   request.page_name = run.page_name;
   return request;
 }

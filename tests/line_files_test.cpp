@@ -606,7 +606,7 @@ TEST(CopyLines, GivesWhatReadingAndWritingLineByLineGives) {
   for (const StopByte stop : {no_stop_byte, StopByte('\f')}) {
     const std::string prefix = stop ? "" : "            ";
     // Line by line, with the widths measured character by character.
-    LineWidths expected_widths{100};
+    LineWidths expected_widths;
     {
       LineReader reader;
       PageFileWriter writer;
@@ -625,7 +625,6 @@ TEST(CopyLines, GivesWhatReadingAndWritingLineByLineGives) {
       LineReader reader;
       PageFileWriter writer;
       ASSERT_TRUE(reader.open(dir.file("in")) && writer.open(dir.file("moved")));
-      reader.widths().fold_width = 100;
       for (;;) {
         const CopyResult r = reader.copy_lines(writer, prefix, 65, stop);
         if (r.held) {
@@ -644,8 +643,6 @@ TEST(CopyLines, GivesWhatReadingAndWritingLineByLineGives) {
     }
     EXPECT_EQ(moved_widths.widest, expected_widths.widest);
     EXPECT_EQ(moved_widths.widest_line, expected_widths.widest_line);
-    EXPECT_EQ(moved_widths.folding, expected_widths.folding);
-    EXPECT_EQ(moved_widths.first_folding, expected_widths.first_folding);
     EXPECT_EQ(held > 0, stop.has_value());
     EXPECT_TRUE(read_file(dir.file("moved")) == read_file(dir.file("expected"))) << "stop " << stop.has_value();
     std::filesystem::remove(dir.file("moved"));
@@ -967,10 +964,8 @@ TEST(CopyLines, MeasuresALetterAtEveryPlaceInTheLine) {
     LineReader reader;
     PageFileWriter writer;
     ASSERT_TRUE(reader.open(dir.file("in")) && writer.open(dir.file("OUT")));
-    reader.widths().fold_width = columns;
     EXPECT_EQ(reader.copy_lines(writer, "", 1000, no_stop_byte).moved, columns);
     EXPECT_EQ(reader.widths().widest, columns);
-    EXPECT_EQ(reader.widths().folding, 0);
     writer.close();
     std::filesystem::remove(dir.file("OUT"));
   }
@@ -1018,7 +1013,7 @@ TEST(CopyLines, MovesLinesWithTabsAsReadingThemOneByOne) {
       for (const std::string& prefix : {std::string(), std::string(12, ' ')}) {
         SCOPED_TRACE("limit " + std::to_string(limit) + (expand_tabs ? ", expanded" : ", kept") + ", prefix " +
                      std::to_string(prefix.size()));
-        LineWidths expected_widths{100};
+        LineWidths expected_widths;
         {
           LineReader reader;
           PageFileWriter writer;
@@ -1042,7 +1037,6 @@ TEST(CopyLines, MovesLinesWithTabsAsReadingThemOneByOne) {
           PageFileWriter writer;
           ASSERT_TRUE(reader.open(dir.file("in")) && writer.open(dir.file("moved")));
           reader.set_line_limit(limit);
-          reader.widths().fold_width = 100;
           std::string expanded;
           for (;;) {
             const CopyResult r = reader.copy_lines(writer, prefix, 61, StopByte('\f'), expand_tabs);
@@ -1063,8 +1057,6 @@ TEST(CopyLines, MovesLinesWithTabsAsReadingThemOneByOne) {
         EXPECT_GT(moved, 10000u);
         EXPECT_EQ(moved_widths.widest, expected_widths.widest);
         EXPECT_EQ(moved_widths.widest_line, expected_widths.widest_line);
-        EXPECT_EQ(moved_widths.folding, expected_widths.folding);
-        EXPECT_EQ(moved_widths.first_folding, expected_widths.first_folding);
         EXPECT_TRUE(read_file(dir.file("moved")) == read_file(dir.file("expected")));
         std::filesystem::remove(dir.file("moved"));
         std::filesystem::remove(dir.file("expected"));

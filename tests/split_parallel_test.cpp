@@ -34,8 +34,6 @@ void expect_same(const SplitResultBytes& one, const SplitResultBytes& many, cons
   EXPECT_EQ(one.pages, many.pages);
   EXPECT_EQ(one.widths.widest, many.widths.widest);
   EXPECT_EQ(one.widths.widest_line, many.widths.widest_line);
-  EXPECT_EQ(one.widths.folding, many.widths.folding);
-  EXPECT_EQ(one.widths.first_folding, many.widths.first_folding);
   EXPECT_EQ(one.kept.odd_pages, many.kept.odd_pages);
   EXPECT_EQ(one.kept.even_pages, many.kept.even_pages);
   // Where they differ, not the whole files.
@@ -64,7 +62,6 @@ struct SplitRun {
   std::string gutter;
   bool formfeeds = false;
   int stop_at = 0;
-  size_t fold_width = 0;  // 0, as the program runs: only the widest line is told
 };
 
 // Splits `input` with `threads` threads in a directory of its own, `runs` times
@@ -77,7 +74,6 @@ SplitResultBytes split_with(const std::string& input, const SplitRun& run, int t
     StopAt observer(run.stop_at);
     SplitRequest request{dir.file("in.txt"), run.gutter, run.layout};
     request.formfeeds = run.formfeeds;
-    request.fold_width = run.fold_width;
     request.threads = threads;
     const SplitOutcome outcome = split_pages(observer, request);
     got.result = outcome.result;
@@ -194,13 +190,9 @@ TEST(SplitParallel, ThreadsFollowTheCoresAtMostEight) {
 TEST(SplitParallel, SampleInputsSplitAsOnOneThread) {
   const auto inputs = sample_inputs();
   ASSERT_FALSE(inputs.empty());
-  for (SplitRun run : every_layout())
+  for (const SplitRun& run : every_layout())
     for (const auto& [name, text] : inputs)
-      for (size_t fold_width : {0, 80}) {
-        run.fold_width = fold_width;
-        expect_same(split_with(text, run, 1), split_with(text, run, 4),
-                    name + ", " + describe(run) + ", folding past " + std::to_string(fold_width));
-      }
+      expect_same(split_with(text, run, 1), split_with(text, run, 4), name + ", " + describe(run));
 }
 
 // Several batches of plain text, then every sample input one after the other, whose

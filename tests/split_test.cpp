@@ -296,7 +296,7 @@ std::string lines_with(int count, const std::map<int, std::string>& lines) {
 // The widths the splitter reports are those of the lines on paper: the gutter only on
 // odd pages, tabs at their stops, a piece of a long line as wide as it is, and every
 // line named by its number in the input, whichever way the reader took it.
-TEST(SplitPages, TheWidestLineWrittenAndTheLinesThatFoldAreTold) {
+TEST(SplitPages, TheWidestLineWrittenIsTold) {
   struct Case {
     const char* what;
     int layout;
@@ -304,39 +304,35 @@ TEST(SplitPages, TheWidestLineWrittenAndTheLinesThatFoldAreTold) {
     std::string input;
     size_t widest;
     int64_t widest_line;
-    int64_t folding, first_folding;
   };
   const std::string tabs12 = "a" + std::string(12, '\t') + "b";
   const Case cases[] = {
       {"a long line on an odd page, behind the gutter", 2, gutter12, lines_with(200, {{150, std::string(100, 'a')}}),
-       112, 150, 0, 0},
-      {"a long line on an even page", 2, gutter12, lines_with(200, {{100, std::string(100, 'a')}}), 100, 100, 0, 0},
-      {"tabs at their stops", 2, gutter12, lines_with(20, {{5, tabs12}}), 109, 5, 0, 0},
-      {"a CR LF line", 2, gutter12, lines_with(20, {{7, std::string(90, 'x') + "\r"}}), 102, 7, 0, 0},
+       112, 150},
+      {"a long line on an even page", 2, gutter12, lines_with(200, {{100, std::string(100, 'a')}}), 100, 100},
+      {"tabs at their stops", 2, gutter12, lines_with(20, {{5, tabs12}}), 109, 5},
+      {"a CR LF line", 2, gutter12, lines_with(20, {{7, std::string(90, 'x') + "\r"}}), 102, 7},
       {"lines after a line in pieces keep their numbers", 1, gutter12,
-       lines_with(200, {{70, std::string(200, 'x')}, {140, std::string(120, 'y')}}), 132, 140, 0, 0},
+       lines_with(200, {{70, std::string(200, 'x')}, {140, std::string(120, 'y')}}), 132, 140},
       {"pieces fill their rows behind the gutter and never fold", 1, gutter12,
-       lines_with(100, {{10, std::string(300, 'x')}, {30, std::string(130, 'z')}}), 136, 10, 0, 0},
+       lines_with(100, {{10, std::string(300, 'x')}, {30, std::string(130, 'z')}}), 136, 10},
       {"a line of 131 on an even page is 131 wide", 1, gutter12, lines_with(100, {{70, std::string(140, 'z')}}), 131,
-       70, 0, 0},
+       70},
       {"a trailing break line on an even page", 3, std::string(16, ' '),
        lines_with(10,
                   {{4, "\f" + std::string(100, 'p')}, {8, std::string(110, 'q') + "\f"}, {9, std::string(90, 'r')}}),
-       110, 8, 0, 0},
+       110, 8},
       {"a leading break line on an even page", 3, std::string(16, ' '),
        lines_with(10, {{4, "\f" + std::string(120, 'p')}, {8, std::string(50, 'q') + "\f"}, {9, std::string(90, 'r')}}),
-       120, 4, 0, 0},
+       120, 4},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     SplitRun run(c.layout, c.gutter);
-    run.request.fold_width = 136;
     ASSERT_EQ(run.split(c.input), SplitResult::done);
     const LineWidths& w = run.outcome.widths;
     EXPECT_EQ(w.widest, c.widest);
     EXPECT_EQ(w.widest_line, c.widest_line);
-    EXPECT_EQ(w.folding, c.folding);
-    EXPECT_EQ(w.first_folding, c.first_folding);
   }
 }
 
