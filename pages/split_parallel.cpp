@@ -5,6 +5,10 @@
 #include <signal.h>
 #include <unistd.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <bit>
 #include <cerrno>
@@ -40,7 +44,7 @@ constexpr size_t slice_bytes = size_t{128} << 10;
 constexpr size_t min_slice_bytes = size_t{4} << 10;  // for the next batch, after a slice held more lines than recorded
 constexpr size_t slice_lines = size_t{16} << 10;
 constexpr size_t scan_chunk = 64;
-constexpr size_t scan_chunks = 16;  // scanned at a time: bytes of 0x80 and above are told for 1 KiB
+constexpr size_t scan_chunks = 16;  // scanned at a time
 
 // The threads that turn pages. Each blocks every signal, so that a signal reaches
 // the thread that handles it. Two batches may be at work at once, in their slots
@@ -174,13 +178,14 @@ class PageTurners {
 // what the turning must know of its bytes.
 struct ScannedLine {
   uint32_t end;      // the line feed's offset in the batch
-  uint32_t columns;  // of a line whose bytes may not be its columns, its text's; else unknown_columns
+  uint32_t columns;  // its text's columns where `counted`, else no fewer (unknown_columns: not known)
   uint8_t flags;
 };
 constexpr uint32_t unknown_columns = UINT32_MAX;
 constexpr uint8_t has_tab = 1;   // its columns are counted, and its tabs expanded on odd pages
 constexpr uint8_t may_high = 2;  // a byte of 0x80 or above may stand in it: its columns may be fewer than its bytes
 constexpr uint8_t dos_end = 4;   // a carriage return stands just before its line feed, which the reader drops
+constexpr uint8_t counted = 8;   // `columns` are its text's columns
 constexpr uint8_t uneven = has_tab | may_high;  // its bytes may not be its columns
 
 // The bytes of a line's text that starts at `begin`, without the line feed and the
@@ -242,6 +247,26 @@ size_t text_columns(std::string_view text, uint8_t flags) {
   return (flags & may_high) != 0 ? line_columns(text) : (flags & has_tab) != 0 ? ascii_columns(text) : text.size();
 }
 
+// Bit i of highs[c] set where byte 64c + i from p is 0x80 or above.
+void high_byte_masks(const unsigned char* p, size_t chunks, uint64_t* highs) {
+  for (size_t c = 0; c < chunks; ++c, p += scan_chunk) {
+    uint64_t mask = 0;
+#if defined(__SSE2__)
+    for (size_t i = 0; i < scan_chunk / 16; ++i)
+      mask |= static_cast<uint64_t>(static_cast<uint32_t>(
+                  _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i)))))
+              << (16 * i);
+#else
+    for (size_t i = 0; i < scan_chunk; ++i) mask |= static_cast<uint64_t>(p[i] >> 7) << i;
+#endif
+    highs[c] = mask;
+  }
+}
+
+// The bits from `from` (at most 64) on, and those below `to`.
+constexpr uint64_t bits_from(size_t from) { return from >= 64 ? 0 : ~uint64_t{0} << from; }
+constexpr uint64_t bits_below(size_t to) { return to >= 64 ? ~uint64_t{0} : (uint64_t{1} << to) - 1; }
+
 // One slice of a batch after the first pass: the bytes read into it, the lines whose
 // line feeds stand in it, the flags of its bytes before its first line feed (all of
 // them when it has none) and after its last.
@@ -262,7 +287,7 @@ void scan_slice(const unsigned char* data, size_t begin, size_t size, int after,
   out.lines.clear();
   out.head = out.tail = 0;
   out.stop = out.capped = false;
-  uint64_t masks[scan_chunks];
+  uint64_t masks[scan_chunks], highs[scan_chunks];
   alignas(64) unsigned char part[scan_chunk * scan_chunks];
   uint8_t flags = 0;
   bool first = true;
@@ -281,25 +306,41 @@ void scan_slice(const unsigned char* data, size_t begin, size_t size, int after,
       std::memcpy(part, from, end - base);
       from = part;
     }
-    const bool high = scan(from, chunks, formfeed, masks);
-    if (high) flags |= may_high;
+    // Where the bytes of 0x80 or above stand, so that each line is told whether it
+    // holds one.
+    const bool any_high = scan(from, chunks, formfeed, masks);
+    if (any_high) high_byte_masks(from, chunks, highs);
     for (size_t c = 0; c < chunks; ++c) {
+      const uint64_t high = any_high ? highs[c] : 0;
+      size_t after_line_feed = 0;  // the chunk's bits from there on belong to the line in progress
       for (uint64_t mask = masks[c]; mask != 0; mask &= mask - 1) {
-        const size_t at = c * scan_chunk + static_cast<size_t>(std::countr_zero(mask));
+        const size_t bit = static_cast<size_t>(std::countr_zero(mask));
+        const size_t at = c * scan_chunk + bit;
         if (base + at >= end) break;
         const unsigned char ch = from[at];
         if (ch == '\n') {
+          if ((high & bits_from(after_line_feed) & bits_below(bit)) != 0) flags |= may_high;
+          after_line_feed = bit + 1;
           if (first) out.head = flags;
           first = false;
           if (out.lines.size() == slice_lines) {
             out.capped = true;
             return;
           }
+          // A line's columns where it holds no byte of 0x80 or above; else no more
+          // columns than bytes, where it holds no tab.
           uint32_t columns = unknown_columns;
-          if (line_here && (flags & may_high) == 0)
-            columns = static_cast<uint32_t>(base + at - line_begin - ((flags & dos_end) != 0 ? 1 : 0) + tab_extra);
+          if (line_here) {
+            const size_t bytes = base + at - line_begin - ((flags & dos_end) != 0 ? 1 : 0);
+            if ((flags & may_high) == 0) {
+              columns = static_cast<uint32_t>(bytes + tab_extra);
+              flags |= counted;
+            } else if ((flags & has_tab) == 0) {
+              columns = static_cast<uint32_t>(bytes);
+            }
+          }
           out.lines.push_back({static_cast<uint32_t>(base + at), columns, flags});
-          flags = high ? may_high : 0;
+          flags = 0;
           line_begin = base + at + 1;
           line_here = true;
           tab_extra = 0;
@@ -313,6 +354,7 @@ void scan_slice(const unsigned char* data, size_t begin, size_t size, int after,
           return;
         }
       }
+      if ((high & bits_from(after_line_feed)) != 0) flags |= may_high;
     }
   }
   if (first) out.head = flags;
@@ -419,6 +461,21 @@ void turn_pages(const PageForm& form, const unsigned char* data, const std::vect
       const uint8_t flags = lines[i].flags;
       const int64_t number = line_base + static_cast<int64_t>(i) + 1;
       const char row_end = form.sheet_ends && !form.numbered && row + 1 == length ? '\f' : '\n';
+      // Most lines fit their row and go as they are: measured only where they may be
+      // wider than every line before them.
+      if (skip == 0 && lines[i].columns < limit && (!odd || (flags & has_tab) == 0)) {
+        if (gutter_columns + lines[i].columns > std::max(widest_before, widths.widest))
+          widths.note(gutter_columns + ((flags & counted) != 0 ? lines[i].columns : text_columns(text, flags)), number);
+        ++i;
+        char* to = out.room(gutter.size() + text.size() + 2 + footer_room);
+        put_bytes(to, gutter);
+        put_bytes(to + gutter.size(), text);
+        to += gutter.size() + text.size();
+        to[0] = '\r';
+        to[1] = row_end;
+        out.size += gutter.size() + text.size() + 2;
+        continue;
+      }
       if ((flags & uneven) == 0 && (skip > 0 || text.size() + 1 > limit)) {
         // A piece of a long line, or its rest.
         std::string_view piece = text.substr(skip);
@@ -439,23 +496,19 @@ void turn_pages(const PageForm& form, const unsigned char* data, const std::vect
         out.size += gutter.size() + piece.size() + 2;
         continue;
       }
-      // A line whose bytes may not be its columns, whole, or a piece of it, or its
-      // rest. Unmeasured, it has no more columns than bytes and fits its row; it is
-      // measured only where it may be wider than every line before it.
+      // A line whose bytes may not be its columns, whole behind its gutter with its
+      // tabs expanded, or a piece of it, or its rest.
       std::string_view row_text = text;
-      size_t columns = lines[i].columns;
-      if (skip > 0 || (columns != unknown_columns && columns + 1 > limit)) {
+      size_t columns = (flags & counted) != 0 ? lines[i].columns : text_columns(text, flags);
+      if (skip > 0 || columns + 1 > limit) {
         const Piece cut = first_piece(text.substr(skip), limit);
         row_text = text.substr(skip, cut.bytes);
         columns = cut.columns;
         skip = cut.whole ? 0 : skip + cut.bytes;
-      } else if (columns == unknown_columns &&
-                 ((flags & has_tab) != 0 || gutter_columns + text.size() > std::max(widest_before, widths.widest))) {
-        columns = text_columns(text, flags);
       }
       if (skip == 0) ++i;
       const bool high = (flags & may_high) != 0, tabs = (flags & has_tab) != 0;
-      if (columns != unknown_columns) widths.note(gutter_columns + columns, number);
+      widths.note(gutter_columns + columns, number);
       std::string_view body = row_text;
       if (odd && tabs && high) {
         expanded.clear();
@@ -631,17 +684,22 @@ std::optional<LoopEnd> write_plain_pages_in_parallel(SplitFrame& f, int lines_pe
       const size_t limit = form.limit[odd ? 0 : 1];
       size_t rows = 0;
       for (; rows < static_cast<size_t>(lines_per_page) && i < lines.size(); ++rows) {
-        const ScannedLine& line = lines[i];
+        ScannedLine& line = lines[i];
+        if (skip == 0 && line.columns < limit) {  // as most lines: no more columns than fit
+          ++i;
+          continue;
+        }
         const size_t begin = line_start(lines, i);
         size_t piece = 0;  // the bytes of the row, where it is a piece of the line
         if ((line.flags & uneven) == 0) {
           if (text_size(line, begin) - skip + 1 > limit) piece = limit;
         } else {
           const std::string_view text = line_text(b.data.get(), line, begin);
-          if (skip == 0 && line.columns == unknown_columns && ((line.flags & has_tab) != 0 || text.size() + 1 > limit))
-            lines[i].columns = static_cast<uint32_t>(text_columns(text, line.flags));
-          // Unmeasured, the line has no more columns than bytes, and they fit.
-          if (skip > 0 || (line.columns != unknown_columns && line.columns + 1 > limit)) {
+          if ((line.flags & counted) == 0) {
+            line.columns = static_cast<uint32_t>(text_columns(text, line.flags));
+            line.flags |= counted;
+          }
+          if (skip > 0 || line.columns + 1 > limit) {
             const Piece cut = first_piece(text.substr(skip), limit);
             if (!cut.whole) piece = cut.bytes;
           }
