@@ -454,6 +454,17 @@ void turn_pages(const PageForm& form, const unsigned char* data, const std::vect
     const size_t gutter_columns = odd ? form.gutter_columns : 0;
     LineWidths widths;
     widest_before = std::max(widest_before, previous_widest);
+    // A row as it stands in the page file: behind the gutter, its text as it is, CR LF
+    // (or the page's CR FF).
+    const auto put_row = [&](std::string_view text, char row_end) {
+      char* to = out.room(gutter.size() + text.size() + 2 + footer_room);
+      put_bytes(to, gutter);
+      put_bytes(to + gutter.size(), text);
+      to += gutter.size() + text.size();
+      to[0] = '\r';
+      to[1] = row_end;
+      out.size += gutter.size() + text.size() + 2;
+    };
     size_t i = starts[k].line, skip = starts[k].skip;
     for (size_t row = 0; row < length; ++row) {
       const size_t begin = line_start(lines, i);
@@ -467,13 +478,7 @@ void turn_pages(const PageForm& form, const unsigned char* data, const std::vect
         if (gutter_columns + lines[i].columns > std::max(widest_before, widths.widest))
           widths.note(gutter_columns + ((flags & counted) != 0 ? lines[i].columns : text_columns(text, flags)), number);
         ++i;
-        char* to = out.room(gutter.size() + text.size() + 2 + footer_room);
-        put_bytes(to, gutter);
-        put_bytes(to + gutter.size(), text);
-        to += gutter.size() + text.size();
-        to[0] = '\r';
-        to[1] = row_end;
-        out.size += gutter.size() + text.size() + 2;
+        put_row(text, row_end);
         continue;
       }
       if ((flags & uneven) == 0 && (skip > 0 || text.size() + 1 > limit)) {
@@ -487,13 +492,7 @@ void turn_pages(const PageForm& form, const unsigned char* data, const std::vect
           ++i;
         }
         widths.note(gutter_columns + piece.size(), number);
-        char* to = out.room(gutter.size() + piece.size() + 2 + footer_room);
-        put_bytes(to, gutter);
-        put_bytes(to + gutter.size(), piece);
-        to += gutter.size() + piece.size();
-        to[0] = '\r';
-        to[1] = row_end;
-        out.size += gutter.size() + piece.size() + 2;
+        put_row(piece, row_end);
         continue;
       }
       // A line whose bytes may not be its columns, whole behind its gutter with its
