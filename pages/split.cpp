@@ -512,7 +512,13 @@ SplitOutcome split_pages(WorkObserver& observer, const SplitRequest& request) {
       end = parallel_end ? *parallel_end : write_fixed_pages(f, length, numbered);
       break;
     }
-    case Layout::formfeeds: end = write_formfeed_pages(f); break;
+    case Layout::formfeeds: {
+      const bool large = f.input_stamp.known && f.input_stamp.size >= parallel_input_bytes;
+      const int threads = request.threads != 0 || large ? page_turning_threads(request.threads) : 1;
+      const std::optional<LoopEnd> parallel_end = write_formfeed_pages_in_parallel(f, threads);
+      end = parallel_end ? *parallel_end : write_formfeed_pages(f);
+      break;
+    }
     case Layout::none: break;
   }
   finish_split(f, end, out);

@@ -176,6 +176,9 @@ LoopEnd write_formfeed_pages(SplitFrame& f) {
   // The pending break line is the line just read: nothing is read between taking it
   // up and writing it, so it stays valid in the reader's buffer without a copy.
   BreakLineKind pending = BreakLineKind::none;
+  // Taking over at a page that a formfeed line opens, the loop starts on that line.
+  bool opening = f.formfeed_opens_page && classify_break_line(line) == BreakLineKind::leading;
+  if (opening) pending = BreakLineKind::leading;
   bool in_hand = true;  // `line` holds the next line; else the reader stands at it
   bool end_of_input = false;
   while (!end_of_input) {
@@ -188,7 +191,8 @@ LoopEnd write_formfeed_pages(SplitFrame& f) {
       // A trailing line is the last line of the page before this one, a leading line
       // the first of this one; the page before ends between the two.
       if (pending == BreakLineKind::trailing) sheets.write_line(!odd, line, true);
-      sheets.end_page(!odd, f.page_number - 1);
+      if (!opening) sheets.end_page(!odd, f.page_number - 1);
+      opening = false;
       if (pending == BreakLineKind::leading) sheets.write_line(odd, line, true);
       pending = BreakLineKind::none;
       in_hand = false;

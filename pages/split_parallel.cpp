@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "platform/columns.h"
+#include "platform/sheet_count.h"
 #include "platform/text.h"
 
 namespace pagetwin {
@@ -186,6 +187,7 @@ constexpr uint8_t has_tab = 1;   // its columns are counted, and its tabs expand
 constexpr uint8_t may_high = 2;  // a byte of 0x80 or above may stand in it: its columns may be fewer than its bytes
 constexpr uint8_t dos_end = 4;   // a carriage return stands just before its line feed, which the reader drops
 constexpr uint8_t counted = 8;   // `columns` are its text's columns
+constexpr uint8_t leads = 16;    // in formfeed pages: its first byte, and only that, is a formfeed, which opens a page
 constexpr uint8_t uneven = has_tab | may_high;  // its bytes may not be its columns
 
 // The bytes of a line's text that starts at `begin`, without the line feed and the
@@ -282,8 +284,11 @@ struct ScannedSlice {
 // The first pass over the slice of `size` bytes at `begin` of `data`. Nothing past
 // the slice is read: a last chunk that the slice fills in part is scanned from a copy,
 // and the input's byte after the slice, which another thread may be reading into
-// the batch, comes as `after` (-1: none).
-void scan_slice(const unsigned char* data, size_t begin, size_t size, int after, ChunkScan scan, ScannedSlice& out) {
+// the batch, comes as `after` (-1: none). With `leading_formfeeds` a formfeed that is
+// a line's first byte opens a page; `at_line_start` says whether the slice's first
+// byte is one.
+void scan_slice(const unsigned char* data, size_t begin, size_t size, int after, ChunkScan scan, ScannedSlice& out,
+                bool leading_formfeeds = false, bool at_line_start = false) {
   out.lines.clear();
   out.head = out.tail = 0;
   out.stop = out.capped = false;
@@ -349,6 +354,9 @@ void scan_slice(const unsigned char* data, size_t begin, size_t size, int after,
           if (line_here) tab_extra += tab_width(base + at - line_begin + tab_extra) - 1;
         } else if (ch == '\r' && (base + at + 1 < end ? from[at + 1] == '\n' : after == '\n')) {
           flags |= dos_end;
+        } else if (ch == formfeed && leading_formfeeds &&
+                   (line_here ? base + at == line_begin : base + at == begin && at_line_start)) {
+          flags |= leads;
         } else {
           out.stop = true;
           return;
@@ -371,7 +379,8 @@ void append_on_disk(std::string& out, std::string_view text) {
 
 // How the pages of a run look, the same for every batch.
 struct PageForm {
-  int page_length = 0;
+  int page_length = 0;          // of a page of lines
+  bool formfeed_pages = false;  // layout 3: a page ends where a line opens the next with a formfeed
   bool numbered = false;
   bool sheet_ends = false;      // every page ends in CR FF
   std::string gutter;           // as it stands on disk
@@ -388,6 +397,7 @@ struct TurnedPages {
   size_t size = 0, capacity = 0;
   std::vector<size_t> ends;
   std::vector<LineWidths> widths;
+  std::vector<int> rows;  // of each formfeed page, as printed
   size_t whole = 0;
 
   // Room for `more` bytes behind the `size` taken.
@@ -439,6 +449,7 @@ void turn_pages(const PageForm& form, const unsigned char* data, const std::vect
   out.size = 0;
   out.ends.clear();
   out.widths.clear();
+  out.rows.clear();
   out.whole = 0;
   const auto length = static_cast<size_t>(form.page_length);
   const size_t footer_room = form.footer_start[0].size() + footer_number_room + form.footer_end.size();
@@ -466,7 +477,11 @@ void turn_pages(const PageForm& form, const unsigned char* data, const std::vect
       out.size += gutter.size() + text.size() + 2;
     };
     size_t i = starts[k].line, skip = starts[k].skip;
-    for (size_t row = 0; row < length; ++row) {
+    // A page of lines ends after its rows; a formfeed page at the line whose formfeed
+    // opens the next.
+    const size_t next_line = starts[k + 1].line;
+    size_t row = 0;
+    for (; form.formfeed_pages ? i != next_line : row < length; ++row) {
       const size_t begin = line_start(lines, i);
       const std::string_view text = line_text(data, lines[i], begin);
       const uint8_t flags = lines[i].flags;
@@ -474,14 +489,15 @@ void turn_pages(const PageForm& form, const unsigned char* data, const std::vect
       const char row_end = form.sheet_ends && !form.numbered && row + 1 == length ? '\f' : '\n';
       // Most lines fit their row and go as they are: measured only where they may be
       // wider than every line before them.
-      if (skip == 0 && lines[i].columns < limit && (!odd || (flags & has_tab) == 0)) {
+      const bool opening = skip == 0 && (flags & leads) != 0;  // the formfeed line that opens the page
+      if (skip == 0 && lines[i].columns < limit && (!odd || (flags & has_tab) == 0) && !opening) {
         if (gutter_columns + lines[i].columns > std::max(widest_before, widths.widest))
           widths.note(gutter_columns + ((flags & counted) != 0 ? lines[i].columns : text_columns(text, flags)), number);
         ++i;
         put_row(text, row_end);
         continue;
       }
-      if ((flags & uneven) == 0 && (skip > 0 || text.size() + 1 > limit)) {
+      if ((flags & uneven) == 0 && !opening && (skip > 0 || text.size() + 1 > limit)) {
         // A piece of a long line, or its rest.
         std::string_view piece = text.substr(skip);
         if (piece.size() + 1 > limit) {
@@ -499,7 +515,13 @@ void turn_pages(const PageForm& form, const unsigned char* data, const std::vect
       // tabs expanded, or a piece of it, or its rest.
       std::string_view row_text = text;
       size_t columns = (flags & counted) != 0 ? lines[i].columns : text_columns(text, flags);
-      if (skip > 0 || columns + 1 > limit) {
+      if (opening) {
+        // Cut as the reader reads it, its formfeed a column, which is then left out.
+        const Piece cut = first_piece(text, limit);
+        row_text = text.substr(1, cut.bytes - 1);
+        columns = text_columns(row_text, flags);
+        skip = cut.whole ? 0 : cut.bytes;
+      } else if (skip > 0 || columns + 1 > limit) {
         const Piece cut = first_piece(text.substr(skip), limit);
         row_text = text.substr(skip, cut.bytes);
         columns = cut.columns;
@@ -524,6 +546,15 @@ void turn_pages(const PageForm& form, const unsigned char* data, const std::vect
       to[0] = '\r';
       to[1] = row_end;
       out.size += gutter.size() + body_size + 2;
+    }
+    if (form.formfeed_pages) {
+      // A formfeed of its own ends the page; on a page of exactly a sheet's lines it
+      // stands in place of the last line feed, which would end the sheet itself.
+      if (row == sheet_lines)
+        out.bytes[out.size - 1] = formfeed;
+      else
+        out.put(std::string_view(&formfeed, 1));
+      out.rows.push_back(static_cast<int>(row));
     }
     if (form.numbered) {
       out.put(form.footer_start[odd ? 0 : 1]);
@@ -584,11 +615,17 @@ int page_turning_threads(int asked) {
   return std::clamp(count, 1, max_page_turning_threads);
 }
 
-std::optional<LoopEnd> write_plain_pages_in_parallel(SplitFrame& f, int lines_per_page, bool numbered, int threads) {
+namespace {
+
+// With `empty_first_page`, the input opens with a formfeed: the page before it is
+// empty, and gets its blank sheet once the next page has text.
+std::optional<LoopEnd> write_pages_in_parallel(SplitFrame& f, int lines_per_page, bool numbered, bool formfeed_pages,
+                                               bool empty_first_page, int threads) {
   if (threads <= 1 || f.request.pipe != nullptr || f.input.is_pipe() || f.input.descriptor() < 0 || lines_per_page <= 0)
     return std::nullopt;
   PageForm form;
   form.page_length = lines_per_page;
+  form.formfeed_pages = formfeed_pages;
   form.numbered = numbered;
   form.sheet_ends = f.request.formfeeds;
   append_on_disk(form.gutter, f.gutter);
@@ -647,7 +684,14 @@ std::optional<LoopEnd> write_plain_pages_in_parallel(SplitFrame& f, int lines_pe
     const bool cr_at_end = slice.got == b.slice_size && b.data[begin + slice.got - 1] == '\r';
     const int after =
         cr_at_end && read_at(fd, &next, 1, b.offset + static_cast<int64_t>(begin + slice.got)) == 1 ? next : -1;
-    scan_slice(b.data.get(), begin, slice.got, after, scan, slice);
+    // A formfeed that starts the slice opens a page where a line feed stands before it.
+    // A batch starts at a page's start, which in formfeed pages is a line's.
+    bool at_line_start = p == 0;
+    if (form.formfeed_pages && p > 0 && slice.got > 0 && b.data[begin] == formfeed) {
+      unsigned char before = 0;
+      at_line_start = read_at(fd, &before, 1, b.offset + static_cast<int64_t>(begin) - 1) == 1 && before == '\n';
+    }
+    scan_slice(b.data.get(), begin, slice.got, after, scan, slice, form.formfeed_pages, at_line_start);
   };
   // The slices' lines, up to the first slice that stopped, and the pages they fill.
   work.join = [&](int slot) -> size_t {
@@ -682,8 +726,13 @@ std::optional<LoopEnd> write_plain_pages_in_parallel(SplitFrame& f, int lines_pe
       const PageStart start{i, skip};
       const size_t limit = form.limit[odd ? 0 : 1];
       size_t rows = 0;
-      for (; rows < static_cast<size_t>(lines_per_page) && i < lines.size(); ++rows) {
+      bool ended = false;  // by a line that opens the next formfeed page
+      for (; (form.formfeed_pages || rows < static_cast<size_t>(lines_per_page)) && i < lines.size(); ++rows) {
         ScannedLine& line = lines[i];
+        if (skip == 0 && (line.flags & leads) != 0 && rows > 0) {
+          ended = true;
+          break;
+        }
         if (skip == 0 && line.columns < limit) {  // as most lines: no more columns than fit
           ++i;
           continue;
@@ -711,7 +760,9 @@ std::optional<LoopEnd> write_plain_pages_in_parallel(SplitFrame& f, int lines_pe
         }
       }
       b.starts.push_back(start);
-      if (rows < static_cast<size_t>(lines_per_page)) break;
+      if (form.formfeed_pages ? !ended : rows < static_cast<size_t>(lines_per_page)) {
+        break;
+      }
     }
     b.pages = b.starts.size() - 1;  // the last start opens a page the batch does not hold whole
     b.turns = std::min(b.pages, b.turned.size());
@@ -740,8 +791,8 @@ std::optional<LoopEnd> write_plain_pages_in_parallel(SplitFrame& f, int lines_pe
     ~WaitForTurners() { turners.wait_all(); }
   } wait_for_turners{*turners};
 
-  batches[0].first_odd = f.next_page_is_odd;
-  batches[0].first_number = f.page_number + 1;
+  batches[0].first_odd = f.next_page_is_odd != empty_first_page;
+  batches[0].first_number = f.page_number + (empty_first_page ? 2 : 1);
   batches[0].widest_known = f.input.widths().widest;
   turners->start(0);
   for (int at = 0;; at = 1 - at) {
@@ -781,19 +832,46 @@ std::optional<LoopEnd> write_plain_pages_in_parallel(SplitFrame& f, int lines_pe
       const TurnedPages& part = b.turned[p];
       size_t from = 0;
       for (size_t k = 0; k < part.whole && left > 0; ++k, --left) {
+        bool blank_owed = false;
+        if (empty_first_page) {
+          empty_first_page = false;
+          if (auto end = start_page(f)) return end;
+          f.page_lengths.note(0, f.page_number);
+          f.next_page_is_odd = !f.next_page_is_odd;
+          blank_owed = true;
+        }
         if (auto end = start_page(f)) return end;
         const bool odd = f.next_page_is_odd;
+        if (blank_owed) (odd ? f.even_file : f.odd_file).write("\f");
         write_on_disk(odd ? f.odd_file : f.even_file, std::string_view(part.bytes.get() + from, part.ends[k] - from));
         add_widths(f.input.widths(), part.widths[k]);
+        if (form.formfeed_pages) f.page_lengths.note(part.rows[k], f.page_number);
         from = part.ends[k];
         f.next_page_is_odd = !odd;
       }
     }
     if (!go_on) {
       f.input.start_at(next_offset, next_lines);
+      // Past the input's start, a formfeed page starts on the line whose formfeed opens it.
+      f.formfeed_opens_page = form.formfeed_pages && next_offset > 0;
       return std::nullopt;
     }
   }
+}
+
+}  // namespace
+
+std::optional<LoopEnd> write_plain_pages_in_parallel(SplitFrame& f, int lines_per_page, bool numbered, int threads) {
+  return write_pages_in_parallel(f, lines_per_page, numbered, false, false, threads);
+}
+
+std::optional<LoopEnd> write_formfeed_pages_in_parallel(SplitFrame& f, int threads) {
+  // A page file whose last sheet this run's first page must close first is the page
+  // loop's.
+  if (f.odd_sheet_open || f.even_sheet_open || f.request.formfeeds || f.input.descriptor() < 0) return std::nullopt;
+  unsigned char first = 0;
+  const bool opens_with_formfeed = read_at(f.input.descriptor(), &first, 1, 0) == 1 && first == formfeed;
+  return write_pages_in_parallel(f, sheet_lines, false, true, opens_with_formfeed, threads);
 }
 
 }  // namespace pagetwin

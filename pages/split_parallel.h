@@ -33,4 +33,10 @@ inline constexpr int64_t parallel_input_bytes = int64_t{4} << 20;
 // how the loop ended (Esc, a write error), at a page start as the page loop ends.
 std::optional<LoopEnd> write_plain_pages_in_parallel(SplitFrame& f, int lines_per_page, bool numbered, int threads);
 
+// The same for the formfeed layout, from the input's start, where a line whose only
+// formfeed is its first byte opens each page: any other formfeed, and an input or a
+// page file that the page loop must begin itself, is left to the page loop, which then
+// goes on from the start of the first page not written.
+std::optional<LoopEnd> write_formfeed_pages_in_parallel(SplitFrame& f, int threads);
+
 }  // namespace pagetwin

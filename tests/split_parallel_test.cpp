@@ -226,10 +226,36 @@ TEST(SplitParallel, LargeInputsSplitAsOnOneThread) {
   std::string page_end = plain;
   size_t lines = static_cast<size_t>(std::count(page_end.begin(), page_end.end(), '\n'));
   for (; lines % (66 * 58) != 0; ++lines) page_end += "x\n";
+  // Formfeed pages: a formfeed opens a line now and then, alone or before text, long
+  // text among it; pages of one line, of exactly a sheet's lines, and longer. Then a
+  // formfeed the page loop must see (inside a line, or a second one on its line).
+  std::string formfeed_pages;
+  {
+    std::mt19937 random(7);
+    size_t from = 0;
+    for (size_t page_rows = 1 + random() % 150; from < long_lines.size(); page_rows = 1 + random() % 150) {
+      if (random() % 4 == 0) page_rows = 66;
+      formfeed_pages += random() % 8 == 0 ? "\f\n" : "\f";
+      for (size_t row = 0; row < page_rows && from < long_lines.size(); ++row) {
+        const size_t lf = long_lines.find('\n', from);
+        formfeed_pages += long_lines.substr(from, lf + 1 - from);
+        from = lf + 1;
+      }
+    }
+    formfeed_pages.erase(0, 1);  // the input opens with text, not with a formfeed
+  }
+  const std::string opening_formfeed = "\f" + formfeed_pages, opening_empty_line = "\f\n" + formfeed_pages;
+  const std::string formfeed_then_inner = formfeed_pages + "text\fmore\n" + formfeed_pages;
+  const std::string formfeed_then_double = formfeed_pages + "\ftext\fmore\n" + formfeed_pages;
   const struct {
     const char* name;
     const std::string& text;
-  } inputs[] = {{"plain", plain},
+  } inputs[] = {{"formfeed pages", formfeed_pages},
+                {"formfeed pages after a formfeed, an empty page before them", opening_formfeed},
+                {"formfeed pages after a formfeed line", opening_empty_line},
+                {"formfeed pages, then a formfeed inside a line", formfeed_then_inner},
+                {"formfeed pages, then a line with two", formfeed_then_double},
+                {"plain", plain},
                 {"tabs", tabbed},
                 {"long lines", long_lines},
                 {"DOS line ends", dos},
