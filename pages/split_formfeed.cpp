@@ -40,6 +40,10 @@ class Sheets {
   explicit Sheets(SplitFrame& f) : f_(f) {
     opening_owed_[odd] = f.odd_sheet_open;
     opening_owed_[even] = f.even_sheet_open;
+    // A page begun before the loop took over: written, and its end still to come.
+    page_written_ = f.formfeed_page_before.open;
+    lines_ = f.formfeed_page_before.lines;
+    line_end_held_ = page_written_ && lines_ == sheet_lines;
   }
 
   // Writes a line on the current page, in the file `odd_page` names: behind the
@@ -176,9 +180,9 @@ LoopEnd write_formfeed_pages(SplitFrame& f) {
   // The pending break line is the line just read: nothing is read between taking it
   // up and writing it, so it stays valid in the reader's buffer without a copy.
   BreakLineKind pending = BreakLineKind::none;
-  // Taking over at a page that a formfeed line opens, the loop starts on that line.
-  bool opening = f.formfeed_opens_page && classify_break_line(line) == BreakLineKind::leading;
-  if (opening) pending = BreakLineKind::leading;
+  // Taking over at a line whose formfeed opens a page, the page before it ends first.
+  if (f.formfeed_page_before.open && classify_break_line(line) == BreakLineKind::leading)
+    pending = BreakLineKind::leading;
   bool in_hand = true;  // `line` holds the next line; else the reader stands at it
   bool end_of_input = false;
   while (!end_of_input) {
@@ -191,8 +195,7 @@ LoopEnd write_formfeed_pages(SplitFrame& f) {
       // A trailing line is the last line of the page before this one, a leading line
       // the first of this one; the page before ends between the two.
       if (pending == BreakLineKind::trailing) sheets.write_line(!odd, line, true);
-      if (!opening) sheets.end_page(!odd, f.page_number - 1);
-      opening = false;
+      sheets.end_page(!odd, f.page_number - 1);
       if (pending == BreakLineKind::leading) sheets.write_line(odd, line, true);
       pending = BreakLineKind::none;
       in_hand = false;

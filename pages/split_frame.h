@@ -63,9 +63,12 @@ struct SplitFrame {
   bool even_sheet_open = false;
   std::string expanded;              // an odd-page line with its tabs written as spaces
   FormfeedPageLengths page_lengths;  // of formfeed pages
-  // The formfeed page loop takes over at a page that its first line opens with a
-  // formfeed: no page stands before that line.
-  bool formfeed_opens_page = false;
+  // Where the formfeed page loop takes over at a line whose formfeed opens a page:
+  // the page before it, written but for its end, and its lines.
+  struct FormfeedPageBefore {
+    bool open = false;
+    int lines = 0;
+  } formfeed_page_before;
 
   // The columns of a piece of a long line on an odd or an even page: with the gutter
   // in front of it, a piece fills a row at most.

@@ -435,6 +435,11 @@ size_t put_ascii_expanded(std::string_view text, char* to) {
   }
 }
 
+// How a formfeed page of `rows` rows ends: a formfeed of its own, which on a page of
+// exactly a sheet's rows stands in place of the last line feed (that would end the
+// sheet itself), so that the last line ends CR FF.
+std::string_view formfeed_page_end(int rows) { return rows == sheet_lines ? "\r\f" : "\f"; }
+
 // The widest footer number.
 constexpr size_t footer_number_room = 16;
 
@@ -548,12 +553,8 @@ void turn_pages(const PageForm& form, const unsigned char* data, const std::vect
       out.size += gutter.size() + body_size + 2;
     }
     if (form.formfeed_pages) {
-      // A formfeed of its own ends the page; on a page of exactly a sheet's lines it
-      // stands in place of the last line feed, which would end the sheet itself.
-      if (row == sheet_lines)
-        out.bytes[out.size - 1] = formfeed;
-      else
-        out.put(std::string_view(&formfeed, 1));
+      if (row == sheet_lines) out.size -= 2;  // the last line end, which the page's end replaces
+      out.put(formfeed_page_end(static_cast<int>(row)));
       out.rows.push_back(static_cast<int>(row));
     }
     if (form.numbered) {
@@ -794,6 +795,9 @@ std::optional<LoopEnd> write_pages_in_parallel(SplitFrame& f, int lines_per_page
   batches[0].first_odd = f.next_page_is_odd != empty_first_page;
   batches[0].first_number = f.page_number + (empty_first_page ? 2 : 1);
   batches[0].widest_known = f.input.widths().widest;
+  // A formfeed page's end goes out once the next page has started, as the page loop
+  // ends it: an end that comes first leaves it out of the page files.
+  int rows_before = -1;  // of the formfeed page written but for its end
   turners->start(0);
   for (int at = 0;; at = 1 - at) {
     // Once the batch is joined, the next one starts where its last whole page ends,
@@ -843,17 +847,26 @@ std::optional<LoopEnd> write_pages_in_parallel(SplitFrame& f, int lines_per_page
         if (auto end = start_page(f)) return end;
         const bool odd = f.next_page_is_odd;
         if (blank_owed) (odd ? f.even_file : f.odd_file).write("\f");
-        write_on_disk(odd ? f.odd_file : f.even_file, std::string_view(part.bytes.get() + from, part.ends[k] - from));
+        size_t page_end = part.ends[k];
+        if (form.formfeed_pages) {
+          if (rows_before >= 0) {
+            write_on_disk(odd ? f.even_file : f.odd_file, formfeed_page_end(rows_before));
+            f.page_lengths.note(rows_before, f.page_number - 1);
+          }
+          rows_before = part.rows[k];
+          page_end -= formfeed_page_end(rows_before).size();
+        }
+        write_on_disk(odd ? f.odd_file : f.even_file, std::string_view(part.bytes.get() + from, page_end - from));
         add_widths(f.input.widths(), part.widths[k]);
-        if (form.formfeed_pages) f.page_lengths.note(part.rows[k], f.page_number);
         from = part.ends[k];
         f.next_page_is_odd = !odd;
       }
     }
     if (!go_on) {
       f.input.start_at(next_offset, next_lines);
-      // Past the input's start, a formfeed page starts on the line whose formfeed opens it.
-      f.formfeed_opens_page = form.formfeed_pages && next_offset > 0;
+      // The page loop ends the formfeed page written last, as the line that opens the
+      // next one comes.
+      if (rows_before >= 0) f.formfeed_page_before = {true, rows_before};
       return std::nullopt;
     }
   }
