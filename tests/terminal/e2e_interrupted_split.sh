@@ -12,7 +12,9 @@ source "$2/lib.bash"
 source "$2/e2e.bash"
 
 TT_TIMEOUT=60
-e2e_make_large_input big.txt 400
+# Large enough that the split, on every core, is still writing when the key or the
+# signal comes.
+e2e_make_large_input big.txt 2048
 input_lines=$(wc -l < "$TT_DIR/work/big.txt")
 all_pages=$(((input_lines + 57) / 58))
 before=$(e2e_checksum "$TT_DIR/work/big.txt")

@@ -146,9 +146,11 @@ for height in 25 24; do
   eval "capture_$height=\$!"
 done
 # ESC during page writing leaves the folded screen on the terminal's ordinary screen.
+# The input is an endless, slow pipe, so that the pages are still being written
+# whenever ESC comes, however fast the split.
 rm -rf "$TT_DIR/work"
-e2e_make_large_input big.txt 200
-tt_start 80 24 'exec "$PAGETWIN" big.txt'
+mkdir -p "$TT_DIR/work"
+tt_start 80 24 'while :; do for i in 1 2 3 4 5 6 7 8 9 10; do echo "a line of an endless report"; done; sleep 0.02; done | "$PAGETWIN" -'
 tt_go
 e2e_to_verdict "Press: any key to proceed."
 tt_keys Enter
@@ -159,7 +161,7 @@ tt_expect_same_tty
 screen=$(tt_screen)
 # The frame fills the terminal, so it has moved up one row for the line below it.
 [ "$(sed -n 23p <<<"$screen")" = "$folded_border" ] || tt_fail "after ESC the folded row is \"$(sed -n 23p <<<"$screen")\""
-grep -qE '^║ +╔═+ Writing Page [0-9]+ in BIG\.(1ST|2ND) ═+╗ +║$' <<<"$screen" ||
+grep -qE '^║ +╔═+ Writing Page [0-9]+ in STDIN\.(1ST|2ND) ═+╗ +║$' <<<"$screen" ||
   tt_fail "after ESC the page-writing box is not left on the screen"
 echo "ok: ESC during page writing leaves the folded screen"
 
