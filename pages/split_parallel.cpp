@@ -519,7 +519,8 @@ void turn_pages(const PageForm& form, const unsigned char* data, const std::vect
       // A line whose bytes may not be its columns, whole behind its gutter with its
       // tabs expanded, or a piece of it, or its rest.
       std::string_view row_text = text;
-      size_t columns = (flags & counted) != 0 ? lines[i].columns : text_columns(text, flags);
+      // A whole line's columns, where the row may be the whole line: a piece is measured as it is cut.
+      size_t columns = skip > 0 || opening ? 0 : (flags & counted) != 0 ? lines[i].columns : text_columns(text, flags);
       if (opening) {
         // Cut as the reader reads it, its formfeed a column, which is then left out.
         const Piece cut = first_piece(text, limit);

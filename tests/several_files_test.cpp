@@ -305,6 +305,18 @@ TEST(SeveralFiles, WithPrintAllTheirPagesGoInOneStack) {
   EXPECT_FALSE(fs::exists(none.file("TWO.1ST")));
 }
 
+// --reprint of the page files in `dir` to the service's "office", a printer that
+// prints the upper side and lays its sheets face down.
+ProgramConfig reprint_config(const ScratchDir& dir, FakePrintService& service) {
+  ProgramConfig config;
+  config.print.reprint = true;
+  config.print.destination = "office";
+  config.print.paper_path = parse_paper_path("tray-up,output-down");
+  config.print_service = &service;
+  config.printer_settings = dir.file("printers");
+  return config;
+}
+
 // --reprint refuses the page files that a split would refuse, with the split's own
 // window and line, before the printer is asked for or anything is printed: a file
 // cut inside a line, and a pair that does not pair. A later pair's fault stops the
@@ -339,12 +351,7 @@ TEST(SeveralFiles, ReprintRefusesPageFilesThatTheSplitWouldRefuse) {
       write_file(dir.file("FIRST.2ND"), page);
       FakePrintService service;
       service.add("office", a4);
-      ProgramConfig config;
-      config.print.reprint = true;
-      config.print.destination = "office";
-      config.print.paper_path = parse_paper_path("tray-up,output-down");
-      config.print_service = &service;
-      config.printer_settings = dir.file("printers");
+      const ProgramConfig config = reprint_config(dir, service);
       const std::vector<std::string> args =
           later ? std::vector<std::string>{"first.txt", "report.txt"} : std::vector<std::string>{"report.txt"};
       const SeveralRun run = run_several(dir.path(), args, config);
@@ -365,13 +372,7 @@ TEST(SeveralFiles, ReprintRefusesPageFilesThatTheSplitWouldRefuse) {
   write_file(dir.file("REPORT.2ND"), page);
   FakePrintService service;
   service.add("office", a4);
-  ProgramConfig config;
-  config.print.reprint = true;
-  config.print.destination = "office";
-  config.print.paper_path = parse_paper_path("tray-up,output-down");
-  config.print_service = &service;
-  config.printer_settings = dir.file("printers");
-  const SeveralRun run = run_several(dir.path(), {"report.txt"}, config);
+  const SeveralRun run = run_several(dir.path(), {"report.txt"}, reprint_config(dir, service));
   EXPECT_TRUE(run.lines.empty());
   EXPECT_EQ(service.jobs().size(), 2u);
 }

@@ -153,6 +153,17 @@ void write_page_files(const ScratchDir& dir, int pages, int layout) {
   write_file(dir.file("R.2ND"), even);
 }
 
+// The request that prints the page files write_page_files() made, to "office".
+PrintRequest report_request(const ScratchDir& dir, PageBreaks breaks = PageBreaks::lines) {
+  PrintRequest r;
+  r.odd_file = dir.file("R.1ST");
+  r.even_file = dir.file("R.2ND");
+  r.title = "report.txt";
+  r.page_breaks = breaks;
+  r.destination = "office";
+  return r;
+}
+
 const PaperPath every_printer[] = {
     {Tray::down, Output::down, Turn::upright}, {Tray::down, Output::up, Turn::upright},
     {Tray::up, Output::down, Turn::upright},   {Tray::up, Output::up, Turn::upright},
@@ -195,12 +206,7 @@ TEST(PaperSimulator, EveryPrinterGivesWholeStacksInReadingOrder) {
                          std::to_string(pages) + " pages, " + std::to_string(copies) + " copies");
             write_page_files(dir, pages, layout);
             SimulatedRun sim(printer, raw);
-            PrintRequest r;
-            r.odd_file = dir.file("R.1ST");
-            r.even_file = dir.file("R.2ND");
-            r.title = "report.txt";
-            r.page_breaks = layout == 3 ? PageBreaks::formfeeds : PageBreaks::lines;
-            r.destination = "office";
+            PrintRequest r = report_request(dir, layout == 3 ? PageBreaks::formfeeds : PageBreaks::lines);
             r.copies = copies;
             r.paper_path = printer;
             StackMove finished = StackMove::as_it_is;
@@ -231,12 +237,7 @@ TEST(PaperSimulator, TheFirstUseMenuOffersEveryPrinter) {
       ScratchDir dir;
       write_page_files(dir, 7, 1);
       SimulatedRun sim(printer, raw);
-      PrintRequest r;
-      r.odd_file = dir.file("R.1ST");
-      r.even_file = dir.file("R.2ND");
-      r.title = "report.txt";
-      r.page_breaks = PageBreaks::lines;
-      r.destination = "office";
+      PrintRequest r = report_request(dir);
       r.settings_file = dir.file("printers");
       const std::vector<std::string> knows{printer.tray == Tray::down ? "underside" : "upper side",
                                            printer.output == Output::down ? "face down" : "face up",
@@ -320,12 +321,7 @@ TEST(PaperSimulator, TheJamRecoveryGivesAWholeStack) {
       write_page_files(dir, pages, 1);
       SimulatedRun sim(printer, false);
       PaperSimulator& paper = sim.simulator;
-      PrintRequest r;
-      r.odd_file = dir.file("R.1ST");
-      r.even_file = dir.file("R.2ND");
-      r.title = "report.txt";
-      r.page_breaks = PageBreaks::lines;
-      r.destination = "office";
+      PrintRequest r = report_request(dir);
       r.copies = c.copies;
       r.paper_path = printer;
       r.sheets = SheetRange{c.first_sheet, 0};
@@ -483,11 +479,7 @@ TEST(PaperSimulator, TheOneSheetTestFindsEveryPrinter) {
     write_page_files(dir, 3, 1);
     SimulatedRun sim(printer, false);
     PaperSimulator& paper = sim.simulator;
-    PrintRequest r;
-    r.odd_file = dir.file("R.1ST");
-    r.even_file = dir.file("R.2ND");
-    r.title = "report.txt";
-    r.destination = "office";
+    PrintRequest r = report_request(dir);
     r.settings_file = dir.file("printers");
     bool cross_on_a = true;
     const std::vector<Step> steps = {
